@@ -1,0 +1,257 @@
+// ============================================================================
+//  zError.cpp - zLOG, the engine's log and error reporter
+// ============================================================================
+#include "zError.h"
+
+#include "zTime.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// ---------------------------------------------------------------------------
+// State. Everything here is constant-initialised, so a report made during
+// another file's static construction finds sane values even before the
+// reporter's own start-up below has run.
+// ---------------------------------------------------------------------------
+zLOG::zTExitCallback zLOG::exitCallback = &zLOG::DefaultExit;
+int         zLOG::minLevel      = 1;
+int         zLOG::msgBoxLevel   = 3;
+int         zLOG::lastId        = 0;
+int         zLOG::lastLevel     = 0;
+void        (*zLOG::leaveFullScreenHook)() = nullptr;
+void        (*zLOG::messageBoxHook)(const zTEXT&, const zTEXT&) = nullptr;
+void        (*zLOG::viewerHook)(int, const zTEXT&) = nullptr;
+zLOG::zTLogFile* zLOG::openedFilesLog = nullptr;
+zLOG::zTLogFile* zLOG::messageLog     = nullptr;
+time_t      zLOG::startTime     = 0;
+int         zLOG::consoleOutput = 0;
+int         zLOG::viewerOutput  = 1;
+
+namespace {
+
+const char* const s_separator = "---------------";
+const char* const s_boxCaption = "Error-Message";
+
+// True between Init and Done; the reporter's static lifetime below only takes
+// it down when nobody called Done by name.
+bool        s_up = false;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Log files. Plain stdio until the engine's file objects are in place: the
+// file is created empty under the given name, every text goes out at once
+// (flushed, so a crash keeps what was written) and the file is closed by Done.
+// ---------------------------------------------------------------------------
+struct zLOG::zTLogFile {
+    std::FILE*  stream;
+};
+
+zLOG::zTLogFile* zLOG::LogFileCreate(const zTEXT& fileName)
+{
+    std::FILE* stream = std::fopen(fileName.c_str(), "wb");
+    if (!stream) {
+        int err = errno;
+        Report(zERR_FAULT, err, "B: (zLOG) cannot create log file: " + zTEXT(std::strerror(err)) +
+                                " -> \"" + fileName + "\"");
+        return nullptr;
+    }
+    return new zTLogFile{ stream };
+}
+
+void zLOG::LogFileWrite(zTLogFile* file, const zTEXT& text)
+{
+    if (!file)
+        return;
+    std::fwrite(text.data(), 1, text.size(), file->stream);
+    std::fflush(file->stream);
+}
+
+void zLOG::LogFileClose(zTLogFile*& file)
+{
+    if (!file)
+        return;
+    std::fclose(file->stream);
+    delete file;
+    file = nullptr;
+}
+
+void zLOG::OpenOpenedFilesLog(const zTEXT& fileName)
+{
+    if (openedFilesLog)
+        return;
+    openedFilesLog = LogFileCreate(fileName);
+    LogFileWrite(openedFilesLog, "Logfile \"opened files\"\n\n");
+    LogFileWrite(openedFilesLog, "Morvek opened the following files while the last run of the program.\n\n");
+}
+
+void zLOG::OpenMessageLog(const zTEXT& fileName)
+{
+    if (messageLog)
+        return;
+    messageLog = LogFileCreate(fileName);
+    LogFileWrite(messageLog, "Logfile \"Messages\"\n\n");
+    LogFileWrite(messageLog, "\n\n");
+}
+
+// ---------------------------------------------------------------------------
+// Lifetime
+// ---------------------------------------------------------------------------
+void zLOG::Init()
+{
+    LogFileClose(openedFilesLog);
+    LogFileClose(messageLog);
+    minLevel    = 1;
+    startTime   = zGetTime();
+    lastId      = 0;
+    lastLevel   = 0;
+    msgBoxLevel = 3;
+    // The window messages WM_LOGMSG and WM_LOGCOMMAND are told apart by the
+    // viewer hook's first argument; there is nothing to register here.
+    consoleOutput = 0;
+    viewerOutput  = 1;
+    SendToViewer(1, "START");
+    SendSeparator();
+    SendSeparator();
+    ShowViewer(1);
+    exitCallback = &DefaultExit;
+    s_up = true;
+}
+
+void zLOG::Done()
+{
+    SendSeparator();
+    ShowViewer(0);
+    LogFileClose(openedFilesLog);
+    LogFileClose(messageLog);
+    s_up = false;
+}
+
+void zLOG::DefaultExit()
+{
+    std::exit(1);
+}
+
+namespace {
+
+// The one reporter lives from static construction to static destruction.
+struct zCLogLifetime {
+    zCLogLifetime()  { zLOG::Init(); }
+    ~zCLogLifetime() { if (s_up) zLOG::Done(); }
+};
+zCLogLifetime s_lifetime;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Outputs
+// ---------------------------------------------------------------------------
+void zLOG::SetConsoleOutput(int on) { consoleOutput = on; }
+void zLOG::SetViewerOutput(int on)  { viewerOutput = on; }
+
+void zLOG::SendSeparator()
+{
+    SendToViewer(0, s_separator);
+}
+
+void zLOG::ShowViewer(int show)
+{
+    SendToViewer(1, show ? "SHOW" : "HIDE");
+}
+
+void zLOG::SendToViewer(int isCommand, const zTEXT& text)
+{
+    if (!viewerHook)
+        return;
+    if (text.size() <= zVIEWER_ATOM_MAX) {
+        viewerHook(isCommand, text);
+        return;
+    }
+    for (size_t pos = 0; pos < text.size(); pos += zVIEWER_ATOM_MAX)
+        viewerHook(isCommand, zTEXT(text.substr(pos, zVIEWER_ATOM_MAX)));
+}
+
+zTEXT zLOG::ErrorBoxText(const zTEXT& text)
+{
+    zTEXT box = "\n" + text + "\n";
+    size_t close = box.find(')');
+    if (close != std::string::npos) {
+        box.insert(close + 1, "\n\n");
+        size_t after = close + 3;
+        if (after < box.size() && box[after] == ' ')
+            box.erase(after, 1);
+    }
+    return box;
+}
+
+void zLOG::ShowErrorBox(const zTEXT& text)
+{
+    zTEXT box = ErrorBoxText(text);
+    if (leaveFullScreenHook)
+        leaveFullScreenHook();
+    if (messageBoxHook) {
+        messageBoxHook(s_boxCaption, box);
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", s_boxCaption, box.c_str());
+    std::fflush(stderr);
+}
+
+// ---------------------------------------------------------------------------
+// Reports
+// ---------------------------------------------------------------------------
+const char* zLOG::LevelPrefix(int level)
+{
+    switch (level) {
+    case zERR_INFO:  return "Info: ";
+    case zERR_WARN:  return "Warn: ";
+    case zERR_FAULT: return "Fault:";
+    case zERR_FATAL: return "Fatal:";
+    default:         return "";
+    }
+}
+
+zTEXT zLOG::ElapsedText(long seconds)
+{
+    if (seconds < 0)                    // the clock was set back: count from 0
+        seconds = 0;
+    zTEXT text = zTEXT(seconds / 60) + ":" + zTEXT(seconds % 60);
+    return text.Align(zSTR_LEFT, 8, ' ');
+}
+
+int zLOG::Report(int level, int id, const zTEXT& text)
+{
+    if (level < minLevel)
+        return id;
+    if (!consoleOutput && !viewerOutput)
+        return id;
+
+    lastId    = id;
+    lastLevel = level;
+
+    long elapsed = static_cast<long>(difftime(zGetTime(), startTime));
+    zTEXT line = ElapsedText(elapsed) + " " + LevelPrefix(level) + " " + text;
+
+    if (consoleOutput) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+    std::fflush(stdout);
+
+    if (viewerOutput)
+        SendToViewer(0, line);
+    if (messageLog)
+        LogFileWrite(messageLog, line + "\n");
+    if (level >= msgBoxLevel)
+        ShowErrorBox(text);
+    if (level == zERR_FATAL && exitCallback)
+        exitCallback();
+    return lastId;
+}
+
+int zLOG::Info(const zTEXT& text)  { return Report(zERR_INFO, 0, text); }
+int zLOG::Warn(const zTEXT& text)  { return Report(zERR_WARN, 2, text); }
+int zLOG::Fault(const zTEXT& text) { return Report(zERR_FAULT, 2, text); }
+int zLOG::Fatal(const zTEXT& text) { return Report(zERR_FATAL, 2, text); }
