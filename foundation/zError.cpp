@@ -3,6 +3,8 @@
 // ============================================================================
 #include "zError.h"
 
+#include "zDisk_File.h"
+#include "zObjectFactory.h"
 #include "zTime.h"
 
 #include <cerrno>
@@ -23,8 +25,8 @@ int         zLOG::lastLevel     = 0;
 void        (*zLOG::leaveFullScreenHook)() = nullptr;
 void        (*zLOG::messageBoxHook)(const zTEXT&, const zTEXT&) = nullptr;
 void        (*zLOG::viewerHook)(int, const zTEXT&) = nullptr;
-zLOG::zTLogFile* zLOG::openedFilesLog = nullptr;
-zLOG::zTLogFile* zLOG::messageLog     = nullptr;
+zFILE*      zLOG::openedFilesLog = nullptr;
+zFILE*      zLOG::messageLog     = nullptr;
 time_t      zLOG::startTime     = 0;
 int         zLOG::consoleOutput = 0;
 int         zLOG::viewerOutput  = 1;
@@ -41,39 +43,31 @@ bool        s_up = false;
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Log files. Plain stdio until the engine's file objects are in place: the
-// file is created empty under the given name, every text goes out at once
-// (flushed, so a crash keeps what was written) and the file is closed by Done.
+// Log files: made by the object factory like every other file (a plain file
+// when no factory exists yet), created empty, closed by Done.
 // ---------------------------------------------------------------------------
-struct zLOG::zTLogFile {
-    std::FILE*  stream;
-};
-
-zLOG::zTLogFile* zLOG::LogFileCreate(const zTEXT& fileName)
+zFILE* zLOG::LogFileCreate(const zTEXT& fileName)
 {
-    std::FILE* stream = std::fopen(fileName.c_str(), "wb");
-    if (!stream) {
-        int err = errno;
-        Report(zERR_FAULT, err, "B: (zLOG) cannot create log file: " + zTEXT(std::strerror(err)) +
-                                " -> \"" + fileName + "\"");
+    zFILE* file = zfactory ? zfactory->CreateZFile(fileName) : new zFILE_FILE(fileName);
+    if (file->Create(fileName) != 0) {
+        Report(zERR_FAULT, 0, "B: (zLOG) cannot create log file -> \"" + fileName + "\"");
+        delete file;
         return nullptr;
     }
-    return new zTLogFile{ stream };
+    return file;
 }
 
-void zLOG::LogFileWrite(zTLogFile* file, const zTEXT& text)
+void zLOG::LogFileWrite(zFILE* file, const zTEXT& text)
+{
+    if (file)
+        file->Write(text);
+}
+
+void zLOG::LogFileClose(zFILE*& file)
 {
     if (!file)
         return;
-    std::fwrite(text.data(), 1, text.size(), file->stream);
-    std::fflush(file->stream);
-}
-
-void zLOG::LogFileClose(zTLogFile*& file)
-{
-    if (!file)
-        return;
-    std::fclose(file->stream);
+    file->Close();
     delete file;
     file = nullptr;
 }

@@ -17,6 +17,8 @@
 
 #include <ctime>
 
+class zFILE;
+
 enum {
     zERR_INFO  = 1,     // "Info: "
     zERR_WARN  = 2,     // "Warn: "
@@ -88,13 +90,12 @@ private:
 
     // The two log files, behind a small adapter of their own so that the
     // file layer they are written through can change in one place.
-    struct zTLogFile;
-    static zTLogFile* LogFileCreate(const zTEXT& fileName);    // created empty, or null
-    static void     LogFileWrite(zTLogFile* file, const zTEXT& text);
-    static void     LogFileClose(zTLogFile*& file);            // closes and clears; null is fine
+    static zFILE*   LogFileCreate(const zTEXT& fileName);      // created empty, or null
+    static void     LogFileWrite(zFILE* file, const zTEXT& text);
+    static void     LogFileClose(zFILE*& file);                // closes, deletes and clears; null is fine
 
-    static zTLogFile* openedFilesLog;
-    static zTLogFile* messageLog;
+    static zFILE*   openedFilesLog;
+    static zFILE*   messageLog;
     static time_t   startTime;
     static int      consoleOutput;
     static int      viewerOutput;

@@ -5,6 +5,7 @@
 
 #include "zCrc.h"
 #include "zError.h"
+#include "zObjectFactory.h"
 
 zCClassDef*             zCObject::classDef = nullptr;
 zCArray<zCClassDef*>*   zCClassDef::classDefList = nullptr;
@@ -17,6 +18,7 @@ const int kInitialRegistrySize = 64;
 
 const zTClassEntry kFoundationClasses[] = {
     zCLASS_ENTRY_ABSTRACT(zCObject, NULL, 0),
+    zCLASS_ENTRY(zCObjectFactory, zCObject, 0),
 };
 
 } // namespace

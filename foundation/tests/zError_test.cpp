@@ -65,6 +65,8 @@ protected:
         zFixLocalTime(&later);
     }
 
+    // The file layer keeps paths in upper case, as the system names its
+    // files; the tests name theirs that way so they find them again.
     static std::string TempPath(const char* name)
     {
         return (std::filesystem::path(::testing::TempDir()) / name).string();
@@ -303,7 +305,7 @@ TEST_F(LogReporter, MessageBoxLevelIsAdjustable)
 // ---------------------------------------------------------------------------
 TEST_F(LogReporter, MessageLogHasItsHeaderAndEveryLaterLine)
 {
-    const std::string path = TempPath("zlog_messages.log");
+    const std::string path = TempPath("ZLOG_MESSAGES.LOG");
     zLOG::Info("not in the file");
     zLOG::OpenMessageLog(path.c_str());
     ASSERT_TRUE(zLOG::IsMessageLogOpen());
@@ -322,7 +324,7 @@ TEST_F(LogReporter, MessageLogHasItsHeaderAndEveryLaterLine)
 
 TEST_F(LogReporter, MessageLogGetsLinesEvenWhenBelowTheBoxLevelAndWhole)
 {
-    const std::string path = TempPath("zlog_whole.log");
+    const std::string path = TempPath("ZLOG_WHOLE.LOG");
     zLOG::OpenMessageLog(path.c_str());
     zTEXT text(std::string(3000, 'z'));
     zLOG::Info(text);
@@ -333,7 +335,7 @@ TEST_F(LogReporter, MessageLogGetsLinesEvenWhenBelowTheBoxLevelAndWhole)
 
 TEST_F(LogReporter, OpenedFilesLogHasItsHeaderOnly)
 {
-    const std::string path = TempPath("zlog_files.log");
+    const std::string path = TempPath("ZLOG_FILES.LOG");
     zLOG::OpenOpenedFilesLog(path.c_str());
     ASSERT_TRUE(zLOG::IsOpenedFilesLogOpen());
     zLOG::Info("a report");

@@ -1,0 +1,72 @@
+// ============================================================================
+//  zDiskTestSupport.h - a scratch game root on disk for the file tests
+//
+//  Each test gets an empty directory that is the file layer's root and the
+//  process's working directory; the directory state, the factory and the
+//  working directory are restored afterwards.
+// ============================================================================
+#pragma once
+
+#include "zDisk.h"
+#include "zObjectFactory.h"
+
+#include "hostPath.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+class zCDiskFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/zdiskXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        before = hpGetCwd();
+        ASSERT_EQ(chdir(tmpl), 0);
+        rootPosix = hpGetCwd();
+        rootSystem = rootPosix;
+        std::replace(rootSystem.begin(), rootSystem.end(), '/', '\\');
+        rootSystem.ToUpper();
+        savedFactory = zfactory;
+        zfactory = nullptr;
+        zFILE::ResetDirState();
+        zFILE::SetRootDir(rootSystem);
+    }
+
+    void TearDown() override
+    {
+        zFILE::ResetDirState();
+        zfactory = savedFactory;
+        (void)chdir(before.c_str());
+        std::filesystem::remove_all(rootPosix);
+    }
+
+    // Files below the root, in their disk spelling.
+    void Put(const std::string& rel, const std::string& content)
+    {
+        std::filesystem::path p = rootPosix + "/" + rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << content;
+    }
+    std::string Get(const std::string& rel) const
+    {
+        std::ifstream in(rootPosix + "/" + rel, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool OnDisk(const std::string& rel) const { return std::filesystem::exists(rootPosix + "/" + rel); }
+
+    std::string     before;
+    std::string     rootPosix;              // "/tmp/zdiskAb12Cd"
+    zTEXT           rootSystem;             // "\TMP\ZDISKAB12CD"
+    zCObjectFactory* savedFactory = nullptr;
+};

@@ -1,0 +1,283 @@
+// ============================================================================
+//  zDisk_File_test.cpp - the plain file on a case-sensitive disk
+// ============================================================================
+#include "zDisk_File.h"
+
+#include "zDiskTestSupport.h"
+#include "zTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+class zDiskFile : public zCDiskFixture {
+protected:
+    std::vector<std::string> ReadAllLines(zFILE& f)
+    {
+        std::vector<std::string> lines;
+        zTEXT line;
+        while (!f.Eof()) {
+            f.Read(line);
+            lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+TEST_F(zDiskFile, OpensSystemNamesWhateverTheirCaseOnDisk)
+{
+    Put("_intern/lensflare.txt", "FLARE\n");
+    zFILE_FILE f("_INTERN\\LENSFLARE.TXT");
+    ASSERT_EQ(f.Open(), 0);
+    zTEXT line;
+    f.Read(line);
+    EXPECT_EQ(line, "FLARE");
+    EXPECT_EQ(f.Close(), 0);
+    EXPECT_TRUE(zFILE_FILE("\\_Intern\\LensFlare.TXT").Exists());
+    EXPECT_FALSE(zFILE_FILE("\\_INTERN\\NONE.TXT").Exists());
+}
+
+TEST_F(zDiskFile, CreateKeepsTheSystemSpellingForNewFiles)
+{
+    Put("_work/keep", "");
+    zFILE_FILE f;
+    ASSERT_EQ(f.Create("\\_WORK\\NEW.TXT"), 0);
+    EXPECT_EQ(f.Write(zTEXT("abc")), 0);
+    EXPECT_EQ(f.Write("def"), 0);
+    EXPECT_EQ(f.Write("\x01\x02", 2), 2);
+    EXPECT_EQ(f.Size(), 8);
+    EXPECT_EQ(f.Close(), 0);
+    EXPECT_EQ(Get("_work/NEW.TXT"), "abcdef\x01\x02");
+
+    // Writing an existing file in another case truncates that file, not a twin.
+    ASSERT_EQ(f.Create("\\_work\\new.txt"), 0);
+    f.Close();
+    EXPECT_EQ(Get("_work/NEW.TXT"), "");
+    EXPECT_FALSE(OnDisk("_work/new.txt"));
+}
+
+TEST_F(zDiskFile, ReadsLinesAcrossChunkBordersAndLineEnds)
+{
+    std::string s252(252, 'a'), s253(253, 'b'), s600(600, 'c');
+    struct Case { const char* what; std::string content; std::vector<std::string> lines; } cases[] = {
+        { "plain",                "one\ntwo\n",            { "one", "two", "" } },
+        { "no final line feed",   "one\ntwo",              { "one", "two" } },
+        { "CR LF",                "one\r\ntwo\r\n",        { "one", "two", "" } },
+        { "CR before border",     s252 + "\r\nnext\n",     { s252, "next", "" } },
+        { "line of 253",          s253 + "\nnext",         { s253, "next" } },
+        { "line of 254",          s253 + "x\nnext",        { s253 + "x", "next" } },
+        { "line of 600",          s600 + "\n" + s600,      { s600, s600 } },
+        { "lone CR at a border",  s252 + "\rx\n",          { s252 + "\rx", "" } },
+        { "zero bytes",           std::string("a\0b\n", 4), { std::string("a\0b", 3), "" } },
+        { "empty lines",          "\n\n",                  { "", "", "" } },
+        { "empty file",           "",                      { "" } },
+    };
+    for (const Case& c : cases) {
+        Put("lines.txt", c.content);
+        zFILE_FILE f("LINES.TXT");
+        ASSERT_EQ(f.Open(), 0);
+        EXPECT_EQ(ReadAllLines(f), c.lines) << c.what;
+    }
+}
+
+TEST_F(zDiskFile, LastLineWithoutLineFeedThenEmptyAndEof)
+{
+    Put("last.txt", "first\nlast");
+    zFILE_FILE f("LAST.TXT");
+    ASSERT_EQ(f.Open(), 0);
+    zTEXT line;
+    f.Read(line);
+    EXPECT_EQ(line, "first");
+    f.Read(line);
+    EXPECT_EQ(line, "last");
+    f.Read(line);
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(f.Eof());
+}
+
+TEST_F(zDiskFile, BufferLineReadTakesAtMost253CharactersAndKeepsTheLineFeed)
+{
+    Put("long.txt", std::string(600, 'x') + "\nend");
+    zFILE_FILE f("LONG.TXT");
+    ASSERT_EQ(f.Open(), 0);
+    char buffer[256];
+    f.Read(buffer);
+    EXPECT_EQ(std::string(buffer), std::string(253, 'x'));
+    f.Read(buffer);
+    f.Read(buffer);
+    EXPECT_EQ(std::string(buffer), std::string(94, 'x') + "\n");
+    f.Read(buffer);
+    EXPECT_STREQ(buffer, "end");
+    f.Read(buffer);
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST_F(zDiskFile, ReadOnlyFileOpensForReadingAndRefusesWrites)
+{
+    Put("ro.txt", "protected");
+    chmod((rootPosix + "/ro.txt").c_str(), 0444);
+    zCLogRecorder log;
+    zFILE_FILE f("RO.TXT");
+    ASSERT_EQ(f.Open(), 0);
+    char data[16] = {};
+    EXPECT_EQ(f.Read(data, 16), 9);
+    EXPECT_STREQ(data, "protected");
+    EXPECT_NE(f.Write(zTEXT("x")), 0);                        // opened for reading only
+    f.Close();
+    EXPECT_EQ(Get("ro.txt"), "protected");
+}
+
+TEST_F(zDiskFile, ReportsOpenErrorsWithCodeTextAndPath)
+{
+    zCLogRecorder log;
+    zFILE_FILE f("\\DATA\\NONE.TXT");
+    EXPECT_EQ(f.Open(), zERR_FILE_ENOENT);
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_TRUE(log.Contains("Fault: B:(zFILE_FILE::Open) No such file or directory. (ENOENT) -> \"\\DATA\\NONE.TXT\""))
+        << (log.Lines().empty() ? "" : log.Lines().back());
+    EXPECT_EQ(zLOG::lastId, zERR_FILE_ENOENT);
+
+    Put("adir/x", "");
+    EXPECT_EQ(zFILE_FILE("ADIR").Open(), zERR_FILE_EACCES);   // a directory is no file
+
+    zFILE_FILE noName;
+    EXPECT_EQ(noName.Open(), zERR_FILE_NONAME);
+    EXPECT_EQ(noName.Create(), zERR_FILE_NONAME);
+    EXPECT_EQ(noName.Close(), 0);
+}
+
+TEST_F(zDiskFile, SizeOfAClosedFileIsAFault)
+{
+    zCLogRecorder log;
+    zFILE_FILE f("\\DATA\\NAME.EXT");
+    EXPECT_EQ(f.Size(), -1);
+    EXPECT_TRUE(log.Contains("B: (zFILE_FILE::Size) File not open: NAME.EXT"));
+}
+
+TEST_F(zDiskFile, OpenTwiceWarnsAndKeepsThePosition)
+{
+    Put("twice.bin", "0123456789");
+    zCLogRecorder log;
+    zFILE_FILE f("TWICE.BIN");
+    ASSERT_EQ(f.Open(), 0);
+    EXPECT_EQ(f.Seek(4), 0);
+    EXPECT_EQ(f.Open(), 0);
+    EXPECT_TRUE(log.Contains("B: (zFILE_FILE::Open) File is still opened"));
+    EXPECT_EQ(f.Pos(), 4);
+    EXPECT_EQ(f.Size(), 10);
+    EXPECT_EQ(f.Pos(), 4);
+    char ch = 0;
+    EXPECT_EQ(f.ReadChar(ch), 0);
+    EXPECT_EQ(ch, '4');
+    EXPECT_EQ(f.SeekEnd(), 0);
+    EXPECT_EQ(f.ReadChar(ch), 2);
+    EXPECT_TRUE(f.Eof());
+    EXPECT_EQ(f.Rewind(), 0);
+    EXPECT_FALSE(f.Eof());
+}
+
+TEST_F(zDiskFile, FindLineAndReadLines)
+{
+    Put("src.d", "instance A\n{\n  name = \"x\";\n}\ninstance B\n");
+    zFILE_FILE f("SRC.D");
+    ASSERT_EQ(f.Open(), 0);
+    EXPECT_EQ(f.FindLine("name"), "  name = \"x\";");
+    EXPECT_EQ(f.FindLine("instance"), "instance B");
+    EXPECT_EQ(f.FindLine("missing"), "");
+    EXPECT_EQ(f.ReadLines(11, 2), "{\n  name = \"x\";\n");
+}
+
+TEST_F(zDiskFile, ReplaceLinesRewritesThroughABackup)
+{
+    Put("scripts/a.d", "l1\nl2\nl3\nl4\n");
+    zFILE_FILE("\\SCRIPTS\\").ChangeDir(0);
+    zCLogRecorder log;
+    zFILE_FILE f("A.D");
+    EXPECT_EQ(f.ReplaceLines("new line\n", 3, 2), 0);
+    EXPECT_EQ(Get("scripts/a.d"), "l1\nnew line\nl4\n");
+    EXPECT_EQ(Get("scripts/A.BAK"), "l1\nl2\nl3\nl4\n");
+    EXPECT_TRUE(log.Contains("B: Updating Source (1.27e-002kb)")) << log.Lines().back();   // 13 bytes
+    EXPECT_EQ(hpGetCwd(), rootPosix);
+
+    EXPECT_EQ(f.RemoveLines(3, 1), 0);
+    EXPECT_EQ(Get("scripts/a.d"), "l1\nl4\n");
+    EXPECT_EQ(Get("scripts/A.BAK"), "l1\nnew line\nl4\n");
+
+    EXPECT_EQ(f.RemoveLines(100, 1), 0);                       // past the end: all kept, reported
+    EXPECT_TRUE(log.Contains("Delete: Different Positions"));
+    EXPECT_EQ(Get("scripts/a.d"), "l1\nl4\n");
+}
+
+TEST_F(zDiskFile, ReplaceLinesOfAMissingFileWritesNothing)
+{
+    zCLogRecorder log;
+    zFILE_FILE f("\\SCRIPTS\\NONE.D");
+    EXPECT_EQ(f.ReplaceLines("x\n", 0, 1), zERR_FILE_ENOENT);
+    EXPECT_FALSE(OnDisk("SCRIPTS/NONE.D"));
+    EXPECT_FALSE(OnDisk("SCRIPTS/NONE.BAK"));
+}
+
+TEST_F(zDiskFile, SearchFileFindsTwoLevelsDownAndReturnsToTheRoot)
+{
+    Put("data/a_first/nothing.txt", "");
+    Put("data/Level1/level2/Target.TGA", "t");
+    Put("data/.hidden/target.tga", "");
+    zFILE_FILE("\\DATA\\").ChangeDir(0);
+    zFILE_FILE f;
+    EXPECT_EQ(f.SearchFile("TARGET.TGA"), 0);
+    EXPECT_EQ(f.GetPath(), "\\DATA\\LEVEL1\\LEVEL2\\TARGET.TGA");
+    EXPECT_EQ(hpGetCwd(), rootPosix);
+    ASSERT_EQ(f.Open(), 0);
+    f.Close();
+
+    EXPECT_EQ(f.SearchFile("LEVEL2\\TARGET.TGA"), 0);          // with a directory part
+    EXPECT_EQ(f.GetPath(), "\\DATA\\LEVEL1\\LEVEL2\\TARGET.TGA");
+    EXPECT_EQ(f.SearchFile("\\DATA\\LEVEL1\\LEVEL2\\TARGET.TGA"), 0);   // a root path
+    EXPECT_EQ(f.GetPath(), "\\DATA\\LEVEL1\\LEVEL2\\TARGET.TGA");
+
+    EXPECT_EQ(f.SearchFile("NOWHERE.TGA"), zERR_FILE_NOTFOUND);
+    EXPECT_EQ(f.GetLastError(), zERR_FILE_NOTFOUND);
+    EXPECT_EQ(hpGetCwd(), rootPosix);
+}
+
+TEST_F(zDiskFile, ListsTheCurrentDirectory)
+{
+    Put("tex/b.tga", "");
+    Put("tex/A.TGA", "");
+    Put("tex/c.txt", "");
+    Put("tex/sub.tga/x", "");
+    zFILE_FILE("\\TEX\\").ChangeDir(0);
+    zFILE_FILE f;
+    std::vector<std::string> paths;
+    for (bool more = f.FindFirst("*.TGA"); more; more = f.FindNext())
+        paths.push_back(f.GetPath());
+    EXPECT_EQ(paths, (std::vector<std::string>{ "A.TGA", "B.TGA", "SUB.TGA\\" }));
+    EXPECT_FALSE(f.FindNext());
+
+    zFILE_FILE none("KEEP");
+    EXPECT_FALSE(none.FindFirst("*.NONE"));
+    EXPECT_EQ(none.GetPath(), "KEEP");
+    EXPECT_FALSE(none.FindNext());
+}
+
+TEST_F(zDiskFile, FileInformationNeedsNoOpenFile)
+{
+    Put("info.bin", "12345");
+    struct stat st;
+    ASSERT_EQ(stat((rootPosix + "/info.bin").c_str(), &st), 0);
+    zTIMESTAMP expected;
+    expected.SetTime(st.st_mtime);
+
+    zTFILEINFO info;
+    EXPECT_EQ(zFILE_FILE("\\INFO.BIN").GetFileInfo(info), 0);
+    EXPECT_EQ(info.size, 5);
+    EXPECT_TRUE(info.modified == expected);
+    EXPECT_EQ(zFILE_FILE("\\NONE.BIN").GetFileInfo(info), zERR_FILE_EEXIST);
+}
+
+} // namespace
