@@ -3,15 +3,13 @@
 // ============================================================================
 #include "zTime.h"
 
-#include <chrono>
+#include "win.h"
 
 namespace {
 
 bool        s_fixed = false;
 struct tm   s_fixedTm = {};
 unsigned int (*s_msSource)() = nullptr;
-
-const std::chrono::steady_clock::time_point s_processStart = std::chrono::steady_clock::now();
 
 } // namespace
 
@@ -49,9 +47,7 @@ unsigned int zGetMilliseconds()
 {
     if (s_msSource)
         return s_msSource();
-    auto elapsed = std::chrono::steady_clock::now() - s_processStart;
-    return static_cast<unsigned int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    return winGetTime();
 }
 
 void zSetMillisecondSource(unsigned int (*source)())

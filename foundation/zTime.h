@@ -17,8 +17,7 @@ struct tm   zGetLocalTime(time_t when);
 // Fixes what zGetTime and zGetLocalTime answer; null returns to the real clock.
 void        zFixLocalTime(const struct tm* fixed);
 
-// Milliseconds since the process started, unsigned 32-bit (wraps after 49 days).
-// Stands in for the framework's clock until the framework provides it; tests can
-// replace the source.
+// The framework's millisecond clock (winGetTime), unsigned 32-bit, wrapping
+// after 49 days; tests can replace the source.
 unsigned int zGetMilliseconds();
 void        zSetMillisecondSource(unsigned int (*source)());   // null restores the real clock
