@@ -2,8 +2,11 @@
 //  GameMain.cpp - the program's entry: the application record the framework
 //  reads, the C run-time's start into WinMain, and MainProg
 // ============================================================================
+#include "hostException.h"
 #include "hostWin32.h"
 #include "win.h"
+#include "winVid.h"
+#include "zCrashReport.h"
 #include "zError.h"
 #include "zObject.h"
 #include "zObjectFactory.h"
@@ -31,21 +34,94 @@ const WinApplicationInfo WinAppInfo = {
     s_menuTable,
 };
 
+// ---- The views' video set-up ---------------------------------------------------------
+// What the screen view will take from the display once the views exist: its
+// pixel size, depth and row length, and the pixel layout the colour-dependent
+// view data was made for.
+struct GameScreen {
+    int         width, height, bitsPerPixel, rowBytes;
+    DWORD       redBits, greenBits, blueBits;
+    int         rendererBits;
+    int         colourReloads;          // times the colour-dependent data had to be remade
+};
+static GameScreen s_gameScreen = {};
+
+static int GameKeepEveryMode(VidModeInfo) { return 1; }
+
+// Sets the mode, then brings the views' screen to it.
+static int GameSetMode(VidModeInfo mode)
+{
+    DWORD red = VidPixelFormat.redBits, green = VidPixelFormat.greenBits, blue = VidPixelFormat.blueBits;
+    int rendererBits = s_gameScreen.rendererBits;
+    vidSetMode(mode);
+    s_gameScreen.rendererBits = VidScreen.bitsPerPixel;
+    if (red != VidPixelFormat.redBits || green != VidPixelFormat.greenBits || blue != VidPixelFormat.blueBits ||
+        rendererBits != s_gameScreen.rendererBits)
+        ++s_gameScreen.colourReloads;
+    s_gameScreen.redBits = VidPixelFormat.redBits;
+    s_gameScreen.greenBits = VidPixelFormat.greenBits;
+    s_gameScreen.blueBits = VidPixelFormat.blueBits;
+    s_gameScreen.width = VidScreen.width;
+    s_gameScreen.height = VidScreen.height;
+    s_gameScreen.bitsPerPixel = mode.bitsPerPixel ? mode.bitsPerPixel : VidScreen.bitsPerPixel;
+    s_gameScreen.rowBytes = s_gameScreen.bitsPerPixel / 8 * s_gameScreen.width;
+    return 1;
+}
+
+// The game's video settings, handed to the framework once.
+static int GameConfigureVideo()
+{
+    VidSettings settings = {};
+    settings.fullScreenOnly = 0;
+    settings.noMenuBar = 1;
+    settings.swallowKeyMenu = 1;
+    settings.noAltEnter = 1;
+    settings.blockRebootKeys = 1;
+    settings.allowNormalMinimize = 0;
+    settings.depthMenuItems = 11;
+    settings.enabledDepthItems = 11;
+    settings.scalingMode = 3;
+    settings.minimizeHandler = nullptr;
+    settings.modeFilter = GameKeepEveryMode;
+    settings.setModeHandler = GameSetMode;
+    return vidConfigure(settings);
+}
+
 // Until the game shell exists: bring the engine's foundation up (log, class
-// registry, object factory) and take it down again.
-int MainProg()
+// registry, object factory) and take it
+// down again.
+static void GameMain()
 {
     zLOG::Init();
     zLOG::SetConsoleOutput(1);
     zCClassDef::RegisterList(zGetFoundationClassList());
     zfactory = new zCObjectFactory;
     zLOG::Info("N: Skarbel PL.64b - engine foundation up");
+    GameConfigureVideo();
 
     zLOG::Info("N: Skarbel PL.64b - shutting down");
     delete zfactory;
     zfactory = nullptr;
     zCClassDef::UnregisterList(zGetFoundationClassList());
     zLOG::Done();
+}
+
+// The handler around the game's main: the crash report ("errorlog.txt"),
+// then the fault goes on to the framework's filter and its dialog.
+static LONG WINAPI MainProgFilter(PEXCEPTION_POINTERS info)
+{
+    return WriteCrashReport(info, "main thread");
+}
+
+int MainProg()
+{
+    sigjmp_buf handled;
+    HOSTEXCEPTIONFRAME frame = {MainProgFilter, &handled, nullptr};
+    if (sigsetjmp(handled, 1))
+        return -1;                      // the handler took the fault (its filter passes every one on)
+    hostPushExceptionFrame(&frame);
+    GameMain();
+    hostPopExceptionFrame(&frame);
     return 0;
 }
 

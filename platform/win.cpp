@@ -375,6 +375,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 void winResetState()
 {
     winResetExit();
+    regResetState();
+    vidResetState();
+    winResetWindow();
     winCloseLogFile();
     if (winLogMutex) {
         CloseHandle(winLogMutex);
@@ -431,4 +434,6 @@ void winResetState()
     winRandomState = {};
     s_refusedLogNameLength = 0;
     vidCurrentMode.displayKind = VID_KIND_NONE;
+    sndResetState();
+    spyResetState();
 }

@@ -4,6 +4,8 @@
 #include "winRes.h"
 
 #include "hostWin32.h"
+#include "winSnd.h"
+#include "winSpy.h"
 
 namespace {
 
@@ -52,6 +54,13 @@ const HOSTDLGITEM kException[] = {
     {"BUTTON", "OK", IDC_EXC_PASS_ON, BS_DEFPUSHBUTTON},
 };
 
+const HOSTDLGITEM kRegistry[] = {
+    {"STATIC", "", IDC_REGISTRY_ICON, SS_ICON},
+    {"STATIC", "The settings stored for this program were not consistent. The sound and the log "
+               "viewer are switched back to safe settings.", IDC_REGISTRY_TEXT, SS_LEFT},
+    {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON},
+};
+
 template <int N>
 constexpr int Count(const HOSTDLGITEM (&)[N]) { return N; }
 
@@ -60,6 +69,7 @@ const HOSTDLGTEMPLATE kTemplates[] = {
     {IDD_USAGE, "Command-Line Options", kUsage, Count(kUsage)},
     {IDD_OUT_OF_MEMORY, "Out of Memory", kOutOfMemory, Count(kOutOfMemory)},
     {IDD_EXCEPTION, "Application Error", kException, Count(kException)},
+    {IDD_REGISTRY, "Registry Settings", kRegistry, Count(kRegistry)},
 };
 
 } // namespace
@@ -67,4 +77,6 @@ const HOSTDLGTEMPLATE kTemplates[] = {
 void winRegisterResources()
 {
     hostRegisterDialogs(kTemplates, int(sizeof(kTemplates) / sizeof(kTemplates[0])));
+    sndRegisterResources();
+    spyRegisterResources();
 }

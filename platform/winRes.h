@@ -9,6 +9,7 @@ enum {
     IDD_INTERNAL_ERROR  = 123,
     IDD_USAGE           = 135,
     IDD_OUT_OF_MEMORY   = 143,
+    IDD_REGISTRY        = 146,
     IDD_EXCEPTION       = 147,
 };
 
@@ -35,6 +36,8 @@ enum {
     IDC_EXC_REGISTERS   = 1058,
     IDC_EXC_SEGMENTS    = 1059,
     IDC_EXC_POINTERS    = 1060,
+    IDC_REGISTRY_ICON   = 1090,
+    IDC_REGISTRY_TEXT   = 1091,
 };
 
 void        winRegisterResources();     // makes the templates the executable's dialogs

@@ -32,6 +32,10 @@ struct Backend {
     int     (*GetCursor)(int* x, int* y);           // 0 when the back end cannot tell
     void    (*ScreenInfo)(int* width, int* height, int* bitsPerPixel);
     int     (*KeyToggles)();                        // bit 0 Caps, 1 Num, 2 Scroll Lock at start
+    // Shows 0x00RRGGBB pixels (top-down) in the window's client area.
+    void    (*Present)(void* native, const DWORD* pixels, int width, int height, int pitchPixels);
+    int     (*DisplayModes)(HOSTDISPLAYMODE* out, int max);         // the count written, largest first
+    int     (*SetFullscreen)(void* native, int fullscreen, int width, int height);  // 1 on success
 };
 
 // The SDL2 back end, or null when the library or a display is missing.

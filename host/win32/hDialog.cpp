@@ -119,10 +119,21 @@ INT_PTR DefaultButton(const std::shared_ptr<Window>& dlg)
 
 void Press(const std::shared_ptr<Window>& dlg, INT_PTR id)
 {
-    if (id == 0)
+    if (id == 0) {
         SendMessageA(dlg->handle, WM_CLOSE, 0, 0);
-    else
-        SendMessageA(dlg->handle, WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), LPARAM(GetDlgItem(dlg->handle, int(id))));
+        return;
+    }
+    HWND control = GetDlgItem(dlg->handle, int(id));
+    // A click flips an automatic check box and selects an automatic radio
+    // button before the dialog hears of it.
+    if (auto c = WindowPtr(control); c && strcasecmp(c->className.c_str(), "BUTTON") == 0) {
+        DWORD kind = c->ctrlStyle & 0x0F;
+        if (kind == BS_AUTOCHECKBOX)
+            c->checked = c->checked ? BST_UNCHECKED : BST_CHECKED;
+        else if (kind == BS_AUTORADIOBUTTON)
+            c->checked = BST_CHECKED;
+    }
+    SendMessageA(dlg->handle, WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), LPARAM(control));
 }
 
 void RunHeadless(const std::shared_ptr<Window>& dlg)
@@ -286,8 +297,14 @@ LRESULT ControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case BM_GETCHECK:
         return c->checked;
-    case STM_SETICON:
-        return 0;
+    case STM_SETICON: {
+        // The icon a static control shows is kept as its user data.
+        LRESULT previous = c->userData;
+        c->userData = LONG_PTR(wParam);
+        return previous;
+    }
+    case STM_GETICON:
+        return c->userData;
     default:
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }

@@ -1,8 +1,9 @@
 // ============================================================================
 //  hException.cpp - Win32 stand-in: the unhandled-exception filter on the
-//  fault signals
+//  fault signals, and the handler frames asked before it
 // ============================================================================
 #include "hInternal.h"
+#include "hostException.h"
 
 #include <sys/mman.h>
 #include <ucontext.h>
@@ -89,17 +90,139 @@ void RestoreSystemHandling(int sig)
     sigaction(sig, &sa, nullptr);
 }
 
+// ---- Handler frames --------------------------------------------------------------------
+// The calling thread's innermost frame, and the fault being searched on it.
+struct FaultSearch {
+    int         sig = 0;
+    bool        sent = false;               // sent by another process or raise(), not a fault
+    EXCEPTION_RECORD rec = {};
+    CONTEXT     ctx = {};
+    EXCEPTION_POINTERS pointers = {};
+    HOSTEXCEPTIONFRAME* next = nullptr;     // the frame to ask next
+    void        (*work)(void*) = nullptr;   // requested by a handler, runs after the signal handler
+    void*       workArgument = nullptr;
+};
+
+thread_local HOSTEXCEPTIONFRAME* t_frames = nullptr;
+thread_local FaultSearch* t_search = nullptr;   // set while handlers run inside the signal handler
+thread_local bool t_prepared = false;
+std::atomic<int> s_framesPushed{0};
+
+// The search goes on after deferred work in an ordinary context; one thread at
+// a time has that stack (another thread's work then runs inside its handler).
+constexpr size_t kAfterFaultStackSize = 1024 * 1024;
+void* s_afterFaultStack = nullptr;
+std::atomic<bool> s_afterFaultBusy{false};
+thread_local FaultSearch t_afterFault;      // the search that continues there
+
+constexpr LONG kDeferred = 2;               // a handler asked for work outside the signal handler
+
+// Pops the calling thread's frames down to `outer` (which stays).
+void DropFramesTo(HOSTEXCEPTIONFRAME* outer)
+{
+    while (t_frames && t_frames != outer) {
+        t_frames = t_frames->outer;
+        --s_framesPushed;
+    }
+}
+
+void OnFault(int sig, siginfo_t* info, void* uc);
+
+void InstallHandlers()
+{
+    if (s_installed)
+        return;
+    for (int i = 0; i < 4; ++i) {
+        struct sigaction sa = {};
+        sa.sa_sigaction = OnFault;
+        sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&sa.sa_mask);
+        sigaction(kSignals[i], &sa, &s_previous[i]);
+    }
+    s_installed = true;
+}
+
+// Asks the frames from f.next outward, then the filter. A handler that wants
+// work done outside the signal handler pauses the search (kDeferred).
+LONG Search(FaultSearch& f, bool inSignalHandler)
+{
+    while (HOSTEXCEPTIONFRAME* frame = f.next) {
+        f.next = frame->outer;
+        if (inSignalHandler)
+            t_search = &f;
+        LONG answer = frame->handler ? frame->handler(&f.pointers) : EXCEPTION_CONTINUE_SEARCH;
+        t_search = nullptr;
+        if (answer == EXCEPTION_EXECUTE_HANDLER) {
+            DropFramesTo(frame->outer);
+            if (frame->resume)
+                siglongjmp(*frame->resume, 1);
+            _exit(128 + f.sig);
+        }
+        if (answer == EXCEPTION_CONTINUE_EXECUTION)
+            return answer;
+        if (f.work)
+            return kDeferred;
+    }
+    LPTOP_LEVEL_EXCEPTION_FILTER filter = s_filter;
+    return filter ? filter(&f.pointers) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+// The deferred work and the rest of the search, on the faulting thread after
+// its signal handler returned. It never returns.
+[[noreturn]] void AfterFault()
+{
+    FaultSearch& f = t_afterFault;
+    void (*work)(void*) = f.work;
+    f.work = nullptr;
+    work(f.workArgument);
+    LONG answer = Search(f, false);
+    if (answer == EXCEPTION_EXECUTE_HANDLER)
+        _exit(128 + f.sig);
+    RestoreSystemHandling(f.sig);
+    raise(f.sig);
+    _exit(128 + f.sig);
+}
+
+// Sends the thread to AfterFault when the signal handler returns; false when
+// that is not possible here (the work then runs in the handler).
+bool RedirectToAfterFault(FaultSearch& f, void* uc)
+{
+#if defined(__x86_64__)
+    if (!s_afterFaultStack || s_afterFaultBusy.exchange(true))
+        return false;
+    t_afterFault = f;
+    t_afterFault.pointers = {&t_afterFault.rec, &t_afterFault.ctx};
+    // A fresh stack (the thread's own may be the one that overflowed), with a
+    // null return address so that nothing unwinds past the entry.
+    uintptr_t top = (reinterpret_cast<uintptr_t>(s_afterFaultStack) + kAfterFaultStackSize) & ~uintptr_t(15);
+    top -= 8;
+    *reinterpret_cast<uintptr_t*>(top) = 0;
+    greg_t* g = static_cast<ucontext_t*>(uc)->uc_mcontext.gregs;
+    g[REG_RSP] = greg_t(top);
+    g[REG_RBP] = 0;
+    g[REG_RIP] = greg_t(reinterpret_cast<uintptr_t>(&AfterFault));
+    return true;
+#else
+    (void)f;
+    (void)uc;
+    return false;
+#endif
+}
+
 void OnFault(int sig, siginfo_t* info, void* uc)
 {
     LPTOP_LEVEL_EXCEPTION_FILTER filter = s_filter;
-    if (!filter) {
+    if (!filter && !t_frames) {
         RestoreSystemHandling(sig);
         if (info->si_code <= 0)
             raise(sig);
         return;
     }
-    EXCEPTION_RECORD rec = {};
-    CONTEXT ctx = {};
+    FaultSearch f;
+    f.sig = sig;
+    f.sent = info->si_code <= 0;
+    EXCEPTION_RECORD& rec = f.rec;
+    CONTEXT& ctx = f.ctx;
     rec.ExceptionCode = ExceptionCode(sig, info);
     rec.ExceptionAddress = info->si_addr;
     if (sig == SIGSEGV || sig == SIGBUS) {
@@ -112,9 +235,18 @@ void OnFault(int sig, siginfo_t* info, void* uc)
         rec.ExceptionCode = EXCEPTION_STACK_OVERFLOW;
         rec.NumberParameters = 2;
     }
+    f.pointers = {&rec, &ctx};
+    f.next = t_frames;
 
-    EXCEPTION_POINTERS pointers = {&rec, &ctx};
-    LONG answer = filter(&pointers);
+    LONG answer = Search(f, true);
+    while (answer == kDeferred) {
+        if (RedirectToAfterFault(f, uc))
+            return;
+        void (*work)(void*) = f.work;
+        f.work = nullptr;
+        work(f.workArgument);
+        answer = Search(f, true);
+    }
     if (answer == EXCEPTION_CONTINUE_EXECUTION)
         return;
     if (answer == EXCEPTION_EXECUTE_HANDLER)
@@ -123,7 +255,7 @@ void OnFault(int sig, siginfo_t* info, void* uc)
     // signal when the faulting instruction runs again (or at once for a
     // signal that was sent rather than raised by a fault).
     RestoreSystemHandling(sig);
-    if (info->si_code <= 0)
+    if (f.sent)
         raise(sig);
 }
 
@@ -177,18 +309,55 @@ LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_F
     s_filter = filter;
     if (filter && !s_installed) {
         InstallAltStack(CurrentThread());
-        for (int i = 0; i < 4; ++i) {
-            struct sigaction sa = {};
-            sa.sa_sigaction = OnFault;
-            sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
-            sigemptyset(&sa.sa_mask);
-            sigaction(kSignals[i], &sa, &s_previous[i]);
-        }
-        s_installed = true;
-    } else if (!filter && s_installed) {
+        InstallHandlers();
+    } else if (!filter && s_installed && s_framesPushed == 0) {
         for (int i = 0; i < 4; ++i)
             sigaction(kSignals[i], &s_previous[i], nullptr);
         s_installed = false;
     }
     return previous;
+}
+
+// ---- Handler frames ------------------------------------------------------------------------------
+void hostPushExceptionFrame(HOSTEXCEPTIONFRAME* frame)
+{
+    if (!frame)
+        return;
+    if (!t_prepared) {
+        InstallAltStack(CurrentThread());
+        t_prepared = true;
+    }
+    static bool stackMade = [] {
+        void* memory = mmap(nullptr, kAfterFaultStackSize, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        s_afterFaultStack = memory == MAP_FAILED ? nullptr : memory;
+        return true;
+    }();
+    (void)stackMade;
+    frame->outer = t_frames;
+    t_frames = frame;
+    ++s_framesPushed;
+    InstallHandlers();
+}
+
+void hostPopExceptionFrame(HOSTEXCEPTIONFRAME* frame)
+{
+    for (HOSTEXCEPTIONFRAME* f = t_frames; f; f = f->outer)
+        if (f == frame) {
+            DropFramesTo(frame->outer);
+            return;
+        }
+}
+
+void hostRunAfterFault(void (*work)(void* argument), void* argument)
+{
+    if (!work)
+        return;
+    FaultSearch* search = t_search;
+    if (search && !search->work) {
+        search->work = work;
+        search->workArgument = argument;
+        return;
+    }
+    work(argument);
 }

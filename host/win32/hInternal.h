@@ -91,6 +91,9 @@ void        InputFocus(HWND window, bool gained);   // the window system moved t
 void        InputClose(HWND window);                // the window system asked the window to close
 void        InputChar(BYTE ch);                     // text input of the SDL back end
 
+// Common controls (hCommonControls.cpp), registered by InitCommonControls.
+void        RegisterCommonControls();
+
 int         ScreenWidth();
 int         ScreenHeight();
 int         ScreenBitsPerPixel();

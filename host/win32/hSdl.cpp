@@ -43,6 +43,15 @@ struct SdlApi {
     SDL_ENTRY(SDL_GetDesktopDisplayMode)
     SDL_ENTRY(SDL_GetModState)
     SDL_ENTRY(SDL_StartTextInput)
+    SDL_ENTRY(SDL_GetWindowSurface)
+    SDL_ENTRY(SDL_UpdateWindowSurface)
+    SDL_ENTRY(SDL_CreateRGBSurfaceWithFormatFrom)
+    SDL_ENTRY(SDL_FreeSurface)
+    SDL_ENTRY(SDL_UpperBlit)
+    SDL_ENTRY(SDL_GetNumDisplayModes)
+    SDL_ENTRY(SDL_GetDisplayMode)
+    SDL_ENTRY(SDL_SetWindowFullscreen)
+    SDL_ENTRY(SDL_SetWindowDisplayMode)
 };
 #undef SDL_ENTRY
 
@@ -65,7 +74,10 @@ bool LoadApi()
     SDL_BIND(SDL_SetWindowTitle) SDL_BIND(SDL_GetWindowFromID) SDL_BIND(SDL_SetWindowData)
     SDL_BIND(SDL_GetWindowData) SDL_BIND(SDL_PollEvent) SDL_BIND(SDL_ShowMessageBox) SDL_BIND(SDL_ShowCursor)
     SDL_BIND(SDL_WarpMouseGlobal) SDL_BIND(SDL_GetGlobalMouseState) SDL_BIND(SDL_GetDesktopDisplayMode)
-    SDL_BIND(SDL_GetModState) SDL_BIND(SDL_StartTextInput)
+    SDL_BIND(SDL_GetModState) SDL_BIND(SDL_StartTextInput) SDL_BIND(SDL_GetWindowSurface)
+    SDL_BIND(SDL_UpdateWindowSurface) SDL_BIND(SDL_CreateRGBSurfaceWithFormatFrom) SDL_BIND(SDL_FreeSurface)
+    SDL_BIND(SDL_UpperBlit) SDL_BIND(SDL_GetNumDisplayModes) SDL_BIND(SDL_GetDisplayMode)
+    SDL_BIND(SDL_SetWindowFullscreen) SDL_BIND(SDL_SetWindowDisplayMode)
 #undef SDL_BIND
     return ok;
 }
@@ -257,8 +269,56 @@ int KeyToggles()
     return ((mod & KMOD_CAPS) ? 1 : 0) | ((mod & KMOD_NUM) ? 2 : 0) | ((mod & KMOD_SCROLL) ? 4 : 0);
 }
 
+// The window surface takes the image as it is (SDL converts the format);
+// what the image does not cover keeps its pixels.
+void Present(void* p, const DWORD* pixels, int width, int height, int pitchPixels)
+{
+    auto* n = static_cast<Native*>(p);
+    SDL_Surface* target = s_sdl.SDL_GetWindowSurface(n->window);
+    if (!target)
+        return;
+    SDL_Surface* source = s_sdl.SDL_CreateRGBSurfaceWithFormatFrom(const_cast<DWORD*>(pixels), width, height, 32,
+                                                                   pitchPixels * 4, SDL_PIXELFORMAT_RGB888);
+    if (!source)
+        return;
+    SDL_Rect to = {0, 0, width, height};
+    s_sdl.SDL_UpperBlit(source, nullptr, target, &to);
+    s_sdl.SDL_FreeSurface(source);
+    s_sdl.SDL_UpdateWindowSurface(n->window);
+}
+
+int DisplayModes(HOSTDISPLAYMODE* out, int max)
+{
+    int count = 0;
+    int total = s_sdl.SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < total && count < max; ++i) {
+        SDL_DisplayMode mode = {};
+        if (s_sdl.SDL_GetDisplayMode(0, i, &mode) != 0)
+            continue;
+        bool seen = false;
+        for (int k = 0; k < count; ++k)
+            seen = seen || (out[k].width == mode.w && out[k].height == mode.h);
+        if (!seen)
+            out[count++] = HOSTDISPLAYMODE{mode.w, mode.h};
+    }
+    return count;
+}
+
+int SetFullscreen(void* p, int fullscreen, int width, int height)
+{
+    auto* n = static_cast<Native*>(p);
+    if (!fullscreen)
+        return s_sdl.SDL_SetWindowFullscreen(n->window, 0) == 0;
+    SDL_DisplayMode mode = {};
+    mode.w = width;
+    mode.h = height;
+    s_sdl.SDL_SetWindowDisplayMode(n->window, &mode);
+    return s_sdl.SDL_SetWindowFullscreen(n->window, SDL_WINDOW_FULLSCREEN) == 0;
+}
+
 const Backend kSdlBackend = {CreateNative, DestroyNative, ShowNative, MoveNative, SetTitle, Pump,
-                             AskBox, ShowCursor, WarpCursor, GetCursor, ScreenInfo, KeyToggles};
+                             AskBox, ShowCursor, WarpCursor, GetCursor, ScreenInfo, KeyToggles,
+                             Present, DisplayModes, SetFullscreen};
 
 } // namespace
 

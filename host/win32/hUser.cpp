@@ -19,8 +19,8 @@ UserState& U()
 
 namespace {
 
-constexpr int kHeadlessWidth = 1024;
-constexpr int kHeadlessHeight = 768;
+int s_headlessWidth = 1024;
+int s_headlessHeight = 768;
 int s_headlessBits = 32;
 
 bool WantsHeadless()
@@ -405,7 +405,8 @@ void MirrorNative(const std::shared_ptr<Window>& w)
         Lock lock(u.mutex);
         origin = ClientOriginLocked(*w);
     }
-    u.backend->MoveNative(w->native, origin.x, origin.y, client.right, client.bottom);
+    if (!w->fullscreen)
+        u.backend->MoveNative(w->native, origin.x, origin.y, client.right, client.bottom);
     u.backend->ShowNative(w->native, w->visible, w->minimized, w->maximized);
 }
 
@@ -709,7 +710,7 @@ void InputChar(BYTE ch)
 
 int ScreenWidth()
 {
-    int w = kHeadlessWidth, h = kHeadlessHeight, b = s_headlessBits;
+    int w = s_headlessWidth, h = s_headlessHeight, b = s_headlessBits;
     if (U().backend)
         U().backend->ScreenInfo(&w, &h, &b);
     return w;
@@ -717,7 +718,7 @@ int ScreenWidth()
 
 int ScreenHeight()
 {
-    int w = kHeadlessWidth, h = kHeadlessHeight, b = s_headlessBits;
+    int w = s_headlessWidth, h = s_headlessHeight, b = s_headlessBits;
     if (U().backend)
         U().backend->ScreenInfo(&w, &h, &b);
     return h;
@@ -725,7 +726,7 @@ int ScreenHeight()
 
 int ScreenBitsPerPixel()
 {
-    int w = kHeadlessWidth, h = kHeadlessHeight, b = s_headlessBits;
+    int w = s_headlessWidth, h = s_headlessHeight, b = s_headlessBits;
     if (U().backend)
         U().backend->ScreenInfo(&w, &h, &b);
     return b;
@@ -744,6 +745,12 @@ int hostBackend()
 
 void hostUseHeadless() { U().forceHeadless = true; }
 void hostSetScreenBitsPerPixel(int bits) { s_headlessBits = bits; }
+
+void hostSetScreenSize(int width, int height)
+{
+    s_headlessWidth = width > 0 ? width : 1024;
+    s_headlessHeight = height > 0 ? height : 768;
+}
 void hostInjectKey(int usage, BOOL down) { InputKey(usage, down != FALSE); }
 void hostInjectMouseMove(int x, int y) { InputMouseMove(x, y); }
 void hostInjectMouseButton(int button, BOOL down) { InputMouseButton(button, down != FALSE); }
@@ -1853,6 +1860,28 @@ int GetSystemMetrics(int index)
 BOOL SystemParametersInfoA(UINT action, UINT, LPVOID data, UINT)
 {
     switch (action) {
+    case SPI_GETNONCLIENTMETRICS: {
+        if (!data)
+            return FALSE;
+        auto* m = static_cast<NONCLIENTMETRICSA*>(data);
+        UINT size = m->cbSize;
+        memset(m, 0, sizeof(*m));
+        m->cbSize = size;
+        m->iBorderWidth = 1;
+        m->iScrollWidth = m->iScrollHeight = 16;
+        m->iCaptionWidth = 18;
+        m->iCaptionHeight = GetSystemMetrics(SM_CYCAPTION) - 1;
+        m->iSmCaptionWidth = m->iSmCaptionHeight = 12;
+        m->iMenuWidth = m->iMenuHeight = 18;
+        LOGFONTA font = {};
+        font.lfHeight = -11;
+        font.lfWeight = 400;
+        snprintf(font.lfFaceName, sizeof(font.lfFaceName), "MS Sans Serif");
+        m->lfMenuFont = m->lfStatusFont = m->lfMessageFont = m->lfSmCaptionFont = font;
+        font.lfWeight = 700;
+        m->lfCaptionFont = font;
+        return TRUE;
+    }
     case SPI_GETWORKAREA:
         if (!data)
             return FALSE;
@@ -1867,7 +1896,9 @@ BOOL SystemParametersInfoA(UINT action, UINT, LPVOID data, UINT)
 }
 
 // ---- Menus -----------------------------------------------------------------------------------------------------
-HMENU CreateMenu()
+namespace {
+
+HMENU NewMenu()
 {
     UserState& u = U();
     Lock lock(u.mutex);
@@ -1877,27 +1908,135 @@ HMENU CreateMenu()
     return reinterpret_cast<HMENU>(id);
 }
 
+Menu* MenuLocked(HMENU menu)
+{
+    auto it = U().menus.find(reinterpret_cast<uintptr_t>(menu));
+    return it == U().menus.end() ? nullptr : &it->second;
+}
+
+// The item's index, or -1.
+int FindItemLocked(Menu* m, UINT item, bool byPosition)
+{
+    if (byPosition)
+        return item < m->items.size() ? int(item) : -1;
+    for (size_t i = 0; i < m->items.size(); ++i)
+        if (m->items[i].id == item && !m->items[i].subMenu)
+            return int(i);
+    return -1;
+}
+
+void DestroyMenuLocked(HMENU menu)
+{
+    Menu* m = MenuLocked(menu);
+    if (!m)
+        return;
+    std::vector<MenuItem> items = m->items;
+    U().menus.erase(reinterpret_cast<uintptr_t>(menu));
+    for (const MenuItem& item : items)
+        if (item.subMenu)
+            DestroyMenuLocked(item.subMenu);
+}
+
+} // namespace
+
+HMENU CreateMenu() { return NewMenu(); }
+HMENU CreatePopupMenu() { return NewMenu(); }
+
 BOOL DestroyMenu(HMENU menu)
 {
     Lock lock(U().mutex);
-    return U().menus.erase(reinterpret_cast<uintptr_t>(menu)) ? TRUE : FALSE;
+    if (!MenuLocked(menu))
+        return FALSE;
+    DestroyMenuLocked(menu);
+    return TRUE;
 }
 
-BOOL DeleteMenu(HMENU menu, UINT, UINT)
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags)
 {
     Lock lock(U().mutex);
-    auto it = U().menus.find(reinterpret_cast<uintptr_t>(menu));
-    if (it == U().menus.end() || it->second.items == 0)
+    Menu* m = MenuLocked(menu);
+    int index = m ? FindItemLocked(m, position, (flags & MF_BYPOSITION) != 0) : -1;
+    if (index < 0)
         return FALSE;
-    --it->second.items;
+    HMENU sub = m->items[size_t(index)].subMenu;
+    m->items.erase(m->items.begin() + index);
+    if (sub)
+        DestroyMenuLocked(sub);
+    return TRUE;
+}
+
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags)
+{
+    Lock lock(U().mutex);
+    Menu* m = MenuLocked(menu);
+    int index = m ? FindItemLocked(m, position, (flags & MF_BYPOSITION) != 0) : -1;
+    if (index < 0)
+        return FALSE;
+    m->items.erase(m->items.begin() + index);
     return TRUE;
 }
 
 int GetMenuItemCount(HMENU menu)
 {
     Lock lock(U().mutex);
-    auto it = U().menus.find(reinterpret_cast<uintptr_t>(menu));
-    return it == U().menus.end() ? -1 : it->second.items;
+    Menu* m = MenuLocked(menu);
+    return m ? int(m->items.size()) : -1;
+}
+
+BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA* info)
+{
+    if (!info)
+        return FALSE;
+    Lock lock(U().mutex);
+    Menu* m = MenuLocked(menu);
+    if (!m)
+        return FALSE;
+    MenuItem n;
+    if (info->fMask & MIIM_TYPE) {
+        n.type = info->fType;
+        if (!(info->fType & MFT_SEPARATOR) && info->dwTypeData)
+            n.text = info->dwTypeData;
+    }
+    if (info->fMask & MIIM_STATE)
+        n.state = info->fState;
+    if (info->fMask & MIIM_ID)
+        n.id = info->wID;
+    if (info->fMask & MIIM_SUBMENU)
+        n.subMenu = info->hSubMenu;
+    int index = byPosition ? (item < m->items.size() ? int(item) : int(m->items.size()))
+                           : FindItemLocked(m, item, false);
+    if (index < 0)
+        index = int(m->items.size());
+    m->items.insert(m->items.begin() + index, n);
+    return TRUE;
+}
+
+BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA* info)
+{
+    if (!info)
+        return FALSE;
+    Lock lock(U().mutex);
+    Menu* m = MenuLocked(menu);
+    int index = m ? FindItemLocked(m, item, byPosition != FALSE) : -1;
+    if (index < 0)
+        return FALSE;
+    const MenuItem& it = m->items[size_t(index)];
+    if (info->fMask & MIIM_TYPE) {
+        info->fType = it.type;
+        if (info->dwTypeData && info->cch > 0) {
+            size_t n = std::min<size_t>(it.text.size(), info->cch - 1);
+            memcpy(info->dwTypeData, it.text.data(), n);
+            info->dwTypeData[n] = 0;
+        }
+        info->cch = UINT(it.text.size());
+    }
+    if (info->fMask & MIIM_STATE)
+        info->fState = it.state;
+    if (info->fMask & MIIM_ID)
+        info->wID = it.id;
+    if (info->fMask & MIIM_SUBMENU)
+        info->hSubMenu = it.subMenu;
+    return TRUE;
 }
 
 BOOL SetMenu(HWND hwnd, HMENU menu)
@@ -1916,3 +2055,34 @@ HMENU GetMenu(HWND hwnd)
 }
 
 BOOL DrawMenuBar(HWND hwnd) { return IsWindow(hwnd); }
+
+HINSTANCE ShellExecuteA(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, int)
+{
+    return reinterpret_cast<HINSTANCE>(uintptr_t(SE_ERR_NOASSOC));
+}
+
+// ---- Display facts for the display libraries ---------------------------------------------------------------
+std::vector<HOSTDISPLAYMODE> hostDisplayModes()
+{
+    EnsureBackend();
+    std::vector<HOSTDISPLAYMODE> modes;
+    UserState& u = U();
+    if (!u.backend || !u.backend->DisplayModes)
+        return modes;
+    HOSTDISPLAYMODE found[64];
+    int n = u.backend->DisplayModes(found, 64);
+    modes.assign(found, found + std::max(0, std::min(n, 64)));
+    return modes;
+}
+
+BOOL hostSetWindowFullscreen(HWND window, BOOL fullscreen, int width, int height)
+{
+    UserState& u = U();
+    auto w = WindowPtr(window);
+    if (!w || !w->native || !u.backend || !u.backend->SetFullscreen || !OnBackendThread())
+        return FALSE;
+    if (!u.backend->SetFullscreen(w->native, fullscreen ? 1 : 0, width, height))
+        return FALSE;
+    w->fullscreen = fullscreen != FALSE;
+    return TRUE;
+}

@@ -36,6 +36,12 @@ struct Window {
     bool        destroying = false;
     std::vector<HWND> children;         // in creation order
     void*       native = nullptr;       // the back end's window
+    bool        fullscreen = false;     // the back end shows it full screen
+
+    // The client image GDI draws into (0x00RRGGBB, top-down), under the GDI lock.
+    std::vector<DWORD> image;
+    int         imageWidth = 0;
+    int         imageHeight = 0;
 
     // Dialogs and controls
     bool        isDialog = false;
@@ -112,8 +118,16 @@ struct WindowClass {
     HINSTANCE   instance = nullptr;
 };
 
+struct MenuItem {
+    UINT        type = MFT_STRING;
+    UINT        state = 0;
+    UINT        id = 0;
+    HMENU       subMenu = nullptr;
+    std::string text;
+};
+
 struct Menu {
-    int         items = 0;
+    std::vector<MenuItem> items;
 };
 
 struct UserState {
@@ -156,6 +170,9 @@ void        PumpModal(Queue* q);                        // dispatches what is wa
 // The window system moved or sized a native window (client coordinates;
 // INT32_MIN or -1 for what did not change).
 void        NativeGeometry(HWND hwnd, int clientX, int clientY, int clientWidth, int clientHeight);
+
+// GDI side (hGdi.cpp): the window's image is shown by the back end.
+void        PresentWindowImage(HWND hwnd);
 
 // Dialog side (hDialog.cpp)
 LRESULT     DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

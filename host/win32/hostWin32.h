@@ -94,4 +94,32 @@ void    hostSetBoxEcho(BOOL echo);              // write boxes to the standard e
 void    hostFailLocalAlloc(int count);          // the next count LocalAlloc/LocalReAlloc calls fail
 void    hostSetPerformanceFrequency(int64_t hz);// 0 returns to the real counter
 void    hostSetScreenBitsPerPixel(int bits);    // headless screen depth (32)
+void    hostSetScreenSize(int width, int height);   // headless screen and work area (1024 x 768; 0 resets)
 void    hostSetPlatformId(DWORD platform);      // what GetVersionExA reports (VER_PLATFORM_WIN32_NT)
+
+// ---- Modules for LoadLibraryA ---------------------------------------------------------------
+// A stand-in library (such as "ddraw.dll") registers its entry points by
+// name; `available` answers whether it can load now (a display library is
+// absent headless). A later registration of the same name replaces the
+// earlier one, so tests can put a recording double in its place.
+struct HOSTMODULE {
+    const char* name;                               // compared without case
+    FARPROC     (*getProc)(const char* name);       // null for unknown names
+    BOOL        (*available)();                     // null: always
+};
+void    hostRegisterModule(const HOSTMODULE& module);
+void    hostUnregisterModule(const char* name);
+
+// ---- Window images ----------------------------------------------------------------------------
+// The client image of a window as GDI last drew it: 0x00RRGGBB pixels, rows
+// top-down; false for an unknown window. Headless as with a display.
+BOOL    hostGetWindowPixels(HWND window, std::vector<DWORD>* pixels, int* width, int* height);
+// Shows an image in a window's client area (top-left; the rest keeps what it
+// had), as the stand-in's display libraries present their frames.
+BOOL    hostPresentPixels(HWND window, const DWORD* pixels, int width, int height, int pitchPixels);
+
+// ---- Display facts for the stand-in's display libraries -------------------------------------------
+struct HOSTDISPLAYMODE { int width, height; };
+std::vector<HOSTDISPLAYMODE> hostDisplayModes();    // the display's sizes, largest first; empty headless
+// Puts the window full screen at that size (true) or back into a window.
+BOOL    hostSetWindowFullscreen(HWND window, BOOL fullscreen, int width, int height);

@@ -394,6 +394,7 @@ typedef struct tagCREATESTRUCTA {
 #define WM_DRAWITEM         0x002B
 #define WM_MEASUREITEM      0x002C
 #define WM_SETFONT          0x0030
+#define WM_SETICON          0x0080
 #define WM_NCCREATE         0x0081
 #define WM_NCDESTROY        0x0082
 #define WM_NCHITTEST        0x0084
@@ -412,6 +413,8 @@ typedef struct tagCREATESTRUCTA {
 #define WM_SYSCOMMAND       0x0112
 #define WM_TIMER            0x0113
 #define WM_INITMENU         0x0116
+#define WM_HSCROLL          0x0114
+#define WM_VSCROLL          0x0115
 #define WM_MOUSEMOVE        0x0200
 #define WM_LBUTTONDOWN      0x0201
 #define WM_LBUTTONUP        0x0202
@@ -716,12 +719,15 @@ HCURSOR SetCursor(HCURSOR cursor);
 BOOL    GetCursorPos(LPPOINT point);
 BOOL    SetCursorPos(int x, int y);
 BOOL    ClipCursor(const RECT* rect);       // null releases the confinement
+BOOL    HideCaret(HWND window);             // the stand-in's controls show no caret
 
 // ---- Icons ----------------------------------------------------------------------------
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)
 #define IDI_ERROR       MAKEINTRESOURCEA(32513)
 #define IDI_WARNING     MAKEINTRESOURCEA(32515)
 #define IDI_INFORMATION MAKEINTRESOURCEA(32516)
+#define ICON_SMALL      0
+#define ICON_BIG        1               // WM_SETICON: wParam which, lParam the icon
 HICON   LoadIconA(HINSTANCE instance, LPCSTR name);
 
 // ---- System metrics and parameters ------------------------------------------------------
@@ -803,11 +809,14 @@ UINT    IsDlgButtonChecked(HWND dialog, int id);
 #define BS_PUSHBUTTON       0x00000000L
 #define BS_DEFPUSHBUTTON    0x00000001L
 #define BS_AUTOCHECKBOX     0x00000003L
+#define BS_RADIOBUTTON      0x00000004L
+#define BS_AUTORADIOBUTTON  0x00000009L
 #define BS_OWNERDRAW        0x0000000BL
 #define BST_UNCHECKED       0
 #define BST_CHECKED         1
 #define BN_CLICKED          0
 #define STM_SETICON         0x0170
+#define STM_GETICON         0x0171
 #define BM_GETCHECK         0x00F0
 #define BM_SETCHECK         0x00F1
 
@@ -847,3 +856,254 @@ HFONT   CreateFontA(int height, int width, int escapement, int orientation, int 
 int     DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format);
 int     MulDiv(int number, int numerator, int denominator);
 #define FW_BOLD 700
+
+// ---- Registry -----------------------------------------------------------------------------
+// A per-user file store: each key is a folder below the registry root
+// (environment ZEN_REGISTRY_DIR, else $XDG_CONFIG_HOME/zen-registry, else
+// ~/.config/zen-registry), one folder per root key; key names are matched
+// without case. A key's values are kept typed and sized in one file beside
+// its subkeys, rewritten whole (through a temporary file) on every change.
+HOST_DECLARE_HANDLE(HKEY);
+typedef HKEY* PHKEY;
+typedef DWORD REGSAM;
+
+#define HKEY_CLASSES_ROOT       ((HKEY)(ULONG_PTR)0x80000000)
+#define HKEY_CURRENT_USER       ((HKEY)(ULONG_PTR)0x80000001)
+#define HKEY_LOCAL_MACHINE      ((HKEY)(ULONG_PTR)0x80000002)
+#define KEY_QUERY_VALUE         0x0001
+#define KEY_SET_VALUE           0x0002
+#define KEY_READ                0x20019
+#define KEY_WRITE               0x20006
+#define KEY_ALL_ACCESS          0xF003F
+#define REG_OPTION_NON_VOLATILE 0x00000000
+#define REG_CREATED_NEW_KEY     0x00000001
+#define REG_OPENED_EXISTING_KEY 0x00000002
+#define REG_NONE                0
+#define REG_SZ                  1
+#define REG_BINARY              3
+#define REG_DWORD               4
+#define ERROR_MORE_DATA         234
+#define ERROR_BADKEY            1010
+#define ERROR_CANTWRITE         1013
+
+// Each returns ERROR_SUCCESS or an error number. A missing key or value is
+// ERROR_FILE_NOT_FOUND; a buffer too small for a value is ERROR_MORE_DATA with
+// the needed size in *size and nothing copied.
+LONG    RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
+LONG    RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM access,
+                        LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition);
+LONG    RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
+LONG    RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
+LONG    RegDeleteValueA(HKEY key, LPCSTR valueName);
+LONG    RegCloseKey(HKEY key);
+
+// ---- GDI: bitmaps, palettes, drawing -----------------------------------------------------
+// Device contexts draw into memory: a memory DC into the DIB section selected
+// into it, a window DC into the window's client image (32-bit, kept by the
+// stand-in and shown on the display when the DC is released). A window's
+// non-client DC draws nowhere: the host's window manager draws frames.
+HOST_DECLARE_HANDLE(HBITMAP);
+HOST_DECLARE_HANDLE(HPALETTE);
+HOST_DECLARE_HANDLE(HPEN);
+
+#define RGB(r, g, b)    ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
+#define GetRValue(c)    ((BYTE)(c))
+#define GetGValue(c)    ((BYTE)(((WORD)(c)) >> 8))
+#define GetBValue(c)    ((BYTE)((c) >> 16))
+
+typedef struct tagBITMAPINFOHEADER {
+    DWORD   biSize;
+    LONG    biWidth;
+    LONG    biHeight;               // negative: top-down rows
+    WORD    biPlanes;
+    WORD    biBitCount;
+    DWORD   biCompression;
+    DWORD   biSizeImage;
+    LONG    biXPelsPerMeter;
+    LONG    biYPelsPerMeter;
+    DWORD   biClrUsed;
+    DWORD   biClrImportant;
+} BITMAPINFOHEADER;
+
+typedef struct tagRGBQUAD { BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved; } RGBQUAD;
+
+// The colour table follows the header: up to 256 entries (BI_BITFIELDS: the
+// red, green and blue masks as the first three DWORDs).
+typedef struct tagBITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD          bmiColors[1];
+} BITMAPINFO;
+
+#define BI_RGB          0
+#define BI_BITFIELDS    3
+#define DIB_RGB_COLORS  0
+#define DIB_PAL_COLORS  1
+
+// Rows of a DIB section are padded to 4 bytes; 8, 16, 24 and 32 bits per pixel.
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
+UINT    SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colors);
+
+typedef struct tagPALETTEENTRY { BYTE peRed, peGreen, peBlue, peFlags; } PALETTEENTRY;
+typedef struct tagLOGPALETTE {
+    WORD            palVersion;
+    WORD            palNumEntries;
+    PALETTEENTRY    palPalEntry[1];
+} LOGPALETTE;
+#define PC_NOCOLLAPSE   0x04
+#define SYSPAL_STATIC   1
+#define SYSPAL_NOSTATIC 2
+
+HPALETTE CreatePalette(const LOGPALETTE* palette);
+HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
+UINT    RealizePalette(HDC dc);
+// The 20 static colours of the system palette: 0 to 9 and 246 to 255.
+UINT    GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY* entries);
+UINT    SetSystemPaletteUse(HDC dc, UINT use);
+
+#define WHITE_BRUSH     0
+#define BLACK_BRUSH     4
+#define NULL_BRUSH      5
+#define WHITE_PEN       6
+#define BLACK_PEN       7
+#define NULL_PEN        8
+HGDIOBJ GetStockObject(int object);
+HBRUSH  CreateSolidBrush(COLORREF color);
+
+int     SaveDC(HDC dc);                     // the level, 0 on failure
+BOOL    RestoreDC(HDC dc, int saved);       // -1: the last saved
+
+#define SRCCOPY         0x00CC0020
+BOOL    BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
+BOOL    StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh,
+                   DWORD rop);                  // nearest pixel
+BOOL    Rectangle(HDC dc, int left, int top, int right, int bottom);   // pen outline, brush inside
+int     FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+
+// Text: one built-in bitmap face; a glyph cell is (|height| * 3 / 5) by |height| pixels.
+typedef struct tagLOGFONTA {
+    LONG    lfHeight;
+    LONG    lfWidth;
+    LONG    lfEscapement;
+    LONG    lfOrientation;
+    LONG    lfWeight;
+    BYTE    lfItalic, lfUnderline, lfStrikeOut, lfCharSet;
+    BYTE    lfOutPrecision, lfClipPrecision, lfQuality, lfPitchAndFamily;
+    CHAR    lfFaceName[32];
+} LOGFONTA;
+#define OUT_TT_PRECIS           4
+#define ANTIALIASED_QUALITY     4
+#define TRANSPARENT             1
+#define OPAQUE                  2
+HFONT   CreateFontIndirectA(const LOGFONTA* font);
+int     SetBkMode(HDC dc, int mode);
+COLORREF SetTextColor(HDC dc, COLORREF color);
+BOOL    TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
+
+// System colours: Windows' standard scheme.
+#define COLOR_ACTIVECAPTION         2
+#define COLOR_INACTIVECAPTION       3
+#define COLOR_CAPTIONTEXT           9
+#define COLOR_INACTIVECAPTIONTEXT   19
+#define COLOR_WINDOW                5
+#define COLOR_WINDOWTEXT            8
+DWORD   GetSysColor(int index);
+
+typedef struct tagNONCLIENTMETRICSA {
+    UINT    cbSize;
+    int     iBorderWidth;
+    int     iScrollWidth;
+    int     iScrollHeight;
+    int     iCaptionWidth;
+    int     iCaptionHeight;
+    LOGFONTA lfCaptionFont;
+    int     iSmCaptionWidth;
+    int     iSmCaptionHeight;
+    LOGFONTA lfSmCaptionFont;
+    int     iMenuWidth;
+    int     iMenuHeight;
+    LOGFONTA lfMenuFont;
+    LOGFONTA lfStatusFont;
+    LOGFONTA lfMessageFont;
+} NONCLIENTMETRICSA;
+#define SPI_GETNONCLIENTMETRICS     0x0029
+
+// Frame controls and icons (drawn as plain raised buttons with a glyph).
+#define DFC_CAPTION             1
+#define DFCS_CAPTIONCLOSE       0x0000
+#define DFCS_CAPTIONMIN         0x0001
+#define DFCS_CAPTIONMAX         0x0002
+#define DFCS_CAPTIONRESTORE     0x0003
+#define DI_NORMAL               0x0003
+BOOL    DrawFrameControl(HDC dc, LPRECT rect, UINT type, UINT state);
+BOOL    DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flicker, UINT flags);
+
+// Regions are rectangles (or empty) here.
+#define NULLREGION      1
+#define SIMPLEREGION    2
+#define ERROR_REGION    0
+HDC     GetWindowDC(HWND window);
+HRGN    CreateRectRgn(int left, int top, int right, int bottom);
+int     SelectClipRgn(HDC dc, HRGN region);
+int     OffsetClipRgn(HDC dc, int x, int y);
+int     ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
+int     GetClipRgn(HDC dc, HRGN region);
+BOOL    LockWindowUpdate(HWND window);
+
+// ---- Window sizing and menus --------------------------------------------------------------
+#define WMSZ_LEFT           1
+#define WMSZ_RIGHT          2
+#define WMSZ_TOP            3
+#define WMSZ_TOPLEFT        4
+#define WMSZ_TOPRIGHT       5
+#define WMSZ_BOTTOM         6
+#define WMSZ_BOTTOMLEFT     7
+#define WMSZ_BOTTOMRIGHT    8
+
+typedef struct tagMINMAXINFO {
+    POINT   ptReserved;
+    POINT   ptMaxSize;
+    POINT   ptMaxPosition;
+    POINT   ptMinTrackSize;
+    POINT   ptMaxTrackSize;
+} MINMAXINFO;
+
+#define MIIM_STATE      0x0001
+#define MIIM_ID         0x0002
+#define MIIM_SUBMENU    0x0004
+#define MIIM_TYPE       0x0010
+#define MFT_STRING      0x0000
+#define MFT_SEPARATOR   0x0800
+#define MFT_RADIOCHECK  0x0200
+#define MFS_ENABLED     0x0000
+#define MFS_GRAYED      0x0003
+#define MFS_CHECKED     0x0008
+
+typedef struct tagMENUITEMINFOA {
+    UINT    cbSize;
+    UINT    fMask;
+    UINT    fType;
+    UINT    fState;
+    UINT    wID;
+    HMENU   hSubMenu;
+    HBITMAP hbmpChecked;
+    HBITMAP hbmpUnchecked;
+    ULONG_PTR dwItemData;
+    LPSTR   dwTypeData;
+    UINT    cch;
+} MENUITEMINFOA;
+
+HMENU   CreatePopupMenu();
+BOOL    InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA* info);
+BOOL    GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA* info);
+BOOL    RemoveMenu(HMENU menu, UINT position, UINT flags);     // a popup is kept, not destroyed
+
+// Opening a document: the stand-in has no shell; the answer is "no association".
+#define SE_ERR_NOASSOC  31
+HINSTANCE ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int show);
+
+// ---- Modules loaded at run time ------------------------------------------------------------
+// Only the stand-in's own modules (hostWin32.h, hostRegisterModule) load.
+typedef void (*FARPROC)();
+HMODULE LoadLibraryA(LPCSTR name);
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+BOOL    FreeLibrary(HMODULE module);

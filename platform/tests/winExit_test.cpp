@@ -121,7 +121,8 @@ TEST_F(WinRun, ANormalRunLogsItsWayInAndOut)
     ASSERT_NE(at, lines.end());
     EXPECT_EQ(*(at + 2), "in the game");
     EXPECT_EQ(lines.back(), "WIN: Closing window");
-    EXPECT_EQ(*(lines.end() - 2), "---- Exiting program");
+    EXPECT_EQ(*(lines.end() - 2), "WIN: Writing registry");
+    EXPECT_EQ(*(lines.end() - 3), "---- Exiting program");
 }
 
 TEST_F(WinRun, ASecondInstanceEndsAtOnceWithCodeOne)

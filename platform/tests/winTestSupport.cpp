@@ -12,9 +12,11 @@
 #include <sstream>
 #include <unistd.h>
 
+WinMenuEntry winTestMenu[64] = {{WIN_MENU_END, 0, nullptr, nullptr, 0}};
+
 const WinApplicationInfo WinAppInfo = {
     "Skarbel Test", "1.0", "[SavedGame[.sav]]", 1024, "Ostrel Vantis", "Skarbel Test", "1.0", 0,
-    "Skarbel Test", "skarbeltest", "skarbeltest.log", "About", "No browser", nullptr,
+    "Skarbel Test", "skarbeltest", "skarbeltest.log", "About", "No browser", winTestMenu,
 };
 
 std::function<int()> winTestMain;
@@ -38,6 +40,8 @@ std::string ScratchFolder()
         if (!mkdtemp(pattern))
             return std::string("/tmp");
         setenv("ZEN_LOCK_DIR", pattern, 1);
+        // The registry of the tests lives here too, never in the user's own.
+        setenv("ZEN_REGISTRY_DIR", (std::string(pattern) + "/registry").c_str(), 1);
         atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(getenv("ZEN_LOCK_DIR"), ignored);
@@ -64,6 +68,7 @@ void WinTest::SetUp()
     winRegisterResources();
     winProcessEndHook = ThrowProcessEnd;
     winTestMain = nullptr;
+    winTestMenu[0] = WinMenuEntry{WIN_MENU_END, 0, nullptr, nullptr, 0};
 }
 
 void WinTest::TearDown()

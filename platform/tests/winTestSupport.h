@@ -23,6 +23,7 @@ struct WinTProcessEnd {
 };
 
 extern std::function<int()> winTestMain;        // what MainProg runs
+extern WinMenuEntry winTestMenu[64];            // the record's window menu; empty at the start of each test
 
 class WinTest : public ::testing::Test {
 protected:

@@ -1,0 +1,196 @@
+// ============================================================================
+//  winDisplay_test.cpp - the window display on a real X display
+//
+//  Runs only when ZEN_DISPLAY_TEST=1 and the SDL2 back end starts (CI runs
+//  it under Xvfb): a 640x480x16 window mode is filled with a known pattern
+//  and presented; a screenshot of the whole X display (xwd, converted by
+//  ImageMagick) must show the pattern in the window titled "Skarbel PL.64b".
+//  The screenshot is kept as display-640x480x16.png in the working folder.
+// ============================================================================
+#include "hostWin32.h"
+#include "win.h"
+#include "winInput.h"
+#include "winVid.h"
+#include "winWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+const WinApplicationInfo WinAppInfo = {
+    "Skarbel PL.64b", "0.64b", "[SavedGame[.sav]]", 1024, "Ostrel Vantis", "Skarbel PL.64b", "0.64b", 0,
+    "Skarbel PL.64b", "Skarbel PL.64b", "Skarbel.log", "About Skarbel", "No browser", nullptr,
+};
+
+int MainProg() { return 0; }
+
+namespace {
+
+// The pattern: four coloured quarters and an 8-pixel checkerboard band.
+WORD PatternPixel(int x, int y)
+{
+    if (y >= 232 && y < 248)
+        return ((x / 8 + y / 8) & 1) ? 0xFFFF : 0x0000;
+    if (y < 240)
+        return x < 320 ? 0xF800 : 0x07E0;       // red, green
+    return x < 320 ? 0x001F : 0xFFE0;           // blue, yellow
+}
+
+DWORD Expected(int x, int y)
+{
+    WORD p = PatternPixel(x, y);
+    DWORD r = (p >> 11) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
+    return r << 16 | g << 8 | b;
+}
+
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof(buffer), p))
+            out += buffer;
+        pclose(p);
+    }
+    return out;
+}
+
+int Field(const std::string& text, const std::string& label)
+{
+    size_t at = text.find(label);
+    return at == std::string::npos ? -1 : atoi(text.c_str() + at + label.size());
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<BYTE> rgb;
+    DWORD At(int x, int y) const
+    {
+        size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+        return DWORD(rgb[i]) << 16 | DWORD(rgb[i + 1]) << 8 | rgb[i + 2];
+    }
+};
+
+// The next header number of a PPM, skipping comment lines.
+int PpmNumber(std::istream& in)
+{
+    for (;;) {
+        in >> std::ws;
+        if (in.peek() != '#')
+            break;
+        std::string comment;
+        std::getline(in, comment);
+    }
+    int value = -1;
+    in >> value;
+    return value;
+}
+
+// A binary PPM (P6, maxval 255) as ImageMagick writes it.
+bool ReadPpm(const std::string& path, Picture* pic)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    in >> magic;
+    pic->width = PpmNumber(in);
+    pic->height = PpmNumber(in);
+    int maxval = PpmNumber(in);
+    in.get();
+    if (magic != "P6" || maxval != 255 || pic->width <= 0 || pic->height <= 0)
+        return false;
+    pic->rgb.resize(size_t(pic->width) * size_t(pic->height) * 3);
+    in.read(reinterpret_cast<char*>(pic->rgb.data()), std::streamsize(pic->rgb.size()));
+    return bool(in);
+}
+
+void PumpFor(int milliseconds)
+{
+    for (int elapsed = 0; elapsed < milliseconds; elapsed += 10) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(10);
+    }
+}
+
+TEST(WinDisplay, WindowModeShowsThePatternInTheTitledWindow)
+{
+    const char* wanted = getenv("ZEN_DISPLAY_TEST");
+    if (!wanted || std::string(wanted) != "1")
+        GTEST_SKIP() << "set ZEN_DISPLAY_TEST=1 on an X display (CI runs this under Xvfb)";
+    char scratch[] = "/tmp/zen-display-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    setenv("ZEN_REGISTRY_DIR", (std::string(scratch) + "/registry").c_str(), 1);
+    setenv("ZEN_LOCK_DIR", scratch, 1);
+    ASSERT_EQ(hostBackend(), HOST_BACKEND_SDL) << "the SDL2 back end did not start on DISPLAY";
+
+    winInstance = GetModuleHandleA(nullptr);
+    winMemDC = CreateCompatibleDC(nullptr);
+    winCalcFrameSize();
+    winRegisterClasses();
+    winDefaultWindowPosition();
+    winWindowPos.left = 40;
+    winWindowPos.top = 30;
+    ASSERT_TRUE(winCreateMainWindow());
+    vidInitModes();
+    VidModeInfo request = {};
+    request.displayKind = VID_KIND_WINDOW;
+    request.width = 640;
+    request.height = 480;
+    request.bitsPerPixel = 16;
+    ASSERT_TRUE(vidSetMode(request));
+    ASSERT_EQ(VidPixelFormat.code, 0x565u);
+
+    ASSERT_TRUE(vidLock(nullptr));
+    for (int y = 0; y < 480; ++y) {
+        auto* row = reinterpret_cast<WORD*>(static_cast<BYTE*>(VidScreen.pixels) + y * VidScreen.pitch);
+        for (int x = 0; x < 640; ++x)
+            row[x] = PatternPixel(x, y);
+    }
+    ASSERT_TRUE(vidUnlock(nullptr));
+    vidPresentWindow();
+    PumpFor(500);
+    vidPresentWindow();
+    PumpFor(300);
+
+    std::string info = Capture("xwininfo -name 'Skarbel PL.64b' 2>&1");
+    int left = Field(info, "Absolute upper-left X:"), top = Field(info, "Absolute upper-left Y:");
+    int width = Field(info, "Width:"), height = Field(info, "Height:");
+    ASSERT_GE(left, 0) << "no window titled \"Skarbel PL.64b\":\n" << info;
+    EXPECT_EQ(width, 641);
+    EXPECT_EQ(height, 481);
+
+    std::string png = "display-640x480x16.png";
+    std::string ppm = std::string(scratch) + "/shot.ppm";
+    ASSERT_EQ(system(("xwd -root -silent | convert xwd:- -write " + png + " -depth 8 ppm:" + ppm).c_str()), 0);
+    Picture shot;
+    ASSERT_TRUE(ReadPpm(ppm, &shot));
+    int mismatches = 0;
+    for (int y = 0; y < 480; y += 7)
+        for (int x = 0; x < 640; x += 5) {
+            int sx = left + x, sy = top + y;
+            ASSERT_LT(sx, shot.width);
+            ASSERT_LT(sy, shot.height);
+            if (shot.At(sx, sy) != Expected(x, y) && ++mismatches < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << shot.At(sx, sy)
+                              << ", expected " << Expected(x, y);
+        }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(shot.At(left + 640, top + 100), 0u) << "the last column is black";
+    EXPECT_EQ(shot.At(left + 100, top + 480), 0u) << "the last row is black";
+
+    vidShutdown();
+    DestroyWindow(winMainWindow);
+    winMainWindow = nullptr;
+    Capture(std::string("rm -rf ") + scratch);
+}
+
+} // namespace
