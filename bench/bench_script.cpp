@@ -1,12 +1,29 @@
 // ============================================================================
 //  bench_script.cpp - the script machine: instructions per second on a loop
 //  and on recursive calls, engine-function calls, and the cost of one call
-//  from the engine (CallScriptFunction)
+//  from the engine (CallScriptFunction); the compiler on a generated set of
+//  about 50,000 lines from its text, from its parse caches and from its
+//  image; and the same computations in the script language and in Lua 5.4
+//  (Debian's liblua5.4, loaded at run time so that the build needs no Lua),
+//  with the ratio counter our time over Lua's: below 1 we are faster.
 // ============================================================================
+#include "zDisk.h"
+#include "zDisk_File.h"
 #include "zError.h"
 #include "zParser.h"
 
 #include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <initializer_list>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -164,5 +181,330 @@ void BM_CallScriptFunction(benchmark::State& state)
     state.SetLabel("calls");
 }
 BENCHMARK(BM_CallScriptFunction);
+
+// ============================================================================
+//  The compiler on a generated set
+// ============================================================================
+
+// Reports below Fault are dropped while the compiler runs (it logs a line
+// per source); the directory state is the benchmark's own and put back after.
+class zCScriptBenchScope {
+public:
+    zCScriptBenchScope()
+        : minLevel(zLOG::minLevel), hook(zCScriptParser::changeDirHook),
+          root(zFILE::GetRootDir()), current(zFILE::GetCurrentDirText())
+    {
+        zLOG::minLevel = zERR_FAULT;
+    }
+    ~zCScriptBenchScope()
+    {
+        zLOG::minLevel = minLevel;
+        zCScriptParser::changeDirHook = hook;
+        zFILE::ResetDirState();
+        zFILE::SetRootDir(root);
+        if (!current.empty()) {
+            zFILE_FILE dir;
+            dir.SetDir(current);
+            dir.ChangeDir();
+        }
+    }
+
+private:
+    int             minLevel;
+    void            (*hook)(int);
+    zTEXT           root;
+    zTEXT           current;
+};
+
+// The scratch scripts directory: GEN.SRC naming 50 sources of about 1000
+// lines each, in the shapes game scripts have (classes, prototypes,
+// instances, functions with IF chains and calls).
+struct zTScriptSet {
+    std::string     posix;
+    zTEXT           rootSystem;
+    int             lines = 0;
+    bool            ok = false;
+
+    zTScriptSet()
+    {
+        char tmpl[] = "/tmp/benchscriptXXXXXX";
+        if (!mkdtemp(tmpl))
+            return;
+        posix = tmpl;
+        std::filesystem::create_directories(posix + "/SCRIPTS/_COMPILED");
+        std::ofstream list(posix + "/SCRIPTS/GEN.SRC");
+        for (int k = 0; k < 50; ++k) {
+            std::string name = "GEN" + std::to_string(k) + ".D";
+            list << "SOURCES\\" << name << "\n";
+            std::filesystem::create_directories(posix + "/SCRIPTS/SOURCES");
+            std::ofstream out(posix + "/SCRIPTS/SOURCES/" + name);
+            std::string text = Source(k);
+            lines += static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+            out << text;
+        }
+        list.close();
+        // Sources an hour old, so that the caches written later are newer.
+        auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(posix))
+            if (entry.is_regular_file())
+                std::filesystem::last_write_time(entry.path(), old);
+        rootSystem = posix;
+        for (char& c : rootSystem)
+            c = c == '/' ? '\\' : c;
+        rootSystem.ToUpper();
+        ok = true;
+    }
+    ~zTScriptSet()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(posix, ec);
+    }
+
+    static std::string Source(int k)
+    {
+        std::string K = std::to_string(k), text = "// generated source " + K + "\n\n";
+        text += "const int GEN" + K + "_BASE = " + K + " * 100 + 7;\n\n";
+        text += "class C_GEN" + K + "\n{\n    var int      id;\n    var int      values[8];\n"
+                "    var string   name;\n    var float    weight;\n    var func     action;\n};\n\n";
+        text += "prototype P_GEN" + K + " (C_GEN" + K + ")\n{\n    id        = 1;\n    values[2] = 3;\n"
+                "    name      = \"prototype\";\n    weight    = 1.5;\n};\n\n";
+        for (int j = 0; j < 40; ++j) {
+            std::string J = std::to_string(j), F = "F_GEN" + K + "_" + J;
+            text += "func int " + F + " (var int x, var int y)\n{\n"
+                    "    var int local;\n"
+                    "    local = x * 2 + GEN" + K + "_BASE;\n"
+                    "    if (x > y)\n    {\n        return x - y;\n    }\n"
+                    "    else if (x == y)\n    {\n        return local;\n    }\n"
+                    "    else\n    {\n        local += (y << 2) % 7;\n    };\n";
+            if (j > 0)
+                text += "    return F_GEN" + K + "_" + std::to_string(j - 1) + " (x + 1, y);\n";
+            else
+                text += "    return local;\n";
+            text += "};\n\n";
+            text += "instance I_GEN" + K + "_" + J + " (P_GEN" + K + ")\n{\n"
+                    "    id        = " + J + ";\n"
+                    "    values[1] = " + J + " * 2 + GEN" + K + "_BASE;\n"
+                    "    name      = \"instance " + J + "\";\n"
+                    "    action    = " + F + ";\n};\n\n";
+        }
+        return text;
+    }
+};
+
+const zTScriptSet& ScriptSet()
+{
+    static zTScriptSet set;
+    return set;
+}
+
+void ChangeToBenchDir(int entry)
+{
+    zFILE_FILE dir;
+    dir.SetPath(entry == zPAR_DIR_COMPILED_SCRIPTS ? "\\SCRIPTS\\_COMPILED\\" : "\\SCRIPTS\\");
+    dir.ChangeDir();
+}
+
+// One start of the set: 0 from the text, 1 from the caches, 2 from the image.
+bool Start(int from)
+{
+    zCScriptParser parser(5000);
+    parser.EnableTreeLoad(from == 1);
+    parser.EnableTreeSave(0);
+    parser.EnableImageSave(0);
+    if (parser.Parse(from == 2 ? "GEN.DAT" : "GEN.SRC") != 0)
+        return false;
+    parser.Link();
+    return !parser.HasError() && parser.IsParsedText() == (from == 0);
+}
+
+void Prepare()
+{
+    // The caches and the image of the set, written once.
+    static bool done = false;
+    if (done)
+        return;
+    zCScriptParser parser(5000);
+    parser.Parse("GEN.SRC");
+    parser.Link();
+    done = true;
+}
+
+void CompileBench(benchmark::State& state, int from)
+{
+    const zTScriptSet& set = ScriptSet();
+    if (!set.ok) {
+        state.SkipWithError("cannot write the generated set");
+        return;
+    }
+    zCScriptBenchScope scope;
+    zFILE::ResetDirState();
+    zFILE::SetRootDir(set.rootSystem);
+    zCScriptParser::changeDirHook = &ChangeToBenchDir;
+    Prepare();
+    for (auto _ : state) {
+        if (!Start(from)) {
+            state.SkipWithError("the generated set did not load as expected");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * set.lines);
+    state.SetLabel("lines");
+}
+
+void BM_ScriptCompileFromText(benchmark::State& state)   { CompileBench(state, 0); }
+void BM_ScriptCompileFromCaches(benchmark::State& state) { CompileBench(state, 1); }
+void BM_ScriptLoadImage(benchmark::State& state)         { CompileBench(state, 2); }
+BENCHMARK(BM_ScriptCompileFromText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptCompileFromCaches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptLoadImage)->Unit(benchmark::kMillisecond);
+
+// ============================================================================
+//  The same computations in the script language and in Lua
+//
+//  The language has no loops and one copy of each local for all activations,
+//  and it passes a bare name as the variable's address, read when the callee
+//  pops it: so every computation is a tail call whose arguments are values
+//  (x + 0 where a bare name would do).
+// ============================================================================
+const char kScriptComputations[] =
+    "func int Sum (var int n, var int acc)\n"
+    "{\n"
+    "    if (n == 0) { return acc; };\n"
+    "    return Sum (n - 1, acc + n);\n"
+    "};\n"
+    "func int Fib (var int n, var int a, var int b)\n"
+    "{\n"
+    "    if (n == 0) { return a; };\n"
+    "    return Fib (n - 1, b + 0, (a + b) % 1000000007);\n"
+    "};\n"
+    "func int Steps (var int n, var int s)\n"
+    "{\n"
+    "    if (n == 1) { return s; };\n"
+    "    if (n % 2 == 0) { return Steps (n / 2, s + 1); };\n"
+    "    return Steps (3 * n + 1, s + 1);\n"
+    "};\n"
+    "func int Collatz (var int i, var int limit, var int acc)\n"
+    "{\n"
+    "    if (i > limit) { return acc; };\n"
+    "    return Collatz (i + 1, limit + 0, acc + Steps (i + 0, 0));\n"
+    "};\n";
+
+const char kLuaComputations[] =
+    "function Sum(n, acc) if n == 0 then return acc end return Sum(n - 1, acc + n) end\n"
+    "function Fib(n, a, b) if n == 0 then return a end return Fib(n - 1, b, (a + b) % 1000000007) end\n"
+    "function Steps(n, s) if n == 1 then return s end\n"
+    "  if n % 2 == 0 then return Steps(n // 2, s + 1) end return Steps(3 * n + 1, s + 1) end\n"
+    "function Collatz(i, limit, acc) if i > limit then return acc end\n"
+    "  return Collatz(i + 1, limit, acc + Steps(i, 0)) end\n";
+
+// The few entry points of the Lua library the comparison needs.
+struct zTLua {
+    typedef void lua_State;
+    lua_State*  (*newstate)();
+    void        (*openlibs)(lua_State*);
+    int         (*loadstring)(lua_State*, const char*);
+    int         (*pcallk)(lua_State*, int, int, int, intptr_t, void*);
+    int         (*getglobal)(lua_State*, const char*);
+    void        (*pushinteger)(lua_State*, long long);
+    long long   (*tointegerx)(lua_State*, int, int*);
+    void        (*settop)(lua_State*, int);
+    lua_State*  state = nullptr;
+
+    zTLua()
+    {
+        void* lib = dlopen("liblua5.4.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            lib = dlopen("liblua5.4.so", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return;
+        newstate = reinterpret_cast<decltype(newstate)>(dlsym(lib, "luaL_newstate"));
+        openlibs = reinterpret_cast<decltype(openlibs)>(dlsym(lib, "luaL_openlibs"));
+        loadstring = reinterpret_cast<decltype(loadstring)>(dlsym(lib, "luaL_loadstring"));
+        pcallk = reinterpret_cast<decltype(pcallk)>(dlsym(lib, "lua_pcallk"));
+        getglobal = reinterpret_cast<decltype(getglobal)>(dlsym(lib, "lua_getglobal"));
+        pushinteger = reinterpret_cast<decltype(pushinteger)>(dlsym(lib, "lua_pushinteger"));
+        tointegerx = reinterpret_cast<decltype(tointegerx)>(dlsym(lib, "lua_tointegerx"));
+        settop = reinterpret_cast<decltype(settop)>(dlsym(lib, "lua_settop"));
+        if (!newstate || !openlibs || !loadstring || !pcallk || !getglobal || !pushinteger || !tointegerx || !settop)
+            return;
+        state = newstate();
+        openlibs(state);
+        if (loadstring(state, kLuaComputations) != 0 || pcallk(state, 0, 0, 0, 0, nullptr) != 0)
+            state = nullptr;
+    }
+
+    long long Call(const char* function, std::initializer_list<long long> args)
+    {
+        getglobal(state, function);
+        for (long long arg : args)
+            pushinteger(state, arg);
+        if (pcallk(state, static_cast<int>(args.size()), 1, 0, 0, nullptr) != 0) {
+            settop(state, 0);
+            return -1;
+        }
+        long long result = tointegerx(state, -1, nullptr);
+        settop(state, 0);
+        return result;
+    }
+};
+
+zTLua& Lua()
+{
+    static zTLua lua;
+    return lua;
+}
+
+struct zTComputation {
+    const char* function;
+    int         args[3];
+    int         count;
+};
+
+void ComputeBench(benchmark::State& state, const zTComputation& c)
+{
+    zTLua& lua = Lua();
+    zCScriptParser parser;
+    parser.ParseText(kScriptComputations, "COMPUTE.D");
+    parser.Link();
+    int index = parser.GetIndex(c.function);
+
+    auto script = [&]() -> long long {
+        int* result = c.count == 2 ? zCScriptParser::CallScriptFunction(&parser, index, c.args[0], c.args[1])
+                                   : zCScriptParser::CallScriptFunction(&parser, index, c.args[0], c.args[1], c.args[2]);
+        return *result;
+    };
+    auto peer = [&]() -> long long {
+        return c.count == 2 ? lua.Call(c.function, { c.args[0], c.args[1] })
+                            : lua.Call(c.function, { c.args[0], c.args[1], c.args[2] });
+    };
+    long long expected = lua.state ? peer() : -1;
+    for (auto _ : state) {
+        long long got = script();
+        if (lua.state && got != expected) {
+            state.SkipWithError("the script computed another result than Lua");
+            return;
+        }
+        benchmark::DoNotOptimize(got);
+    }
+    if (!lua.state) {
+        state.SetLabel("no Lua 5.4 on this machine");
+        return;
+    }
+    auto seconds = [](auto pass) {
+        const int passes = 5;
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < passes; ++i)
+            benchmark::DoNotOptimize(pass());
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / passes;
+    };
+    state.counters["ratio_vs_lua"] = seconds(script) / seconds(peer);
+}
+
+void BM_ScriptVsLua_Sum(benchmark::State& state)     { ComputeBench(state, { "Sum", { 20000, 0, 0 }, 2 }); }
+void BM_ScriptVsLua_Fib(benchmark::State& state)     { ComputeBench(state, { "Fib", { 20000, 0, 1 }, 3 }); }
+void BM_ScriptVsLua_Collatz(benchmark::State& state) { ComputeBench(state, { "Collatz", { 1, 3000, 0 }, 3 }); }
+BENCHMARK(BM_ScriptVsLua_Sum);
+BENCHMARK(BM_ScriptVsLua_Fib);
+BENCHMARK(BM_ScriptVsLua_Collatz);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "zError.h"
 
 zCScriptParser* zCScriptParser::s_current = nullptr;
+void            (*zCScriptParser::changeDirHook)(int entry) = nullptr;
 int             zCScriptParser::s_result = 0;
 zTScriptStepHost zCScriptParser::stepHost;
 int             (*zCScriptParser::vobKindHook)(void* object) = nullptr;
@@ -60,6 +61,14 @@ void zCScriptParser::Reset()
     currentClass = nullptr;
     lastInstanceIndex = -1;
     labelCount = 0;
+    treeRoot = nullptr;
+    treeCursor = nullptr;
+    funcStartNode = nullptr;
+    token = 0;
+    nesting = 0;
+    labels.clear();
+    setName.clear();
+    currentSourceName.clear();
     for (zTUndo& entry : undo)
         entry = zTUndo();
     undoIndex = 0;
@@ -110,6 +119,19 @@ void zCScriptParser::Error(const zTEXT& text, int atLine)
 void zCScriptParser::Message(const zTEXT& text)
 {
     zLOG::Info("U:PAR: " + text);
+}
+
+void zCScriptParser::ChangeToDir(int entry)
+{
+    if (changeDirHook)
+        changeDirHook(entry);
+}
+
+const zCScriptSourceFile* zCScriptParser::GetSourceFile(int index) const
+{
+    if (index < 0 || index >= sourceFiles.GetNumInArray())
+        return nullptr;
+    return sourceFiles[index];
 }
 
 // ============================================================================

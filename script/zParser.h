@@ -15,9 +15,12 @@
 //      zParser_Lexer.cpp        word reader and the constant readers
 //      zParser_Interpreter.cpp  DoStack and the data-stack pops
 //      zParser_Binding.cpp      engine functions, calls from the engine, queries
-//      zParser_Debug.cpp        pseudo-code listing and the single-step debugger
-//  and the compiler (declarations, expressions, code generation, the compiled
-//  image and the parse-tree cache) adds its own files.
+//      zParser_Debug.cpp        pseudo-code listing, the single-step debugger and
+//                               the instance writer
+//      zParser_Source.cpp       script sets: Parse, source lists, ParseFile, MergeFile
+//      zParser_Compiler.cpp     declarations, statements and expressions
+//      zParser_CodeGen.cpp      EvalLeaf, code generation, jump patching, Link
+//      zParser_Dat.cpp          the compiled image and the per-source parse cache
 //
 //  Errors: every compile and run error goes through Error. With stop-on-error
 //  (always on after Reset) it is reported at the fatal level with id 3000 and
@@ -31,12 +34,17 @@
 #include "zParser_DebugView.h"
 #include "zParser_Stack.h"
 #include "zParser_Symbol.h"
+#include "zParser_Tree.h"
 #include "zString.h"
 #include "zTree.h"
 
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <vector>
+
+class zFILE;
+struct zTFILEINFO;
 
 // Vob kinds, as engine objects bound to instances report them to GetInstance.
 enum {
@@ -73,14 +81,26 @@ struct zTScriptStepHost {
     void            (*handleMessages)() = nullptr;              // the framework's message pump
 };
 
+// Directory entries the parser makes current (the directory configuration's
+// numbering): sources and parse caches, and compiled images.
+enum {
+    zPAR_DIR_SCRIPTS            = 7,
+    zPAR_DIR_COMPILED_SCRIPTS   = 23,
+};
+
 // One parsed source of a set; its index is the file index kept in symbols.
 class zCScriptSourceFile {
 public:
+                    zCScriptSourceFile() = default;
+                    zCScriptSourceFile(const zCScriptSourceFile&) = delete;
+    zCScriptSourceFile& operator=(const zCScriptSourceFile&) = delete;
+                    ~zCScriptSourceFile() { delete tree; }
+
     int             fileIndex = 0;
     zTEXT           fileName;
-    zTEXT           text;                                       // the source text while it is parsed
     int             labelCount = 0;                             // jump labels its tree uses
     int             treeLoad = 0;
+    zCScriptTreeNode* tree = nullptr;                           // owned; null once linked
 };
 
 class zCScriptParser {
@@ -103,6 +123,30 @@ public:
     int             IsLinked() const { return linked; }
     void            SetLinked(int on) { linked = on; }
     static zCScriptParser* GetCurrent() { return s_current; }  // the parser whose script called the engine
+
+    // ------------------------------------------------------------------------
+    //  Script sets: compiling, linking, images
+    // ------------------------------------------------------------------------
+    int             Parse(const zTEXT& name);                   // NAME.SRC list, NAME.DAT image or one
+                                                                // NAME.D source; 0 done, -1 failed
+    int             ParseFile(const zTEXT& name);               // one source, from its cache when valid;
+                                                                // 0 done, -1 not found
+    int             ParseText(const zTEXT& text, const zTEXT& name); // one source from memory (no cache)
+    void            Link();                                     // byte code of every parsed source; may save the image
+    int             MergeFile(const zTEXT& name);               // recompiles a source into the running set,
+                                                                // re-applies its instances; the error flag
+    int             SaveDat(const zTEXT& name);                 // 0 written (or image save off), -1 failed
+    int             LoadDat(const zTEXT& name);                 // 0 loaded, -1 not an image of this version
+    void            EnableImageSave(int on) { imageSave = on; }
+    int             IsParsedText() const { return parsedText; }
+    int             GetNumSourceFiles() const { return sourceFiles.GetNumInArray(); }
+    const zCScriptSourceFile* GetSourceFile(int index) const;  // null out of range
+    const zTEXT&    GetSetName() const { return setName; }
+
+    // The directory configuration makes its directory entries current through
+    // this (zPAR_DIR_*). Without it files are taken relative to the engine's
+    // current directory as it stands.
+    static void     (*changeDirHook)(int entry);
 
     // ------------------------------------------------------------------------
     //  Lexer: reads the current source text
@@ -211,6 +255,7 @@ public:
     void            OpenDebugWindow(int index);                 // single stepping on
     void            CloseDebugWindow();                         // single stepping off
     void            ShowCode(int address, zCScriptDebugView* view, int highlight);
+    bool            WriteInstanceSource(int index, void* object); // member values back into the source
     zCScriptDebugView* GetDebugView() const { return debugView; }
     int             IsSingleStep() const { return singleStep; }
 
@@ -237,6 +282,69 @@ protected:
     void            StepHook();
     zCScriptSymbol* GetRunSymbol(int index);                    // a run error when there is none
     void            DefineExternalList(const zTEXT& name, zTScriptExternal routine, int returnType, const int* types);
+
+    // ------------------------------------------------------------------------
+    //  Compiler: sources (zParser_Source.cpp)
+    // ------------------------------------------------------------------------
+    typedef std::unique_ptr<zCScriptTreeNode> zTNodePtr;
+
+    int             ParseSourceList(const zTEXT& path, std::vector<zTEXT>& open);
+    zCScriptSourceFile* BeginSource(const zTEXT& name);         // a new source-file entry and an empty tree
+    void            DropLastSource();                           // removes the entry BeginSource made
+    void            CompileSource(zCScriptSourceFile* source);  // the source text -> symbols and tree
+    void            ChangeToDir(int entry);
+
+    // ------------------------------------------------------------------------
+    //  Compiler: declarations and statements (zParser_Compiler.cpp)
+    // ------------------------------------------------------------------------
+    void            ParseDeclaration(int isConst);
+    void            ParseFunc();
+    void            ParseClass();
+    void            ParseInstance();
+    void            ParsePrototype();
+    void            ParseBlock();
+    void            ParseIf();
+    void            ParseReturn();
+    void            ParseStatement(const zTEXT& word);
+    void            AddParameterPopCode(zCScriptSymbol* parameter);
+    void            ReadConstantValues(zCScriptSymbol* symbol);
+    zTEXT           QualifiedName(const zTEXT& name) const;     // owner "." name inside functions and classes
+    void            RecordPosition(zCScriptSymbol* symbol, int firstLine, int firstChar);
+
+    // Expressions
+    zTNodePtr       ParseExpression();                          // consumes the token after it
+    zTNodePtr       ParseBinary(int minPrecedence);
+    zTNodePtr       ParsePrimary();
+    zTNodePtr       ParseStringValue();
+    zTNodePtr       ParseFloatValue();
+    zTNodePtr       ParseCall(const zTEXT& name, int expectedType); // an empty node over the argument code and the call
+    zTNodePtr       ParseNameNode(const zTEXT& name, int type); // name node with an optional "[" n "]"
+    zCScriptTreeNode* NewNode(int kind, zCScriptTreeNode* after); // linked after `after` (null: unlinked)
+    zCScriptTreeNode* AddNode(int kind);                        // appended at the tree cursor
+    void            AppendTree(zTNodePtr tree);                 // a node (and its list) at the tree cursor
+    bool            EnterNesting();                             // false (and an error) when nested too deeply
+    void            LeaveNesting() { --nesting; }
+
+    // ------------------------------------------------------------------------
+    //  Compiler: code generation (zParser_CodeGen.cpp)
+    // ------------------------------------------------------------------------
+    int             EvalLeaf(zCScriptTreeNode* node, int op);   // constant initialisers
+    void*           EvalAddress(zCScriptTreeNode* node);        // target word of a constant-time assignment
+    void            GenerateCode(zCScriptTreeNode* list);
+    bool            GenerateNode(zCScriptTreeNode* node);       // false: the rest of this list is skipped
+    bool            CheckElement(const zCScriptSymbol* symbol, int element, const zTEXT& name);
+    void            PatchJumps(zCScriptTreeNode* tree);
+
+    // ------------------------------------------------------------------------
+    //  Parse caches (zParser_Dat.cpp)
+    // ------------------------------------------------------------------------
+    zTEXT           TreeCachePath(const zTEXT& sourceName) const;
+    bool            LoadTreeCache(zCScriptSourceFile* source, const zTFILEINFO& sourceInfo);
+    bool            LoadTreeCacheBytes(zCScriptSourceFile* source, const zTEXT& bytes); // false: not sound, nothing taken
+    void            SaveTreeCache(const zCScriptSourceFile* source, int firstSymbol);
+    void            WriteTreeCache(zCScriptByteWriter& out, const zCScriptSourceFile* source, int firstSymbol) const;
+    int             LoadDatBytes(const zTEXT& bytes);           // an image read into memory
+    void            WriteDat(zCScriptByteWriter& out) const;    // the image as SaveDat writes it
 
     // ------------------------------------------------------------------------
     //  The set
@@ -278,6 +386,12 @@ protected:
     int             labelCount = 0;
     int             treeLoad = 1;
     zTEXT           currentSourceName;
+    zCScriptTreeNode* treeRoot = nullptr;                       // owned by the current source-file entry
+    zCScriptTreeNode* treeCursor = nullptr;                     // last node of the root list
+    zCScriptTreeNode* funcStartNode = nullptr;                  // where parameter pop code goes
+    int             token = 0;                                  // current expression token
+    int             nesting = 0;                                // blocks and expressions being parsed
+    std::vector<int> labels;                                    // code offsets of one source's labels
 
     // Errors
     int             error = 0;

@@ -6,30 +6,11 @@
 //  initialisers from the engine, and the symbol queries.
 // ============================================================================
 #include "zParser.h"
+#include "zParser_Internal.h"
 
 #include "zError.h"
 
 #include <cstring>
-
-// A call from the engine runs on top of whatever the data stack holds: a
-// script of this parser may be waiting inside an engine function for the
-// call to return, with its operands on the stack. The stack starts empty
-// when no script of this parser runs, and goes back to its depth afterwards.
-class zCScriptRunScope {
-public:
-    explicit zCScriptRunScope(zCScriptParser& p)
-        : parser(p), depth(p.runDepth > 0 ? p.data.GetDepth() : 0)
-    {
-        parser.data.SetDepth(depth);
-    }
-    ~zCScriptRunScope() { parser.data.SetDepth(depth); }
-
-    int             GetDepth() const { return depth; }
-
-private:
-    zCScriptParser& parser;
-    int             depth;
-};
 
 // ============================================================================
 //  Registration

@@ -1,11 +1,15 @@
 // ============================================================================
-//  zParser_Debug.cpp - pseudo-code listing and the single-step debugger
+//  zParser_Debug.cpp - pseudo-code listing, the single-step debugger and the
+//  writer that puts an instance's current member values back into its source
 // ============================================================================
 #include "zParser.h"
+#include "zParser_Internal.h"
 
+#include "zDisk.h"
 #include "zError.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -149,4 +153,120 @@ void zCScriptParser::StepHook()
         pump();
     while (!stepHost.isKeyDown(zKEY_F10))
         pump();
+}
+
+// ============================================================================
+//  WriteInstanceSource
+// ============================================================================
+namespace {
+
+// The value of one member element as the source writes it; false when the
+// element is not set (0, an empty text, no function) and gets no line.
+bool MemberValueText(const zCScriptParser& parser, const zCScriptSymbol& member, const unsigned char* address,
+                     zTEXT& text)
+{
+    switch (member.type) {
+    case zPAR_TYPE_FLOAT: {
+        float value;
+        std::memcpy(&value, address, 4);
+        text = zTEXT(value, 9);
+        return value != 0.0f;
+    }
+    case zPAR_TYPE_INT: {
+        int32_t value;
+        std::memcpy(&value, address, 4);
+        text = zTEXT(static_cast<int>(value));
+        return value != 0;
+    }
+    case zPAR_TYPE_STRING: {
+        const zTEXT& value = reinterpret_cast<const zSTRINGSLOT*>(address)->Get();
+        text = "\"" + value + "\"";
+        return !value.empty();
+    }
+    case zPAR_TYPE_STRINGP: {
+        const zTEXT* value = reinterpret_cast<const zSTRINGPSLOT*>(address)->Get();
+        text = "\"" + (value ? *value : zTEXT()) + "\"";
+        return value && !value->empty();
+    }
+    case zPAR_TYPE_FUNC: {
+        int32_t index;
+        std::memcpy(&index, address, 4);
+        const zCScriptSymbol* function = parser.GetSymbol(index);
+        text = function ? function->name : zTEXT();
+        return index >= 1 && function;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool zCScriptParser::WriteInstanceSource(int index, void* object)
+{
+    zCScriptSymbol* instance = symtab.GetSymbol(index);
+    if (sourceFiles.GetNumInArray() == 0 || !instance || instance->type != zPAR_TYPE_INSTANCE || !object)
+        return false;
+    zCScriptSymbol* prototype = instance->parent && instance->parent->type == zPAR_TYPE_PROTOTYPE ? instance->parent
+                                                                                                  : nullptr;
+    zCScriptSymbol* cls = prototype ? prototype->parent : instance->parent;
+    if (!cls || cls->type != zPAR_TYPE_CLASS)
+        return false;
+    ChangeToDir(zPAR_DIR_SCRIPTS);
+    if (instance->charPos < 0 || instance->charCount <= 0)
+        return false;
+
+    zTEXT text = "INSTANCE " + instance->name + " (" + (prototype ? prototype->name : cls->name) + ")\n{\n";
+    int lines = 3;                                      // the header, "{" and the closing line
+    int classIndex = symtab.GetIndex(cls);
+    const unsigned char* base = static_cast<const unsigned char*>(object);
+    for (int i = 1; i <= cls->ele; ++i) {
+        const zCScriptSymbol* member = symtab.GetSymbol(classIndex + i);
+        if (!member || !member->HasFlag(zPAR_FLAG_CLASSVAR) || member->parent != cls)
+            continue;
+        zTEXT shortName = member->name;
+        size_t dot = shortName.find('.');
+        if (dot != zTEXT::npos)
+            shortName.erase(0, dot + 1);
+        shortName.ToLower();
+        for (int element = 0; element < member->ele; ++element) {
+            // Only what lies inside the object's script block is read.
+            if (!member->IsMemberInRange(element))
+                break;
+            zTEXT value;
+            const unsigned char* address = base + member->offset + static_cast<intptr_t>(element) * member->GetElementSize();
+            if (!MemberValueText(*this, *member, address, value))
+                continue;
+            text += "     " + shortName;
+            if (member->ele > 1)
+                text += "[" + zTEXT(element) + "]";
+            text += " = " + value + ";\n";
+            ++lines;
+        }
+    }
+    text += "};\n";
+
+    const zCScriptSourceFile* source = GetSourceFile(instance->fileIndex);
+    if (!source)
+        return false;
+    std::unique_ptr<zFILE> file = zScriptCreateFile(source->fileName);
+    if (file->ReplaceLines(text, instance->charPos, instance->lineCount) != 0)
+        return false;
+
+    int lineDelta = lines - instance->lineCount;
+    int charDelta = static_cast<int>(text.size()) - 2 - instance->charCount;
+    instance->lineCount = lines;
+    instance->charCount = static_cast<int>(text.size()) - 2;
+
+    // The declarations after it in the same source moved by as much.
+    int previous = instance->charPos;
+    for (int i = index + 1; i < symtab.GetCount(); ++i) {
+        zCScriptSymbol* symbol = symtab.GetSymbol(i);
+        if (symbol->fileIndex != instance->fileIndex || symbol->charPos <= previous)
+            break;
+        previous = symbol->charPos;
+        symbol->line += lineDelta;
+        symbol->charPos += charDelta;
+    }
+    return true;
 }

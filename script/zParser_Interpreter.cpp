@@ -221,8 +221,7 @@ bool zCScriptParser::PushElementAddress(int index, int element)
         RunError("Array value out of range : " + symbol->name);
         return false;
     }
-    if (symbol->HasFlag(zPAR_FLAG_CLASSVAR) && zCScriptSymbol::GetCurrentObject() &&
-        !symbol->IsMemberInRange(element)) {
+    if (symbol->IsMemberOfCurrentInstance() && !symbol->IsMemberInRange(element)) {
         RunError("Member lies outside its class : " + symbol->name);
         return false;
     }
@@ -496,9 +495,9 @@ void zCScriptParser::DoStack(int address)
                 break;
             // Only instances carry a bound object in their offset word; for
             // anything else it is a size or an offset and must stay.
-            if (target->type != zPAR_TYPE_INSTANCE ||
-                (from->type != zPAR_TYPE_INSTANCE && from->type != zPAR_TYPE_PROTOTYPE)) {
-                RunError("Wrong type : " + (target->type != zPAR_TYPE_INSTANCE ? target->name : from->name));
+            bool targetOk = target->type == zPAR_TYPE_INSTANCE && target->CanBindObject();
+            if (!targetOk || !from->CanBindObject()) {
+                RunError("Wrong type : " + (!targetOk ? target->name : from->name));
                 break;
             }
             target->SetInstanceObject(from->GetInstanceObject());

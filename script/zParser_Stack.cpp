@@ -87,6 +87,14 @@ void zCScriptCodeStack::Clear()
     readPos = 0;
 }
 
+void zCScriptCodeStack::Swap(zCScriptCodeStack& other)
+{
+    std::swap(buffer, other.buffer);
+    std::swap(readPos, other.readPos);
+    std::swap(writePos, other.writePos);
+    std::swap(capacity, other.capacity);
+}
+
 void zCScriptCodeStack::SaveDat(zCScriptByteWriter& out) const
 {
     out.WriteInt(writePos);
@@ -112,24 +120,6 @@ bool zCScriptCodeStack::LoadDat(zCScriptByteReader& in)
 // ============================================================================
 //  zCScriptDataStack
 // ============================================================================
-bool zCScriptDataStack::Push(const zTScriptSlot& slot)
-{
-    if (depth >= zMAX_SLOTS)
-        return false;
-    slots[depth++] = slot;
-    return true;
-}
-
-bool zCScriptDataStack::Pop(zTScriptSlot& slot)
-{
-    if (depth <= 0) {
-        slot = zTScriptSlot();
-        return false;
-    }
-    slot = slots[--depth];
-    return true;
-}
-
 void zCScriptDataStack::SetDepth(int newDepth)
 {
     if (newDepth >= 0 && newDepth < depth)

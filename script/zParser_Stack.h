@@ -111,6 +111,7 @@ public:
     bool            CanRead(int bytes) const;                   // the read position has `bytes` of code ahead
     void            PatchInt(int pos, int32_t value);           // nothing outside the written code
     void            Clear();                                    // no code; read position 0
+    void            Swap(zCScriptCodeStack& other);             // exchanges buffers and positions
 
     void            SaveDat(zCScriptByteWriter& out) const;     // size word and the bytes
     bool            LoadDat(zCScriptByteReader& in);            // replaces the code; false on short input
@@ -128,8 +129,23 @@ class zCScriptDataStack {
 public:
     enum { zMAX_SLOTS = 1024 };
 
-    bool            Push(const zTScriptSlot& slot);             // false when full
-    bool            Pop(zTScriptSlot& slot);                    // false when empty
+    // Inline: every instruction pushes or pops a few slots.
+    bool            Push(const zTScriptSlot& slot)              // false when full
+    {
+        if (depth >= zMAX_SLOTS)
+            return false;
+        slots[depth++] = slot;
+        return true;
+    }
+    bool            Pop(zTScriptSlot& slot)                     // false when empty
+    {
+        if (depth <= 0) {
+            slot = zTScriptSlot();
+            return false;
+        }
+        slot = slots[--depth];
+        return true;
+    }
     int             GetDepth() const { return depth; }
     void            SetDepth(int newDepth);                     // only ever lowers it
     void            Clear() { depth = 0; }

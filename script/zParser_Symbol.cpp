@@ -45,6 +45,7 @@ int MemberElementSize(int type)
 
 zCScriptSymbol* zCScriptSymbol::s_instance = nullptr;
 void*           zCScriptSymbol::s_object = nullptr;
+zCScriptSymbol* zCScriptSymbol::s_class = nullptr;
 
 // ============================================================================
 //  Storage
@@ -138,6 +139,11 @@ int zCScriptSymbol::GetElementSize() const
     return type == zPAR_TYPE_STRING ? 16 : 4;
 }
 
+bool zCScriptSymbol::IsMemberOfCurrentInstance() const
+{
+    return HasFlag(zPAR_FLAG_CLASSVAR) && s_object && parent && parent == s_class;
+}
+
 bool zCScriptSymbol::IsMemberInRange(int n) const
 {
     if (n < 0 || n >= ele || !parent || parent->type != zPAR_TYPE_CLASS)
@@ -192,6 +198,13 @@ void* zCScriptSymbol::GetElementAddress(int n)
         zLOG::Warn("U:PAR: Adressing an empty Instance : " + name);
         return ScratchCell();
     }
+    // The object is laid out for its instance's class only: a member of
+    // another class (left current by a called function, or reached by
+    // damaged code) would address memory the object does not have.
+    if (!IsMemberOfCurrentInstance()) {
+        zLOG::Warn("U:PAR: Adressing an Instance of another Class : " + name);
+        return ScratchCell();
+    }
     if (!IsMemberInRange(n)) {
         zLOG::Warn("U:PAR: Array value out of range : " + name);
         return ScratchCell();
@@ -242,6 +255,17 @@ void zCScriptSymbol::SetValue(const zTEXT& value, int n)
         static_cast<zSTRINGSLOT*>(content)[n].Set(value);
 }
 
+bool zCScriptSymbol::CanBindObject() const
+{
+    return (type == zPAR_TYPE_INSTANCE || type == zPAR_TYPE_PROTOTYPE) && !HasFlag(zPAR_FLAG_CLASSVAR);
+}
+
+void zCScriptSymbol::SetInstanceObject(void* object)
+{
+    if (CanBindObject())
+        offset = reinterpret_cast<intptr_t>(object);
+}
+
 void zCScriptSymbol::SetPosition(int firstLine, int lines, int firstChar, int chars)
 {
     line = firstLine;
@@ -265,6 +289,7 @@ void zCScriptSymbol::SetInstance(zCScriptSymbol* symbol)
 {
     s_instance = nullptr;
     s_object = nullptr;
+    s_class = nullptr;
     if (!symbol)
         return;
     if (symbol->type != zPAR_TYPE_INSTANCE && symbol->type != zPAR_TYPE_PROTOTYPE) {
@@ -275,6 +300,10 @@ void zCScriptSymbol::SetInstance(zCScriptSymbol* symbol)
         return;
     s_instance = symbol;
     s_object = symbol->GetInstanceObject();
+    zCScriptSymbol* cls = symbol->parent;
+    if (cls && cls->type == zPAR_TYPE_PROTOTYPE)
+        cls = cls->parent;
+    s_class = cls && cls->type == zPAR_TYPE_CLASS ? cls : nullptr;
 }
 
 // ============================================================================
@@ -288,7 +317,7 @@ void zCScriptSymbol::Save(zCScriptByteWriter& out, int form) const
 
     // The content word and a bound object are host pointers: they are written
     // as 0 and rebuilt by whoever loads the symbol.
-    bool boundObject = type == zPAR_TYPE_INSTANCE && !HasFlag(zPAR_FLAG_CLASSVAR);
+    bool boundObject = CanBindObject();
     int32_t offsetWord = boundObject ? 0 : static_cast<int32_t>(offset);
     out.WriteInt(ele);
     out.WriteInt(type);
@@ -303,7 +332,10 @@ void zCScriptSymbol::Save(zCScriptByteWriter& out, int form) const
 
     if (HasFlag(zPAR_FLAG_CLASSVAR))
         return;
-    if (form == zPAR_FORM_CACHE && !HasFlag(zPAR_FLAG_CONST))
+    // The cache carries the values of constants only; code addresses come
+    // from the tree when it is linked.
+    if (form == zPAR_FORM_CACHE && (!HasFlag(zPAR_FLAG_CONST) ||
+        (type != zPAR_TYPE_FLOAT && type != zPAR_TYPE_INT && type != zPAR_TYPE_STRING)))
         return;
     WriteContent(out);
 }
@@ -323,7 +355,7 @@ void zCScriptSymbol::WriteContent(zCScriptByteWriter& out) const
         for (int i = 0; i < ele; ++i) {
             zTEXT text;
             GetValue(text, i);
-            out.WriteLine(text);
+            out.WriteText(text);
         }
         break;
     case zPAR_TYPE_FUNC:
@@ -360,6 +392,10 @@ bool zCScriptSymbol::Load(zCScriptByteReader& in, int form)
     external = nullptr;
     classBase = 0;
     space = 0;
+    // A file never binds an object: whatever the offset word of an instance
+    // holds, it is no address in this process.
+    if (CanBindObject())
+        offset = 0;
 
     if (in.Failed() || ele < 0 || type < zPAR_TYPE_VOID || type > zPAR_TYPE_INSTANCE)
         return false;
@@ -390,6 +426,10 @@ bool zCScriptSymbol::Load(zCScriptByteReader& in, int form)
             AllocSpace();                           // members: no parent yet, their offset stays as read
         if (!member)
             ReadContent(in);
+        // An engine function's word was the routine of the process that wrote
+        // the file; the routine is bound again by name, never taken from here.
+        if (type == zPAR_TYPE_FUNC && HasFlag(zPAR_FLAG_EXTERNAL))
+            SetValue(0, 0);
     } else if (withContent && (type == zPAR_TYPE_FLOAT || type == zPAR_TYPE_INT || type == zPAR_TYPE_STRING)) {
         AllocSpace();
         ReadContent(in);
@@ -407,7 +447,7 @@ void zCScriptSymbol::ReadContent(zCScriptByteReader& in)
         break;
     case zPAR_TYPE_STRING:
         for (int i = 0; i < ele; ++i)
-            SetValue(in.ReadLine(), i);
+            SetValue(in.ReadText(), i);
         break;
     case zPAR_TYPE_FUNC:
     case zPAR_TYPE_PROTOTYPE:
@@ -442,6 +482,18 @@ void zCScriptSymbolTable::Clear()
     table.numInArray = 0;
     sorted.numInArray = 0;
     first = last = nullptr;
+}
+
+void zCScriptSymbolTable::Swap(zCScriptSymbolTable& other)
+{
+    std::swap(table.array, other.table.array);
+    std::swap(table.numAlloc, other.table.numAlloc);
+    std::swap(table.numInArray, other.table.numInArray);
+    std::swap(sorted.array, other.sorted.array);
+    std::swap(sorted.numAlloc, other.sorted.numAlloc);
+    std::swap(sorted.numInArray, other.sorted.numInArray);
+    std::swap(first, other.first);
+    std::swap(last, other.last);
 }
 
 int zCScriptSymbolTable::LowerBound(const zTEXT& name) const
@@ -628,6 +680,25 @@ void zCScriptByteWriter::WriteLine(const zTEXT& text)
     data.push_back('\n');
 }
 
+namespace {
+const char kTextEscape = '\x10';
+}
+
+void zCScriptByteWriter::WriteText(const zTEXT& text)
+{
+    for (char c : text) {
+        if (c == '\n') {
+            data.push_back(kTextEscape);
+            data.push_back('n');
+        } else {
+            if (c == kTextEscape)
+                data.push_back(kTextEscape);
+            data.push_back(c);
+        }
+    }
+    data.push_back('\n');
+}
+
 zCScriptByteReader::zCScriptByteReader(const void* data, size_t dataSize)
     : bytes(static_cast<const unsigned char*>(data)), size(data ? dataSize : 0)
 {
@@ -688,5 +759,24 @@ zTEXT zCScriptByteReader::ReadLine()
     }
     zTEXT text(reinterpret_cast<const char*>(bytes + pos), end - pos);
     pos = end + 1;
+    return text;
+}
+
+zTEXT zCScriptByteReader::ReadText()
+{
+    zTEXT line = ReadLine();
+    if (line.find(kTextEscape) == zTEXT::npos)
+        return line;
+    zTEXT text;
+    text.reserve(line.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == kTextEscape && i + 1 < line.size() && (line[i + 1] == 'n' || line[i + 1] == kTextEscape)) {
+            ++i;
+            text.push_back(line[i] == 'n' ? '\n' : kTextEscape);
+        } else {
+            text.push_back(c);                          // a lone escape byte stays as it is
+        }
+    }
     return text;
 }

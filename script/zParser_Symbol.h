@@ -94,8 +94,12 @@ public:
 
     intptr_t        GetOffset() const { return offset; }        // class size, member offset, return type
     void            SetOffset(intptr_t value) { offset = value; }
-    void*           GetInstanceObject() const { return reinterpret_cast<void*>(offset); }
-    void            SetInstanceObject(void* object) { offset = reinterpret_cast<intptr_t>(object); }
+    // The bound object of an INSTANCE (or PROTOTYPE). Any other symbol, an
+    // instance-typed class member included, carries none: its offset word is
+    // a size or an offset and is never taken for an address.
+    bool            CanBindObject() const;
+    void*           GetInstanceObject() const { return CanBindObject() ? reinterpret_cast<void*>(offset) : nullptr; }
+    void            SetInstanceObject(void* object);            // nothing for symbols that carry none
 
     zTScriptExternal GetExternal() const { return external; }   // engine functions only
     void            SetExternal(zTScriptExternal routine) { external = routine; }
@@ -119,6 +123,8 @@ public:
     static void     SetInstance(zCScriptSymbol* symbol);        // null, or an INSTANCE/PROTOTYPE
     static zCScriptSymbol* GetCurrentInstance() { return s_instance; }
     static void*    GetCurrentObject() { return s_object; }
+    static zCScriptSymbol* GetCurrentClass() { return s_class; }    // the current instance's class, or null
+    bool            IsMemberOfCurrentInstance() const;          // a member of the current instance's class
     static void     ResetScratch();                             // tests: the scratch cells back to their rest state
 
     // Fields, in the system's order; read directly by the parser.
@@ -152,6 +158,7 @@ private:
 
     static zCScriptSymbol* s_instance;
     static void*    s_object;
+    static zCScriptSymbol* s_class;
 };
 
 class zCScriptSymbolTable {
@@ -172,6 +179,7 @@ public:
     zCScriptSymbol* GetFirst() const { return first; }
     zCScriptSymbol* GetLast() const { return last; }
     void            Clear();                                    // deletes every symbol
+    void            Swap(zCScriptSymbolTable& other);           // exchanges the whole contents
 
     // Serial form of the compiled image: count, sorted index, then every
     // symbol with its parent's index. Load replaces the table; false on
@@ -198,6 +206,11 @@ private:
 //  byte text that the caller writes to a file; the reader walks bytes that the
 //  caller has read and fails softly: past its end every read gives 0 / "" and
 //  Failed() turns true.
+//
+//  Texts are stored one per line. Script strings may span lines, so a text
+//  is written with its line feeds and its escape bytes escaped: 0x10 0x10
+//  for a 0x10, 0x10 'n' for a line feed. Any other text, which is nearly
+//  every text, is written exactly as it stands.
 // ----------------------------------------------------------------------------
 class zCScriptByteWriter {
 public:
@@ -206,6 +219,7 @@ public:
     void            WriteFloat(float value);
     void            WriteBytes(const void* data, int size);
     void            WriteLine(const zTEXT& text);               // text and a line feed
+    void            WriteText(const zTEXT& text);               // WriteLine of a text that may hold line feeds
 
     const zTEXT&    GetData() const { return data; }
 
@@ -223,6 +237,7 @@ public:
     float           ReadFloat();
     bool            ReadBytes(void* target, size_t size);
     zTEXT           ReadLine();                                 // up to a line feed (dropped)
+    zTEXT           ReadText();                                 // a line written by WriteText
 
     size_t          GetRemaining() const { return Failed() ? 0 : size - pos; }
     size_t          GetPos() const { return pos; }

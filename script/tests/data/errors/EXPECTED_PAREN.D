@@ -1,0 +1,2 @@
+// expect: Expected ')' ( line 2 )
+func void f (int x) { };

@@ -1,0 +1,3 @@
+// expect: Expected ';' ( line 3 )
+var int a
+var int b;

@@ -1,0 +1,2 @@
+// expect: Expected 'VAR' ( line 2 )
+func void f (var int a, int b) { };

@@ -1,0 +1,2 @@
+// expect: Expected an Integer-Value :5X ( line 2 )
+var int a[5x];

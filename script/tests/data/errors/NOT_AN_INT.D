@@ -1,0 +1,3 @@
+// expect: Func does not return an int ( line 3 )
+func void g () { };
+func int f () { return g (); };

@@ -1,0 +1,3 @@
+// expect: Redefined identifier : A ( line 3 )
+var int a;
+var int a;

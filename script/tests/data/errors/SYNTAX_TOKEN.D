@@ -1,0 +1,2 @@
+// expect: Syntax Error. ( line 2 )
+func int f () { return 1 ? 2; };

@@ -1,0 +1,3 @@
+// expect: Syntax error : BEGIN ( line 3 )
+var int a;
+begin;

@@ -1,0 +1,2 @@
+// expect: Syntax Error : LONG ( line 2 )
+var long x;

@@ -1,0 +1,2 @@
+// expect: Undefined function : G ( line 2 )
+func int f () { return g (1); };

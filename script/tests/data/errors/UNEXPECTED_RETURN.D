@@ -1,0 +1,2 @@
+// expect: Unexpected 'return' ( line 2 )
+class C { return; };
