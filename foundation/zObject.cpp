@@ -6,6 +6,7 @@
 #include "zCrc.h"
 #include "zError.h"
 #include "zObjectFactory.h"
+#include "zoption.h"
 
 zCClassDef*             zCObject::classDef = nullptr;
 zCArray<zCClassDef*>*   zCClassDef::classDefList = nullptr;
@@ -19,6 +20,8 @@ const int kInitialRegistrySize = 64;
 const zTClassEntry kFoundationClasses[] = {
     zCLASS_ENTRY_ABSTRACT(zCObject, NULL, 0),
     zCLASS_ENTRY(zCObjectFactory, zCObject, 0),
+    zCLASS_ENTRY(zCOption, zCObject, 0),
+    zCLASS_ENTRY(zCOptionValue, zCObject, 0),
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "win.h"
 #include "winVid.h"
 #include "zCrashReport.h"
+#include "zEngineFiles.h"
 #include "zError.h"
 #include "zObject.h"
 #include "zObjectFactory.h"
@@ -88,7 +89,7 @@ static int GameConfigureVideo()
 }
 
 // Until the game shell exists: bring the engine's foundation up (log, class
-// registry, object factory) and take it
+// registry, object factory, then its files, options and logs) and take it
 // down again.
 static void GameMain()
 {
@@ -96,10 +97,12 @@ static void GameMain()
     zLOG::SetConsoleOutput(1);
     zCClassDef::RegisterList(zGetFoundationClassList());
     zfactory = new zCObjectFactory;
+    InitEngineFiles();
     zLOG::Info("N: Skarbel PL.64b - engine foundation up");
     GameConfigureVideo();
 
     zLOG::Info("N: Skarbel PL.64b - shutting down");
+    ExitEngineFiles();
     delete zfactory;
     zfactory = nullptr;
     zCClassDef::UnregisterList(zGetFoundationClassList());

@@ -1,0 +1,285 @@
+// ============================================================================
+//  zoption_test.cpp - option values, the store and the options file
+// ============================================================================
+#include "zoption.h"
+
+#include "zArchiver.h"
+#include "zConfigTestSupport.h"
+#include "zTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// ----------------------------------------------------------------------------
+//  Values and the store in memory
+// ----------------------------------------------------------------------------
+
+TEST(zCOption, OptionsKeepTheTypeOfTheirFirstValue)
+{
+    zCOption store;
+    EXPECT_EQ(store.SetString("name", "PC_HERO"), 1);
+    EXPECT_EQ(store.SetInt("name", 5), 0);                          // refused, the text stays
+    zTEXT text = "unchanged";
+    EXPECT_EQ(store.GetString("name", text, "default"), 1);
+    EXPECT_EQ(text, "PC_HERO");
+    int number = 77;
+    EXPECT_EQ(store.GetInt("name", number, 3), 0);
+    EXPECT_EQ(number, 77);                                          // out untouched
+
+    float volume = 0.0f;
+    EXPECT_EQ(store.GetFloat("volume", volume, 0.5f), 1);           // created holding the default
+    EXPECT_EQ(volume, 0.5f);
+    ASSERT_NE(store.Find("volume"), nullptr);
+    EXPECT_EQ(store.Find("volume")->GetType(), zOPT_TYPE_FLOAT);
+    EXPECT_EQ(store.SetFloat("volume", 0.25f), 1);
+    EXPECT_EQ(store.GetFloat("volume", volume, 0.5f), 1);
+    EXPECT_EQ(volume, 0.25f);
+
+    uint16_t word = 0;
+    EXPECT_EQ(store.SetWord("port", 65535), 1);
+    EXPECT_EQ(store.GetWord("port", word, 1), 1);
+    EXPECT_EQ(word, 65535);
+    EXPECT_EQ(store.SetString("port", "x"), 0);
+}
+
+TEST(zCOption, AnUnsetOptionTakesTheDefaultOfTheFirstTypedGet)
+{
+    zCOption store;
+    store.AddChangeHandler("gamma", [](zCOptionValue*) { return 0; });
+    ASSERT_NE(store.Find("gamma"), nullptr);
+    EXPECT_EQ(store.Find("gamma")->GetType(), zOPT_TYPE_UNSET);
+    int value = 0;
+    EXPECT_EQ(store.GetInt("gamma", value, 12), 1);
+    EXPECT_EQ(value, 12);
+    EXPECT_EQ(store.Find("gamma")->GetType(), zOPT_TYPE_INT);
+}
+
+std::vector<int>& Calls() { static std::vector<int> calls; return calls; }
+
+TEST(zCOption, ChangeHandlersRunInOrderUntilOneAnswersOne)
+{
+    Calls().clear();
+    zCOption store;
+    store.AddChangeHandler("vol", [](zCOptionValue*) { Calls().push_back(1); return 0; });
+    store.AddChangeHandler("vol", [](zCOptionValue*) { Calls().push_back(2); return 1; });
+    store.AddChangeHandler("vol", [](zCOptionValue*) { Calls().push_back(3); return 0; });
+
+    EXPECT_EQ(store.SetInt("vol", 4), 1);                           // 1 whatever the handlers say
+    EXPECT_EQ(Calls(), (std::vector<int>{ 1, 2 }));
+
+    Calls().clear();
+    EXPECT_EQ(store.SetString("vol", "loud"), 0);                   // refused: no handler runs
+    EXPECT_TRUE(Calls().empty());
+}
+
+TEST(zCOption, NamesAreOrderedByteWiseAndCaseSensitive)
+{
+    zCOption store;
+    for (const char* name : { "abc", "B", "ab", "a", "A" })
+        store.SetInt(name, 1);
+    std::vector<std::string> order;
+    for (int i = 0; i < store.GetNumOptions(); ++i)
+        order.push_back(store.GetOption(i)->GetName());
+    EXPECT_EQ(order, (std::vector<std::string>{ "A", "B", "a", "ab", "abc" }));
+    store.SetInt("a", 2);
+    int value = 0;
+    store.GetInt("A", value, 0);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(store.Find("Abc"), nullptr);
+}
+
+TEST(zCOptionValue, GettersWithoutDefaultReportAWrongTypeAsFatal)
+{
+    zCOptionValue value("x");
+    value.SetInt(0x3F800000);
+    {
+        zCFatalCapture fatal;
+        EXPECT_THROW(value.GetString(), zTFatalReport);
+        EXPECT_NE(fatal.LastFatal().find("C: zoption(zCOptionValue::GetString) : Value invalid!"), std::string::npos);
+    }
+    zLOG::zTExitCallback savedExit = zLOG::exitCallback;
+    zLOG::exitCallback = [] {};
+    zCLogRecorder log;
+    EXPECT_EQ(value.GetString(), nullptr);
+    EXPECT_EQ(value.GetFloat(), 1.0f);                              // the stored bits, read as a float
+    EXPECT_TRUE(log.Contains("Fatal: C: zoption(zCOptionValue::GetFloat) : Value invalid!"));
+    EXPECT_EQ(zLOG::lastId, 8000);
+    zLOG::exitCallback = savedExit;
+
+    zCOptionValue text("t");
+    text.SetString("glide 640x480x16");
+    ASSERT_NE(text.GetString(), nullptr);
+    EXPECT_EQ(*text.GetString(), "glide 640x480x16");
+}
+
+TEST(zCOption, BothClassesPassTheArchiveIntegrityTest)
+{
+    zCClassRegistration foundation(zGetFoundationClassList());
+    zCLogRecorder log;
+    zCArchiver::TestClassIntegrity();
+    EXPECT_TRUE(log.Contains("D: ARC: Testing class: zCOption"));
+    EXPECT_TRUE(log.Contains("D: ARC: Testing class: zCOptionValue"));
+    EXPECT_FALSE(log.Contains("Fault:"));
+}
+
+// ----------------------------------------------------------------------------
+//  The options file
+// ----------------------------------------------------------------------------
+
+class zOptionFileTest : public zCConfigFixture {
+protected:
+    void SetUp() override
+    {
+        zCConfigFixture::SetUp();
+        InitConfig();
+    }
+    std::string Saved() const { return Get("scripts/OPTIONS.TVX"); }
+    // The body of an options file, after the archive's header.
+    static std::string Archive(const std::string& body)
+    {
+        return "Tarvex Archive\nver 0\nASCII\nsaveGame 0\ndate 1.1.2000 0:0:0\nobjects 0        \nEND\n\n" + body;
+    }
+};
+
+TEST_F(zOptionFileTest, SavesAndLoadsEveryType)
+{
+    zCOption store;
+    store.SetString("ZOPT_VID_RES", "glide 640x480x16");
+    store.SetWord("port", 65535);
+    store.SetFloat("ZOPT_VID_GAMMA", 0.1f);
+    store.SetInt("level", -7);
+    store.AddChangeHandler("unset", [](zCOptionValue*) { return 0; });
+    store.Save(zOPTIONS_FILE_NAME);
+
+    const std::string text = Saved();
+    for (const char* line : { "Header=string:zOptions v0.1\n", "NumOptions=int:5\n", "Opt0=string:ZOPT_VID_GAMMA\n",
+                              "ZOPT_VID_GAMMA_TYPE=int:3\n", "Opt4=string:unset\nunset_TYPE=int:0\n", "port_WORD=int:65535\n",
+                              "ZOPT_VID_RES_STRING=string:glide 640x480x16\n", "level_INT=int:-7\n" })
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_EQ(text.find("unset_INT"), std::string::npos);
+
+    zCOption loaded;
+    loaded.SetInt("dropped", 1);                                    // loading replaces everything
+    loaded.Load(zOPTIONS_FILE_NAME);
+    ASSERT_EQ(loaded.GetNumOptions(), 5);
+    EXPECT_EQ(loaded.Find("dropped"), nullptr);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(loaded.GetOption(i)->GetName(), store.GetOption(i)->GetName());
+    zTEXT res;
+    uint16_t port = 0;
+    float gamma = 0.0f;
+    int level = 0;
+    EXPECT_EQ(loaded.Find("ZOPT_VID_RES")->GetString(res, ""), 1);
+    EXPECT_EQ(res, "glide 640x480x16");
+    EXPECT_EQ(loaded.Find("port")->GetWord(port, 0), 1);
+    EXPECT_EQ(port, 65535);
+    EXPECT_EQ(loaded.Find("ZOPT_VID_GAMMA")->GetFloat(gamma, 0.0f), 1);
+    EXPECT_EQ(gamma, 0.1f);
+    EXPECT_EQ(loaded.Find("level")->GetInt(level, 0), 1);
+    EXPECT_EQ(level, -7);
+    EXPECT_EQ(loaded.Find("unset")->GetType(), zOPT_TYPE_UNSET);
+}
+
+TEST_F(zOptionFileTest, AnEmptyStoreSavesOnlyTheHeaderAndLoadsEmpty)
+{
+    zCOption store;
+    store.Save(zOPTIONS_FILE_NAME);
+    EXPECT_NE(Saved().find("END\n\nHeader=string:zOptions v0.1\nNumOptions=int:0\n"), std::string::npos);
+    zCOption loaded;
+    loaded.SetInt("x", 1);
+    loaded.Load(zOPTIONS_FILE_NAME);
+    EXPECT_EQ(loaded.GetNumOptions(), 0);
+}
+
+TEST_F(zOptionFileTest, AMissingFileIsCreatedAtOnceFromTheStore)
+{
+    zCOption store;
+    store.SetInt("level", 3);
+    store.Load(zOPTIONS_FILE_NAME);
+    EXPECT_TRUE(OnDisk("scripts/OPTIONS.TVX"));
+    EXPECT_NE(Saved().find("level_INT=int:3\n"), std::string::npos);
+    EXPECT_EQ(store.GetNumOptions(), 1);
+    EXPECT_FALSE(OnDisk("scripts/OPTIONS.BAK"));
+}
+
+TEST_F(zOptionFileTest, ADamagedFileIsReportedKeptAsBackupAndReplacedByDefaults)
+{
+    const std::string good = "Header=string:zOptions v0.1\nNumOptions=int:1\nOpt0=string:a\na_TYPE=int:4\na_INT=int:1\n";
+    struct Case {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        { "empty file",       "" },
+        { "not an archive",   "options, as I remember them\n" },
+        { "wrong header",     Archive("Header=string:zOptions v9.9\nNumOptions=int:0\n") },
+        { "count too large",  Archive("Header=string:zOptions v0.1\nNumOptions=int:3\nOpt0=string:a\na_TYPE=int:4\na_INT=int:1\n") },
+        { "huge count",       Archive("Header=string:zOptions v0.1\nNumOptions=int:2000000000\n") },
+        { "negative count",   Archive("Header=string:zOptions v0.1\nNumOptions=int:-4\n") },
+        { "unknown type",     Archive("Header=string:zOptions v0.1\nNumOptions=int:1\nOpt0=string:a\na_TYPE=int:9\n") },
+        { "value missing",    Archive("Header=string:zOptions v0.1\nNumOptions=int:1\nOpt0=string:a\na_TYPE=int:1\n") },
+    };
+    for (const Case& c : cases) {
+        Put("scripts/OPTIONS.TVX", c.content);
+        zCOption store;
+        store.SetInt("before", 1);
+        zCLogRecorder log;
+
+        store.Load(zOPTIONS_FILE_NAME);
+
+        EXPECT_EQ(log.Count("is damaged, kept as OPTIONS.BAK; the defaults are used"), 1) << c.what;
+        EXPECT_EQ(store.GetNumOptions(), 0) << c.what;
+        EXPECT_EQ(Get("scripts/OPTIONS.BAK"), c.content) << c.what;
+        zCOption again;
+        log.Clear();
+        again.Load(zOPTIONS_FILE_NAME);                             // the replacement is sound
+        EXPECT_FALSE(log.Contains("damaged")) << c.what;
+        EXPECT_EQ(again.GetNumOptions(), 0) << c.what;
+    }
+
+    Put("scripts/OPTIONS.TVX", Archive(good));
+    zCOption store;
+    zCLogRecorder log;
+    store.Load(zOPTIONS_FILE_NAME);
+    EXPECT_FALSE(log.Contains("damaged"));
+    EXPECT_EQ(store.GetNumOptions(), 1);
+}
+
+TEST_F(zOptionFileTest, TransientValuesAreUsedButNeverSaved)
+{
+    Put("scripts/OPTIONS.TVX", Archive("Header=string:zOptions v0.1\nNumOptions=int:2\n"
+                                       "Opt0=string:gameTime\ngameTime_TYPE=int:1\ngameTime_STRING=string:10:00\n"
+                                       "Opt1=string:level\nlevel_TYPE=int:4\nlevel_INT=int:2\n"));
+    zCOption store;
+    store.Load(zOPTIONS_FILE_NAME);
+
+    EXPECT_EQ(store.SetTransientString("gameTestmode", "1"), 1);    // new: not in the file afterwards
+    EXPECT_EQ(store.SetTransientString("gameTime", "12:30"), 1);    // from the file: the file's value is kept
+    EXPECT_EQ(store.SetTransientString("gameTime", "13:00"), 1);
+    EXPECT_EQ(store.SetTransientString("level", "9"), 0);           // another type: refused, nothing changes
+    zTEXT time;
+    store.GetString("gameTime", time, "");
+    EXPECT_EQ(time, "13:00");
+    EXPECT_TRUE(store.Find("gameTestmode")->IsTransient());
+
+    store.Save(zOPTIONS_FILE_NAME);
+    std::string text = Saved();
+    EXPECT_NE(text.find("NumOptions=int:2\n"), std::string::npos);
+    EXPECT_EQ(text.find("gameTestmode"), std::string::npos);
+    EXPECT_NE(text.find("gameTime_STRING=string:10:00\n"), std::string::npos);
+    EXPECT_NE(text.find("level_INT=int:2\n"), std::string::npos);
+
+    // Set the ordinary way, the value is a setting again and is saved.
+    store.SetString("gameTestmode", "0");
+    store.SetString("gameTime", "08:15");
+    store.Save(zOPTIONS_FILE_NAME);
+    text = Saved();
+    EXPECT_NE(text.find("NumOptions=int:3\n"), std::string::npos);
+    EXPECT_NE(text.find("gameTestmode_STRING=string:0\n"), std::string::npos);
+    EXPECT_NE(text.find("gameTime_STRING=string:08:15\n"), std::string::npos);
+}
+
+} // namespace

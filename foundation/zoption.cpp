@@ -1,0 +1,459 @@
+// ============================================================================
+//  zoption.cpp - zCOptionValue, zCOption and the options file
+// ============================================================================
+#include "zoption.h"
+
+#include "zArchiver.h"
+#include "zConfig.h"
+#include "zDisk_File.h"
+#include "zError.h"
+
+#include "hostPath.h"
+
+#include <cstring>
+
+zCLASS_DEFINITION(zCOptionValue)
+zCLASS_DEFINITION(zCOption)
+
+zCOption*  zoptions = nullptr;
+const char zOPTIONS_FILE_NAME[] = "options.tvx";
+
+namespace {
+
+const char kHeader[]       = "zOptions v0.1";
+const int  kOptionChannel  = 8000;
+
+uint32_t FloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+float BitsFloat(uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+zTEXT EntryName(const zTEXT& name, const char* suffix) { return name + suffix; }
+
+} // namespace
+
+// ============================================================================
+//  zCOptionValue
+// ============================================================================
+
+zCOptionValue::~zCOptionValue()
+{
+    delete text;
+}
+
+int zCOptionValue::StoreFrom(int newType)
+{
+    if (type != zOPT_TYPE_UNSET && type != newType)
+        return 0;
+    type = newType;
+    // Set the ordinary way, the option is a setting again and is saved as it is.
+    transient = 0;
+    savedExists = 0;
+    savedType = zOPT_TYPE_UNSET;
+    savedBits = 0;
+    savedText.clear();
+    return 1;
+}
+
+void zCOptionValue::RunChangeHandlers()
+{
+    // By index, and the count read each time: a handler may add handlers.
+    for (int i = 0; i < changeHandlers.GetNumInArray(); ++i)
+        if (changeHandlers[i] && changeHandlers[i](this) == 1)
+            break;
+}
+
+int zCOptionValue::SetString(const zTEXT& value)
+{
+    if (!StoreFrom(zOPT_TYPE_STRING))
+        return 0;
+    delete text;
+    text = new zTEXT(value);
+    RunChangeHandlers();
+    return 1;
+}
+
+int zCOptionValue::SetWord(uint16_t value)
+{
+    if (!StoreFrom(zOPT_TYPE_WORD))
+        return 0;
+    bits = value;
+    RunChangeHandlers();
+    return 1;
+}
+
+int zCOptionValue::SetFloat(float value)
+{
+    if (!StoreFrom(zOPT_TYPE_FLOAT))
+        return 0;
+    bits = FloatBits(value);
+    RunChangeHandlers();
+    return 1;
+}
+
+int zCOptionValue::SetInt(int value)
+{
+    if (!StoreFrom(zOPT_TYPE_INT))
+        return 0;
+    bits = uint32_t(value);
+    RunChangeHandlers();
+    return 1;
+}
+
+int zCOptionValue::GetString(zTEXT& out, const zTEXT& defaultValue) const
+{
+    if (type == zOPT_TYPE_STRING)
+        out = text ? *text : zTEXT();
+    else if (type == zOPT_TYPE_UNSET)
+        out = defaultValue;
+    else
+        return 0;
+    return 1;
+}
+
+int zCOptionValue::GetWord(uint16_t& out, uint16_t defaultValue) const
+{
+    if (type == zOPT_TYPE_WORD)
+        out = uint16_t(bits & 0xFFFF);
+    else if (type == zOPT_TYPE_UNSET)
+        out = defaultValue;
+    else
+        return 0;
+    return 1;
+}
+
+int zCOptionValue::GetFloat(float& out, float defaultValue) const
+{
+    if (type == zOPT_TYPE_FLOAT)
+        out = BitsFloat(bits);
+    else if (type == zOPT_TYPE_UNSET)
+        out = defaultValue;
+    else
+        return 0;
+    return 1;
+}
+
+int zCOptionValue::GetInt(int& out, int defaultValue) const
+{
+    if (type == zOPT_TYPE_INT)
+        out = int(bits);
+    else if (type == zOPT_TYPE_UNSET)
+        out = defaultValue;
+    else
+        return 0;
+    return 1;
+}
+
+const zTEXT* zCOptionValue::GetString() const
+{
+    if (type != zOPT_TYPE_STRING || !text) {
+        zLOG::Report(zERR_FATAL, kOptionChannel, "C: zoption(zCOptionValue::GetString) : Value invalid!");
+        return nullptr;
+    }
+    return text;
+}
+
+float zCOptionValue::GetFloat() const
+{
+    if (type != zOPT_TYPE_FLOAT)
+        zLOG::Report(zERR_FATAL, kOptionChannel, "C: zoption(zCOptionValue::GetFloat) : Value invalid!");
+    return BitsFloat(bits);
+}
+
+void zCOptionValue::AddChangeHandler(zTOptionChangeHandler handler)
+{
+    changeHandlers.Append(handler);
+}
+
+void zCOptionValue::MakeTransient(int existedBefore, int typeBefore, uint32_t bitsBefore, const zTEXT& textBefore)
+{
+    transient = 1;
+    savedExists = existedBefore;
+    savedType = typeBefore;
+    savedBits = bitsBefore;
+    savedText = textBefore;
+}
+
+void zCOptionValue::Archive(zCArchiver& arc)
+{
+    // A transient value is written as what the option held before it.
+    const int      t = transient ? savedType : type;
+    const uint32_t b = transient ? savedBits : bits;
+    const zTEXT    s = transient ? savedText : (text ? *text : zTEXT());
+
+    arc.WriteInt(EntryName(name, "_TYPE").c_str(), t);
+    switch (t) {
+    case zOPT_TYPE_STRING: arc.WriteString(EntryName(name, "_STRING").c_str(), s); break;
+    case zOPT_TYPE_WORD:   arc.WriteWord(EntryName(name, "_WORD").c_str(), uint16_t(b & 0xFFFF)); break;
+    case zOPT_TYPE_FLOAT:  arc.WriteFloat(EntryName(name, "_FLOAT").c_str(), BitsFloat(b)); break;
+    case zOPT_TYPE_INT:    arc.WriteInt(EntryName(name, "_INT").c_str(), int(b)); break;
+    default:               break;
+    }
+}
+
+void zCOptionValue::Unarchive(zCArchiver& arc)
+{
+    UnarchiveChecked(arc);
+}
+
+int zCOptionValue::UnarchiveChecked(zCArchiver& arc)
+{
+    const int t = arc.ReadInt(EntryName(name, "_TYPE").c_str());
+    switch (t) {
+    case zOPT_TYPE_UNSET:  break;
+    case zOPT_TYPE_STRING: SetString(arc.ReadString(EntryName(name, "_STRING").c_str())); break;
+    case zOPT_TYPE_WORD:   SetWord(arc.ReadWord(EntryName(name, "_WORD").c_str())); break;
+    case zOPT_TYPE_FLOAT:  SetFloat(arc.ReadFloat(EntryName(name, "_FLOAT").c_str())); break;
+    case zOPT_TYPE_INT:    SetInt(arc.ReadInt(EntryName(name, "_INT").c_str())); break;
+    default:
+        // An unknown type would be kept and written back for ever; it is damage.
+        zLOG::Report(zERR_WARN, kOptionChannel, "C: zOptions(zCOptionValue::Unarchive): option \"" + name +
+                     "\" has the unknown type " + zTEXT(t));
+        return 0;
+    }
+    return 1;
+}
+
+// ============================================================================
+//  zCOption
+// ============================================================================
+
+zCOption::zCOption()
+{
+    values.SetCompare(&CompareNames);
+}
+
+zCOption::~zCOption()
+{
+    DeleteAll();
+}
+
+int zCOption::CompareNames(zCOptionValue* const* a, zCOptionValue* const* b)
+{
+    // Byte order over the shorter length, then the shorter name first.
+    const zTEXT& x = (*a)->GetName();
+    const zTEXT& y = (*b)->GetName();
+    const size_t common = x.size() < y.size() ? x.size() : y.size();
+    const int c = common ? std::memcmp(x.data(), y.data(), common) : 0;
+    if (c != 0)
+        return c < 0 ? -1 : 1;
+    return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+}
+
+void zCOption::DeleteAll()
+{
+    for (int i = 0; i < values.GetNumInArray(); ++i)
+        delete values[i];
+    values.FreeArray();
+}
+
+zCOptionValue* zCOption::Find(const zTEXT& name) const
+{
+    zCOptionValue probe(name);
+    zCOptionValue* key = &probe;
+    const int index = values.Search(key);
+    return index < 0 ? nullptr : values[index];
+}
+
+zCOptionValue* zCOption::GetOption(int index) const
+{
+    return index >= 0 && index < values.GetNumInArray() ? values[index] : nullptr;
+}
+
+zCOptionValue* zCOption::FindOrCreate(const zTEXT& name)
+{
+    zCOptionValue* value = Find(name);
+    if (!value) {
+        value = new zCOptionValue(name);
+        values.InsertSort(value);
+    }
+    return value;
+}
+
+int zCOption::SetString(const zTEXT& name, const zTEXT& value) { return FindOrCreate(name)->SetString(value); }
+int zCOption::SetWord(const zTEXT& name, uint16_t value)       { return FindOrCreate(name)->SetWord(value); }
+int zCOption::SetFloat(const zTEXT& name, float value)         { return FindOrCreate(name)->SetFloat(value); }
+int zCOption::SetInt(const zTEXT& name, int value)             { return FindOrCreate(name)->SetInt(value); }
+
+int zCOption::SetTransientString(const zTEXT& name, const zTEXT& value)
+{
+    zCOptionValue* option = Find(name);
+    const int existed = option != nullptr;
+    if (!option)
+        option = FindOrCreate(name);
+
+    // Only the first transient value remembers what the file held.
+    const int      wasTransient = option->transient;
+    const int      existedBefore = wasTransient ? option->savedExists : existed;
+    const int      typeBefore = wasTransient ? option->savedType : option->type;
+    const uint32_t bitsBefore = wasTransient ? option->savedBits : option->bits;
+    const zTEXT    textBefore = wasTransient ? option->savedText : (option->text ? *option->text : zTEXT());
+
+    const int stored = option->SetString(value);
+    if (stored || wasTransient)
+        option->MakeTransient(existedBefore, typeBefore, bitsBefore, textBefore);
+    return stored;
+}
+
+int zCOption::GetString(const zTEXT& name, zTEXT& out, const zTEXT& defaultValue)
+{
+    zCOptionValue* option = FindOrCreate(name);
+    if (option->type == zOPT_TYPE_UNSET)
+        option->SetString(defaultValue);
+    return option->GetString(out, defaultValue);
+}
+
+int zCOption::GetWord(const zTEXT& name, uint16_t& out, uint16_t defaultValue)
+{
+    zCOptionValue* option = FindOrCreate(name);
+    if (option->type == zOPT_TYPE_UNSET)
+        option->SetWord(defaultValue);
+    return option->GetWord(out, defaultValue);
+}
+
+int zCOption::GetFloat(const zTEXT& name, float& out, float defaultValue)
+{
+    zCOptionValue* option = FindOrCreate(name);
+    if (option->type == zOPT_TYPE_UNSET)
+        option->SetFloat(defaultValue);
+    return option->GetFloat(out, defaultValue);
+}
+
+int zCOption::GetInt(const zTEXT& name, int& out, int defaultValue)
+{
+    zCOptionValue* option = FindOrCreate(name);
+    if (option->type == zOPT_TYPE_UNSET)
+        option->SetInt(defaultValue);
+    return option->GetInt(out, defaultValue);
+}
+
+void zCOption::AddChangeHandler(const zTEXT& name, zTOptionChangeHandler handler)
+{
+    FindOrCreate(name)->AddChangeHandler(handler);
+}
+
+// ----------------------------------------------------------------------------
+//  Archive
+// ----------------------------------------------------------------------------
+
+void zCOption::Archive(zCArchiver& arc)
+{
+    int count = 0;
+    for (int i = 0; i < values.GetNumInArray(); ++i)
+        if (values[i]->IsSaved())
+            ++count;
+
+    arc.WriteString("Header", kHeader);
+    arc.WriteInt("NumOptions", count);
+    int n = 0;
+    for (int i = 0; i < values.GetNumInArray(); ++i) {
+        zCOptionValue* option = values[i];
+        if (!option->IsSaved())
+            continue;
+        arc.WriteString(("Opt" + zTEXT(n++)).c_str(), option->GetName());
+        option->Archive(arc);
+    }
+}
+
+void zCOption::Unarchive(zCArchiver& arc)
+{
+    UnarchiveChecked(arc);
+}
+
+int zCOption::UnarchiveChecked(zCArchiver& arc)
+{
+    DeleteAll();
+    arc.ClearTestFlags();
+
+    const zTEXT header = arc.ReadString("Header");
+    if (header != kHeader) {
+        zLOG::Report(zERR_FAULT, kOptionChannel, "C: zOptions(zCOption::Unarchive): Illegal file format for option file");
+        return 0;
+    }
+
+    const int count = arc.ReadInt("NumOptions");
+    if (count < 0 || arc.GetTestEntryNotFound() || arc.HasReadError())
+        return 0;
+
+    // Stop at the first damage: a huge count in a short file ends there.
+    bool damaged = false;
+    for (int i = 0; i < count && !damaged; ++i) {
+        const zTEXT name = arc.ReadString(("Opt" + zTEXT(i)).c_str());
+        if (arc.GetTestEntryNotFound() || arc.HasReadError()) {
+            damaged = true;
+            break;
+        }
+        zCOptionValue* option = new zCOptionValue(name);
+        if (!option->UnarchiveChecked(arc) || arc.GetTestEntryNotFound() || arc.HasReadError()) {
+            delete option;
+            damaged = true;
+            break;
+        }
+        if (Find(name)) {
+            zLOG::Report(zERR_WARN, kOptionChannel, "C: zOptions(zCOption::Unarchive): option \"" + name +
+                         "\" is stored twice, the first one is kept");
+            delete option;
+            continue;
+        }
+        values.InsertSort(option);
+    }
+
+    if (damaged) {
+        DeleteAll();
+        return 0;
+    }
+    return 1;
+}
+
+// ----------------------------------------------------------------------------
+//  The options file
+// ----------------------------------------------------------------------------
+
+void zCOption::Save(const zTEXT& fileName)
+{
+    zCArchiver arc;
+    zconfig.ChangeDir(zDIR_SCRIPTS);
+    if (!arc.OpenWriteFile(fileName, zARC_MODE_ASCII, 0)) {
+        zLOG::Report(zERR_FAULT, kOptionChannel, "C: zOptions(zCOption::Save): cannot write the option file " + fileName);
+        return;
+    }
+    Archive(arc);
+    arc.Close();
+}
+
+void zCOption::Load(const zTEXT& fileName)
+{
+    zconfig.ChangeDir(zDIR_SCRIPTS);
+    zFILE_FILE probe(fileName);
+    const bool exists = probe.Exists();
+
+    zCArchiver arc;
+    int damaged = 0;
+    if (!arc.OpenFile(fileName)) {
+        damaged = exists;
+    } else {
+        damaged = !UnarchiveChecked(arc);
+        arc.Close();
+    }
+    if (!exists || damaged) {
+        if (damaged) {
+            // The user's file is kept beside the new one, not overwritten.
+            DeleteAll();
+            zFILE_FILE backup(fileName);
+            backup.SetExt("BAK");
+            hpRename(probe.GetFullPath(), backup.GetFullPath());
+            zLOG::Report(zERR_FAULT, kOptionChannel, "C: zOptions(zCOption::Load): option file " + probe.GetPath() +
+                         " is damaged, kept as " + backup.GetPath() + "; the defaults are used");
+        }
+        Save(fileName);
+    }
+}
