@@ -1,0 +1,1730 @@
+// ============================================================================
+//  zGlideRaster.cpp - triangle set-up and the pixel pipeline
+//
+//  Set-up turns three vertices into exact integer edge functions and float
+//  planes (the contract is in zGlideBoard.h). Three families of loops draw
+//  the rows, all computing the same arithmetic, so the choice never changes
+//  a pixel:
+//    GenericRows  every state, each unit as it is defined;
+//    FastRows     one texture unit passing its texel (or none), the usual
+//                 colour combines and plain depth buffering, the rest decided
+//                 per triangle;
+//    SimdRows     the renderer's usual states, four pixels at once in SSE2.
+//  PickRows chooses per triangle from the pipeline snapshot.
+// ============================================================================
+#include "zGlideBoard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <emmintrin.h>
+
+namespace {
+
+// ---- small arithmetic helpers ------------------------------------------------
+inline int F9(int f) { return f + (f >> 7); }                  // 0..255 -> 0..256
+inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+inline int Clamp255f(float v)
+{
+    v = v < 0.f ? 0.f : v;
+    v = v > 255.f ? 255.f : v;
+    return (int)v;
+}
+inline uint32_t FloatBits(float v)
+{
+    uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return b;
+}
+inline float MaxF(float a, float b) { return a > b ? a : b; }
+
+int64_t FloorDiv(int64_t a, int64_t b)     // b > 0
+{
+    int64_t q = a / b;
+    if ((a % b) != 0 && a < 0)
+        --q;
+    return q;
+}
+
+// W depth from 1/w: the bits of the float, 4.12 floating point of w.
+inline int WDepth(float q)
+{
+    if (!(q > 0.f))
+        return 0xFFFF;
+    int64_t t = (int64_t)0x3F800000 - (int64_t)FloatBits(q);
+    if (t <= 0)
+        return 0;
+    t >>= 11;
+    return t > 0xFFFF ? 0xFFFF : (int)t;
+}
+
+inline int ZDepth(float z)
+{
+    z = z < 0.f ? 0.f : z;
+    z = z > 65535.f ? 65535.f : z;
+    return (int)z;
+}
+
+inline int FogFromQ(const FxU8* table, float q)
+{
+    if (!(q > 0.f))
+        return table[63];
+    int64_t t = (int64_t)0x3F800000 - (int64_t)FloatBits(q);
+    if (t <= 0)
+        return table[0];
+    t >>= 13;
+    int i = (int)(t >> 8);
+    if (i >= 63)
+        return table[63];
+    int frac = (int)(t & 255);
+    return table[i] + (((table[i + 1] - table[i]) * frac) >> 8);
+}
+
+// Piecewise-linear log2 with 8 fraction bits.
+inline int Log2Fixed8(float v)
+{
+    if (!(v > 0.f))
+        return -32768;
+    return ((int32_t)FloatBits(v) - 0x3F800000) >> 15;
+}
+
+inline int FloorFix(float v)
+{
+    if (!(v >= -1073741824.f))
+        v = -1073741824.f;
+    if (v > 1073741824.f)
+        v = 1073741824.f;
+    int i = (int)v;
+    if ((float)i > v)
+        --i;
+    return i;
+}
+
+const int kDither4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+const int kDither2[2][2] = {{0, 8}, {12, 4}};
+
+// 8-bit channels to 5-6-5 through the dither matrix: tables per matrix cell.
+struct zTDitherTables {
+    FxU16 r[16][256], g[16][256], b[16][256];
+    FxU16 r0[256], g0[256], b0[256];
+    zTDitherTables()
+    {
+        for (int d = 0; d < 16; ++d)
+            for (int v = 0; v < 256; ++v) {
+                int r5 = ((v * 496) / 255 + d) >> 4;
+                int g6 = ((v * 1008) / 255 + d) >> 4;
+                r[d][v] = (FxU16)(r5 << 11);
+                g[d][v] = (FxU16)(g6 << 5);
+                b[d][v] = (FxU16)r5;
+            }
+        for (int v = 0; v < 256; ++v) {
+            r0[v] = (FxU16)((v >> 3) << 11);
+            g0[v] = (FxU16)((v >> 2) << 5);
+            b0[v] = (FxU16)(v >> 3);
+        }
+    }
+};
+const zTDitherTables kDither;
+
+inline int DitherCell(int mode, int x, int y)
+{
+    return mode == GR_DITHER_4x4 ? kDither4[y & 3][x & 3] : kDither2[y & 1][x & 1];
+}
+
+// Per dither mode (off, 2x2, 4x4) and row (y & 3): the tables of the four
+// cells x & 3; and the mip-map dither of the row in 1/256 level.
+struct zTDitherRow {
+    const FxU16* r[4];
+    const FxU16* g[4];
+    const FxU16* b[4];
+};
+struct zTDitherRows {
+    zTDitherRow row[3][4];
+    alignas(16) int32_t lod[4][4];
+    zTDitherRows()
+    {
+        for (int kind = 0; kind < 3; ++kind)
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    const int mode = kind == 2 ? GR_DITHER_4x4 : GR_DITHER_2x2;
+                    const int cell = DitherCell(mode, x, y);
+                    row[kind][y].r[x] = kind ? kDither.r[cell] : kDither.r0;
+                    row[kind][y].g[x] = kind ? kDither.g[cell] : kDither.g0;
+                    row[kind][y].b[x] = kind ? kDither.b[cell] : kDither.b0;
+                    lod[y][x] = kDither4[y][x] << 4;
+                }
+    }
+};
+const zTDitherRows kDitherRows;
+
+inline FxU16 Pack565(int mode, int x, int y, int r, int g, int b)
+{
+    if (mode == GR_DITHER_2x2 || mode == GR_DITHER_4x4) {
+        int d = DitherCell(mode, x, y);
+        return (FxU16)(kDither.r[d][r] | kDither.g[d][g] | kDither.b[d][b]);
+    }
+    return (FxU16)(kDither.r0[r] | kDither.g0[g] | kDither.b0[b]);
+}
+
+struct zTExpandTables {
+    FxU8 five[32], six[64];
+    zTExpandTables()
+    {
+        for (int i = 0; i < 32; ++i)
+            five[i] = (FxU8)((i << 3) | (i >> 2));
+        for (int i = 0; i < 64; ++i)
+            six[i] = (FxU8)((i << 2) | (i >> 4));
+    }
+};
+const zTExpandTables kExpand;
+
+// 5-6-5 to 8 bits per channel by repeating the top bits.
+inline void Unpack565(FxU16 c, int& r, int& g, int& b)
+{
+    r = kExpand.five[c >> 11];
+    g = kExpand.six[(c >> 5) & 63];
+    b = kExpand.five[c & 31];
+}
+
+// The compare codes are bit masks: less 1, equal 2, greater 4; unknown codes pass.
+inline bool Compare(int function, int value, int reference)
+{
+    if ((unsigned)function > 7u)
+        return true;
+    const int which = (value >= reference) + (value > reference);
+    return (function >> which) & 1;
+}
+
+// One combine function over one channel; f is the factor 0..255.
+inline int Combine(int function, int local, int other, int localAlpha, int f)
+{
+    int v;
+    switch (function) {
+    case GR_COMBINE_FUNCTION_ZERO:                                    v = 0; break;
+    case GR_COMBINE_FUNCTION_LOCAL:                                   v = local; break;
+    case GR_COMBINE_FUNCTION_LOCAL_ALPHA:                             v = localAlpha; break;
+    case GR_COMBINE_FUNCTION_SCALE_OTHER:                             v = (other * F9(f)) >> 8; break;
+    case GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL:                   v = ((other * F9(f)) >> 8) + local; break;
+    case GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL_ALPHA:             v = ((other * F9(f)) >> 8) + localAlpha; break;
+    case GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL:                 v = ((other - local) * F9(f)) >> 8; break;
+    case GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL_ADD_LOCAL:       v = (((other - local) * F9(f)) >> 8) + local; break;
+    case GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL_ADD_LOCAL_ALPHA: v = (((other - local) * F9(f)) >> 8) + localAlpha; break;
+    case GR_COMBINE_FUNCTION_SCALE_MINUS_LOCAL_ADD_LOCAL:             v = ((-local * F9(f)) >> 8) + local; break;
+    case GR_COMBINE_FUNCTION_SCALE_MINUS_LOCAL_ADD_LOCAL_ALPHA:       v = ((-local * F9(f)) >> 8) + localAlpha; break;
+    default:                                                          v = 0; break;
+    }
+    return Clamp255(v);
+}
+
+struct zTRgba {
+    int r, g, b, a;
+};
+
+inline zTRgba FromArgb(FxU32 c)
+{
+    return zTRgba{(int)((c >> 16) & 255), (int)((c >> 8) & 255), (int)(c & 255), (int)(c >> 24)};
+}
+
+// ---- texture units -------------------------------------------------------------
+// Bilinear blend of four texels: per channel (c00 w00 + c10 w10 + c01 w01 +
+// c11 w11) >> 8, the weights summing to 256. SSE2 multiply-adds pair each
+// channel of two texels of a row.
+inline __attribute__((always_inline)) FxU32 Bilerp(FxU32 c00, FxU32 c10, FxU32 c01, FxU32 c11, int fu, int fv)
+{
+    const int w11 = (fu * fv) >> 8;
+    const int w10 = fu - w11;
+    const int w01 = fv - w11;
+    const int w00 = 256 - fu - fv + w11;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)c00), _mm_cvtsi32_si128((int)c10)), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)c01), _mm_cvtsi32_si128((int)c11)), zero);
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(top, _mm_set1_epi32(w00 | (w10 << 16))),
+                                      _mm_madd_epi16(bottom, _mm_set1_epi32(w01 | (w11 << 16))));
+    const __m128i c = _mm_srli_epi32(sum, 8);
+    return (FxU32)_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(c, zero), zero));
+}
+
+#define ZGLIDE_INLINE inline __attribute__((always_inline))
+
+ZGLIDE_INLINE int PickLevel(const zTGlideSampler& sm, int lod, int x, int y)
+{
+    if (sm.mipMode == GR_MIPMAP_DISABLE)
+        return sm.largeLod;
+    if (sm.mipMode == GR_MIPMAP_NEAREST_DITHER)
+        lod += kDither4[y & 3][x & 3] << 4;
+    const int level = lod >> 8;
+    return level < sm.largeLod ? sm.largeLod : (level > sm.smallLod ? sm.smallLod : level);
+}
+
+// Samples one unit at a pixel. S, T, Q are the unit's iterated values, the
+// planes give the derivatives for the level of detail.
+ZGLIDE_INLINE FxU32 SampleUnit(const zTGlideSampler& sm, const zTGlidePlane* planes, float S, float T, float Q, int x,
+                               int y, int& lodFrac, int& detail)
+{
+    const float w = 1.0f / Q;
+    const float s = S * w;
+    const float t = T * w;
+    int lod = sm.largeLod << 8;
+    lodFrac = 0;
+    detail = 0;
+    if (sm.needLod) {
+        float m = std::fabs(planes[0].gx - s * planes[2].gx);
+        m = MaxF(m, std::fabs(planes[1].gx - t * planes[2].gx));
+        m = MaxF(m, std::fabs(planes[0].gy - s * planes[2].gy));
+        m = MaxF(m, std::fabs(planes[1].gy - t * planes[2].gy));
+        lod = Log2Fixed8(m * w) + sm.lodBias;
+        lodFrac = lod & 255;
+        const int d = ((sm.detailBias << 2) - (lod >> 6)) << sm.detailScale;
+        detail = d < 0 ? 0 : (d > sm.detailMax ? sm.detailMax : d);
+    }
+    if (!sm.enabled)
+        return 0;
+    const bool magnify = lod < (sm.largeLod << 8);
+    const zTGlideLevel& lv = sm.level[PickLevel(sm, lod, x, y)];
+    if (magnify ? sm.bilinearMag : sm.bilinearMin) {
+        const int u = FloorFix(s * lv.scale) - 128;
+        const int v = FloorFix(t * lv.scale) - 128;
+        int x0 = u >> 8, x1 = x0 + 1, y0 = v >> 8, y1 = y0 + 1;
+        if (sm.clampS) {
+            x0 = x0 < 0 ? 0 : (x0 > lv.wmask ? lv.wmask : x0);
+            x1 = x1 < 0 ? 0 : (x1 > lv.wmask ? lv.wmask : x1);
+        } else {
+            x0 &= lv.wmask;
+            x1 &= lv.wmask;
+        }
+        if (sm.clampT) {
+            y0 = y0 < 0 ? 0 : (y0 > lv.hmask ? lv.hmask : y0);
+            y1 = y1 < 0 ? 0 : (y1 > lv.hmask ? lv.hmask : y1);
+        } else {
+            y0 &= lv.hmask;
+            y1 &= lv.hmask;
+        }
+        const FxU32* r0 = lv.texels + (y0 << lv.wlog);
+        const FxU32* r1 = lv.texels + (y1 << lv.wlog);
+        return Bilerp(r0[x0], r0[x1], r1[x0], r1[x1], u & 255, v & 255);
+    }
+    int tx = FloorFix(s * lv.scale) >> 8, ty = FloorFix(t * lv.scale) >> 8;
+    if (sm.clampS)
+        tx = tx < 0 ? 0 : (tx > lv.wmask ? lv.wmask : tx);
+    else
+        tx &= lv.wmask;
+    if (sm.clampT)
+        ty = ty < 0 ? 0 : (ty > lv.hmask ? lv.hmask : ty);
+    else
+        ty &= lv.hmask;
+    return lv.texels[(ty << lv.wlog) + tx];
+}
+
+inline int TexFactor(int factor, int local, int localAlpha, int otherAlpha, int detail, int lodFrac)
+{
+    switch (factor) {
+    case GR_COMBINE_FACTOR_ZERO:                     return 0;
+    case GR_COMBINE_FACTOR_LOCAL:                    return local;
+    case GR_COMBINE_FACTOR_OTHER_ALPHA:              return otherAlpha;
+    case GR_COMBINE_FACTOR_LOCAL_ALPHA:              return localAlpha;
+    case GR_COMBINE_FACTOR_DETAIL_FACTOR:            return detail;
+    case GR_COMBINE_FACTOR_LOD_FRACTION:             return lodFrac;
+    case GR_COMBINE_FACTOR_ONE:                      return 255;
+    case GR_COMBINE_FACTOR_ONE_MINUS_LOCAL:          return 255 - local;
+    case GR_COMBINE_FACTOR_ONE_MINUS_OTHER_ALPHA:    return 255 - otherAlpha;
+    case GR_COMBINE_FACTOR_ONE_MINUS_LOCAL_ALPHA:    return 255 - localAlpha;
+    case GR_COMBINE_FACTOR_ONE_MINUS_DETAIL_FACTOR:  return 255 - detail;
+    case GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION:   return 255 - lodFrac;
+    default:                                         return 0;
+    }
+}
+
+// The texture combine unit of one TMU: local is its texel, other what the
+// unit upstream delivered.
+inline zTRgba TexCombine(const zTGlideSampler& sm, const zTRgba& local, const zTRgba& other, int detail, int lodFrac)
+{
+    zTRgba o;
+    o.r = Combine(sm.rgbFunction, local.r, other.r, local.a,
+                  TexFactor(sm.rgbFactor, local.r, local.a, other.a, detail, lodFrac));
+    o.g = Combine(sm.rgbFunction, local.g, other.g, local.a,
+                  TexFactor(sm.rgbFactor, local.g, local.a, other.a, detail, lodFrac));
+    o.b = Combine(sm.rgbFunction, local.b, other.b, local.a,
+                  TexFactor(sm.rgbFactor, local.b, local.a, other.a, detail, lodFrac));
+    o.a = Combine(sm.alphaFunction, local.a, other.a, local.a,
+                  TexFactor(sm.alphaFactor, local.a, local.a, other.a, detail, lodFrac));
+    if (sm.rgbInvert) {
+        o.r = 255 - o.r;
+        o.g = 255 - o.g;
+        o.b = 255 - o.b;
+    }
+    if (sm.alphaInvert)
+        o.a = 255 - o.a;
+    return o;
+}
+
+// ---- colour and alpha combine units ------------------------------------------
+inline int ColorFactor(int factor, int cLocal, int aLocal, int aOther, int tRgb, int tAlpha)
+{
+    switch (factor) {
+    case GR_COMBINE_FACTOR_ZERO:                    return 0;
+    case GR_COMBINE_FACTOR_LOCAL:                   return cLocal;
+    case GR_COMBINE_FACTOR_OTHER_ALPHA:             return aOther;
+    case GR_COMBINE_FACTOR_LOCAL_ALPHA:             return aLocal;
+    case GR_COMBINE_FACTOR_TEXTURE_ALPHA:           return tAlpha;
+    case GR_COMBINE_FACTOR_TEXTURE_RGB:             return tRgb;
+    case GR_COMBINE_FACTOR_ONE:                     return 255;
+    case GR_COMBINE_FACTOR_ONE_MINUS_LOCAL:         return 255 - cLocal;
+    case GR_COMBINE_FACTOR_ONE_MINUS_OTHER_ALPHA:   return 255 - aOther;
+    case GR_COMBINE_FACTOR_ONE_MINUS_LOCAL_ALPHA:   return 255 - aLocal;
+    case GR_COMBINE_FACTOR_ONE_MINUS_TEXTURE_ALPHA: return 255 - tAlpha;
+    case GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION:  return 255 - tRgb;
+    default:                                        return 0;
+    }
+}
+
+inline int AlphaFactor(int factor, int aLocal, int aOther, int tAlpha)
+{
+    switch (factor) {
+    case GR_COMBINE_FACTOR_ZERO:                    return 0;
+    case GR_COMBINE_FACTOR_LOCAL:                   return aLocal;
+    case GR_COMBINE_FACTOR_OTHER_ALPHA:             return aOther;
+    case GR_COMBINE_FACTOR_LOCAL_ALPHA:             return aLocal;
+    case GR_COMBINE_FACTOR_TEXTURE_ALPHA:           return tAlpha;
+    case GR_COMBINE_FACTOR_ONE:                     return 255;
+    case GR_COMBINE_FACTOR_ONE_MINUS_LOCAL:         return 255 - aLocal;
+    case GR_COMBINE_FACTOR_ONE_MINUS_OTHER_ALPHA:   return 255 - aOther;
+    case GR_COMBINE_FACTOR_ONE_MINUS_LOCAL_ALPHA:   return 255 - aLocal;
+    case GR_COMBINE_FACTOR_ONE_MINUS_TEXTURE_ALPHA: return 255 - tAlpha;
+    default:                                        return 0;
+    }
+}
+
+// Inputs of the colour path for one pixel.
+struct zTFragment {
+    zTRgba iter;            // iterated colour and alpha, 0..255
+    zTRgba tex;             // texture unit output
+    int    depthAlpha;      // depth >> 8, the alpha combine's DEPTH local
+};
+
+inline zTRgba ColorSelectOther(const zTGlidePipe& p, const zTFragment& f, int which)
+{
+    switch (which) {
+    case GR_COMBINE_OTHER_ITERATED: return f.iter;
+    case GR_COMBINE_OTHER_TEXTURE:  return f.tex;
+    default:                        return FromArgb(p.constantColor);
+    }
+}
+
+inline int AlphaLocal(const zTGlidePipe& p, const zTFragment& f)
+{
+    switch (p.acLocal) {
+    case GR_COMBINE_LOCAL_ITERATED: return f.iter.a;
+    case GR_COMBINE_LOCAL_DEPTH:    return f.depthAlpha;
+    default:                        return (int)(p.constantColor >> 24);
+    }
+}
+
+// Colour and alpha combine: the colour before fog, and the alpha.
+inline zTRgba CombineColor(const zTGlidePipe& p, const zTFragment& f)
+{
+    const zTRgba cOther = ColorSelectOther(p, f, p.ccOther);
+    zTRgba cLocal;
+    if (p.alphaControlsItrgb)
+        cLocal = (f.tex.a & 0x80) ? FromArgb(p.constantColor) : f.iter;
+    else
+        cLocal = p.ccLocal == GR_COMBINE_LOCAL_CONSTANT ? FromArgb(p.constantColor) : f.iter;
+    const int aLocal = AlphaLocal(p, f);
+    const int aOther = ColorSelectOther(p, f, p.acOther).a;
+
+    zTRgba o;
+    o.r = Combine(p.ccFunction, cLocal.r, cOther.r, aLocal, ColorFactor(p.ccFactor, cLocal.r, aLocal, aOther, f.tex.r, f.tex.a));
+    o.g = Combine(p.ccFunction, cLocal.g, cOther.g, aLocal, ColorFactor(p.ccFactor, cLocal.g, aLocal, aOther, f.tex.g, f.tex.a));
+    o.b = Combine(p.ccFunction, cLocal.b, cOther.b, aLocal, ColorFactor(p.ccFactor, cLocal.b, aLocal, aOther, f.tex.b, f.tex.a));
+    if (p.ccInvert) {
+        o.r = 255 - o.r;
+        o.g = 255 - o.g;
+        o.b = 255 - o.b;
+    }
+    o.a = Combine(p.acFunction, aLocal, aOther, aLocal, AlphaFactor(p.acFactor, aLocal, aOther, f.tex.a));
+    if (p.acInvert)
+        o.a = 255 - o.a;
+    return o;
+}
+
+inline zTRgba ApplyFog(const zTGlidePipe& p, const zTRgba& c, int fog)
+{
+    const int f9 = F9(fog);
+    zTRgba o = c;
+    if (p.fogMode & GR_FOG_MULT2) {
+        o.r = ((int)((p.fogColor >> 16) & 255) * f9) >> 8;
+        o.g = ((int)((p.fogColor >> 8) & 255) * f9) >> 8;
+        o.b = ((int)(p.fogColor & 255) * f9) >> 8;
+    } else if (p.fogMode & GR_FOG_ADD2) {
+        o.r = c.r + ((-c.r * f9) >> 8);
+        o.g = c.g + ((-c.g * f9) >> 8);
+        o.b = c.b + ((-c.b * f9) >> 8);
+    } else {
+        o.r = c.r + ((((int)((p.fogColor >> 16) & 255) - c.r) * f9) >> 8);
+        o.g = c.g + ((((int)((p.fogColor >> 8) & 255) - c.g) * f9) >> 8);
+        o.b = c.b + ((((int)(p.fogColor & 255) - c.b) * f9) >> 8);
+    }
+    return o;
+}
+
+inline int SrcFactor(int factor, int sa, int d, int da)
+{
+    switch (factor) {
+    case GR_BLEND_ZERO:                return 0;
+    case GR_BLEND_SRC_ALPHA:           return sa;
+    case GR_BLEND_DST_COLOR:           return d;
+    case GR_BLEND_DST_ALPHA:           return da;
+    case GR_BLEND_ONE:                 return 255;
+    case GR_BLEND_ONE_MINUS_SRC_ALPHA: return 255 - sa;
+    case GR_BLEND_ONE_MINUS_DST_COLOR: return 255 - d;
+    case GR_BLEND_ONE_MINUS_DST_ALPHA: return 255 - da;
+    case GR_BLEND_ALPHA_SATURATE:      return sa < 255 - da ? sa : 255 - da;
+    default:                           return 0;
+    }
+}
+
+inline int DstFactor(int factor, int s, int sa, int da, int prefog)
+{
+    switch (factor) {
+    case GR_BLEND_ZERO:                return 0;
+    case GR_BLEND_SRC_ALPHA:           return sa;
+    case GR_BLEND_SRC_COLOR:           return s;
+    case GR_BLEND_DST_ALPHA:           return da;
+    case GR_BLEND_ONE:                 return 255;
+    case GR_BLEND_ONE_MINUS_SRC_ALPHA: return 255 - sa;
+    case GR_BLEND_ONE_MINUS_SRC_COLOR: return 255 - s;
+    case GR_BLEND_ONE_MINUS_DST_ALPHA: return 255 - da;
+    case GR_BLEND_PREFOG_COLOR:        return prefog;
+    default:                           return 0;
+    }
+}
+
+inline int BlendChannel(int sf, int df, int s, int d)
+{
+    return Clamp255(((s * F9(sf)) >> 8) + ((d * F9(df)) >> 8));
+}
+
+// The back end of the pipeline for a fragment that passed the tests: fog,
+// blending, dithering and the writes.
+inline void Finish(const zTGlidePipe& p, int x, int y, FxU16* colorRow, FxU16* auxRow, zTRgba c, float q,
+                   int depth, int itAlpha, zTGlideCounters& counters)
+{
+    const zTRgba prefog = c;
+    switch (p.fogMode & 0xFF) {
+    case GR_FOG_WITH_TABLE:          c = ApplyFog(p, c, FogFromQ(p.fogTable, q)); break;
+    case GR_FOG_WITH_ITERATED_ALPHA: c = ApplyFog(p, c, itAlpha); break;
+    case GR_FOG_WITH_ITERATED_Z:     c = ApplyFog(p, c, depth >> 8); break;
+    default: break;
+    }
+    int outA = c.a;
+    if (!p.blendOff) {
+        int dr, dg, db;
+        Unpack565(colorRow[x], dr, dg, db);
+        const int da = p.alphaBuffer ? (auxRow[x] & 255) : 255;
+        const int sa = c.a;
+        const int r = BlendChannel(SrcFactor(p.blendRgbSrc, sa, dr, da), DstFactor(p.blendRgbDst, c.r, sa, da, prefog.r), c.r, dr);
+        const int g = BlendChannel(SrcFactor(p.blendRgbSrc, sa, dg, da), DstFactor(p.blendRgbDst, c.g, sa, da, prefog.g), c.g, dg);
+        const int b = BlendChannel(SrcFactor(p.blendRgbSrc, sa, db, da), DstFactor(p.blendRgbDst, c.b, sa, da, prefog.b), c.b, db);
+        outA = BlendChannel(SrcFactor(p.blendAlphaSrc, sa, da, da), DstFactor(p.blendAlphaDst, sa, sa, da, prefog.a), sa, da);
+        c.r = r;
+        c.g = g;
+        c.b = b;
+    }
+    if (p.writeRgb)
+        colorRow[x] = Pack565(p.ditherMode, x, y, Clamp255(c.r), Clamp255(c.g), Clamp255(c.b));
+    if (auxRow) {
+        if (p.writeDepth)
+            auxRow[x] = (FxU16)depth;
+        else if (p.alphaBuffer && p.writeAlpha)
+            auxRow[x] = (FxU16)Clamp255(outA);
+    }
+    ++counters.pixelsOut;
+}
+
+inline bool DepthPasses(const zTGlidePipe& p, int depth, FxU16 stored)
+{
+    const int compared = (p.depthMode == GR_DEPTHBUFFER_ZBUFFER_COMPARE_TO_BIAS ||
+                          p.depthMode == GR_DEPTHBUFFER_WBUFFER_COMPARE_TO_BIAS) ? (p.depthBias & 0xFFFF) : depth;
+    return Compare(p.depthFunction, compared, stored);
+}
+
+inline int DepthValue(const zTGlidePipe& p, float z, float q)
+{
+    int d;
+    switch (p.depthMode) {
+    case GR_DEPTHBUFFER_ZBUFFER:                 return std::clamp(ZDepth(z) + p.depthBias, 0, 65535);
+    case GR_DEPTHBUFFER_WBUFFER:                 return std::clamp(WDepth(q) + p.depthBias, 0, 65535);
+    case GR_DEPTHBUFFER_ZBUFFER_COMPARE_TO_BIAS: d = ZDepth(z); return d;
+    case GR_DEPTHBUFFER_WBUFFER_COMPARE_TO_BIAS: d = WDepth(q); return d;
+    default:                                     return ZDepth(z);   // for the DEPTH alpha and fog
+    }
+}
+
+// ---- the pixel loops ----------------------------------------------------------------
+// The span of each row from the three edges, walked exactly: a bound is a
+// floor quotient that moves by a fixed quotient and remainder from one row
+// to the next, so only the first row of a run divides.
+class zCSpanWalker {
+public:
+    explicit zCSpanWalker(const zTGlideTri& t) : tri(t) {}
+
+    // [xmin, xmax] of row y; false when empty.
+    ZGLIDE_INLINE bool Row(int y, int& xmin, int& xmax)
+    {
+        if (y == current + 1)
+            Step();
+        else
+            Seek(y);
+        current = y;
+        int64_t lo = tri.minX, hi = tri.maxX;
+        for (int e = 0; e < 3; ++e) {
+            const zTEdge& d = edge[e];
+            if (d.kind > 0)
+                lo = std::max<int64_t>(lo, d.q + 1);
+            else if (d.kind < 0)
+                hi = std::min<int64_t>(hi, d.q);
+            else if (d.row <= 0)
+                return false;
+        }
+        xmin = (int)lo;
+        xmax = (int)hi;
+        return lo <= hi;
+    }
+
+private:
+    struct zTEdge {
+        int     kind;               // 1 left bound, -1 right bound, 0 horizontal
+        int64_t q, r, dq, dr, div;  // the bound floor(n / div) as quotient and remainder
+        int64_t row, step;          // horizontal edges: the edge value of the row
+    };
+
+    void Seek(int y)
+    {
+        for (int e = 0; e < 3; ++e) {
+            zTEdge& d = edge[e];
+            const int64_t a = tri.ea[e], b = tri.eb[e];
+            const int64_t row = b * y + tri.ec[e];
+            d.row = row;
+            d.step = b;
+            // inside where a x + row > 0: x > -row / a for a > 0, x <= (row - 1) / -a for a < 0
+            if (a > 0) {
+                d.kind = 1;
+                d.div = a;
+                Start(d, -row, -b);
+            } else if (a < 0) {
+                d.kind = -1;
+                d.div = -a;
+                Start(d, row - 1, b);
+            } else {
+                d.kind = 0;
+                d.div = 1;
+                d.q = d.r = d.dq = d.dr = 0;
+            }
+        }
+    }
+
+    static void Start(zTEdge& d, int64_t n, int64_t dn)
+    {
+        d.q = FloorDiv(n, d.div);
+        d.r = n - d.q * d.div;
+        d.dq = FloorDiv(dn, d.div);
+        d.dr = dn - d.dq * d.div;
+    }
+
+    ZGLIDE_INLINE void Step()
+    {
+        for (int e = 0; e < 3; ++e) {
+            zTEdge& d = edge[e];
+            d.q += d.dq;
+            d.r += d.dr;
+            if (d.r >= d.div) {
+                d.r -= d.div;
+                ++d.q;
+            }
+            d.row += d.step;
+        }
+    }
+
+    const zTGlideTri& tri;
+    zTEdge  edge[3];
+    int     current = -1 << 30;
+};
+
+inline bool OwnsRow(int y, int band, int bandCount, int bandShift)
+{
+    return bandCount <= 1 || ((y >> bandShift) % bandCount) == band;
+}
+
+// Every state combination: each stage as its unit defines it.
+void GenericRows(const zTGlideTri& tri, int band, int bandCount, int bandShift, zTGlideCounters& counters)
+{
+    const zTGlidePipe& p = *tri.pipe;
+    const bool depthOn = p.depthMode != GR_DEPTHBUFFER_DISABLE && p.aux;
+    const bool needDepth = depthOn || (p.fogMode & 0xFF) == GR_FOG_WITH_ITERATED_Z || p.acLocal == GR_COMBINE_LOCAL_DEPTH;
+    const bool early = p.earlyDepth && depthOn;
+
+    zCSpanWalker walker(tri);
+    for (int y = tri.minY; y <= tri.maxY; ++y) {
+        int xmin, xmax;
+        if (!OwnsRow(y, band, bandCount, bandShift) || !walker.Row(y, xmin, xmax))
+            continue;
+        const float fdy = (float)(y - tri.oy);
+        float rowRgba[4];
+        for (int i = 0; i < 4; ++i)
+            rowRgba[i] = tri.rgba[i].base + tri.rgba[i].gy * fdy;
+        const float rowZ = tri.z.base + tri.z.gy * fdy;
+        const float rowQ = tri.q.base + tri.q.gy * fdy;
+        float rowTex[2][3];
+        for (int u = 0; u < p.tmuCount; ++u)
+            for (int i = 0; i < 3; ++i)
+                rowTex[u][i] = tri.tex[u][i].base + tri.tex[u][i].gy * fdy;
+        FxU16* colorRow = p.color + (size_t)y * p.stride;
+        FxU16* auxRow = p.aux ? p.aux + (size_t)y * p.stride : nullptr;
+
+        for (int x = xmin; x <= xmax; ++x) {
+            const float fdx = (float)(x - tri.ox);
+            ++counters.pixelsIn;
+            const float q = rowQ + tri.q.gx * fdx;
+            const int depth = needDepth ? DepthValue(p, rowZ + tri.z.gx * fdx, q) : 0;
+            if (early && !DepthPasses(p, depth, auxRow[x])) {
+                ++counters.zFuncFail;
+                continue;
+            }
+            zTFragment f;
+            f.iter.r = Clamp255f(rowRgba[0] + tri.rgba[0].gx * fdx);
+            f.iter.g = Clamp255f(rowRgba[1] + tri.rgba[1].gx * fdx);
+            f.iter.b = Clamp255f(rowRgba[2] + tri.rgba[2].gx * fdx);
+            f.iter.a = Clamp255f(rowRgba[3] + tri.rgba[3].gx * fdx);
+            f.depthAlpha = depth >> 8;
+            f.tex = zTRgba{0, 0, 0, 0};
+            if (p.texUsed) {
+                zTRgba other{0, 0, 0, 0};
+                for (int u = p.tmuCount - 1; u >= 0; --u) {
+                    int lodFrac, detail;
+                    const float S = rowTex[u][0] + tri.tex[u][0].gx * fdx;
+                    const float T = rowTex[u][1] + tri.tex[u][1].gx * fdx;
+                    const float Q = rowTex[u][2] + tri.tex[u][2].gx * fdx;
+                    const zTRgba texel = FromArgb(SampleUnit(p.tmu[u], tri.tex[u], S, T, Q, x, y, lodFrac, detail));
+                    other = TexCombine(p.tmu[u], texel, other, detail, lodFrac);
+                }
+                f.tex = other;
+            }
+            if (p.chroma) {
+                const zTRgba k = ColorSelectOther(p, f, p.ccOther);
+                if ((FxU32)((k.r << 16) | (k.g << 8) | k.b) == p.chromaKey) {
+                    ++counters.chromaFail;
+                    continue;
+                }
+            }
+            const zTRgba c = CombineColor(p, f);
+            if (depthOn && !early && !DepthPasses(p, depth, auxRow[x])) {
+                ++counters.zFuncFail;
+                continue;
+            }
+            if (!Compare(p.alphaTestFunction, c.a, p.alphaTestRef)) {
+                ++counters.aFuncFail;
+                continue;
+            }
+            Finish(p, x, y, colorRow, auxRow, c, q, depth, f.iter.a, counters);
+        }
+    }
+}
+
+// The common combinations, with the state they fix folded in: one texture
+// unit passing its texel, or none; the colour as below; plain W, Z or no
+// depth buffering. Everything else is decided per triangle.
+enum {
+    kFastIter,          // iterated colour
+    kFastConstant,      // constant colour
+    kFastModulate,      // texture times iterated colour
+    kFastDecal,         // texture
+    kFastAdd,           // texture plus iterated colour
+};
+enum { kFastNoDepth, kFastW, kFastZ };
+
+// The front half of four pixels, computed side by side in SSE lanes with
+// the same single-precision operations as the scalar definitions above.
+struct alignas(16) zTBlock {
+    int32_t depth[4];
+    int32_t i00[4], i10[4], i01[4], i11[4];     // texel indices in the level (point: i00 only)
+    int32_t wTop[4], wBottom[4];                // bilinear weights w00 | w10 << 16, w01 | w11 << 16
+    int32_t level[4];
+    int32_t bilinear[4];
+    int32_t r[4], g[4], b[4], a[4];             // iterated colour, 0..255
+    int32_t fogIndex[4];                        // table position, 8 fraction bits
+};
+
+ZGLIDE_INLINE __m128i Select(__m128i mask, __m128i a, __m128i b)     // mask ? a : b
+{
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+ZGLIDE_INLINE __m128i ClampI(__m128i v, int lo, int hi)
+{
+    const __m128i l = _mm_set1_epi32(lo), h = _mm_set1_epi32(hi);
+    v = Select(_mm_cmplt_epi32(v, l), l, v);
+    return Select(_mm_cmpgt_epi32(v, h), h, v);
+}
+
+ZGLIDE_INLINE __m128i ClampV(__m128i v, __m128i hi)        // 0..hi per lane
+{
+    v = Select(_mm_cmplt_epi32(v, _mm_setzero_si128()), _mm_setzero_si128(), v);
+    return Select(_mm_cmpgt_epi32(v, hi), hi, v);
+}
+
+// Bilerp with the weights already paired.
+ZGLIDE_INLINE FxU32 Blend4(FxU32 c00, FxU32 c10, FxU32 c01, FxU32 c11, int32_t wTop, int32_t wBottom)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)c00), _mm_cvtsi32_si128((int)c10)), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)c01), _mm_cvtsi32_si128((int)c11)), zero);
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(top, _mm_set1_epi32(wTop)), _mm_madd_epi16(bottom, _mm_set1_epi32(wBottom)));
+    const __m128i c = _mm_srli_epi32(sum, 8);
+    return (FxU32)_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(c, zero), zero));
+}
+
+ZGLIDE_INLINE __m128i FloorFix4(__m128 v)
+{
+    v = _mm_max_ps(v, _mm_set1_ps(-1073741824.f));      // NaN becomes the low limit, as FloorFix
+    v = _mm_min_ps(v, _mm_set1_ps(1073741824.f));
+    const __m128i i = _mm_cvttps_epi32(v);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), v)));
+}
+
+ZGLIDE_INLINE __m128i Clamp255x4(__m128 v)                  // as Clamp255f
+{
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.f)));
+}
+
+ZGLIDE_INLINE __m128i WDepth4(__m128 q)
+{
+    const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(q, _mm_setzero_ps()));
+    __m128i t = _mm_sub_epi32(_mm_set1_epi32(0x3F800000), _mm_castps_si128(q));
+    t = _mm_srai_epi32(t, 11);
+    t = Select(_mm_cmpgt_epi32(t, _mm_setzero_si128()), t, _mm_setzero_si128());
+    t = Select(_mm_cmpgt_epi32(t, _mm_set1_epi32(0xFFFF)), _mm_set1_epi32(0xFFFF), t);
+    return Select(positive, t, _mm_set1_epi32(0xFFFF));
+}
+
+// The texture front half of four pixels: level of detail, level, filter,
+// texel indices and bilinear weights into the block. S, T and Q are the
+// unit's iterated values of the four pixels.
+struct zTTexFront {
+    const zTGlideSampler* sm;
+    __m128 gSx, gTx, gQx, gSy, gTy, gQy;
+};
+
+ZGLIDE_INLINE zTTexFront TexFront(const zTGlideSampler& sm, const zTGlidePlane* tp)
+{
+    return zTTexFront{&sm,
+                      _mm_set1_ps(tp[0].gx), _mm_set1_ps(tp[1].gx), _mm_set1_ps(tp[2].gx),
+                      _mm_set1_ps(tp[0].gy), _mm_set1_ps(tp[1].gy), _mm_set1_ps(tp[2].gy)};
+}
+
+ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, __m128 S, __m128 T, __m128 Q, __m128i lodDither, zTBlock& blk)
+{
+    const zTGlideSampler& sm = *f.sm;
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), Q);
+    const __m128 s = _mm_mul_ps(S, w);
+    const __m128 t = _mm_mul_ps(T, w);
+    __m128i lod = _mm_set1_epi32(sm.largeLod << 8);
+    if (sm.needLod) {
+        // the largest screen derivative of s and t, in the order SampleUnit takes them
+        __m128 m = _mm_and_ps(absMask, _mm_sub_ps(f.gSx, _mm_mul_ps(s, f.gQx)));
+        m = _mm_max_ps(m, _mm_and_ps(absMask, _mm_sub_ps(f.gTx, _mm_mul_ps(t, f.gQx))));
+        m = _mm_max_ps(m, _mm_and_ps(absMask, _mm_sub_ps(f.gSy, _mm_mul_ps(s, f.gQy))));
+        m = _mm_max_ps(m, _mm_and_ps(absMask, _mm_sub_ps(f.gTy, _mm_mul_ps(t, f.gQy))));
+        const __m128 mw = _mm_mul_ps(m, w);
+        const __m128i log2 = _mm_srai_epi32(_mm_sub_epi32(_mm_castps_si128(mw), _mm_set1_epi32(0x3F800000)), 15);
+        lod = Select(_mm_castps_si128(_mm_cmpgt_ps(mw, _mm_setzero_ps())), log2, _mm_set1_epi32(-32768));
+        lod = _mm_add_epi32(lod, _mm_set1_epi32(sm.lodBias));
+    }
+    const __m128i magnify = _mm_cmplt_epi32(lod, _mm_set1_epi32(sm.largeLod << 8));
+    const __m128i bil = Select(magnify, _mm_set1_epi32(sm.bilinearMag ? -1 : 0), _mm_set1_epi32(sm.bilinearMin ? -1 : 0));
+    __m128i level;
+    if (sm.mipMode == GR_MIPMAP_DISABLE)
+        level = _mm_set1_epi32(sm.largeLod);
+    else
+        level = ClampI(_mm_srai_epi32(_mm_add_epi32(lod, lodDither), 8), sm.largeLod, sm.smallLod);
+    _mm_store_si128((__m128i*)blk.level, level);
+    _mm_store_si128((__m128i*)blk.bilinear, bil);
+    // the levels' sizes, alike in the four lanes nearly always
+    __m128 scale;
+    __m128i wmask, hmask, width;
+    const int l0 = blk.level[0];
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(level, _mm_set1_epi32(l0))) == 0xFFFF) {
+        const zTGlideLevel& lv = sm.level[l0];
+        scale = _mm_set1_ps(lv.scale);
+        wmask = _mm_set1_epi32(lv.wmask);
+        hmask = _mm_set1_epi32(lv.hmask);
+        width = _mm_set1_epi32(lv.wmask + 1);
+    } else {
+        const zTGlideLevel* lv[4] = {&sm.level[blk.level[0]], &sm.level[blk.level[1]], &sm.level[blk.level[2]],
+                                     &sm.level[blk.level[3]]};
+        scale = _mm_setr_ps(lv[0]->scale, lv[1]->scale, lv[2]->scale, lv[3]->scale);
+        wmask = _mm_setr_epi32(lv[0]->wmask, lv[1]->wmask, lv[2]->wmask, lv[3]->wmask);
+        hmask = _mm_setr_epi32(lv[0]->hmask, lv[1]->hmask, lv[2]->hmask, lv[3]->hmask);
+        width = _mm_add_epi32(wmask, _mm_set1_epi32(1));
+    }
+    const __m128i off = _mm_and_si128(bil, _mm_set1_epi32(128));
+    const __m128i u = _mm_sub_epi32(FloorFix4(_mm_mul_ps(s, scale)), off);
+    const __m128i v = _mm_sub_epi32(FloorFix4(_mm_mul_ps(t, scale)), off);
+    __m128i x0 = _mm_srai_epi32(u, 8), y0 = _mm_srai_epi32(v, 8);
+    __m128i x1 = _mm_add_epi32(x0, _mm_set1_epi32(1)), y1 = _mm_add_epi32(y0, _mm_set1_epi32(1));
+    if (sm.clampS) {
+        x0 = ClampV(x0, wmask);
+        x1 = ClampV(x1, wmask);
+    } else {
+        x0 = _mm_and_si128(x0, wmask);
+        x1 = _mm_and_si128(x1, wmask);
+    }
+    if (sm.clampT) {
+        y0 = ClampV(y0, hmask);
+        y1 = ClampV(y1, hmask);
+    } else {
+        y0 = _mm_and_si128(y0, hmask);
+        y1 = _mm_and_si128(y1, hmask);
+    }
+    // rows times width stay below 2^16: 16-bit multiplies are exact
+    const __m128i row0 = _mm_mullo_epi16(y0, width), row1 = _mm_mullo_epi16(y1, width);
+    _mm_store_si128((__m128i*)blk.i00, _mm_add_epi32(row0, x0));
+    _mm_store_si128((__m128i*)blk.i10, _mm_add_epi32(row0, x1));
+    _mm_store_si128((__m128i*)blk.i01, _mm_add_epi32(row1, x0));
+    _mm_store_si128((__m128i*)blk.i11, _mm_add_epi32(row1, x1));
+    const __m128i fu = _mm_and_si128(u, _mm_set1_epi32(255)), fv = _mm_and_si128(v, _mm_set1_epi32(255));
+    const __m128i w11 = _mm_srli_epi32(_mm_mullo_epi16(fu, fv), 8);
+    const __m128i w10 = _mm_sub_epi32(fu, w11), w01 = _mm_sub_epi32(fv, w11);
+    const __m128i w00 = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(_mm_set1_epi32(256), fu), fv), w11);
+    _mm_store_si128((__m128i*)blk.wTop, _mm_or_si128(w00, _mm_slli_epi32(w10, 16)));
+    _mm_store_si128((__m128i*)blk.wBottom, _mm_or_si128(w01, _mm_slli_epi32(w11, 16)));
+}
+
+// The texel of lane i after TexFrontHalf.
+ZGLIDE_INLINE FxU32 TexelOf(const zTGlideSampler& sm, const zTBlock& blk, int i)
+{
+    const FxU32* tex = sm.level[blk.level[i]].texels;
+    if (blk.bilinear[i])
+        return Blend4(tex[blk.i00[i]], tex[blk.i10[i]], tex[blk.i01[i]], tex[blk.i11[i]], blk.wTop[i], blk.wBottom[i]);
+    return tex[blk.i00[i]];
+}
+
+// FULL false: the opaque case (no chroma key, alpha test, blending, fog or
+// alpha-buffer writes, colour writes on), with none of their tests.
+template <int COLOR, int DEPTH, bool FULL>
+void FastRows(const zTGlideTri& tri, int band, int bandCount, int bandShift, zTGlideCounters& counters)
+{
+    constexpr bool kTex = COLOR >= kFastModulate;
+    const zTGlidePipe& p = *tri.pipe;
+    const zTGlideSampler& sm = p.tmu[0];
+    const bool chroma = FULL && p.chroma;           // on the texture colour (the combine's other input)
+    const FxU32 chromaKey = p.chromaKey;
+    const bool alphaTest = FULL && p.alphaTestFunction != GR_CMP_ALWAYS;
+    const bool needAlpha = FULL && (alphaTest || !p.blendOff || (p.alphaBuffer && p.writeAlpha));
+    const int fogKind = FULL ? (p.fogMode & 0xFF) : GR_FOG_DISABLE;
+    const bool fog = fogKind == GR_FOG_WITH_TABLE || fogKind == GR_FOG_WITH_ITERATED_ALPHA ||
+                     fogKind == GR_FOG_WITH_ITERATED_Z;
+    const bool early = DEPTH != kFastNoDepth && !chroma && !alphaTest;
+    const int depthFunction = p.depthFunction;
+    const int depthBias = p.depthBias;
+    const bool writeDepth = p.writeDepth;
+    const bool writeRgb = !FULL || p.writeRgb;
+    const bool writeAux = FULL && p.alphaBuffer && p.writeAlpha;
+    const bool blendOff = !FULL || p.blendOff;
+    // the renderer's blends and alpha combines, and every other one in general form
+    enum { kBlendGeneral, kBlendAlpha, kBlendAdd, kBlendMultiply };
+    int blend = kBlendGeneral;
+    if (!p.alphaBuffer) {
+        if (p.blendRgbSrc == GR_BLEND_SRC_ALPHA && p.blendRgbDst == GR_BLEND_ONE_MINUS_SRC_ALPHA)
+            blend = kBlendAlpha;
+        else if (p.blendRgbSrc == GR_BLEND_SRC_ALPHA && p.blendRgbDst == GR_BLEND_ONE)
+            blend = kBlendAdd;
+        else if (p.blendRgbSrc == GR_BLEND_DST_COLOR && p.blendRgbDst == GR_BLEND_ZERO)
+            blend = kBlendMultiply;
+    }
+    enum { kAlphaGeneral, kAlphaIterTimesConst, kAlphaTexTimesIter, kAlphaIter, kAlphaConst };
+    int alphaKind = kAlphaGeneral;
+    if (!p.acInvert) {
+        if (p.acFunction == GR_COMBINE_FUNCTION_SCALE_OTHER && p.acFactor == GR_COMBINE_FACTOR_LOCAL &&
+            p.acLocal == GR_COMBINE_LOCAL_CONSTANT && p.acOther == GR_COMBINE_OTHER_ITERATED)
+            alphaKind = kAlphaIterTimesConst;
+        else if (p.acFunction == GR_COMBINE_FUNCTION_SCALE_OTHER && p.acFactor == GR_COMBINE_FACTOR_LOCAL &&
+                 p.acLocal == GR_COMBINE_LOCAL_ITERATED && p.acOther == GR_COMBINE_OTHER_TEXTURE)
+            alphaKind = kAlphaTexTimesIter;
+        else if (p.acFunction == GR_COMBINE_FUNCTION_LOCAL && p.acLocal == GR_COMBINE_LOCAL_ITERATED)
+            alphaKind = kAlphaIter;
+        else if (p.acFunction == GR_COMBINE_FUNCTION_LOCAL && p.acLocal == GR_COMBINE_LOCAL_CONSTANT)
+            alphaKind = kAlphaConst;
+    }
+    const int fogR = (int)((p.fogColor >> 16) & 255), fogG = (int)((p.fogColor >> 8) & 255);
+    const int fogB = (int)(p.fogColor & 255);
+    const FxU8* fogTable = p.fogTable;
+    const int constR = (int)((p.constantColor >> 16) & 255), constG = (int)((p.constantColor >> 8) & 255);
+    const int constB = (int)(p.constantColor & 255), constA = (int)(p.constantColor >> 24);
+    const int constA9 = F9(constA);
+
+    const bool texOn = kTex && sm.enabled;
+    const zTGlidePlane* tp = tri.tex[0];
+    const zTTexFront front = TexFront(sm, tp);
+    const bool sameQ = kTex && !sm.ownW;
+    const bool needIter = COLOR == kFastIter || COLOR == kFastModulate || COLOR == kFastAdd || needAlpha || fog;
+
+    const int ditherKind = p.ditherMode == GR_DITHER_4x4 ? 2 : (p.ditherMode == GR_DITHER_2x2 ? 1 : 0);
+    FxU32 in = 0, chromaFail = 0, zFail = 0, aFail = 0, out = 0;
+    alignas(16) zTBlock blk;
+
+    zCSpanWalker walker(tri);
+    for (int y = tri.minY; y <= tri.maxY; ++y) {
+        int xmin, xmax;
+        if (!OwnsRow(y, band, bandCount, bandShift) || !walker.Row(y, xmin, xmax))
+            continue;
+        const float fdy = (float)(y - tri.oy);
+        __m128 rowC[4], gxC[4];
+        for (int i = 0; i < 4; ++i) {
+            rowC[i] = _mm_set1_ps(tri.rgba[i].base + tri.rgba[i].gy * fdy);
+            gxC[i] = _mm_set1_ps(tri.rgba[i].gx);
+        }
+        const __m128 rowZ = _mm_set1_ps(tri.z.base + tri.z.gy * fdy), gxZ = _mm_set1_ps(tri.z.gx);
+        const __m128 rowQ = _mm_set1_ps(tri.q.base + tri.q.gy * fdy), gxQ = _mm_set1_ps(tri.q.gx);
+        const __m128 rowS = _mm_set1_ps(tp[0].base + tp[0].gy * fdy), gxS = _mm_set1_ps(tp[0].gx);
+        const __m128 rowT = _mm_set1_ps(tp[1].base + tp[1].gy * fdy), gxT = _mm_set1_ps(tp[1].gx);
+        const __m128 rowTQ = _mm_set1_ps(tp[2].base + tp[2].gy * fdy), gxTQ = _mm_set1_ps(tp[2].gx);
+        const __m128i lodDither = sm.mipMode == GR_MIPMAP_NEAREST_DITHER
+                                      ? _mm_load_si128((const __m128i*)kDitherRows.lod[y & 3]) : _mm_setzero_si128();
+        // dither tables of this row's cells by x & 3
+        const zTDitherRow& ditherRow = kDitherRows.row[ditherKind][y & 3];
+        const FxU16* const* dr = ditherRow.r;
+        const FxU16* const* dg = ditherRow.g;
+        const FxU16* const* db = ditherRow.b;
+        FxU16* colorRow = p.color + (size_t)y * p.stride;
+        FxU16* auxRow = p.aux ? p.aux + (size_t)y * p.stride : nullptr;
+
+        for (int x0 = xmin & ~3; x0 <= xmax; x0 += 4) {
+            const int first = std::max(0, xmin - x0), last = std::min(3, xmax - x0);
+            const __m128 fdx = _mm_add_ps(_mm_set1_ps((float)(x0 - tri.ox)), _mm_setr_ps(0.f, 1.f, 2.f, 3.f));
+            const __m128 q = _mm_add_ps(rowQ, _mm_mul_ps(gxQ, fdx));
+            if (fogKind == GR_FOG_WITH_TABLE) {
+                // as FogFromQ: 0x3F800000 - bits >> 13, the far end for 1/w <= 0
+                const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(q, _mm_setzero_ps()));
+                __m128i t = _mm_srai_epi32(_mm_sub_epi32(_mm_set1_epi32(0x3F800000), _mm_castps_si128(q)), 13);
+                t = Select(_mm_cmpgt_epi32(t, _mm_setzero_si128()), t, _mm_setzero_si128());
+                t = Select(_mm_cmpgt_epi32(t, _mm_set1_epi32(63 << 8)), _mm_set1_epi32(63 << 8), t);
+                _mm_store_si128((__m128i*)blk.fogIndex, Select(positive, t, _mm_set1_epi32(63 << 8)));
+            }
+            if (DEPTH == kFastW)
+                _mm_store_si128((__m128i*)blk.depth,
+                                ClampI(_mm_add_epi32(WDepth4(q), _mm_set1_epi32(depthBias)), 0, 65535));
+            else if (DEPTH == kFastZ || fogKind == GR_FOG_WITH_ITERATED_Z) {
+                const __m128 z = _mm_add_ps(rowZ, _mm_mul_ps(gxZ, fdx));
+                const __m128i zi = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(z, _mm_setzero_ps()), _mm_set1_ps(65535.f)));
+                _mm_store_si128((__m128i*)blk.depth,
+                                DEPTH == kFastZ ? ClampI(_mm_add_epi32(zi, _mm_set1_epi32(depthBias)), 0, 65535) : zi);
+            }
+            if (needIter) {
+                _mm_store_si128((__m128i*)blk.r, Clamp255x4(_mm_add_ps(rowC[0], _mm_mul_ps(gxC[0], fdx))));
+                _mm_store_si128((__m128i*)blk.g, Clamp255x4(_mm_add_ps(rowC[1], _mm_mul_ps(gxC[1], fdx))));
+                _mm_store_si128((__m128i*)blk.b, Clamp255x4(_mm_add_ps(rowC[2], _mm_mul_ps(gxC[2], fdx))));
+                _mm_store_si128((__m128i*)blk.a, Clamp255x4(_mm_add_ps(rowC[3], _mm_mul_ps(gxC[3], fdx))));
+            }
+            if (texOn)
+                TexFrontHalf(front, _mm_add_ps(rowS, _mm_mul_ps(gxS, fdx)), _mm_add_ps(rowT, _mm_mul_ps(gxT, fdx)),
+                             sameQ ? q : _mm_add_ps(rowTQ, _mm_mul_ps(gxTQ, fdx)), lodDither, blk);
+
+            for (int i = first; i <= last; ++i) {
+                const int x = x0 + i;
+                ++in;
+                const int depth = (DEPTH != kFastNoDepth || fogKind == GR_FOG_WITH_ITERATED_Z) ? blk.depth[i] : 0;
+                if (early && !Compare(depthFunction, depth, auxRow[x])) {
+                    ++zFail;
+                    continue;
+                }
+
+                const FxU32 texel = texOn ? TexelOf(sm, blk, i) : 0;
+                const int tr = (int)((texel >> 16) & 255), tg = (int)((texel >> 8) & 255), tb = (int)(texel & 255);
+                const int ta = (int)(texel >> 24);
+                if (kTex && chroma && (texel & 0xFFFFFF) == chromaKey) {
+                    ++chromaFail;
+                    continue;
+                }
+                if (DEPTH != kFastNoDepth && !early && !Compare(depthFunction, depth, auxRow[x])) {
+                    ++zFail;
+                    continue;
+                }
+
+                const int ir = blk.r[i], ig = blk.g[i], ib = blk.b[i], ia = blk.a[i];
+                zTRgba c;
+                if (COLOR == kFastIter) {
+                    c.r = ir;
+                    c.g = ig;
+                    c.b = ib;
+                } else if (COLOR == kFastConstant) {
+                    c.r = constR;
+                    c.g = constG;
+                    c.b = constB;
+                } else if (COLOR == kFastModulate) {
+                    c.r = (tr * F9(ir)) >> 8;
+                    c.g = (tg * F9(ig)) >> 8;
+                    c.b = (tb * F9(ib)) >> 8;
+                } else if (COLOR == kFastDecal) {
+                    c.r = tr;
+                    c.g = tg;
+                    c.b = tb;
+                } else {
+                    c.r = Clamp255(tr + ir);
+                    c.g = Clamp255(tg + ig);
+                    c.b = Clamp255(tb + ib);
+                }
+                c.a = 0;
+                if (FULL && needAlpha) {
+                    switch (alphaKind) {
+                    case kAlphaIterTimesConst: c.a = (ia * constA9) >> 8; break;
+                    case kAlphaTexTimesIter:   c.a = (ta * F9(ia)) >> 8; break;
+                    case kAlphaIter:           c.a = ia; break;
+                    case kAlphaConst:          c.a = constA; break;
+                    default: {
+                        zTFragment f;
+                        f.iter = zTRgba{ir, ig, ib, ia};
+                        f.tex = zTRgba{tr, tg, tb, ta};
+                        f.depthAlpha = depth >> 8;
+                        const int aLocal = AlphaLocal(p, f);
+                        const int aOther = p.acOther == GR_COMBINE_OTHER_ITERATED ? ia
+                                           : (p.acOther == GR_COMBINE_OTHER_TEXTURE ? ta : constA);
+                        c.a = Combine(p.acFunction, aLocal, aOther, aLocal, AlphaFactor(p.acFactor, aLocal, aOther, ta));
+                        if (p.acInvert)
+                            c.a = 255 - c.a;
+                        break;
+                    }
+                    }
+                    if (alphaTest && !Compare(p.alphaTestFunction, c.a, p.alphaTestRef)) {
+                        ++aFail;
+                        continue;
+                    }
+                }
+                if (FULL) {
+                    const zTRgba prefog = c;
+                    if (fog) {
+                        int fogValue;
+                        if (fogKind == GR_FOG_WITH_TABLE) {
+                            const int at = blk.fogIndex[i] >> 8, frac = blk.fogIndex[i] & 255;
+                            fogValue = at >= 63 ? fogTable[63]
+                                                : fogTable[at] + (((fogTable[at + 1] - fogTable[at]) * frac) >> 8);
+                        } else
+                            fogValue = fogKind == GR_FOG_WITH_ITERATED_ALPHA ? ia : depth >> 8;
+                        const int f9 = F9(fogValue);
+                        c.r += ((fogR - c.r) * f9) >> 8;
+                        c.g += ((fogG - c.g) * f9) >> 8;
+                        c.b += ((fogB - c.b) * f9) >> 8;
+                    }
+                    if (!blendOff) {
+                        int dr8, dg8, db8;
+                        Unpack565(colorRow[x], dr8, dg8, db8);
+                        const int sa = c.a;
+                        if (blend == kBlendAlpha) {
+                            // the two factors add up to 256: the sum stays within 255
+                            const int s9 = F9(sa), d9 = 256 - s9;
+                            c.r = ((c.r * s9) >> 8) + ((dr8 * d9) >> 8);
+                            c.g = ((c.g * s9) >> 8) + ((dg8 * d9) >> 8);
+                            c.b = ((c.b * s9) >> 8) + ((db8 * d9) >> 8);
+                        } else if (blend == kBlendAdd) {
+                            const int s9 = F9(sa);
+                            c.r = Clamp255(((c.r * s9) >> 8) + dr8);
+                            c.g = Clamp255(((c.g * s9) >> 8) + dg8);
+                            c.b = Clamp255(((c.b * s9) >> 8) + db8);
+                        } else if (blend == kBlendMultiply) {
+                            c.r = (c.r * F9(dr8)) >> 8;
+                            c.g = (c.g * F9(dg8)) >> 8;
+                            c.b = (c.b * F9(db8)) >> 8;
+                        } else {
+                            const int da = p.alphaBuffer ? (auxRow[x] & 255) : 255;
+                            const int r = BlendChannel(SrcFactor(p.blendRgbSrc, sa, dr8, da), DstFactor(p.blendRgbDst, c.r, sa, da, prefog.r), c.r, dr8);
+                            const int g = BlendChannel(SrcFactor(p.blendRgbSrc, sa, dg8, da), DstFactor(p.blendRgbDst, c.g, sa, da, prefog.g), c.g, dg8);
+                            const int b = BlendChannel(SrcFactor(p.blendRgbSrc, sa, db8, da), DstFactor(p.blendRgbDst, c.b, sa, da, prefog.b), c.b, db8);
+                            if (writeAux)
+                                auxRow[x] = (FxU16)BlendChannel(SrcFactor(p.blendAlphaSrc, sa, da, da), DstFactor(p.blendAlphaDst, sa, sa, da, prefog.a), sa, da);
+                            c.r = r;
+                            c.g = g;
+                            c.b = b;
+                        }
+                    } else if (writeAux)
+                        auxRow[x] = (FxU16)Clamp255(c.a);
+                }
+                if (writeRgb)
+                    colorRow[x] = (FxU16)(dr[i][c.r] | dg[i][c.g] | db[i][c.b]);
+                if (DEPTH != kFastNoDepth && writeDepth)
+                    auxRow[x] = (FxU16)depth;
+                ++out;
+            }
+        }
+    }
+    counters.pixelsIn += in;
+    counters.chromaFail += chromaFail;
+    counters.zFuncFail += zFail;
+    counters.aFuncFail += aFail;
+    counters.pixelsOut += out;
+}
+
+// Four pixels at once for the renderer's usual states on screens whose width
+// is a multiple of four: the depth test, chroma key on the texture, the
+// colour, its usual alpha combines and the alpha test, table fog, the blends
+// one-zero, alpha, add and multiply, dithering and the writes; only the
+// texel fetch goes pixel by pixel. (v * 496) / 255 is mulhi(v << 1, 63737)
+// and (v * 1008) / 255 is mulhi(v << 2, 64765), exactly, for 0..255.
+ZGLIDE_INLINE __m128i Pack565x4(__m128i r, __m128i g, __m128i b, __m128i dither, bool on)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i r16 = _mm_packs_epi32(r, zero), g16 = _mm_packs_epi32(g, zero), b16 = _mm_packs_epi32(b, zero);
+    __m128i r5, g6, b5;
+    if (on) {
+        const __m128i d = _mm_packs_epi32(dither, zero);
+        r5 = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(_mm_slli_epi16(r16, 1), _mm_set1_epi16((short)63737)), d), 4);
+        g6 = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(_mm_slli_epi16(g16, 2), _mm_set1_epi16((short)64765)), d), 4);
+        b5 = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(_mm_slli_epi16(b16, 1), _mm_set1_epi16((short)63737)), d), 4);
+    } else {
+        r5 = _mm_srli_epi16(r16, 3);
+        g6 = _mm_srli_epi16(g16, 2);
+        b5 = _mm_srli_epi16(b16, 3);
+    }
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(r5, 11), _mm_slli_epi16(g6, 5)), b5);
+}
+
+ZGLIDE_INLINE __m128i Nine4(__m128i f)                           // F9 per lane
+{
+    return _mm_add_epi32(f, _mm_srli_epi32(f, 7));
+}
+
+ZGLIDE_INLINE __m128i Scale4(__m128i v, __m128i f9)              // (v * f9) >> 8 for v, f9 below 2^8, 2^9
+{
+    return _mm_srli_epi32(_mm_mullo_epi16(v, f9), 8);
+}
+
+// The lanes where Compare(function, value, reference) holds.
+ZGLIDE_INLINE __m128i Pass4(int function, __m128i value, __m128i reference)
+{
+    if ((unsigned)function > 7u)
+        return _mm_set1_epi32(-1);
+    __m128i pass = _mm_setzero_si128();
+    if (function & 1)
+        pass = _mm_or_si128(pass, _mm_cmplt_epi32(value, reference));
+    if (function & 2)
+        pass = _mm_or_si128(pass, _mm_cmpeq_epi32(value, reference));
+    if (function & 4)
+        pass = _mm_or_si128(pass, _mm_cmpgt_epi32(value, reference));
+    return pass;
+}
+
+ZGLIDE_INLINE int Lanes(__m128i mask)
+{
+    static const FxU8 kCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    return kCount[_mm_movemask_ps(_mm_castsi128_ps(mask))];
+}
+
+enum { kSimdBlendOff, kSimdBlendAlpha, kSimdBlendAdd, kSimdBlendMultiply, kSimdBlendOther };
+enum { kSimdAlphaNone, kSimdAlphaIterTimesConst, kSimdAlphaTexTimesIter, kSimdAlphaIter, kSimdAlphaConst, kSimdAlphaOther };
+
+int SimdBlend(const zTGlidePipe& p)
+{
+    if (p.blendOff)
+        return kSimdBlendOff;
+    if (p.alphaBuffer)
+        return kSimdBlendOther;
+    if (p.blendRgbSrc == GR_BLEND_SRC_ALPHA && p.blendRgbDst == GR_BLEND_ONE_MINUS_SRC_ALPHA)
+        return kSimdBlendAlpha;
+    if (p.blendRgbSrc == GR_BLEND_SRC_ALPHA && p.blendRgbDst == GR_BLEND_ONE)
+        return kSimdBlendAdd;
+    if (p.blendRgbSrc == GR_BLEND_DST_COLOR && p.blendRgbDst == GR_BLEND_ZERO)
+        return kSimdBlendMultiply;
+    return kSimdBlendOther;
+}
+
+int SimdAlpha(const zTGlidePipe& p)
+{
+    const int blend = SimdBlend(p);
+    if (p.alphaTestFunction == GR_CMP_ALWAYS && blend != kSimdBlendAlpha && blend != kSimdBlendAdd)
+        return kSimdAlphaNone;
+    if (p.acInvert)
+        return kSimdAlphaOther;
+    if (p.acFunction == GR_COMBINE_FUNCTION_SCALE_OTHER && p.acFactor == GR_COMBINE_FACTOR_LOCAL &&
+        p.acLocal == GR_COMBINE_LOCAL_CONSTANT && p.acOther == GR_COMBINE_OTHER_ITERATED)
+        return kSimdAlphaIterTimesConst;
+    if (p.acFunction == GR_COMBINE_FUNCTION_SCALE_OTHER && p.acFactor == GR_COMBINE_FACTOR_LOCAL &&
+        p.acLocal == GR_COMBINE_LOCAL_ITERATED && p.acOther == GR_COMBINE_OTHER_TEXTURE)
+        return kSimdAlphaTexTimesIter;
+    if (p.acFunction == GR_COMBINE_FUNCTION_LOCAL && p.acLocal == GR_COMBINE_LOCAL_ITERATED)
+        return kSimdAlphaIter;
+    if (p.acFunction == GR_COMBINE_FUNCTION_LOCAL && p.acLocal == GR_COMBINE_LOCAL_CONSTANT)
+        return kSimdAlphaConst;
+    return kSimdAlphaOther;
+}
+
+// Whether SimdRows draws this state (the colour combine is decided by the caller).
+bool SimdFits(const zTGlidePipe& p, bool textured)
+{
+    const int fog = p.fogMode & 0xFF;
+    return p.stride % 4 == 0 && p.writeRgb && !(p.alphaBuffer && p.writeAlpha) && (!p.chroma || textured) &&
+           (fog == GR_FOG_DISABLE || (fog == GR_FOG_WITH_TABLE && (p.fogMode & ~0xFF) == 0)) &&
+           SimdBlend(p) != kSimdBlendOther && SimdAlpha(p) != kSimdAlphaOther;
+}
+
+template <int COLOR, int DEPTH>
+void SimdRows(const zTGlideTri& tri, int band, int bandCount, int bandShift, zTGlideCounters& counters)
+{
+    constexpr bool kTex = COLOR >= kFastModulate;
+    const zTGlidePipe& p = *tri.pipe;
+    const zTGlideSampler& sm = p.tmu[0];
+    const bool texOn = kTex && sm.enabled;
+    const bool writeDepth = DEPTH != kFastNoDepth && p.writeDepth;
+    const __m128i depthBias = _mm_set1_epi32(p.depthBias);
+    const int depthFunction = p.depthFunction;
+    const bool chroma = kTex && p.chroma;
+    const __m128i chromaKey = _mm_set1_epi32((int)p.chromaKey);
+    const bool alphaTest = p.alphaTestFunction != GR_CMP_ALWAYS;
+    const __m128i alphaRef = _mm_set1_epi32(p.alphaTestRef);
+    const int alphaKind = SimdAlpha(p);
+    const int blend = SimdBlend(p);
+    const bool fog = (p.fogMode & 0xFF) == GR_FOG_WITH_TABLE;
+    const bool early = DEPTH != kFastNoDepth && !chroma && !alphaTest;
+    const bool ditherOn = p.ditherMode == GR_DITHER_2x2 || p.ditherMode == GR_DITHER_4x4;
+    const __m128i constR = _mm_set1_epi32((int)((p.constantColor >> 16) & 255));
+    const __m128i constG = _mm_set1_epi32((int)((p.constantColor >> 8) & 255));
+    const __m128i constB = _mm_set1_epi32((int)(p.constantColor & 255));
+    const __m128i constA = _mm_set1_epi32((int)(p.constantColor >> 24));
+    const __m128i fogR = _mm_set1_epi32((int)((p.fogColor >> 16) & 255));
+    const __m128i fogG = _mm_set1_epi32((int)((p.fogColor >> 8) & 255));
+    const __m128i fogB = _mm_set1_epi32((int)(p.fogColor & 255));
+    const bool needIter = COLOR == kFastIter || COLOR == kFastModulate || COLOR == kFastAdd;
+    const bool needIterAlpha = alphaKind == kSimdAlphaIterTimesConst || alphaKind == kSimdAlphaTexTimesIter ||
+                               alphaKind == kSimdAlphaIter;
+    const __m128i mask8 = _mm_set1_epi32(255);
+
+    const zTGlidePlane* tp = tri.tex[0];
+    const zTTexFront front = TexFront(sm, tp);
+    const bool sameQ = kTex && !sm.ownW;
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+
+    FxU32 in = 0, chromaFail = 0, zFail = 0, aFail = 0, out = 0;
+    alignas(16) zTBlock blk;
+    alignas(16) FxU32 texel[4];
+    alignas(16) int32_t fogIndex[4], fogValue[4];
+
+    zCSpanWalker walker(tri);
+    for (int y = tri.minY; y <= tri.maxY; ++y) {
+        int xmin, xmax;
+        if (!OwnsRow(y, band, bandCount, bandShift) || !walker.Row(y, xmin, xmax))
+            continue;
+        const float fdy = (float)(y - tri.oy);
+        __m128 rowC[4], gxC[4];
+        for (int i = 0; i < 4; ++i) {
+            rowC[i] = _mm_set1_ps(tri.rgba[i].base + tri.rgba[i].gy * fdy);
+            gxC[i] = _mm_set1_ps(tri.rgba[i].gx);
+        }
+        const __m128 rowZ = _mm_set1_ps(tri.z.base + tri.z.gy * fdy), gxZ = _mm_set1_ps(tri.z.gx);
+        const __m128 rowQ = _mm_set1_ps(tri.q.base + tri.q.gy * fdy), gxQ = _mm_set1_ps(tri.q.gx);
+        const __m128 rowS = _mm_set1_ps(tp[0].base + tp[0].gy * fdy), gxS = _mm_set1_ps(tp[0].gx);
+        const __m128 rowT = _mm_set1_ps(tp[1].base + tp[1].gy * fdy), gxT = _mm_set1_ps(tp[1].gx);
+        const __m128 rowTQ = _mm_set1_ps(tp[2].base + tp[2].gy * fdy), gxTQ = _mm_set1_ps(tp[2].gx);
+        const __m128i dither = ditherOn ? _mm_setr_epi32(DitherCell(p.ditherMode, 0, y), DitherCell(p.ditherMode, 1, y),
+                                                         DitherCell(p.ditherMode, 2, y), DitherCell(p.ditherMode, 3, y))
+                                        : _mm_setzero_si128();
+        const __m128i lodDither = sm.mipMode == GR_MIPMAP_NEAREST_DITHER
+                                      ? _mm_load_si128((const __m128i*)kDitherRows.lod[y & 3]) : _mm_setzero_si128();
+        FxU16* colorRow = p.color + (size_t)y * p.stride;
+        FxU16* auxRow = p.aux ? p.aux + (size_t)y * p.stride : nullptr;
+        const __m128i spanLo = _mm_set1_epi32(xmin - 1), spanHi = _mm_set1_epi32(xmax + 1);
+
+        for (int x0 = xmin & ~3; x0 <= xmax; x0 += 4) {
+            const __m128i xs = _mm_add_epi32(_mm_set1_epi32(x0), lanes);
+            const __m128i valid = _mm_and_si128(_mm_cmpgt_epi32(xs, spanLo), _mm_cmplt_epi32(xs, spanHi));
+            const __m128 fdx = _mm_add_ps(_mm_set1_ps((float)(x0 - tri.ox)), _mm_setr_ps(0.f, 1.f, 2.f, 3.f));
+            const __m128 q = _mm_add_ps(rowQ, _mm_mul_ps(gxQ, fdx));
+            const int validCount = Lanes(valid);
+            in += (FxU32)validCount;
+
+            // the depth test first when nothing else can reject: only survivors need a texel
+            __m128i alive = valid, depth = _mm_setzero_si128(), depthPass = valid;
+            if (DEPTH != kFastNoDepth) {
+                if (DEPTH == kFastW)
+                    depth = ClampI(_mm_add_epi32(WDepth4(q), depthBias), 0, 65535);
+                else {
+                    const __m128 z = _mm_add_ps(rowZ, _mm_mul_ps(gxZ, fdx));
+                    const __m128i zi = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(z, _mm_setzero_ps()), _mm_set1_ps(65535.f)));
+                    depth = ClampI(_mm_add_epi32(zi, depthBias), 0, 65535);
+                }
+                const __m128i stored = _mm_unpacklo_epi16(_mm_loadl_epi64((const __m128i*)(auxRow + x0)), _mm_setzero_si128());
+                depthPass = Pass4(depthFunction, depth, stored);
+                if (early) {
+                    alive = _mm_and_si128(valid, depthPass);
+                    zFail += (FxU32)(validCount - Lanes(alive));
+                }
+            }
+            if (!_mm_movemask_ps(_mm_castsi128_ps(alive)))
+                continue;
+
+            __m128i tx = _mm_setzero_si128();
+            if (kTex) {
+                _mm_store_si128((__m128i*)texel, _mm_setzero_si128());
+                if (texOn) {
+                    TexFrontHalf(front, _mm_add_ps(rowS, _mm_mul_ps(gxS, fdx)), _mm_add_ps(rowT, _mm_mul_ps(gxT, fdx)),
+                                 sameQ ? q : _mm_add_ps(rowTQ, _mm_mul_ps(gxTQ, fdx)), lodDither, blk);
+                    for (int bits = _mm_movemask_ps(_mm_castsi128_ps(alive)); bits; bits &= bits - 1) {
+                        const int i = __builtin_ctz((unsigned)bits);
+                        texel[i] = TexelOf(sm, blk, i);
+                    }
+                }
+                tx = _mm_load_si128((const __m128i*)texel);
+                if (chroma) {
+                    const __m128i keyed = _mm_and_si128(alive, _mm_cmpeq_epi32(_mm_and_si128(tx, _mm_set1_epi32(0xFFFFFF)), chromaKey));
+                    chromaFail += (FxU32)Lanes(keyed);
+                    alive = _mm_andnot_si128(keyed, alive);
+                }
+            }
+            if (DEPTH != kFastNoDepth && !early) {
+                const __m128i failing = _mm_andnot_si128(depthPass, alive);
+                zFail += (FxU32)Lanes(failing);
+                alive = _mm_and_si128(alive, depthPass);
+            }
+
+            __m128i r = constR, g = constG, b = constB, a = constA, ia = _mm_setzero_si128();
+            if (needIter) {
+                r = Clamp255x4(_mm_add_ps(rowC[0], _mm_mul_ps(gxC[0], fdx)));
+                g = Clamp255x4(_mm_add_ps(rowC[1], _mm_mul_ps(gxC[1], fdx)));
+                b = Clamp255x4(_mm_add_ps(rowC[2], _mm_mul_ps(gxC[2], fdx)));
+            }
+            if (needIterAlpha)
+                ia = Clamp255x4(_mm_add_ps(rowC[3], _mm_mul_ps(gxC[3], fdx)));
+            const __m128i ta = _mm_srli_epi32(tx, 24);
+            if (kTex) {
+                const __m128i tr = _mm_and_si128(_mm_srli_epi32(tx, 16), mask8);
+                const __m128i tg = _mm_and_si128(_mm_srli_epi32(tx, 8), mask8);
+                const __m128i tb = _mm_and_si128(tx, mask8);
+                if (COLOR == kFastModulate) {
+                    r = Scale4(tr, Nine4(r));
+                    g = Scale4(tg, Nine4(g));
+                    b = Scale4(tb, Nine4(b));
+                } else if (COLOR == kFastDecal) {
+                    r = tr;
+                    g = tg;
+                    b = tb;
+                } else {
+                    r = ClampI(_mm_add_epi32(tr, r), 0, 255);
+                    g = ClampI(_mm_add_epi32(tg, g), 0, 255);
+                    b = ClampI(_mm_add_epi32(tb, b), 0, 255);
+                }
+            }
+            switch (alphaKind) {
+            case kSimdAlphaIterTimesConst: a = Scale4(ia, Nine4(constA)); break;
+            case kSimdAlphaTexTimesIter:   a = Scale4(ta, Nine4(ia)); break;
+            case kSimdAlphaIter:           a = ia; break;
+            default:                       break;
+            }
+            if (alphaTest) {
+                const __m128i pass = Pass4(p.alphaTestFunction, a, alphaRef);
+                aFail += (FxU32)Lanes(_mm_andnot_si128(pass, alive));
+                alive = _mm_and_si128(alive, pass);
+            }
+            const int aliveCount = Lanes(alive);
+            if (!aliveCount)
+                continue;
+
+            if (fog) {
+                // as FogFromQ: the table position from the bits of 1/w, then between two entries
+                const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(q, _mm_setzero_ps()));
+                __m128i t = _mm_srai_epi32(_mm_sub_epi32(_mm_set1_epi32(0x3F800000), _mm_castps_si128(q)), 13);
+                t = Select(_mm_cmpgt_epi32(t, _mm_setzero_si128()), t, _mm_setzero_si128());
+                t = Select(_mm_cmpgt_epi32(t, _mm_set1_epi32(63 << 8)), _mm_set1_epi32(63 << 8), t);
+                _mm_store_si128((__m128i*)fogIndex, Select(positive, t, _mm_set1_epi32(63 << 8)));
+                for (int i = 0; i < 4; ++i) {
+                    const int at = fogIndex[i] >> 8, frac = fogIndex[i] & 255;
+                    fogValue[i] = at >= 63 ? p.fogTable[63]
+                                           : p.fogTable[at] + (((p.fogTable[at + 1] - p.fogTable[at]) * frac) >> 8);
+                }
+                const __m128i f9 = Nine4(_mm_load_si128((const __m128i*)fogValue));
+                // c + (((fog - c) * f9) >> 8): signed products through multiply-add with zero high halves
+                r = _mm_add_epi32(r, _mm_srai_epi32(_mm_madd_epi16(_mm_sub_epi32(fogR, r), f9), 8));
+                g = _mm_add_epi32(g, _mm_srai_epi32(_mm_madd_epi16(_mm_sub_epi32(fogG, g), f9), 8));
+                b = _mm_add_epi32(b, _mm_srai_epi32(_mm_madd_epi16(_mm_sub_epi32(fogB, b), f9), 8));
+            }
+
+            const __m128i oldColor = _mm_loadl_epi64((const __m128i*)(colorRow + x0));
+            if (blend != kSimdBlendOff) {
+                const __m128i d = _mm_unpacklo_epi16(oldColor, _mm_setzero_si128());
+                const __m128i d5r = _mm_srli_epi32(d, 11), d6g = _mm_and_si128(_mm_srli_epi32(d, 5), _mm_set1_epi32(63));
+                const __m128i d5b = _mm_and_si128(d, _mm_set1_epi32(31));
+                const __m128i dr = _mm_or_si128(_mm_slli_epi32(d5r, 3), _mm_srli_epi32(d5r, 2));
+                const __m128i dg = _mm_or_si128(_mm_slli_epi32(d6g, 2), _mm_srli_epi32(d6g, 4));
+                const __m128i db = _mm_or_si128(_mm_slli_epi32(d5b, 3), _mm_srli_epi32(d5b, 2));
+                if (blend == kSimdBlendAlpha) {
+                    const __m128i s9 = Nine4(a), d9 = _mm_sub_epi32(_mm_set1_epi32(256), s9);
+                    r = _mm_add_epi32(Scale4(r, s9), Scale4(dr, d9));
+                    g = _mm_add_epi32(Scale4(g, s9), Scale4(dg, d9));
+                    b = _mm_add_epi32(Scale4(b, s9), Scale4(db, d9));
+                } else if (blend == kSimdBlendAdd) {
+                    const __m128i s9 = Nine4(a);
+                    r = ClampI(_mm_add_epi32(Scale4(r, s9), dr), 0, 255);
+                    g = ClampI(_mm_add_epi32(Scale4(g, s9), dg), 0, 255);
+                    b = ClampI(_mm_add_epi32(Scale4(b, s9), db), 0, 255);
+                } else {
+                    r = Scale4(r, Nine4(dr));
+                    g = Scale4(g, Nine4(dg));
+                    b = Scale4(b, Nine4(db));
+                }
+            }
+            const __m128i alive16 = _mm_packs_epi32(alive, _mm_setzero_si128());
+            const __m128i color = Pack565x4(r, g, b, dither, ditherOn);
+            _mm_storel_epi64((__m128i*)(colorRow + x0), Select(alive16, color, oldColor));
+            if (writeDepth) {
+                const __m128i d16 = _mm_packs_epi32(_mm_sub_epi32(depth, _mm_set1_epi32(32768)), _mm_setzero_si128());
+                const __m128i newDepth = _mm_xor_si128(d16, _mm_set1_epi16((short)0x8000));    // 0..65535 as 16 bits
+                const __m128i oldDepth = _mm_loadl_epi64((const __m128i*)(auxRow + x0));
+                _mm_storel_epi64((__m128i*)(auxRow + x0), Select(alive16, newDepth, oldDepth));
+            }
+            out += (FxU32)aliveCount;
+        }
+    }
+    counters.pixelsIn += in;
+    counters.chromaFail += chromaFail;
+    counters.zFuncFail += zFail;
+    counters.aFuncFail += aFail;
+    counters.pixelsOut += out;
+}
+
+using zTRowFn = void (*)(const zTGlideTri&, int, int, int, zTGlideCounters&);
+
+template <int COLOR, bool FULL>
+zTRowFn PickDepth(int depthMode)
+{
+    switch (depthMode) {
+    case GR_DEPTHBUFFER_WBUFFER: return FastRows<COLOR, kFastW, FULL>;
+    case GR_DEPTHBUFFER_ZBUFFER: return FastRows<COLOR, kFastZ, FULL>;
+    default:                     return FastRows<COLOR, kFastNoDepth, FULL>;
+    }
+}
+
+template <int COLOR>
+zTRowFn PickFast(const zTGlidePipe& p, int depthMode)
+{
+    if (SimdFits(p, COLOR >= kFastModulate)) {
+        switch (depthMode) {
+        case GR_DEPTHBUFFER_WBUFFER: return SimdRows<COLOR, kFastW>;
+        case GR_DEPTHBUFFER_ZBUFFER: return SimdRows<COLOR, kFastZ>;
+        default:                     return SimdRows<COLOR, kFastNoDepth>;
+        }
+    }
+    const bool simple = !p.chroma && p.alphaTestFunction == GR_CMP_ALWAYS && p.blendOff &&
+                        (p.fogMode & 0xFF) == GR_FOG_DISABLE && !(p.alphaBuffer && p.writeAlpha) && p.writeRgb;
+    return simple ? PickDepth<COLOR, false>(depthMode) : PickDepth<COLOR, true>(depthMode);
+}
+
+zTRowFn PickRows(const zTGlidePipe& p)
+{
+    const bool plainDepth = !p.aux || p.depthMode == GR_DEPTHBUFFER_DISABLE || p.depthMode == GR_DEPTHBUFFER_WBUFFER ||
+                            p.depthMode == GR_DEPTHBUFFER_ZBUFFER;
+    const int depthMode = p.aux ? p.depthMode : GR_DEPTHBUFFER_DISABLE;
+    const int fogKind = p.fogMode & 0xFF;
+    const bool plainFog = fogKind == GR_FOG_DISABLE ||
+                          ((fogKind == GR_FOG_WITH_TABLE || fogKind == GR_FOG_WITH_ITERATED_ALPHA ||
+                            fogKind == GR_FOG_WITH_ITERATED_Z) && (p.fogMode & ~0xFF) == 0);
+    if (!plainDepth || !plainFog || p.alphaControlsItrgb || p.ccInvert || p.tmuCount > 1)
+        return GenericRows;
+    const bool alphaDepth = p.acLocal == GR_COMBINE_LOCAL_DEPTH && depthMode == GR_DEPTHBUFFER_DISABLE;
+    if (alphaDepth)
+        return GenericRows;
+    if (p.texUsed) {
+        const zTGlideSampler& t = p.tmu[0];
+        const bool passes = t.rgbFunction == GR_COMBINE_FUNCTION_LOCAL && t.alphaFunction == GR_COMBINE_FUNCTION_LOCAL &&
+                            !t.rgbInvert && !t.alphaInvert;
+        if (!passes || p.ccOther != GR_COMBINE_OTHER_TEXTURE)
+            return GenericRows;
+        if (p.ccFunction == GR_COMBINE_FUNCTION_SCALE_OTHER && p.ccFactor == GR_COMBINE_FACTOR_LOCAL &&
+            p.ccLocal == GR_COMBINE_LOCAL_ITERATED)
+            return PickFast<kFastModulate>(p, depthMode);
+        if (p.ccFunction == GR_COMBINE_FUNCTION_SCALE_OTHER && p.ccFactor == GR_COMBINE_FACTOR_ONE)
+            return PickFast<kFastDecal>(p, depthMode);
+        if (p.ccFunction == GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL && p.ccFactor == GR_COMBINE_FACTOR_ONE &&
+            p.ccLocal == GR_COMBINE_LOCAL_ITERATED)
+            return PickFast<kFastAdd>(p, depthMode);
+        return GenericRows;
+    }
+    if (p.chroma || p.ccFunction != GR_COMBINE_FUNCTION_LOCAL)
+        return GenericRows;
+    return p.ccLocal == GR_COMBINE_LOCAL_CONSTANT ? PickFast<kFastConstant>(p, depthMode) : PickFast<kFastIter>(p, depthMode);
+}
+
+// ---- set-up --------------------------------------------------------------------
+bool Snap(float v, int64_t& out)
+{
+    if (!std::isfinite(v))
+        return false;
+    double d = v;
+    if (std::fabs(d) >= 524288.0)
+        d -= 786432.0;          // carries the snapping bias
+    if (std::fabs(d) > 32768.0)
+        return false;
+    out = (int64_t)std::nearbyint(d * 16.0);
+    return true;
+}
+
+inline double Attr(float v)
+{
+    if (v != v)
+        return 0.0;
+    if (v > 1e30f)
+        return 1e30;
+    if (v < -1e30f)
+        return -1e30;
+    return v;
+}
+
+inline float ToFloat(double v)
+{
+    if (!(v > -1e30))
+        return -1e30f;
+    if (v > 1e30)
+        return 1e30f;
+    return (float)v;
+}
+
+struct zTPlaneGeometry {
+    double dx1, dy1, dx2, dy2, det;     // pixels, relative to vertex A
+    double offX, offY;                  // origin pixel centre minus vertex A
+};
+
+zTGlidePlane MakePlane(const zTPlaneGeometry& g, double va, double vb, double vc)
+{
+    const double d1 = vb - va, d2 = vc - va;
+    const double gx = (d1 * g.dy2 - d2 * g.dy1) / g.det;
+    const double gy = (d2 * g.dx1 - d1 * g.dx2) / g.det;
+    const double base = va + gx * g.offX + gy * g.offY;
+    return zTGlidePlane{ToFloat(base), ToFloat(gx), ToFloat(gy)};
+}
+
+} // namespace
+
+bool zGlideSetupTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, const zTGlidePipe& pipe,
+                         FxI32 cullMode, zTGlideTri& t, bool& culled)
+{
+    culled = false;
+    int64_t X[3], Y[3];
+    const GrVertex* v[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i)
+        if (!Snap(v[i]->x, X[i]) || !Snap(v[i]->y, Y[i]))
+            return false;
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0)
+        return false;
+    if ((cullMode == GR_CULL_NEGATIVE && area < 0) || (cullMode == GR_CULL_POSITIVE && area > 0)) {
+        culled = true;
+        return false;
+    }
+    if (pipe.flipY)
+        for (int i = 0; i < 3; ++i)
+            Y[i] = (int64_t)pipe.height * 16 - Y[i];
+
+    // planes, in the order the vertices came
+    t.ox = (int)(X[0] >> 4);
+    t.oy = (int)(Y[0] >> 4);
+    zTPlaneGeometry g;
+    g.dx1 = (double)(X[1] - X[0]) / 16.0;
+    g.dy1 = (double)(Y[1] - Y[0]) / 16.0;
+    g.dx2 = (double)(X[2] - X[0]) / 16.0;
+    g.dy2 = (double)(Y[2] - Y[0]) / 16.0;
+    g.det = g.dx1 * g.dy2 - g.dx2 * g.dy1;
+    g.offX = ((double)t.ox + 0.5) - (double)X[0] / 16.0;
+    g.offY = ((double)t.oy + 0.5) - (double)Y[0] / 16.0;
+
+    t.rgba[0] = MakePlane(g, Attr(a.r), Attr(b.r), Attr(c.r));
+    t.rgba[1] = MakePlane(g, Attr(a.g), Attr(b.g), Attr(c.g));
+    t.rgba[2] = MakePlane(g, Attr(a.b), Attr(b.b), Attr(c.b));
+    t.rgba[3] = MakePlane(g, Attr(a.a), Attr(b.a), Attr(c.a));
+    t.z = MakePlane(g, Attr(a.ooz), Attr(b.ooz), Attr(c.ooz));
+    t.q = MakePlane(g, Attr(a.oow), Attr(b.oow), Attr(c.oow));
+    if (pipe.texUsed)
+        for (int u = 0; u < pipe.tmuCount; ++u) {
+            const zTGlideSampler& sm = pipe.tmu[u];
+            const int st = (int)sm.stSource;
+            t.tex[u][0] = MakePlane(g, Attr(a.tmuvtx[st].sow), Attr(b.tmuvtx[st].sow), Attr(c.tmuvtx[st].sow));
+            t.tex[u][1] = MakePlane(g, Attr(a.tmuvtx[st].tow), Attr(b.tmuvtx[st].tow), Attr(c.tmuvtx[st].tow));
+            if (sm.ownW)
+                t.tex[u][2] = MakePlane(g, Attr(a.tmuvtx[u].oow), Attr(b.tmuvtx[u].oow), Attr(c.tmuvtx[u].oow));
+            else
+                t.tex[u][2] = t.q;
+        }
+
+    // edges, clockwise on screen
+    if (pipe.flipY)
+        area = -area;
+    if (area < 0) {
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+    }
+    for (int e = 0; e < 3; ++e) {
+        const int i = e, j = (e + 1) % 3;
+        const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        t.ea[e] = -16 * dy;
+        t.eb[e] = 16 * dx;
+        t.ec[e] = dx * (8 - Y[i]) - dy * (8 - X[i]) + (topLeft ? 1 : 0);
+    }
+
+    // pixels whose centres may be inside, within the clip window
+    const int64_t minX16 = std::min({X[0], X[1], X[2]}), maxX16 = std::max({X[0], X[1], X[2]});
+    const int64_t minY16 = std::min({Y[0], Y[1], Y[2]}), maxY16 = std::max({Y[0], Y[1], Y[2]});
+    t.minX = (int)std::max<int64_t>(FloorDiv(minX16 + 7, 16), pipe.clipX0);
+    t.maxX = (int)std::min<int64_t>(FloorDiv(maxX16 - 8, 16), pipe.clipX1 - 1);
+    t.minY = (int)std::max<int64_t>(FloorDiv(minY16 + 7, 16), pipe.clipY0);
+    t.maxY = (int)std::min<int64_t>(FloorDiv(maxY16 - 8, 16), pipe.clipY1 - 1);
+    t.pipe = &pipe;
+    return t.minX <= t.maxX && t.minY <= t.maxY;
+}
+
+void zGlideRasterTriangle(const zTGlideTri& tri, int band, int bandCount, int bandShift, zTGlideCounters& counters)
+{
+    PickRows(*tri.pipe)(tri, band, bandCount, bandShift, counters);
+}
+
+void zGlideRasterClear(const zTGlideClear& clear, int band, int bandCount, int bandShift)
+{
+    const zTGlidePipe& p = *clear.pipe;
+    const int r = (int)((clear.argb >> 16) & 255), g = (int)((clear.argb >> 8) & 255), b = (int)(clear.argb & 255);
+    for (int y = p.clipY0; y < p.clipY1; ++y) {
+        if (bandCount > 1 && ((y >> bandShift) % bandCount) != band)
+            continue;
+        if (clear.color) {
+            FxU16* row = p.color + (size_t)y * p.stride;
+            for (int x = p.clipX0; x < p.clipX1; ++x)
+                row[x] = Pack565(p.ditherMode, x, y, r, g, b);
+        }
+        if (clear.aux && p.aux) {
+            FxU16* row = p.aux + (size_t)y * p.stride;
+            std::fill(row + p.clipX0, row + p.clipX1, clear.auxValue);
+        }
+    }
+}
+
+void zGlidePipelinePixel(const zTGlidePipe& p, int x, int y, FxU32 argb, FxU16 depth, zTGlideCounters& counters)
+{
+    if (x < p.clipX0 || x >= p.clipX1 || y < p.clipY0 || y >= p.clipY1)
+        return;
+    FxU16* colorRow = p.color + (size_t)y * p.stride;
+    FxU16* auxRow = p.aux ? p.aux + (size_t)y * p.stride : nullptr;
+    ++counters.pixelsIn;
+    zTFragment f;
+    f.iter = FromArgb(argb);
+    f.tex = zTRgba{0, 0, 0, 0};
+    f.depthAlpha = depth >> 8;
+    if (p.chroma && (argb & 0xFFFFFF) == p.chromaKey) {
+        ++counters.chromaFail;
+        return;
+    }
+    const bool depthOn = p.depthMode != GR_DEPTHBUFFER_DISABLE && auxRow;
+    if (depthOn && !DepthPasses(p, depth, auxRow[x])) {
+        ++counters.zFuncFail;
+        return;
+    }
+    const zTRgba c = CombineColor(p, f);
+    if (!Compare(p.alphaTestFunction, c.a, p.alphaTestRef)) {
+        ++counters.aFuncFail;
+        return;
+    }
+    // fog from the pixel's own depth: an LFB pixel has no 1/w
+    Finish(p, x, y, colorRow, auxRow, c, 1.0f, depth, f.iter.a, counters);
+}

@@ -1,0 +1,208 @@
+// ============================================================================
+//  zGlideRecorder.h - the entry-point table, the call recorder and replay
+//
+//  ZGLIDE_FUNCTIONS lists the 124 entry points in binding order with their
+//  decorated names and argument kinds; the id of a function is its place in
+//  the list. A recorded call is its id (one byte) followed by its arguments:
+//    i  signed 32-bit        u  unsigned 32-bit       f  float
+//    V  vertex: presence byte, 18 floats
+//    L  vertex list: count (u32), count vertices (the count is the preceding i)
+//    I  index list: count (u32), count ints (the count is the preceding i)
+//    X  vertices for an index list: count (u32, largest index + 1), vertices
+//    t  texture description: presence byte, small, large, aspect, format
+//    T  the same with its mip levels: then a blob of all level bytes
+//    B  blob: size (u32), bytes
+//    R  frame-buffer region rows: size (u32), rows of width * bytes per pixel
+//    F  fog table: presence byte, 64 bytes
+//    S  state: presence byte, sizeof(GrState) bytes
+//    s  string: length (u32), bytes
+//    o  output pointer, p  callback: presence byte
+//  All numbers little-endian.
+// ============================================================================
+#pragma once
+
+#include "zGlideBoard.h"
+
+#include <string>
+#include <vector>
+
+#define ZGLIDE_FUNCTIONS(X) \
+    X(grDrawLine,                       "_grDrawLine@8",                       "VV") \
+    X(grDrawPlanarPolygon,              "_grDrawPlanarPolygon@12",             "iIX") \
+    X(grDrawPlanarPolygonVertexList,    "_grDrawPlanarPolygonVertexList@8",    "iL") \
+    X(grDrawPoint,                      "_grDrawPoint@4",                      "V") \
+    X(grDrawPolygon,                    "_grDrawPolygon@12",                   "iIX") \
+    X(grDrawPolygonVertexList,          "_grDrawPolygonVertexList@8",          "iL") \
+    X(grDrawTriangle,                   "_grDrawTriangle@12",                  "VVV") \
+    X(grBufferClear,                    "_grBufferClear@12",                   "uii") \
+    X(grBufferNumPending,               "_grBufferNumPending@0",               "") \
+    X(grBufferSwap,                     "_grBufferSwap@4",                     "i") \
+    X(grRenderBuffer,                   "_grRenderBuffer@4",                   "i") \
+    X(grErrorSetCallback,               "_grErrorSetCallback@4",               "p") \
+    X(grSstIdle,                        "_grSstIdle@0",                        "") \
+    X(grSstVideoLine,                   "_grSstVideoLine@0",                   "") \
+    X(grSstVRetraceOn,                  "_grSstVRetraceOn@0",                  "") \
+    X(grSstIsBusy,                      "_grSstIsBusy@0",                      "") \
+    X(grSstWinOpen,                     "_grSstWinOpen@28",                    "uiiiiii") \
+    X(grSstWinClose,                    "_grSstWinClose@0",                    "") \
+    X(grSstControl,                     "_grSstControl@4",                     "u") \
+    X(grSstQueryHardware,               "_grSstQueryHardware@4",               "o") \
+    X(grSstQueryBoards,                 "_grSstQueryBoards@4",                 "o") \
+    X(grSstOrigin,                      "_grSstOrigin@4",                      "i") \
+    X(grSstSelect,                      "_grSstSelect@4",                      "i") \
+    X(grSstScreenHeight,                "_grSstScreenHeight@0",                "") \
+    X(grSstScreenWidth,                 "_grSstScreenWidth@0",                 "") \
+    X(grSstStatus,                      "_grSstStatus@0",                      "") \
+    X(grSstPerfStats,                   "_grSstPerfStats@4",                   "o") \
+    X(grSstResetPerfStats,              "_grSstResetPerfStats@0",              "") \
+    X(grResetTriStats,                  "_grResetTriStats@0",                  "") \
+    X(grTriStats,                       "_grTriStats@8",                       "oo") \
+    X(grAlphaBlendFunction,             "_grAlphaBlendFunction@16",            "iiii") \
+    X(grAlphaCombine,                   "_grAlphaCombine@20",                  "iiiii") \
+    X(grAlphaControlsITRGBLighting,     "_grAlphaControlsITRGBLighting@4",     "i") \
+    X(grAlphaTestFunction,              "_grAlphaTestFunction@4",              "i") \
+    X(grAlphaTestReferenceValue,        "_grAlphaTestReferenceValue@4",        "i") \
+    X(grChromakeyMode,                  "_grChromakeyMode@4",                  "i") \
+    X(grChromakeyValue,                 "_grChromakeyValue@4",                 "u") \
+    X(grClipWindow,                     "_grClipWindow@16",                    "uuuu") \
+    X(grColorCombine,                   "_grColorCombine@20",                  "iiiii") \
+    X(grColorMask,                      "_grColorMask@8",                      "ii") \
+    X(grCullMode,                       "_grCullMode@4",                       "i") \
+    X(grConstantColorValue,             "_grConstantColorValue@4",             "u") \
+    X(grConstantColorValue4,            "_grConstantColorValue4@16",           "ffff") \
+    X(grDepthBiasLevel,                 "_grDepthBiasLevel@4",                 "i") \
+    X(grDepthBufferFunction,            "_grDepthBufferFunction@4",            "i") \
+    X(grDepthBufferMode,                "_grDepthBufferMode@4",                "i") \
+    X(grDepthMask,                      "_grDepthMask@4",                      "i") \
+    X(grDisableAllEffects,              "_grDisableAllEffects@0",              "") \
+    X(grDitherMode,                     "_grDitherMode@4",                     "i") \
+    X(grFogColorValue,                  "_grFogColorValue@4",                  "u") \
+    X(grFogMode,                        "_grFogMode@4",                        "i") \
+    X(grFogTable,                       "_grFogTable@4",                       "F") \
+    X(grGammaCorrectionValue,           "_grGammaCorrectionValue@4",           "f") \
+    X(grSplash,                         "_grSplash@20",                        "ffffu") \
+    X(grTexCalcMemRequired,             "_grTexCalcMemRequired@16",            "iiii") \
+    X(grTexTextureMemRequired,          "_grTexTextureMemRequired@8",          "ut") \
+    X(grTexMinAddress,                  "_grTexMinAddress@4",                  "i") \
+    X(grTexMaxAddress,                  "_grTexMaxAddress@4",                  "i") \
+    X(grTexNCCTable,                    "_grTexNCCTable@8",                    "ii") \
+    X(grTexSource,                      "_grTexSource@16",                     "iuut") \
+    X(grTexClampMode,                   "_grTexClampMode@12",                  "iii") \
+    X(grTexCombine,                     "_grTexCombine@28",                    "iiiiiii") \
+    X(grTexCombineFunction,             "_grTexCombineFunction@8",             "ii") \
+    X(grTexDetailControl,               "_grTexDetailControl@16",              "iiif") \
+    X(grTexFilterMode,                  "_grTexFilterMode@12",                 "iii") \
+    X(grTexLodBiasValue,                "_grTexLodBiasValue@8",                "if") \
+    X(grTexDownloadMipMap,              "_grTexDownloadMipMap@16",             "iuuT") \
+    X(grTexDownloadMipMapLevel,         "_grTexDownloadMipMapLevel@32",        "iuiiiiuB") \
+    X(grTexDownloadMipMapLevelPartial,  "_grTexDownloadMipMapLevelPartial@40", "iuiiiiuBii") \
+    X(grCheckForRoom,                   "_grCheckForRoom@4",                   "i") \
+    X(grTexDownloadTable,               "_grTexDownloadTable@12",              "iiB") \
+    X(grTexDownloadTablePartial,        "_grTexDownloadTablePartial@20",       "iiBii") \
+    X(grTexMipMapMode,                  "_grTexMipMapMode@12",                 "iii") \
+    X(grTexMultibase,                   "_grTexMultibase@8",                   "ii") \
+    X(grTexMultibaseAddress,            "_grTexMultibaseAddress@20",           "iiuut") \
+    X(grLfbLock,                        "_grLfbLock@24",                       "iiiiio") \
+    X(grLfbUnlock,                      "_grLfbUnlock@8",                      "ii") \
+    X(grLfbConstantAlpha,               "_grLfbConstantAlpha@4",               "i") \
+    X(grLfbConstantDepth,               "_grLfbConstantDepth@4",               "i") \
+    X(grLfbWriteColorSwizzle,           "_grLfbWriteColorSwizzle@8",           "ii") \
+    X(grLfbWriteColorFormat,            "_grLfbWriteColorFormat@4",            "i") \
+    X(grLfbWriteRegion,                 "_grLfbWriteRegion@32",                "iuuiuuiR") \
+    X(grLfbReadRegion,                  "_grLfbReadRegion@28",                 "iuuuuuo") \
+    X(grAADrawLine,                     "_grAADrawLine@8",                     "VV") \
+    X(grAADrawPoint,                    "_grAADrawPoint@4",                    "V") \
+    X(grAADrawPolygon,                  "_grAADrawPolygon@12",                 "iIX") \
+    X(grAADrawPolygonVertexList,        "_grAADrawPolygonVertexList@8",        "iL") \
+    X(grAADrawTriangle,                 "_grAADrawTriangle@24",                "VVViii") \
+    X(grGlideInit,                      "_grGlideInit@0",                      "") \
+    X(grGlideShutdown,                  "_grGlideShutdown@0",                  "") \
+    X(grGlideGetVersion,                "_grGlideGetVersion@4",                "o") \
+    X(grGlideGetState,                  "_grGlideGetState@4",                  "o") \
+    X(grGlideSetState,                  "_grGlideSetState@4",                  "S") \
+    X(grGlideShamelessPlug,             "_grGlideShamelessPlug@4",             "i") \
+    X(grHints,                          "_grHints@8",                          "iu") \
+    X(guTexAllocateMemory,              "_guTexAllocateMemory@60",             "iiiiiiiiiiiiifi") \
+    X(guTexChangeAttributes,            "_guTexChangeAttributes@48",           "uiiiiiiiiiii") \
+    X(guTexCombineFunction,             "_guTexCombineFunction@8",             "ii") \
+    X(guTexGetCurrentMipMap,            "_guTexGetCurrentMipMap@4",            "i") \
+    X(guTexGetMipMapInfo,               "_guTexGetMipMapInfo@4",               "u") \
+    X(guTexMemQueryAvail,               "_guTexMemQueryAvail@4",               "i") \
+    X(guTexMemReset,                    "_guTexMemReset@0",                    "") \
+    X(guTexDownloadMipMap,              "_guTexDownloadMipMap@12",             "uBB") \
+    X(guTexDownloadMipMapLevel,         "_guTexDownloadMipMapLevel@12",        "uiB") \
+    X(guTexSource,                      "_guTexSource@4",                      "u") \
+    X(ConvertAndDownloadRle,            "_ConvertAndDownloadRle@64",           "iuiiiiuBiuuuuuuB") \
+    X(guAADrawTriangleWithClip,         "_guAADrawTriangleWithClip@12",        "VVV") \
+    X(guDrawTriangleWithClip,           "_guDrawTriangleWithClip@12",          "VVV") \
+    X(guDrawPolygonVertexListWithClip,  "_guDrawPolygonVertexListWithClip@8",  "iL") \
+    X(guAlphaSource,                    "_guAlphaSource@4",                    "i") \
+    X(guColorCombineFunction,           "_guColorCombineFunction@4",           "i") \
+    X(guEncodeRLE16,                    "_guEncodeRLE16@16",                   "oBuu") \
+    X(guTexCreateColorMipMap,           "_guTexCreateColorMipMap@0",           "") \
+    X(guMovieStart,                     "_guMovieStart@0",                     "") \
+    X(guMovieStop,                      "_guMovieStop@0",                      "") \
+    X(guMovieSetName,                   "_guMovieSetName@4",                   "s") \
+    X(guFogTableIndexToW,               "_guFogTableIndexToW@4",               "i") \
+    X(guFogGenerateExp,                 "_guFogGenerateExp@8",                 "of") \
+    X(guFogGenerateExp2,                "_guFogGenerateExp2@8",                "of") \
+    X(guFogGenerateLinear,              "_guFogGenerateLinear@12",             "off") \
+    X(guEndianSwapWords,                "_guEndianSwapWords@4",                "u") \
+    X(guEndianSwapBytes,                "_guEndianSwapBytes@4",                "i") \
+    X(gu3dfGetInfo,                     "_gu3dfGetInfo@8",                     "so") \
+    X(gu3dfLoad,                        "_gu3dfLoad@8",                        "so")
+
+enum zTGlideFunctionId {
+#define ZGLIDE_ID(name, decorated, args) kGlide_##name,
+    ZGLIDE_FUNCTIONS(ZGLIDE_ID)
+#undef ZGLIDE_ID
+    kGlideFunctionCount
+};
+static_assert(kGlideFunctionCount == ZEN_GLIDE_EXPORT_COUNT, "every entry point once");
+
+struct zTGlideFunction {
+    const char* name;
+    const char* decorated;
+    const char* args;
+};
+extern const zTGlideFunction zGlideFunctions[kGlideFunctionCount];
+
+// Sizes the recorder and replay agree on.
+size_t zGlideLfbSourceBytes(FxI32 format);      // bytes per pixel of a region source, 0 unknown
+size_t zGlideRle16Bytes(const void* data, FxU32 pixels);   // bytes of a run-length stream
+size_t zGlideRle8Bytes(const FxU8* data, long rows);       // bytes of ConvertAndDownloadRle's source
+size_t zGlideTableBytes(FxI32 type);
+
+class zCGlideRecorder {
+public:
+    bool        on = false;
+    bool        replaying = false;          // calls made by the replay are not recorded again
+
+    bool        Active() const { return on && !replaying; }
+    void        Begin(int id);
+    void        Int(int32_t v);
+    void        U32(uint32_t v);
+    void        Float(float v);
+    void        Vertex(const GrVertex* v);
+    void        Vertices(int count, const GrVertex* v);
+    void        Indexed(int count, const int* indices, const GrVertex* v);   // the I and X arguments
+    void        TexInfo(const GrTexInfo* info, bool withData);
+    void        Blob(const void* data, size_t bytes);
+    void        Region(const void* data, FxU32 w, FxU32 h, FxI32 stride, FxI32 format);
+    void        Fixed(const void* data, size_t bytes);                       // F and S
+    void        String(const char* s);
+    void        Present(const void* p);
+
+    void        Clear();
+    int         Count() const { return (int)starts.size(); }
+    const char* Text(int index);
+    const std::vector<FxU8>& Data() const { return stream; }
+
+private:
+    std::vector<FxU8>   stream;
+    std::vector<size_t> starts;
+    std::string         text;
+};
+
+zCGlideRecorder& zGlideRecorder();
+int zGlideReplay(const FxU8* data, size_t size);
