@@ -3,7 +3,7 @@
 //
 //  GetCPUType gives the processor generation (with 0x8000 added for a
 //  processor that is not a genuine Intel one), MeasureCPUSpeed the clock rate
-//  against the performance counter. The minimum-specification check calls
+//  against the performance counter. The minimum-requirements check calls
 //  both once at start-up; only the main thread calls them.
 // ============================================================================
 #pragma once
@@ -33,7 +33,7 @@ extern int  cpuNotIntel;
 // has one (feature bit 4), else with the timed bit-scan loop (type 3 and up).
 CPUSpeedInfo MeasureCPUSpeed();
 
-// ---- The game's minimum specification -------------------------------------------------------
+// ---- The game's minimum requirements -------------------------------------------------------
 // Checked once at start-up with the MINSPEC parameter: processor type 6 or
 // more (as GetCPUType answers it), 330 MHz, and 128 MiB of physical memory
 // counted in whole mebibytes rounded up.
