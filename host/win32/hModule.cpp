@@ -5,10 +5,27 @@
 //  (hostRegisterModule). A handle stays valid until FreeLibrary; loading a
 //  module that is not registered, or not available now, fails with
 //  ERROR_MOD_NOT_FOUND, as a missing DLL does.
+//
+//  "glide2x.dll" - bare, or in the Windows or system directory - is our
+//  software 3D board, the shared library libglide2x.so, opened at run time
+//  and never linked. It is looked for, first found wins:
+//    1. ZEN_GLIDE_PATH: the library file itself, or the folder holding it;
+//    2. the folder of the executable;
+//    3. where the build put it (ZEN_GLIDE_LIBRARY, set by CMake).
+//  Names, decorated ("_grDrawLine@8") or not, resolve through the library's
+//  own zenGlideGetProcAddress. The library stays open once opened.
 // ============================================================================
 #include "hInternal.h"
 
+#include <dlfcn.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include <map>
 #include <vector>
@@ -31,7 +48,122 @@ ModuleState& M()
     return *state;
 }
 
+// ---- the 3D board library ------------------------------------------------------------------
+const char kWindowsDirectory[] = "C:\\WINDOWS";
+const char kSystemDirectory[] = "C:\\WINDOWS\\SYSTEM";
+const char kGlideName[] = "glide2x.dll";
+const char kGlideFile[] = "libglide2x.so";
+
+typedef void* (*GlideLookupFnc)(const char* name);
+
+std::mutex     glideMutex;
+void*          glideLibrary = nullptr;     // kept open for the life of the process
+GlideLookupFnc glideLookup = nullptr;
+
+// True for "glide2x.dll" alone or in one of the two directories above.
+bool IsGlideName(const char* name)
+{
+    const char* slash = nullptr;
+    for (const char* p = name; *p; ++p)
+        if (*p == '\\' || *p == '/')
+            slash = p;
+    if (!slash)
+        return strcasecmp(name, kGlideName) == 0;
+    if (strcasecmp(slash + 1, kGlideName) != 0)
+        return false;
+    std::string folder(name, size_t(slash - name));
+    return strcasecmp(folder.c_str(), kWindowsDirectory) == 0 || strcasecmp(folder.c_str(), kSystemDirectory) == 0;
+}
+
+bool IsFile(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string FindGlideLibrary()
+{
+    if (const char* env = getenv("ZEN_GLIDE_PATH"); env && *env) {
+        std::string path = env;
+        if (IsFile(path))
+            return path;
+        if (IsFile(path + "/" + kGlideFile))
+            return path + "/" + kGlideFile;
+    }
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    if (n > 0) {
+        std::string folder(exe, size_t(n));
+        folder.erase(folder.find_last_of('/') + 1);
+        if (IsFile(folder + kGlideFile))
+            return folder + kGlideFile;
+    }
+#ifdef ZEN_GLIDE_LIBRARY
+    if (IsFile(ZEN_GLIDE_LIBRARY))
+        return ZEN_GLIDE_LIBRARY;
+#endif
+    return {};
+}
+
+// Opens the library on first use; false (and a report to stderr) when it
+// cannot be found or is not our board.
+bool OpenGlide()
+{
+    hst::Lock lock(glideMutex);
+    if (glideLookup)
+        return true;
+    std::string path = FindGlideLibrary();
+    if (path.empty()) {
+        fprintf(stderr, "LoadLibraryA: %s not found (set ZEN_GLIDE_PATH to %s or its folder)\n", kGlideName,
+                kGlideFile);
+        return false;
+    }
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        fprintf(stderr, "LoadLibraryA: cannot open %s: %s\n", path.c_str(), dlerror());
+        return false;
+    }
+    auto lookup = reinterpret_cast<GlideLookupFnc>(dlsym(library, "zenGlideGetProcAddress"));
+    if (!lookup) {
+        fprintf(stderr, "LoadLibraryA: %s has no zenGlideGetProcAddress\n", path.c_str());
+        dlclose(library);
+        return false;
+    }
+    glideLibrary = library;
+    glideLookup = lookup;
+    return true;
+}
+
+FARPROC GlideGetProc(const char* name)
+{
+    GlideLookupFnc lookup;
+    {
+        hst::Lock lock(glideMutex);
+        lookup = glideLookup;
+    }
+    return lookup ? reinterpret_cast<FARPROC>(lookup(name)) : nullptr;
+}
+
+UINT CopyDirectory(const char* folder, LPSTR buffer, UINT size)
+{
+    UINT length = UINT(strlen(folder));
+    if (!buffer || size <= length)
+        return length + 1;
+    memcpy(buffer, folder, size_t(length) + 1);
+    return length;
+}
+
 } // namespace
+
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size)
+{
+    return CopyDirectory(kWindowsDirectory, buffer, size);
+}
+
+UINT GetSystemDirectoryA(LPSTR buffer, UINT size)
+{
+    return CopyDirectory(kSystemDirectory, buffer, size);
+}
 
 void hostRegisterModule(const HOSTMODULE& module)
 {
@@ -68,6 +200,9 @@ HMODULE LoadLibraryA(LPCSTR name)
             if (strcasecmp(m.name, name) == 0)
                 found = m;
     }
+    // A registered double (tests) takes the place of the real board.
+    if (!found.name && IsGlideName(name) && OpenGlide())
+        found = {kGlideName, GlideGetProc, nullptr};
     // Asked outside the lock: a display library may start the back end.
     if (!found.name || (found.available && !found.available())) {
         SetLastError(kModNotFound);

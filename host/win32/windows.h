@@ -186,6 +186,12 @@ void    Sleep(DWORD milliseconds);
 // ---- Modules --------------------------------------------------------------------
 HMODULE GetModuleHandleA(LPCSTR moduleName);                         // null: the executable
 DWORD   GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size); // full path, cut to size - 1
+// The stand-in's Windows and system directories, "C:\\WINDOWS" and
+// "C:\\WINDOWS\\SYSTEM": places LoadLibraryA knows, not folders on disk.
+// Return the length copied, or the size needed (with the terminator) when
+// `size` is too small.
+UINT    GetWindowsDirectoryA(LPSTR buffer, UINT size);
+UINT    GetSystemDirectoryA(LPSTR buffer, UINT size);
 
 // ---- Local heap -----------------------------------------------------------------
 #define LMEM_FIXED      0x0000
