@@ -13,6 +13,8 @@
 #include "winVid.h"
 #include "winWindow.h"
 
+#include "hDisplayTestKit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -32,6 +34,8 @@ int MainProg() { return 0; }
 
 namespace {
 
+using namespace hDisplayTestKit;
+
 // The pattern: four coloured quarters and an 8-pixel checkerboard band.
 WORD PatternPixel(int x, int y)
 {
@@ -47,78 +51,6 @@ DWORD Expected(int x, int y)
     WORD p = PatternPixel(x, y);
     DWORD r = (p >> 11) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
     return r << 16 | g << 8 | b;
-}
-
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof(buffer), p))
-            out += buffer;
-        pclose(p);
-    }
-    return out;
-}
-
-int Field(const std::string& text, const std::string& label)
-{
-    size_t at = text.find(label);
-    return at == std::string::npos ? -1 : atoi(text.c_str() + at + label.size());
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<BYTE> rgb;
-    DWORD At(int x, int y) const
-    {
-        size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
-        return DWORD(rgb[i]) << 16 | DWORD(rgb[i + 1]) << 8 | rgb[i + 2];
-    }
-};
-
-// The next header number of a PPM, skipping comment lines.
-int PpmNumber(std::istream& in)
-{
-    for (;;) {
-        in >> std::ws;
-        if (in.peek() != '#')
-            break;
-        std::string comment;
-        std::getline(in, comment);
-    }
-    int value = -1;
-    in >> value;
-    return value;
-}
-
-// A binary PPM (P6, maxval 255) as ImageMagick writes it.
-bool ReadPpm(const std::string& path, Picture* pic)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    in >> magic;
-    pic->width = PpmNumber(in);
-    pic->height = PpmNumber(in);
-    int maxval = PpmNumber(in);
-    in.get();
-    if (magic != "P6" || maxval != 255 || pic->width <= 0 || pic->height <= 0)
-        return false;
-    pic->rgb.resize(size_t(pic->width) * size_t(pic->height) * 3);
-    in.read(reinterpret_cast<char*>(pic->rgb.data()), std::streamsize(pic->rgb.size()));
-    return bool(in);
-}
-
-void PumpFor(int milliseconds)
-{
-    for (int elapsed = 0; elapsed < milliseconds; elapsed += 10) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        Sleep(10);
-    }
 }
 
 TEST(WinDisplay, WindowModeShowsThePatternInTheTitledWindow)

@@ -13,6 +13,8 @@
 #include "windows.h"
 #include "zenGlide.h"
 
+#include "hDisplayTestKit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,80 +26,12 @@
 
 namespace {
 
+using namespace hDisplayTestKit;
+
 const char kTitle[] = "Glide display test";
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kQuadLeft = 160, kQuadTop = 120, kQuadSize = 256;     // 1 screen pixel per 1/4 texel
 constexpr int kCell = 8;                                            // checker cell in texels (64 x 64 texture)
-
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof(buffer), p))
-            out += buffer;
-        pclose(p);
-    }
-    return out;
-}
-
-int Field(const std::string& text, const std::string& label)
-{
-    size_t at = text.find(label);
-    return at == std::string::npos ? -1 : atoi(text.c_str() + at + label.size());
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<BYTE> rgb;
-    DWORD At(int x, int y) const
-    {
-        size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
-        return DWORD(rgb[i]) << 16 | DWORD(rgb[i + 1]) << 8 | rgb[i + 2];
-    }
-};
-
-int PpmNumber(std::istream& in)
-{
-    for (;;) {
-        in >> std::ws;
-        if (in.peek() != '#')
-            break;
-        std::string comment;
-        std::getline(in, comment);
-    }
-    int value = -1;
-    in >> value;
-    return value;
-}
-
-bool ReadPpm(const std::string& path, Picture* pic)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    in >> magic;
-    pic->width = PpmNumber(in);
-    pic->height = PpmNumber(in);
-    int maxval = PpmNumber(in);
-    in.get();
-    if (magic != "P6" || maxval != 255 || pic->width <= 0 || pic->height <= 0)
-        return false;
-    pic->rgb.resize(size_t(pic->width) * size_t(pic->height) * 3);
-    in.read(reinterpret_cast<char*>(pic->rgb.data()), std::streamsize(pic->rgb.size()));
-    return bool(in);
-}
-
-void PumpFor(int milliseconds)
-{
-    for (int elapsed = 0; elapsed < milliseconds; elapsed += 10) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        Sleep(10);
-    }
-}
 
 // Every channel within `slack` of the expected one.
 bool Near(DWORD got, DWORD want, int slack)
