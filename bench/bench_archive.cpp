@@ -104,7 +104,7 @@ std::string TempPath()
         atexit([] { std::error_code ec; std::filesystem::remove_all(dir, ec); });
         return made;
     }();
-    return dir + "/WORLD.ZEN";
+    return dir + "/WORLD.TVX";
 }
 
 void WriteWorld(const zTWorld& world, int mode, const std::string& path)

@@ -10,7 +10,7 @@
 //  50 Mpixels/s, a Voodoo2 SLI pair about 180 Mpixels/s (our goals).
 // ============================================================================
 #include "glide.h"
-#include "zenGlide.h"
+#include "hostGlide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,9 +46,9 @@ GrVertex V(float x, float y, float r, float g, float b, float a, float w, float 
 // The renderer's usual textured state on a fresh 640 x 480 board.
 void OpenBoard(int threads, bool blend, bool fog)
 {
-    zenGlideReset();
-    zenGlideSetBoard("voodoo:4:4");
-    zenGlideSetThreads(threads);
+    hostGlideReset();
+    hostGlideSetBoard("voodoo:4:4");
+    hostGlideSetThreads(threads);
     grGlideInit();
     grSstWinOpen(0, GR_RESOLUTION_640x480, GR_REFRESH_60Hz, GR_COLORFORMAT_RGBA, GR_ORIGIN_UPPER_LEFT, 2, 1);
 
@@ -116,7 +116,7 @@ void Fill(benchmark::State& state, bool blend, bool fog, const char* goal)
     state.counters["threads"] = threads;
     state.SetLabel(goal);
     grGlideShutdown();
-    zenGlideReset();
+    hostGlideReset();
 }
 
 void BM_GlideFill(benchmark::State& state)
@@ -154,7 +154,7 @@ void BM_GlideSmallTriangles(benchmark::State& state)
     state.counters["threads"] = threads;
     state.SetLabel("Voodoo Graphics about 1, Voodoo2 about 3 Mtriangles/s");
     grGlideShutdown();
-    zenGlideReset();
+    hostGlideReset();
 }
 
 } // namespace

@@ -113,6 +113,7 @@ int zCArchiver::Close()
     dataEnd = 0;
     streamLost = false;
     damageReported = false;
+    logging = 0;
     state = zARC_STATE_CLOSED;
     return result;
 }

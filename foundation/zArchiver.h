@@ -18,10 +18,10 @@
 //  list, so a build that lacks a subclass reads the object as its base.
 //
 //  Writing:   zCArchiver arc;
-//             arc.OpenWriteFile("WORLD.ZEN", zARC_MODE_BINARY, 0);
+//             arc.OpenWriteFile("WORLD.TVX", zARC_MODE_BINARY, 0);
 //             arc.WriteInt("count", n);  arc.WriteObject("vob", vob);
 //             if (!arc.Close()) ...          // only closing completes the file
-//  Reading:   if (arc.OpenFile("WORLD.ZEN")) {
+//  Reading:   if (arc.OpenFile("WORLD.TVX")) {
 //                 n = arc.ReadInt("count");  vob = arc.ReadObject("vob", nullptr);
 //                 arc.Close();
 //             }
@@ -84,7 +84,7 @@ public:
         zARC_CLASS_BACKREF   = 0xA7,    // the class text of a back-reference chunk
     };
 
-                    zCArchiver();                               // closed, logging on
+                    zCArchiver();                               // closed
                     ~zCArchiver();                              // Close
                     zCArchiver(const zCArchiver&) = delete;
     zCArchiver&     operator=(const zCArchiver&) = delete;
@@ -244,7 +244,7 @@ private:
     zCArray<zTChunkRecord> chunkStack;
     zCArray<zCObject*> objectTable;
     long            countPos = 0;
-    int             logging = 1;
+    int             logging = 0;                // set by a successful open: only an open archive logs its close
     zTEXT           valueText;
     bool            testLinesSkipped = false;
     bool            testEntryNotFound = false;

@@ -28,6 +28,18 @@ zTEXT UpperRootNoDrive()
     return root.ToUpper();
 }
 
+// Directories below the root are kept relative to it: the root text goes only
+// where it leads the directory and ends at a component border, so a directory
+// that merely contains the root's text further in stays whole.
+void StripLeadingRoot(zTEXT& dir)
+{
+    const zTEXT root = UpperRootNoDrive();
+    if (root.empty() || dir.compare(0, root.size(), root) != 0)
+        return;
+    if (dir.size() == root.size() || dir[root.size()] == '\\' || root.back() == '\\')
+        dir.erase(0, root.size());
+}
+
 // The process's working directory in the system's form: "\TMP\GAME\DATA".
 zTEXT WorkingDirText()
 {
@@ -124,9 +136,7 @@ void zFILE_FILE::SetPath(const zTEXT& newPath)
         name = p;
     }
 
-    zTEXT root = UpperRootNoDrive();
-    if (!root.empty())
-        dir.Delete(root, zSTR_ONLY);
+    StripLeadingRoot(dir);
     Rebuild();
 }
 
@@ -278,9 +288,7 @@ int zFILE_FILE::SearchFile(const zTEXT& wantedName)
 
     zTEXT foundDir, foundName;
     if (SearchHere(wanted, 0, foundDir, foundName)) {
-        zTEXT root = UpperRootNoDrive();
-        if (!root.empty())
-            foundDir.Delete(root, zSTR_ONLY);
+        StripLeadingRoot(foundDir);
         SetPath(foundDir);
         SetFilename(foundName);
         lastError = 0;

@@ -7,7 +7,7 @@
 //  crash nor touch memory it does not own.
 // ============================================================================
 #include "glide.h"
-#include "zenGlide.h"
+#include "hostGlide.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,18 +15,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool once = [] {
-        zenGlideSetThreads(1);
+        hostGlideSetThreads(1);
         return true;
     }();
     (void)once;
     if (size == 0)
         return 0;
-    zenGlideReset();
-    zenGlideSetBoard((data[0] & 1) ? "voodoo2:2:1:2" : "voodoo:2:1");      // small memories run faster
+    hostGlideReset();
+    hostGlideSetBoard((data[0] & 1) ? "voodoo2:2:1:2" : "voodoo:2:1");      // small memories run faster
     grGlideInit();
     grSstWinOpen(0, GR_RESOLUTION_320x240, GR_REFRESH_60Hz, GR_COLORFORMAT_RGBA,
                  (data[0] & 2) ? GR_ORIGIN_LOWER_LEFT : GR_ORIGIN_UPPER_LEFT, 2, 1);
-    zenGlideReplay(data + 1, size - 1);
+    hostGlideReplay(data + 1, size - 1);
     grGlideShutdown();
     return 0;
 }

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     char tmpl[] = "/tmp/registryfuzzXXXXXX";
     if (!mkdtemp(tmpl))
         abort();
-    setenv("ZEN_REGISTRY_DIR", tmpl, 1);
+    setenv("SKARBEL_REGISTRY_DIR", tmpl, 1);
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Fuzz\\System", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)

@@ -9,8 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-fuzz}
 seconds=${2:-20}
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DZEN_FUZZ=ON -DZEN_SANITIZE=ON \
-  -DZEN_TESTS=OFF -DZEN_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DSKARBEL_FUZZ=ON -DSKARBEL_SANITIZE=ON \
+  -DSKARBEL_TESTS=OFF -DSKARBEL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=$(cd fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
 cmake --build "$dir" -j"$(nproc)" --target $targets
 for target in $targets; do

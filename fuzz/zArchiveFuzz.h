@@ -150,12 +150,12 @@ inline void Run(const uint8_t* data, size_t size, const char* modeName)
 
     zCArchiver arc;
     if (size % 2) {
-        FILE* f = fopen("FUZZ.ZEN", "wb");
+        FILE* f = fopen("FUZZ.TVX", "wb");
         if (!f)
             abort();
         fwrite(input.data(), 1, input.size(), f);
         fclose(f);
-        if (arc.OpenFile("FUZZ.ZEN"))
+        if (arc.OpenFile("FUZZ.TVX"))
             ReadAll(arc);
         arc.Close();
     } else {

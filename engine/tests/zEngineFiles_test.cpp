@@ -35,10 +35,10 @@ class zEngineFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/zengineXXXXXX";
+        char tmpl[] = "/tmp/skarbel-engine-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root = tmpl;
-        fs::copy(ZEN_DATA_DIR, root, fs::copy_options::recursive);
+        fs::copy(SKARBEL_DATA_DIR, root, fs::copy_options::recursive);
         for (const char* leftover : { "run.log", "LOG_MSG.LOG", "LOG_FILES.LOG", "scripts/OPTIONS.TVX",
                                       "scripts/OPTIONS.BAK" })
             fs::remove(root + "/" + leftover);
@@ -204,10 +204,10 @@ TEST_F(zEngineFilesTest, CommandLineValuesReachTheOptions)
         { "game -ZNOSOUND",             zOPT_MUSIC_ENABLED,   "1" },
         { "game -TESTMODE",             zOPT_GAME_TESTMODE,   "1" },
         { "game",                       zOPT_GAME_TESTMODE,   "<none>" },
-        { "game -3d:newworld.tvx",      zOPT_GAME_PATH,       "NEWWORLD.TVX" },
+        { "game -3d:marsh.tvx",      zOPT_GAME_PATH,       "MARSH.TVX" },
         { "game -player:pc_hero",       zOPT_PLAYER_INSTANCE, "PC_HERO" },
         { "game -gamename:tale",        zOPT_GAME_NAME,       "TALE" },
-        { "game -parse:gothic.src",     zOPT_GAME_SCRIPTS,    "GOTHIC.SRC" },
+        { "game -parse:story.src",     zOPT_GAME_SCRIPTS,    "STORY.SRC" },
         { "game -time:12:30",           zOPT_GAME_TIME,       "12:30" },
         { "game -compile:x",            zOPT_GAME_COMPILE,    "X" },
         { "game -time",                 zOPT_GAME_TIME,       "" },             // present without a value
@@ -221,7 +221,7 @@ TEST_F(zEngineFilesTest, CommandLineValuesReachTheOptions)
 
 TEST_F(zEngineFilesTest, OneOffCommandLineValuesAreNotSaved)
 {
-    InitEngineFiles("game -TESTMODE -3d:newworld.tvx -time:12:30 -player:pc_hero -parse:x.src -window");
+    InitEngineFiles("game -TESTMODE -3d:marsh.tvx -time:12:30 -player:pc_hero -parse:x.src -window");
     EXPECT_EQ(OptionText(zOPT_GAME_TESTMODE), "1");
     Stop();
 

@@ -363,13 +363,13 @@ TEST_F(zCArchiverTest, WorkedExampleMatchesTheGoldensInBothModes)
         EXPECT_EQ(Contents(arc.GetBuffer()), c.golden) << c.mode;
         EXPECT_EQ(arc.Close(), 1);
 
-        ASSERT_EQ(arc.OpenWriteFile("\\EXAMPLE.ZEN", c.mode, 0), 1);
+        ASSERT_EQ(arc.OpenWriteFile("\\EXAMPLE.TVX", c.mode, 0), 1);
         WriteExample(arc);
         EXPECT_EQ(arc.Close(), 1);
-        EXPECT_EQ(Get("EXAMPLE.ZEN"), c.golden) << c.mode;
+        EXPECT_EQ(Get("EXAMPLE.TVX"), c.golden) << c.mode;
 
         // ... and it reads back as one object seen twice and a null.
-        ASSERT_EQ(arc.OpenFile("\\EXAMPLE.ZEN"), 1);
+        ASSERT_EQ(arc.OpenFile("\\EXAMPLE.TVX"), 1);
         EXPECT_EQ(arc.GetMode(), c.mode);
         EXPECT_EQ(arc.ReadInt("count"), 2);
         zCObject* first = arc.ReadObject("first", nullptr);
@@ -606,11 +606,11 @@ TEST_F(zCArchiverTest, ObjectGraphRoundTripsInEveryModeInMemoryAndOnDisk)
             zCArchiver arc;
             zCArchiver reader;
             if (onDisk) {
-                ASSERT_EQ(arc.OpenWriteFile("\\GRAPH.ZEN", mode, 0), 1);
+                ASSERT_EQ(arc.OpenWriteFile("\\GRAPH.TVX", mode, 0), 1);
                 WriteGraph(arc, original);
                 EXPECT_EQ(arc.GetNumObjects(), 3);
                 ASSERT_EQ(arc.Close(), 1);
-                ASSERT_EQ(reader.OpenFile("\\GRAPH.ZEN"), 1);
+                ASSERT_EQ(reader.OpenFile("\\GRAPH.TVX"), 1);
             } else {
                 arc.OpenWriteBuffer(mode);
                 WriteGraph(arc, original);
@@ -957,7 +957,7 @@ TEST_F(zCArchiverTest, WriterFailuresAreReportedByClose)
 {
     zCArchiver arc;
     // A file that cannot be created is not an open archive.
-    EXPECT_EQ(arc.OpenWriteFile("\\NO\\SUCH\\DIR\\W.ZEN", zARC_MODE_BINARY, 0), 0);
+    EXPECT_EQ(arc.OpenWriteFile("\\NO\\SUCH\\DIR\\W.TVX", zARC_MODE_BINARY, 0), 0);
     EXPECT_FALSE(arc.IsOpen());
     EXPECT_TRUE(log.Contains("D: zArchiver(zCArchiver::OpenWriteFile): could not create archive"));
     EXPECT_EQ(arc.Close(), 1);
@@ -966,11 +966,11 @@ TEST_F(zCArchiverTest, WriterFailuresAreReportedByClose)
     zCFailingFactory failing;
     zfactory = &failing;
     zCFailingFile::s_bytesLeft = 150;
-    ASSERT_EQ(arc.OpenWriteFile("\\FULL.ZEN", zARC_MODE_ASCII, 0), 1);
+    ASSERT_EQ(arc.OpenWriteFile("\\FULL.TVX", zARC_MODE_ASCII, 0), 1);
     WriteGraph(arc, MakeGraph());
     EXPECT_EQ(arc.Close(), 0);
     EXPECT_TRUE(arc.HasWriteError());
-    EXPECT_TRUE(log.Contains("D: zArchiver(zCArchiver::Close): writing the archive failed, it is incomplete: \\FULL.ZEN"));
+    EXPECT_TRUE(log.Contains("D: zArchiver(zCArchiver::Close): writing the archive failed, it is incomplete: \\FULL.TVX"));
     zCFailingFile::s_bytesLeft = -1;
     zfactory = nullptr;
 
@@ -1016,7 +1016,7 @@ TEST_F(zCArchiverTest, BytesPutStraightIntoTheFileSitInsideTheirChunk)
     const std::string block("BSP\n\0\x01[]\n\xFF", 10);
     for (int mode : kModes) {
         zCArchiver arc;
-        ASSERT_EQ(arc.OpenWriteFile("\\WORLD.ZEN", mode, 0), 1);
+        ASSERT_EQ(arc.OpenWriteFile("\\WORLD.TVX", mode, 0), 1);
         arc.WriteInt("before", 1);
         arc.WriteChunkStart("MeshAndBsp", 0);
         ASSERT_NE(arc.GetFile(), nullptr);
@@ -1025,12 +1025,12 @@ TEST_F(zCArchiverTest, BytesPutStraightIntoTheFileSitInsideTheirChunk)
         arc.WriteInt("after", 2);
         ASSERT_EQ(arc.Close(), 1);
         if (mode == zARC_MODE_BINARY) {
-            EXPECT_NE(Get("WORLD.ZEN").find(U32(4 + 2 + 4 + 11 + 1 + 10) + U16(0) + U32(0) + Z("MeshAndBsp")), std::string::npos);
+            EXPECT_NE(Get("WORLD.TVX").find(U32(4 + 2 + 4 + 11 + 1 + 10) + U16(0) + U32(0) + Z("MeshAndBsp")), std::string::npos);
         } else {
-            EXPECT_NE(Get("WORLD.ZEN").find("[MeshAndBsp % 0 0]\n" + block + "[]\nafter=int:2\n"), std::string::npos);
+            EXPECT_NE(Get("WORLD.TVX").find("[MeshAndBsp % 0 0]\n" + block + "[]\nafter=int:2\n"), std::string::npos);
         }
 
-        ASSERT_EQ(arc.OpenFile("\\WORLD.ZEN"), 1);
+        ASSERT_EQ(arc.OpenFile("\\WORLD.TVX"), 1);
         EXPECT_EQ(arc.ReadInt("before"), 1);
         zTEXT name;
         uint16_t version;
@@ -1049,13 +1049,32 @@ TEST_F(zCArchiverTest, BytesPutStraightIntoTheFileSitInsideTheirChunk)
 TEST_F(zCArchiverTest, OpenFileFailsForMissingAndTinyFiles)
 {
     zCArchiver arc;
-    EXPECT_EQ(arc.OpenFile("\\MISSING.ZEN"), 0);
-    EXPECT_TRUE(log.Contains("D: zArchiver(::OpenFile): file does not exist: \\MISSING.ZEN"));
-    Put("TINY.ZEN", "Ta");
+    EXPECT_EQ(arc.OpenFile("\\MISSING.TVX"), 0);
+    EXPECT_TRUE(log.Contains("D: zArchiver(::OpenFile): file does not exist: \\MISSING.TVX"));
+    Put("TINY.TVX", "Ta");
     log.Clear();
-    EXPECT_EQ(arc.OpenFile("\\TINY.ZEN"), 0);
+    EXPECT_EQ(arc.OpenFile("\\TINY.TVX"), 0);
     EXPECT_FALSE(log.Contains("Fault:"));
     EXPECT_FALSE(arc.IsOpen());
+}
+
+// Only an archive that was open logs its close: a fresh archiver, or one
+// whose file could not be opened, has nothing to close.
+TEST_F(zCArchiverTest, ClosingIsLoggedOnlyForAnArchiveThatWasOpen)
+{
+    {
+        zCArchiver writer;
+        ASSERT_EQ(writer.OpenWriteFile("\\GOOD.TVX", zARC_MODE_ASCII, 0), 1);
+        writer.Close();
+    }
+    log.Clear();
+    zCArchiver arc;
+    EXPECT_EQ(arc.OpenFile("\\MISSING.TVX"), 0);
+    EXPECT_EQ(log.Count("Closing"), 0);
+    ASSERT_EQ(arc.OpenFile("\\GOOD.TVX"), 1);
+    EXPECT_EQ(log.Count("Closing"), 0);
+    arc.Close();
+    EXPECT_EQ(log.Count("D: ARC: .. Closing (0 objects)"), 1);
 }
 
 TEST_F(zCArchiverTest, ClosedArchiverNeitherReadsNorWrites)
@@ -1189,16 +1208,16 @@ TEST_F(zCArchiverTest, DeepNestingIsRefusedBeforeTheStackRunsOut)
         for (int k = 0; k + 1 < depth; ++k)
             chain[k]->a = chain[k + 1];
         zCArchiver arc;
-        arc.OpenWriteFile("\\DEEP.ZEN", mode, 0);
+        arc.OpenWriteFile("\\DEEP.TVX", mode, 0);
         arc.WriteObject("root", chain[0]);
         ASSERT_EQ(arc.Close(), 1);
         if (mode == zARC_MODE_ASCII) {
-            const std::string text = Get("DEEP.ZEN");
+            const std::string text = Get("DEEP.TVX");
             EXPECT_NE(text.find(std::string(66, '\t') + "["), std::string::npos);
             EXPECT_EQ(text.find(std::string(67, '\t')), std::string::npos);   // indentation stops at 66
         }
 
-        ASSERT_EQ(arc.OpenFile("\\DEEP.ZEN"), 1);
+        ASSERT_EQ(arc.OpenFile("\\DEEP.TVX"), 1);
         EXPECT_NE(arc.ReadObject("root", nullptr), nullptr);
         EXPECT_TRUE(log.Contains("chunks nested deeper than 1024"));
         EXPECT_TRUE(arc.HasReadError());

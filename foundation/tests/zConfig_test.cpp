@@ -146,7 +146,7 @@ TEST(zConfigParams, AnswersQueriesOnTheUpperCasedCommandLine)
         { "game -Window -time:12:30 -zsound", "NOVDFS",   0, "",        -1 },
         { "game -ZNOSOUND",                   "ZNO",      1, "",        -1 },   // a substring counts
         { "game -player:pc_hero -x",          "PLAYER",   1, "PC_HERO", 0 },
-        { "game -3d:newworld.tvx",            "3D",       1, "NEWWORLD.TVX", 0 },
+        { "game -3d:marsh.tvx",            "3D",       1, "MARSH.TVX", 0 },
         { "-time:7",                          "TIME",     1, "7",       7 },    // ends at the appended blank
         { "-count:abc -n:",                   "COUNT",    1, "ABC",     0 },
         { "-count:abc -n:",                   "N",        1, "",        0 },

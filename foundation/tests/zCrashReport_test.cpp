@@ -28,18 +28,18 @@ namespace {
 std::string ReportFolder()
 {
     static std::string folder = [] {
-        const char* inherited = getenv("ZEN_CRASH_DIR");
+        const char* inherited = getenv("SKARBEL_CRASH_DIR");
         if (inherited && *inherited)
             return std::string(inherited);
-        std::string pattern = std::string(testing::TempDir()) + "zen-crash-XXXXXX";
+        std::string pattern = std::string(testing::TempDir()) + "skarbel-crash-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back(0);
         if (!mkdtemp(buffer.data()))
             return std::string(testing::TempDir());
-        setenv("ZEN_CRASH_DIR", buffer.data(), 1);
+        setenv("SKARBEL_CRASH_DIR", buffer.data(), 1);
         atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(getenv("ZEN_CRASH_DIR"), ignored);
+            std::filesystem::remove_all(getenv("SKARBEL_CRASH_DIR"), ignored);
         });
         return std::string(buffer.data());
     }();

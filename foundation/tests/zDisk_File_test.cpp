@@ -281,3 +281,23 @@ TEST_F(zDiskFile, FileInformationNeedsNoOpenFile)
 }
 
 } // namespace
+
+// The root text is taken off a directory only where it leads it, up to a
+// component border; anywhere else the directory is the caller's own.
+TEST_F(zDiskFile, SetPathRemovesTheRootOnlyAsALeadingDirectory)
+{
+    zFILE::SetRootDir("\\TMP\\A");
+    struct Case { const char* path; const char* dir; };
+    const Case cases[] = {
+        { "\\TMP\\A\\Y\\F.TXT",     "\\Y\\" },                    // at the start
+        { "\\TMP\\A\\F.TXT",        "\\" },
+        { "\\X\\TMP\\A\\Y\\F.TXT",  "\\X\\TMP\\A\\Y\\" },         // in the middle
+        { "\\X\\Y\\F.TXT",          "\\X\\Y\\" },                 // absent
+        { "\\TMP\\AB\\F.TXT",       "\\TMP\\AB\\" },              // a longer name that starts alike
+    };
+    for (const Case& c : cases) {
+        zFILE_FILE f;
+        f.SetPath(c.path);
+        EXPECT_EQ(std::string(f.GetDir()), c.dir) << c.path;
+    }
+}

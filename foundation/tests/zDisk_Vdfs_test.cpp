@@ -190,7 +190,7 @@ TEST_F(zDiskVdfs, FileInformationIsThatOfThePhysicalFile)
 
 TEST_F(zDiskVdfs, ADamagedVolumeIsLeftOutWithAWarning)
 {
-    Put("broken.vdf", "ZEN VOLUME 1.0 but nothing after it");
+    Put("broken.vdf", "SKB VOLUME 1.0 but nothing after it");
     zCLogRecorder log;
     int drives = 0, volumes = -1;
     EXPECT_EQ(zFILE_VDFS::InitLibrary(&drives, &volumes), 0);

@@ -34,7 +34,7 @@ TEST_F(zDiskPath, SplitsAndRebuildsPaths)
         { "X",                  "",  "",           "X",   "",    "X",                "",            "X." },
         { "A.B\\C",             "",  "A.B\\",      "C",   "",    "A.B\\C",           "A.B\\",       "C." },
         { "D:\\TMP\\F.TXT",     "D", "\\TMP\\",    "F",   "TXT", "D:\\TMP\\F.TXT",   "D:\\TMP\\",   "F.TXT" },
-        { "D:\\BACKUP\\GAME\\F","D", "\\BACKUP\\", "F",   "",    "D:\\BACKUP\\F",    "D:\\BACKUP\\","F." },
+        { "D:\\BACKUP\\GAME\\F","D", "\\BACKUP\\GAME\\", "F", "", "D:\\BACKUP\\GAME\\F", "D:\\BACKUP\\GAME\\", "F." },  // root text inside stays
         { "c:/game/data/x.tga", "",  "\\DATA\\",   "X",   "TGA", "\\DATA\\X.TGA",    "\\DATA\\",    "X.TGA" },
         { "A.B.C",              "",  "",           "A.B", "C",   "A.B.C",            "",            "A.B.C" },
         { "\\DATA\\SUB\\",      "",  "\\DATA\\SUB\\", "", "",    "\\DATA\\SUB\\",    "\\DATA\\SUB\\", "." },

@@ -185,7 +185,7 @@ TEST_F(zFileBin, AFailedWriteLeavesNoCache)
 
 TEST_F(zFileBin, ACallersFileStaysOpenAndIsNotRemoved)
 {
-    zFILE_FILE world("\\WORLD.ZEN");
+    zFILE_FILE world("\\WORLD.TVX");
     ASSERT_EQ(world.Create(), 0);
     world.Write(zTEXT("HEAD"));
     zCFileBin bin;
@@ -196,7 +196,7 @@ TEST_F(zFileBin, ACallersFileStaysOpenAndIsNotRemoved)
     EXPECT_TRUE(world.IsOpen());
     world.Write(zTEXT("TAIL"));
     world.Close();
-    EXPECT_EQ(Get("WORLD.ZEN"), "HEAD" + Chunk(0xC000, "bsp") + "TAIL");
+    EXPECT_EQ(Get("WORLD.TVX"), "HEAD" + Chunk(0xC000, "bsp") + "TAIL");
 }
 
 // ---- source stamps -----------------------------------------------------------

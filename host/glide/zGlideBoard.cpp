@@ -134,11 +134,11 @@ void zCGlideBoard::EnsureBoard()
     if (boardChosen)
         return;
     boardChosen = true;
-    const char* env = std::getenv("ZEN_GLIDE_BOARD");
+    const char* env = std::getenv("SKARBEL_GLIDE_BOARD");
     if (env && *env && zGlideParseBoard(env, board))
         return;
     if (env && *env)
-        Report(2, "glide: ZEN_GLIDE_BOARD \"%s\" not understood, using a Voodoo Graphics", env);
+        Report(2, "glide: SKARBEL_GLIDE_BOARD \"%s\" not understood, using a Voodoo Graphics", env);
     zGlideParseBoard("voodoo", board);
 }
 
@@ -633,7 +633,7 @@ void zCGlideBoard::Submit(const zTGlideTri& tri)
     if (!workers) {
         int threads = threadSetting;
         if (threads < 0) {
-            const char* env = std::getenv("ZEN_GLIDE_THREADS");
+            const char* env = std::getenv("SKARBEL_GLIDE_THREADS");
             threads = env ? std::atoi(env) : 0;
         }
         if (threads <= 0)

@@ -39,7 +39,7 @@
 #pragma once
 
 #include "glide.h"
-#include "zenGlide.h"
+#include "hostGlide.h"
 
 #include <cstdint>
 #include <memory>
@@ -299,9 +299,9 @@ public:
     const zTGlideBoardConfig& Board()   { EnsureBoard(); return board; }
 
     // hooks
-    ZenGlidePresentFnc presentHook = nullptr;
+    HostGlidePresentFnc presentHook = nullptr;
     void*       presentUser = nullptr;
-    ZenGlideLogFnc logHook = nullptr;
+    HostGlideLogFnc logHook = nullptr;
     GrErrorCallbackFnc_t errorCallback = nullptr;
     int         windowWidth = 640, windowHeight = 480;
 

@@ -1441,7 +1441,7 @@ FX_ENTRY FxBool FX_CALL gu3dfLoad(const char* filename, Gu3dfInfo* data)
 // ---- the loader's table and our own extras ---------------------------------------------------
 namespace {
 
-const ZenGlideExport kExports[ZEN_GLIDE_EXPORT_COUNT + 1] = {
+const HostGlideExport kExports[HOST_GLIDE_EXPORT_COUNT + 1] = {
 #define ZGLIDE_EXPORT(name, decorated, args) {decorated, (void*)&name},
     ZGLIDE_FUNCTIONS(ZGLIDE_EXPORT)
 #undef ZGLIDE_EXPORT
@@ -1461,98 +1461,98 @@ const zTGlideFunction zGlideFunctions[kGlideFunctionCount] = {
 #undef ZGLIDE_ENTRY
 };
 
-FX_ENTRY const ZenGlideExport* FX_CALL zenGlideExportTable(void)
+FX_ENTRY const HostGlideExport* FX_CALL hostGlideExportTable(void)
 {
     return kExports;
 }
 
-FX_ENTRY void FX_CALL zenGlideSetPresentHook(ZenGlidePresentFnc hook, void* user)
+FX_ENTRY void FX_CALL hostGlideSetPresentHook(HostGlidePresentFnc hook, void* user)
 {
     B().presentHook = hook;
     B().presentUser = user;
 }
 
-FX_ENTRY void FX_CALL zenGlideSetLogHook(ZenGlideLogFnc hook)
+FX_ENTRY void FX_CALL hostGlideSetLogHook(HostGlideLogFnc hook)
 {
     B().logHook = hook;
 }
 
-FX_ENTRY void FX_CALL zenGlideSetWindowSize(int width, int height)
+FX_ENTRY void FX_CALL hostGlideSetWindowSize(int width, int height)
 {
     B().windowWidth = std::clamp(width, 1, 2048);
     B().windowHeight = std::clamp(height, 1, 2048);
 }
 
-FX_ENTRY FxBool FX_CALL zenGlideSetBoard(const char* spec)
+FX_ENTRY FxBool FX_CALL hostGlideSetBoard(const char* spec)
 {
     return B().SetBoard(spec) ? FXTRUE : FXFALSE;
 }
 
-FX_ENTRY void FX_CALL zenGlideSetThreads(int count)
+FX_ENTRY void FX_CALL hostGlideSetThreads(int count)
 {
     B().SetThreads(count);
 }
 
-FX_ENTRY void FX_CALL zenGlideReset(void)
+FX_ENTRY void FX_CALL hostGlideReset(void)
 {
     B().ResetAll();
 }
 
-FX_ENTRY void FX_CALL zenGlideRecord(FxBool on)
+FX_ENTRY void FX_CALL hostGlideRecord(FxBool on)
 {
     R().on = on != 0;
 }
 
-FX_ENTRY void FX_CALL zenGlideRecordClear(void)
+FX_ENTRY void FX_CALL hostGlideRecordClear(void)
 {
     R().Clear();
 }
 
-FX_ENTRY int FX_CALL zenGlideRecordCount(void)
+FX_ENTRY int FX_CALL hostGlideRecordCount(void)
 {
     return R().Count();
 }
 
-FX_ENTRY const char* FX_CALL zenGlideRecordText(int index)
+FX_ENTRY const char* FX_CALL hostGlideRecordText(int index)
 {
     return R().Text(index);
 }
 
-FX_ENTRY const void* FX_CALL zenGlideRecordData(size_t* size)
+FX_ENTRY const void* FX_CALL hostGlideRecordData(size_t* size)
 {
     if (size)
         *size = R().Data().size();
     return R().Data().data();
 }
 
-FX_ENTRY int FX_CALL zenGlideReplay(const void* data, size_t size)
+FX_ENTRY int FX_CALL hostGlideReplay(const void* data, size_t size)
 {
     if (!data)
         return 0;
     return zGlideReplay((const FxU8*)data, size);
 }
 
-FX_ENTRY void* FX_CALL zenGlideGetProcAddress(const char* name)
+FX_ENTRY void* FX_CALL hostGlideGetProcAddress(const char* name)
 {
     if (!name)
         return nullptr;
     static const zTNamed extras[] = {
-        {"zenGlideExportTable", (void*)&zenGlideExportTable},
-        {"zenGlideGetProcAddress", (void*)&zenGlideGetProcAddress},
-        {"zenGlideSetPresentHook", (void*)&zenGlideSetPresentHook},
-        {"zenGlideSetLogHook", (void*)&zenGlideSetLogHook},
-        {"zenGlideSetWindowSize", (void*)&zenGlideSetWindowSize},
-        {"zenGlideSetBoard", (void*)&zenGlideSetBoard},
-        {"zenGlideSetThreads", (void*)&zenGlideSetThreads},
-        {"zenGlideReset", (void*)&zenGlideReset},
-        {"zenGlideRecord", (void*)&zenGlideRecord},
-        {"zenGlideRecordClear", (void*)&zenGlideRecordClear},
-        {"zenGlideRecordCount", (void*)&zenGlideRecordCount},
-        {"zenGlideRecordText", (void*)&zenGlideRecordText},
-        {"zenGlideRecordData", (void*)&zenGlideRecordData},
-        {"zenGlideReplay", (void*)&zenGlideReplay},
+        {"hostGlideExportTable", (void*)&hostGlideExportTable},
+        {"hostGlideGetProcAddress", (void*)&hostGlideGetProcAddress},
+        {"hostGlideSetPresentHook", (void*)&hostGlideSetPresentHook},
+        {"hostGlideSetLogHook", (void*)&hostGlideSetLogHook},
+        {"hostGlideSetWindowSize", (void*)&hostGlideSetWindowSize},
+        {"hostGlideSetBoard", (void*)&hostGlideSetBoard},
+        {"hostGlideSetThreads", (void*)&hostGlideSetThreads},
+        {"hostGlideReset", (void*)&hostGlideReset},
+        {"hostGlideRecord", (void*)&hostGlideRecord},
+        {"hostGlideRecordClear", (void*)&hostGlideRecordClear},
+        {"hostGlideRecordCount", (void*)&hostGlideRecordCount},
+        {"hostGlideRecordText", (void*)&hostGlideRecordText},
+        {"hostGlideRecordData", (void*)&hostGlideRecordData},
+        {"hostGlideReplay", (void*)&hostGlideReplay},
     };
-    for (int i = 0; i < ZEN_GLIDE_EXPORT_COUNT; ++i)
+    for (int i = 0; i < HOST_GLIDE_EXPORT_COUNT; ++i)
         if (std::strcmp(kExports[i].name, name) == 0 || std::strcmp(zGlideFunctions[i].name, name) == 0)
             return kExports[i].proc;
     for (const zTNamed& e : extras)

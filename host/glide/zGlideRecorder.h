@@ -158,7 +158,7 @@ enum zTGlideFunctionId {
 #undef ZGLIDE_ID
     kGlideFunctionCount
 };
-static_assert(kGlideFunctionCount == ZEN_GLIDE_EXPORT_COUNT, "every entry point once");
+static_assert(kGlideFunctionCount == HOST_GLIDE_EXPORT_COUNT, "every entry point once");
 
 struct zTGlideFunction {
     const char* name;

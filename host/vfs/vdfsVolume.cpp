@@ -17,7 +17,7 @@
 
 namespace fs = std::filesystem;
 
-const char vdfSIGNATURE[16] = { 'Z','E','N',' ','V','O','L','U','M','E',' ','1','.','0', 0x1A, 0x00 };
+const char vdfSIGNATURE[16] = { 'S','K','B',' ','V','O','L','U','M','E',' ','1','.','0', 0x1A, 0x00 };
 
 namespace {
 

@@ -5,7 +5,7 @@
 //  number is little-endian; the format is written and read field by field.
 //
 //    header, 64 bytes
-//       0  char[16]  signature "ZEN VOLUME 1.0" followed by 0x1A 0x00
+//       0  char[16]  signature "SKB VOLUME 1.0" followed by 0x1A 0x00
 //      16  u32       format version, 1
 //      20  u32       entry count
 //      24  u64       directory offset (>= 64)

@@ -50,7 +50,7 @@ std::map<std::string, std::weak_ptr<Mapping>>& MappingNames()
 
 std::string LockDirectory()
 {
-    for (const char* var : {"ZEN_LOCK_DIR", "XDG_RUNTIME_DIR"}) {
+    for (const char* var : {"SKARBEL_LOCK_DIR", "XDG_RUNTIME_DIR"}) {
         const char* dir = getenv(var);
         if (dir && *dir)
             return dir;

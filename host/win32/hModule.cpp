@@ -9,11 +9,11 @@
 //  "glide2x.dll" - bare, or in the Windows or system directory - is our
 //  software 3D board, the shared library libglide2x.so, opened at run time
 //  and never linked. It is looked for, first found wins:
-//    1. ZEN_GLIDE_PATH: the library file itself, or the folder holding it;
+//    1. SKARBEL_GLIDE_PATH: the library file itself, or the folder holding it;
 //    2. the folder of the executable;
-//    3. where the build put it (ZEN_GLIDE_LIBRARY, set by CMake).
+//    3. where the build put it (SKARBEL_GLIDE_LIBRARY, set by CMake).
 //  Names, decorated ("_grDrawLine@8") or not, resolve through the library's
-//  own zenGlideGetProcAddress. The library stays open once opened.
+//  own hostGlideGetProcAddress. The library stays open once opened.
 // ============================================================================
 #include "hInternal.h"
 
@@ -83,7 +83,7 @@ bool IsFile(const std::string& path)
 
 std::string FindGlideLibrary()
 {
-    if (const char* env = getenv("ZEN_GLIDE_PATH"); env && *env) {
+    if (const char* env = getenv("SKARBEL_GLIDE_PATH"); env && *env) {
         std::string path = env;
         if (IsFile(path))
             return path;
@@ -98,9 +98,9 @@ std::string FindGlideLibrary()
         if (IsFile(folder + kGlideFile))
             return folder + kGlideFile;
     }
-#ifdef ZEN_GLIDE_LIBRARY
-    if (IsFile(ZEN_GLIDE_LIBRARY))
-        return ZEN_GLIDE_LIBRARY;
+#ifdef SKARBEL_GLIDE_LIBRARY
+    if (IsFile(SKARBEL_GLIDE_LIBRARY))
+        return SKARBEL_GLIDE_LIBRARY;
 #endif
     return {};
 }
@@ -114,7 +114,7 @@ bool OpenGlide()
         return true;
     std::string path = FindGlideLibrary();
     if (path.empty()) {
-        fprintf(stderr, "LoadLibraryA: %s not found (set ZEN_GLIDE_PATH to %s or its folder)\n", kGlideName,
+        fprintf(stderr, "LoadLibraryA: %s not found (set SKARBEL_GLIDE_PATH to %s or its folder)\n", kGlideName,
                 kGlideFile);
         return false;
     }
@@ -123,9 +123,9 @@ bool OpenGlide()
         fprintf(stderr, "LoadLibraryA: cannot open %s: %s\n", path.c_str(), dlerror());
         return false;
     }
-    auto lookup = reinterpret_cast<GlideLookupFnc>(dlsym(library, "zenGlideGetProcAddress"));
+    auto lookup = reinterpret_cast<GlideLookupFnc>(dlsym(library, "hostGlideGetProcAddress"));
     if (!lookup) {
-        fprintf(stderr, "LoadLibraryA: %s has no zenGlideGetProcAddress\n", path.c_str());
+        fprintf(stderr, "LoadLibraryA: %s has no hostGlideGetProcAddress\n", path.c_str());
         dlclose(library);
         return false;
     }

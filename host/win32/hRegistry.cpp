@@ -51,14 +51,14 @@ RegistryState& R()
 
 std::string RegistryRoot()
 {
-    const char* dir = getenv("ZEN_REGISTRY_DIR");
+    const char* dir = getenv("SKARBEL_REGISTRY_DIR");
     if (dir && *dir)
         return dir;
     const char* config = getenv("XDG_CONFIG_HOME");
     if (config && *config)
-        return std::string(config) + "/zen-registry";
+        return std::string(config) + "/skarbel-registry";
     const char* home = getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.config/zen-registry";
+    return std::string(home && *home ? home : "/tmp") + "/.config/skarbel-registry";
 }
 
 const char* HiveName(HKEY key)

@@ -25,7 +25,7 @@ int s_headlessBits = 32;
 
 bool WantsHeadless()
 {
-    const char* forced = getenv("ZEN_HEADLESS");
+    const char* forced = getenv("SKARBEL_HEADLESS");
     if (forced && *forced && strcmp(forced, "0") != 0)
         return true;
     const char* x = getenv("DISPLAY");

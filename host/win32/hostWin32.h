@@ -20,7 +20,7 @@ enum {
 };
 
 // Chosen on first use: SDL when a display is present (DISPLAY or
-// WAYLAND_DISPLAY), ZEN_HEADLESS is not set to a non-empty value other than
+// WAYLAND_DISPLAY), SKARBEL_HEADLESS is not set to a non-empty value other than
 // "0", and the SDL2 library can be loaded and started; headless otherwise.
 int     hostBackend();
 void    hostUseHeadless();              // before the first window: stay headless whatever the environment

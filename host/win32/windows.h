@@ -248,7 +248,7 @@ BOOL    FlushFileBuffers(HANDLE file);
 
 // File mappings serve only as named markers here (a paging-file mapping of a
 // name): the name is held by an exclusive lock on a file in the lock directory
-// (environment ZEN_LOCK_DIR, else XDG_RUNTIME_DIR, else /tmp), so that another
+// (environment SKARBEL_LOCK_DIR, else XDG_RUNTIME_DIR, else /tmp), so that another
 // process creating the same name gets a handle and ERROR_ALREADY_EXISTS.
 #define PAGE_READONLY   0x02
 #define PAGE_READWRITE  0x04
@@ -865,8 +865,8 @@ int     MulDiv(int number, int numerator, int denominator);
 
 // ---- Registry -----------------------------------------------------------------------------
 // A per-user file store: each key is a folder below the registry root
-// (environment ZEN_REGISTRY_DIR, else $XDG_CONFIG_HOME/zen-registry, else
-// ~/.config/zen-registry), one folder per root key; key names are matched
+// (environment SKARBEL_REGISTRY_DIR, else $XDG_CONFIG_HOME/skarbel-registry, else
+// ~/.config/skarbel-registry), one folder per root key; key names are matched
 // without case. A key's values are kept typed and sized in one file beside
 // its subkeys, rewritten whole (through a temporary file) on every change.
 HOST_DECLARE_HANDLE(HKEY);

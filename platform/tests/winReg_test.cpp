@@ -27,7 +27,7 @@ protected:
     {
         WinTest::SetUp();
         std::error_code ignored;
-        std::filesystem::remove_all(getenv("ZEN_REGISTRY_DIR"), ignored);
+        std::filesystem::remove_all(getenv("SKARBEL_REGISTRY_DIR"), ignored);
         sndMusicActive = sndEffectsActive = 1;
         sndMusicVolume = 80;
         sndEffectsVolume = 128;
@@ -355,7 +355,7 @@ TEST_F(WinRegTest, DamagedStoreLinesAreSkipped)
 {
     PutNumber("Music Volume", 7);
     std::string values;
-    for (auto& e : std::filesystem::recursive_directory_iterator(getenv("ZEN_REGISTRY_DIR")))
+    for (auto& e : std::filesystem::recursive_directory_iterator(getenv("SKARBEL_REGISTRY_DIR")))
         if (e.path().filename() == ".values" && e.path().parent_path().filename() == "System")
             values = e.path().string();
     ASSERT_FALSE(values.empty());
@@ -380,7 +380,7 @@ TEST_F(WinRegTest, OddNamesRoundTrip)
     HKEY k = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\..\\.\\A/B", 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
     RegCloseKey(k);
-    std::string root = getenv("ZEN_REGISTRY_DIR");
+    std::string root = getenv("SKARBEL_REGISTRY_DIR");
     EXPECT_TRUE(std::filesystem::exists(root + "/HKEY_CURRENT_USER/Software"));
     EXPECT_FALSE(std::filesystem::exists(root + "/HKEY_CURRENT_USER/a"));
 }

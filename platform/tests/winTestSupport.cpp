@@ -33,18 +33,18 @@ namespace {
 std::string ScratchFolder()
 {
     static std::string folder = [] {
-        const char* inherited = getenv("ZEN_LOCK_DIR");
+        const char* inherited = getenv("SKARBEL_LOCK_DIR");
         if (inherited && *inherited)
             return std::string(inherited);
-        char pattern[] = "/tmp/zen-platform-XXXXXX";
+        char pattern[] = "/tmp/skarbel-platform-XXXXXX";
         if (!mkdtemp(pattern))
             return std::string("/tmp");
-        setenv("ZEN_LOCK_DIR", pattern, 1);
+        setenv("SKARBEL_LOCK_DIR", pattern, 1);
         // The registry of the tests lives here too, never in the user's own.
-        setenv("ZEN_REGISTRY_DIR", (std::string(pattern) + "/registry").c_str(), 1);
+        setenv("SKARBEL_REGISTRY_DIR", (std::string(pattern) + "/registry").c_str(), 1);
         atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(getenv("ZEN_LOCK_DIR"), ignored);
+            std::filesystem::remove_all(getenv("SKARBEL_LOCK_DIR"), ignored);
         });
         return std::string(pattern);
     }();

@@ -1,6 +1,6 @@
 // ============================================================================
 //  hDdraw_test.cpp - the DirectDraw stand-in: absent headless, and with a
-//  display (ZEN_DISPLAY_TEST=1, CI runs it under Xvfb) a full-screen primary
+//  display (SKARBEL_DISPLAY_TEST=1, CI runs it under Xvfb) a full-screen primary
 //  with a back buffer whose flip shows in the window
 // ============================================================================
 #include "ddraw.h"
@@ -16,7 +16,7 @@ namespace {
 
 bool DisplayWanted()
 {
-    const char* wanted = getenv("ZEN_DISPLAY_TEST");
+    const char* wanted = getenv("SKARBEL_DISPLAY_TEST");
     return wanted && std::string(wanted) == "1" && hostBackend() == HOST_BACKEND_SDL;
 }
 
@@ -34,7 +34,7 @@ TEST(HostDdraw, HeadlessTheLibraryIsAbsent)
 TEST(HostDdraw, FlipShowsTheBackBufferInTheWindow)
 {
     if (!DisplayWanted())
-        GTEST_SKIP() << "set ZEN_DISPLAY_TEST=1 on an X display";
+        GTEST_SKIP() << "set SKARBEL_DISPLAY_TEST=1 on an X display";
     WNDCLASSA wc = {};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "DdrawTest";

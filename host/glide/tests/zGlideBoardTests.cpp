@@ -76,15 +76,15 @@ void ErrorCallback(const char* text, FxBool fatal)
 // ---- the loader's view ------------------------------------------------------------------
 TEST(GlideLibrary, SharedLibraryResolvesAll124DecoratedNamesInBindingOrder)
 {
-    void* lib = dlopen(ZEN_GLIDE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* lib = dlopen(SKARBEL_GLIDE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
-    using TableFn = const ZenGlideExport* (*)();
+    using TableFn = const HostGlideExport* (*)();
     using LookupFn = void* (*)(const char*);
-    auto table = (TableFn)dlsym(lib, "zenGlideExportTable");
-    auto lookup = (LookupFn)dlsym(lib, "zenGlideGetProcAddress");
+    auto table = (TableFn)dlsym(lib, "hostGlideExportTable");
+    auto lookup = (LookupFn)dlsym(lib, "hostGlideGetProcAddress");
     ASSERT_NE(table, nullptr);
     ASSERT_NE(lookup, nullptr);
-    const ZenGlideExport* e = table();
+    const HostGlideExport* e = table();
     for (int i = 0; i < 124; ++i) {
         ASSERT_NE(e[i].name, nullptr) << i;
         EXPECT_STREQ(e[i].name, kBindingOrder[i]);
@@ -94,7 +94,7 @@ TEST(GlideLibrary, SharedLibraryResolvesAll124DecoratedNamesInBindingOrder)
     }
     EXPECT_EQ(e[124].name, nullptr);
     EXPECT_EQ(lookup("_grNoSuchThing@4"), nullptr);
-    EXPECT_NE(lookup("zenGlideSetPresentHook"), nullptr);
+    EXPECT_NE(lookup("hostGlideSetPresentHook"), nullptr);
 
     // the library draws on its own: a bound call sequence works end to end
     using OpenFn = FxBool (*)(FxU32, GrScreenResolution_t, GrScreenRefresh_t, GrColorFormat_t, GrOriginLocation_t, int, int);
@@ -112,11 +112,11 @@ TEST(GlideLibrary, SharedLibraryResolvesAll124DecoratedNamesInBindingOrder)
     dlclose(lib);
 }
 
-TEST(GlideLibrary, ZenGlideProcAddressFindsPlainNamesToo)
+TEST(GlideLibrary, HostGlideProcAddressFindsPlainNamesToo)
 {
-    EXPECT_EQ(zenGlideGetProcAddress("grDrawLine"), (void*)&grDrawLine);
-    EXPECT_EQ(zenGlideGetProcAddress("_gu3dfLoad@8"), (void*)&gu3dfLoad);
-    EXPECT_EQ(zenGlideGetProcAddress(nullptr), nullptr);
+    EXPECT_EQ(hostGlideGetProcAddress("grDrawLine"), (void*)&grDrawLine);
+    EXPECT_EQ(hostGlideGetProcAddress("_gu3dfLoad@8"), (void*)&gu3dfLoad);
+    EXPECT_EQ(hostGlideGetProcAddress(nullptr), nullptr);
 }
 
 // ---- boards and windows ------------------------------------------------------------------
@@ -134,8 +134,8 @@ TEST(GlideBoards, EveryBoardKindAnswersItsRecord)
         {"failing", 1, 0, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        zenGlideReset();
-        ASSERT_TRUE(zenGlideSetBoard(c.spec)) << c.spec;
+        hostGlideReset();
+        ASSERT_TRUE(hostGlideSetBoard(c.spec)) << c.spec;
         GrHwConfiguration hw;
         std::memset(&hw, 0, sizeof(hw));
         EXPECT_EQ(grSstQueryBoards(&hw), c.count > 0) << c.spec;
@@ -164,21 +164,21 @@ TEST(GlideBoards, EveryBoardKindAnswersItsRecord)
         }
         grGlideShutdown();
     }
-    EXPECT_FALSE(zenGlideSetBoard("voodoo5"));
-    EXPECT_FALSE(zenGlideSetBoard("voodoo:x"));
-    EXPECT_FALSE(zenGlideSetBoard("voodoo:4:4:3"));
+    EXPECT_FALSE(hostGlideSetBoard("voodoo5"));
+    EXPECT_FALSE(hostGlideSetBoard("voodoo:x"));
+    EXPECT_FALSE(hostGlideSetBoard("voodoo:4:4:3"));
 
     // the setting in the environment
-    setenv("ZEN_GLIDE_BOARD", "voodoo2", 1);
-    zenGlideSetBoard(nullptr);
+    setenv("SKARBEL_GLIDE_BOARD", "voodoo2", 1);
+    hostGlideSetBoard(nullptr);
     GrHwConfiguration hw;
     grSstQueryHardware(&hw);
     EXPECT_EQ(hw.SSTs[0].type, GR_SSTTYPE_Voodoo2);
-    unsetenv("ZEN_GLIDE_BOARD");
-    zenGlideSetBoard(nullptr);
+    unsetenv("SKARBEL_GLIDE_BOARD");
+    hostGlideSetBoard(nullptr);
     grSstQueryHardware(&hw);
     EXPECT_EQ(hw.SSTs[0].type, GR_SSTTYPE_VOODOO);
-    zenGlideReset();
+    hostGlideReset();
 }
 
 TEST(GlideBoards, WindowsOpenWithinTheFrameBufferMemory)
@@ -196,9 +196,9 @@ TEST(GlideBoards, WindowsOpenWithinTheFrameBufferMemory)
         {"voodoo", 99, 0, 0, false},                         {"none", GR_RESOLUTION_640x480, 0, 0, false},
     };
     for (const auto& c : cases) {
-        zenGlideReset();
-        ASSERT_TRUE(zenGlideSetBoard(c.spec));
-        zenGlideSetWindowSize(333, 222);
+        hostGlideReset();
+        ASSERT_TRUE(hostGlideSetBoard(c.spec));
+        hostGlideSetWindowSize(333, 222);
         grGlideInit();
         EXPECT_EQ(grSstWinOpen(0, c.resolution, GR_REFRESH_60Hz, GR_COLORFORMAT_RGBA, GR_ORIGIN_UPPER_LEFT, 2, 1),
                   c.opens ? FXTRUE : FXFALSE)
@@ -209,8 +209,8 @@ TEST(GlideBoards, WindowsOpenWithinTheFrameBufferMemory)
         EXPECT_EQ(grSstScreenWidth(), 0u);
         grGlideShutdown();
     }
-    zenGlideReset();
-    zenGlideSetBoard("voodoo");
+    hostGlideReset();
+    hostGlideSetBoard("voodoo");
     grGlideInit();
     EXPECT_FALSE(grSstWinOpen(0, GR_RESOLUTION_640x480, GR_REFRESH_60Hz, 9, GR_ORIGIN_UPPER_LEFT, 2, 1));
     EXPECT_FALSE(grSstWinOpen(0, GR_RESOLUTION_640x480, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 4, 1));
@@ -219,7 +219,7 @@ TEST(GlideBoards, WindowsOpenWithinTheFrameBufferMemory)
     grDrawTriangle(&a, &b, &c);
     grBufferClear(0, 0, 0);
     grBufferSwap(1);
-    zenGlideReset();
+    hostGlideReset();
 }
 
 // ---- presentation --------------------------------------------------------------------------
@@ -227,7 +227,7 @@ TEST_F(GlideTest, BufferSwapPresentsTheFrontBufferWhileActive)
 {
     int size = 0;
     g_presentCount = 0;
-    zenGlideSetPresentHook(&Present, &size);
+    hostGlideSetPresentHook(&Present, &size);
     grBufferClear(0x00FF0000, 0, 0xFFFF);           // the back buffer turns red
     grBufferSwap(1);
     EXPECT_EQ(g_presentCount, 1);
@@ -437,8 +437,8 @@ TEST(GlideUtilities, ThreeDfFilesGiveTheirHeaderTablesAndTexels)
 // ---- recorder and replay -------------------------------------------------------------------------
 TEST_F(GlideTest, RecorderKeepsEveryCallAndReplayRedrawsThePicture)
 {
-    zenGlideRecordClear();
-    zenGlideRecord(FXTRUE);
+    hostGlideRecordClear();
+    hostGlideRecord(FXTRUE);
     grColorCombine(3, 1, 0, 1, 0);
     grConstantColorValue(0xFFFFFF);
     grColorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED, GR_COMBINE_OTHER_NONE, FXFALSE);
@@ -452,35 +452,35 @@ TEST_F(GlideTest, RecorderKeepsEveryCallAndReplayRedrawsThePicture)
     grAADrawLine(&v[0], &v[2]);
     uint16_t px;
     grLfbReadRegion(GR_BUFFER_BACKBUFFER, 0, 0, 1, 1, 2, &px);
-    zenGlideRecord(FXFALSE);
+    hostGlideRecord(FXFALSE);
     grColorCombine(0, 0, 0, 0, 0);                  // not recorded
 
-    ASSERT_EQ(zenGlideRecordCount(), 8);
-    EXPECT_STREQ(zenGlideRecordText(0), "grColorCombine(3, 1, 0, 1, 0)");
-    EXPECT_STREQ(zenGlideRecordText(1), "grConstantColorValue(16777215)");
-    EXPECT_STREQ(zenGlideRecordText(3), "grTexDownloadMipMap(0, 0, 3, {5, 5, 3, 10, <128 bytes>})");
-    EXPECT_EQ(std::string(zenGlideRecordText(4)).rfind("grDrawPolygonVertexList(4, [{1, 1, 0, 255, 0, 0, 0, 255, 1, 0, 0, 1}, ", 0), 0u)
-        << zenGlideRecordText(4);
-    EXPECT_EQ(std::string(zenGlideRecordText(5)).rfind("grDrawPolygon(3, [0, 2, 3], [{", 0), 0u);
-    EXPECT_STREQ(zenGlideRecordText(7), "grLfbReadRegion(1, 0, 0, 1, 1, 2, ptr)");
-    EXPECT_EQ(zenGlideRecordText(8), nullptr);
+    ASSERT_EQ(hostGlideRecordCount(), 8);
+    EXPECT_STREQ(hostGlideRecordText(0), "grColorCombine(3, 1, 0, 1, 0)");
+    EXPECT_STREQ(hostGlideRecordText(1), "grConstantColorValue(16777215)");
+    EXPECT_STREQ(hostGlideRecordText(3), "grTexDownloadMipMap(0, 0, 3, {5, 5, 3, 10, <128 bytes>})");
+    EXPECT_EQ(std::string(hostGlideRecordText(4)).rfind("grDrawPolygonVertexList(4, [{1, 1, 0, 255, 0, 0, 0, 255, 1, 0, 0, 1}, ", 0), 0u)
+        << hostGlideRecordText(4);
+    EXPECT_EQ(std::string(hostGlideRecordText(5)).rfind("grDrawPolygon(3, [0, 2, 3], [{", 0), 0u);
+    EXPECT_STREQ(hostGlideRecordText(7), "grLfbReadRegion(1, 0, 0, 1, 1, 2, ptr)");
+    EXPECT_EQ(hostGlideRecordText(8), nullptr);
 
     const std::vector<uint16_t> picture = Read(0, 0, 40, 30);
     size_t size = 0;
-    const void* data = zenGlideRecordData(&size);
+    const void* data = hostGlideRecordData(&size);
     const std::vector<unsigned char> stream((const unsigned char*)data, (const unsigned char*)data + size);
     Clear();
-    EXPECT_EQ(zenGlideReplay(stream.data(), stream.size()), 8);
+    EXPECT_EQ(hostGlideReplay(stream.data(), stream.size()), 8);
     EXPECT_EQ(Read(0, 0, 40, 30), picture);
-    EXPECT_EQ(zenGlideRecordCount(), 8);            // replay does not record again
+    EXPECT_EQ(hostGlideRecordCount(), 8);            // replay does not record again
 }
 
 // Damaged and random streams: replay stops or goes on, but never touches
 // memory it does not own (run under the address sanitizer in CI).
 TEST_F(GlideTest, ReplayOfDamagedStreamsIsSafe)
 {
-    zenGlideRecordClear();
-    zenGlideRecord(FXTRUE);
+    hostGlideRecordClear();
+    hostGlideRecord(FXTRUE);
     const std::vector<uint16_t> pix(16 * 16, 0x1234);
     grLfbWriteRegion(GR_BUFFER_BACKBUFFER, 3, 3, GR_LFB_SRC_FMT_565, 16, 16, 32, (void*)pix.data());
     GrVertex a = Vtx(1, 1), b = Vtx(50, 4), c = Vtx(9, 40);
@@ -490,9 +490,9 @@ TEST_F(GlideTest, ReplayOfDamagedStreamsIsSafe)
     grDrawPolygon(3, idx, list);
     GrTexInfo info{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, (void*)pix.data()};
     grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
-    zenGlideRecord(FXFALSE);
+    hostGlideRecord(FXFALSE);
     size_t size = 0;
-    const unsigned char* data = (const unsigned char*)zenGlideRecordData(&size);
+    const unsigned char* data = (const unsigned char*)hostGlideRecordData(&size);
     const std::vector<unsigned char> good(data, data + size);
 
     std::mt19937 rng(99);
@@ -503,7 +503,7 @@ TEST_F(GlideTest, ReplayOfDamagedStreamsIsSafe)
             s[rng() % s.size()] = (unsigned char)rng();
         if (round % 3 == 0)
             s.resize(rng() % s.size());
-        zenGlideReplay(s.data(), s.size());
+        hostGlideReplay(s.data(), s.size());
     }
     for (int round = 0; round < 300; ++round) {
         std::vector<unsigned char> s(rng() % 400);
@@ -511,7 +511,7 @@ TEST_F(GlideTest, ReplayOfDamagedStreamsIsSafe)
             x = (unsigned char)rng();
         if (!s.empty())
             s[0] = (unsigned char)(rng() % 124);
-        zenGlideReplay(s.data(), s.size());
+        hostGlideReplay(s.data(), s.size());
     }
-    EXPECT_EQ(zenGlideReplay(nullptr, 10), 0);
+    EXPECT_EQ(hostGlideReplay(nullptr, 10), 0);
 }

@@ -54,9 +54,9 @@ TEST(GlideColorFormats, EveryFormatReadsItsOwnByteOrder)
     } cases[] = {{GR_COLORFORMAT_ARGB, 0x401080F0}, {GR_COLORFORMAT_ABGR, 0x40F08010},
                  {GR_COLORFORMAT_RGBA, 0x1080F040}, {GR_COLORFORMAT_BGRA, 0xF0801040}};
     for (const auto& c : cases) {
-        zenGlideReset();
-        zenGlideSetThreads(1);
-        zenGlideSetBoard("voodoo");
+        hostGlideReset();
+        hostGlideSetThreads(1);
+        hostGlideSetBoard("voodoo");
         grGlideInit();
         ASSERT_TRUE(grSstWinOpen(0, GR_RESOLUTION_320x240, GR_REFRESH_60Hz, c.format, GR_ORIGIN_UPPER_LEFT, 2, 1));
         grDitherMode(GR_DITHER_DISABLE);
@@ -79,7 +79,7 @@ TEST(GlideColorFormats, EveryFormatReadsItsOwnByteOrder)
         EXPECT_EQ(px, Rgb565(0x10, 0x80, 0xF0)) << "constant colour, format " << c.format;
         grGlideShutdown();
     }
-    zenGlideReset();
+    hostGlideReset();
 }
 
 TEST_F(GlideTest, RenderingToTheFrontBufferAndTripleBuffering)

@@ -582,7 +582,7 @@ TEST_F(GlideTest, BandThreadsDrawTheSamePixelsAsOneThread)
     const std::vector<GrVertex> v = SceneTriangles(true);
     for (bool rendererAlpha : {false, true}) {
     auto draw = [&](int threads) {
-        zenGlideSetThreads(threads);
+        hostGlideSetThreads(threads);
         Clear(Rgb565(10, 20, 30));
         grSstResetPerfStats();
         zTRefState ref;

@@ -53,10 +53,10 @@ void Hook(int level, const char* text)
 void GlideTest::SetUp()
 {
     reports.clear();
-    zenGlideReset();
-    zenGlideSetThreads(1);
-    ASSERT_TRUE(zenGlideSetBoard("voodoo"));
-    zenGlideSetLogHook(&Hook);
+    hostGlideReset();
+    hostGlideSetThreads(1);
+    ASSERT_TRUE(hostGlideSetBoard("voodoo"));
+    hostGlideSetLogHook(&Hook);
     grGlideInit();
     ASSERT_TRUE(grSstWinOpen(0, GR_RESOLUTION_320x240, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1));
     grDitherMode(GR_DITHER_DISABLE);
@@ -66,11 +66,11 @@ void GlideTest::SetUp()
 void GlideTest::TearDown()
 {
     grGlideShutdown();
-    zenGlideRecord(FXFALSE);
-    zenGlideRecordClear();
-    zenGlideSetPresentHook(nullptr, nullptr);
-    zenGlideSetLogHook(nullptr);
-    zenGlideReset();
+    hostGlideRecord(FXFALSE);
+    hostGlideRecordClear();
+    hostGlideSetPresentHook(nullptr, nullptr);
+    hostGlideSetLogHook(nullptr);
+    hostGlideReset();
 }
 
 std::vector<uint16_t> GlideTest::Read(int x, int y, int w, int h, GrBuffer_t buffer)

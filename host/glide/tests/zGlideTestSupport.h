@@ -11,7 +11,7 @@
 #pragma once
 
 #include "glide.h"
-#include "zenGlide.h"
+#include "hostGlide.h"
 
 #include <gtest/gtest.h>
 

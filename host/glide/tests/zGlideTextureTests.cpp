@@ -301,9 +301,9 @@ TEST_F(GlideTest, MultibaseAddressesPlaceLevelsApart)
 
 TEST(GlideTwoUnits, SecondUnitFeedsTheFirst)
 {
-    zenGlideReset();
-    zenGlideSetThreads(1);
-    ASSERT_TRUE(zenGlideSetBoard("voodoo2"));
+    hostGlideReset();
+    hostGlideSetThreads(1);
+    ASSERT_TRUE(hostGlideSetBoard("voodoo2"));
     grGlideInit();
     ASSERT_TRUE(grSstWinOpen(0, GR_RESOLUTION_640x480, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1));
     grDitherMode(GR_DITHER_DISABLE);
@@ -326,7 +326,7 @@ TEST(GlideTwoUnits, SecondUnitFeedsTheFirst)
     grLfbReadRegion(GR_BUFFER_BACKBUFFER, 4, 4, 1, 1, 2, &px);
     EXPECT_EQ(px, 0x07E0);
     grGlideShutdown();
-    zenGlideReset();
+    hostGlideReset();
 }
 
 TEST_F(GlideTest, GuTextureManagerAllocatesDownloadsAndSelects)

@@ -8,7 +8,7 @@
 // ============================================================================
 #include "hostWin32.h"
 #include "windows.h"
-#include "zenGlide.h"
+#include "hostGlide.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +52,10 @@ int Bind(HMODULE module, const std::vector<const char*>& names, std::vector<FARP
 
 std::vector<const char*> ExportNames(HMODULE module)
 {
-    auto table = reinterpret_cast<const ZenGlideExport* (*)()>(GetProcAddress(module, "zenGlideExportTable"));
+    auto table = reinterpret_cast<const HostGlideExport* (*)()>(GetProcAddress(module, "hostGlideExportTable"));
     std::vector<const char*> names;
     if (table)
-        for (const ZenGlideExport* e = table(); e->name; ++e)
+        for (const HostGlideExport* e = table(); e->name; ++e)
             names.push_back(e->name);
     return names;
 }
@@ -84,9 +84,9 @@ TEST(GlideLoader, DirectoriesAndWhichNamesMapOntoTheBoard)
 TEST(GlideLoader, AllExportsResolveInBindingOrderAndAMissingNameFailsTheBind)
 {
     HMODULE module = LoadBoard();
-    ASSERT_NE(module, nullptr) << "libglide2x.so not found (ZEN_GLIDE_PATH)";
+    ASSERT_NE(module, nullptr) << "libglide2x.so not found (SKARBEL_GLIDE_PATH)";
     std::vector<const char*> names = ExportNames(module);
-    ASSERT_EQ(names.size(), size_t(ZEN_GLIDE_EXPORT_COUNT));
+    ASSERT_EQ(names.size(), size_t(HOST_GLIDE_EXPORT_COUNT));
     EXPECT_STREQ(names.front(), "_grDrawLine@8") << "binding order starts with the line";
 
     std::vector<FARPROC> procs;

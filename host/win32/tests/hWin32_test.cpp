@@ -159,7 +159,7 @@ TEST_F(HostTest, FilesBehaveAsTheFrameworkExpects)
 
 TEST_F(HostTest, ANamedMappingIsHeldUntilItsLastHandleCloses)
 {
-    setenv("ZEN_LOCK_DIR", testing::TempDir().c_str(), 1);
+    setenv("SKARBEL_LOCK_DIR", testing::TempDir().c_str(), 1);
     std::string name = "Lock_host-test-" + std::to_string(GetCurrentProcessId());
     HANDLE a = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 32, name.c_str());
     ASSERT_NE(a, nullptr);

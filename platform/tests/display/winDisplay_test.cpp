@@ -1,7 +1,7 @@
 // ============================================================================
 //  winDisplay_test.cpp - the window display on a real X display
 //
-//  Runs only when ZEN_DISPLAY_TEST=1 and the SDL2 back end starts (CI runs
+//  Runs only when SKARBEL_DISPLAY_TEST=1 and the SDL2 back end starts (CI runs
 //  it under Xvfb): a 640x480x16 window mode is filled with a known pattern
 //  and presented; a screenshot of the whole X display (xwd, converted by
 //  ImageMagick) must show the pattern in the window titled "Skarbel PL.64b".
@@ -55,13 +55,13 @@ DWORD Expected(int x, int y)
 
 TEST(WinDisplay, WindowModeShowsThePatternInTheTitledWindow)
 {
-    const char* wanted = getenv("ZEN_DISPLAY_TEST");
+    const char* wanted = getenv("SKARBEL_DISPLAY_TEST");
     if (!wanted || std::string(wanted) != "1")
-        GTEST_SKIP() << "set ZEN_DISPLAY_TEST=1 on an X display (CI runs this under Xvfb)";
-    char scratch[] = "/tmp/zen-display-XXXXXX";
+        GTEST_SKIP() << "set SKARBEL_DISPLAY_TEST=1 on an X display (CI runs this under Xvfb)";
+    char scratch[] = "/tmp/skarbel-display-XXXXXX";
     ASSERT_NE(mkdtemp(scratch), nullptr);
-    setenv("ZEN_REGISTRY_DIR", (std::string(scratch) + "/registry").c_str(), 1);
-    setenv("ZEN_LOCK_DIR", scratch, 1);
+    setenv("SKARBEL_REGISTRY_DIR", (std::string(scratch) + "/registry").c_str(), 1);
+    setenv("SKARBEL_LOCK_DIR", scratch, 1);
     ASSERT_EQ(hostBackend(), HOST_BACKEND_SDL) << "the SDL2 back end did not start on DISPLAY";
 
     winInstance = GetModuleHandleA(nullptr);

@@ -1,7 +1,7 @@
 // ============================================================================
 //  hGlideDisplay_test.cpp - the 3D board's picture in a stand-in window
 //
-//  Runs only when ZEN_DISPLAY_TEST=1 and the SDL2 back end starts (CI runs it
+//  Runs only when SKARBEL_DISPLAY_TEST=1 and the SDL2 back end starts (CI runs it
 //  under Xvfb): a window is opened through the stand-in, "glide2x.dll" is
 //  loaded through LoadLibraryA and bound by name, its present hook puts every
 //  swapped frame into the window, and a textured, fogged quad is drawn and
@@ -11,7 +11,7 @@
 // ============================================================================
 #include "hostWin32.h"
 #include "windows.h"
-#include "zenGlide.h"
+#include "hostGlide.h"
 
 #include "hDisplayTestKit.h"
 
@@ -79,9 +79,9 @@ GrVertex Corner(float x, float y, float s, float t)
 
 TEST(GlideDisplay, SwappedTexturedFoggedQuadShowsInTheWindow)
 {
-    const char* wanted = getenv("ZEN_DISPLAY_TEST");
+    const char* wanted = getenv("SKARBEL_DISPLAY_TEST");
     if (!wanted || std::string(wanted) != "1")
-        GTEST_SKIP() << "set ZEN_DISPLAY_TEST=1 on an X display (CI runs this under Xvfb)";
+        GTEST_SKIP() << "set SKARBEL_DISPLAY_TEST=1 on an X display (CI runs this under Xvfb)";
     ASSERT_EQ(hostBackend(), HOST_BACKEND_SDL) << "the SDL2 back end did not start on DISPLAY";
 
     WNDCLASSA wc = {};
@@ -95,9 +95,9 @@ TEST(GlideDisplay, SwappedTexturedFoggedQuadShowsInTheWindow)
     PumpFor(300);
 
     HMODULE module = LoadLibraryA("C:\\WINDOWS\\glide2x.dll");
-    ASSERT_NE(module, nullptr) << "libglide2x.so not found (ZEN_GLIDE_PATH)";
-    GLIDE_PROC(zenGlideSetPresentHook);
-    GLIDE_PROC(zenGlideSetBoard);
+    ASSERT_NE(module, nullptr) << "libglide2x.so not found (SKARBEL_GLIDE_PATH)";
+    GLIDE_PROC(hostGlideSetPresentHook);
+    GLIDE_PROC(hostGlideSetBoard);
     GLIDE_PROC(grGlideInit);
     GLIDE_PROC(grSstWinOpen);
     GLIDE_PROC(grSstControl);
@@ -115,15 +115,15 @@ TEST(GlideDisplay, SwappedTexturedFoggedQuadShowsInTheWindow)
     GLIDE_PROC(grFogTable);
     GLIDE_PROC(grDrawTriangle);
     GLIDE_PROC(grGlideShutdown);
-    for (void* proc : {(void*)zenGlideSetPresentHook_, (void*)zenGlideSetBoard_, (void*)grGlideInit_,
+    for (void* proc : {(void*)hostGlideSetPresentHook_, (void*)hostGlideSetBoard_, (void*)grGlideInit_,
                        (void*)grSstWinOpen_, (void*)grSstControl_, (void*)grDitherMode_, (void*)grBufferClear_,
                        (void*)grBufferSwap_, (void*)grColorCombine_, (void*)grTexCombine_, (void*)grTexFilterMode_,
                        (void*)grTexMinAddress_, (void*)grTexDownloadMipMap_, (void*)grTexSource_, (void*)grFogMode_,
                        (void*)grFogColorValue_, (void*)grFogTable_, (void*)grDrawTriangle_, (void*)grGlideShutdown_})
         ASSERT_NE(proc, nullptr);
 
-    ASSERT_TRUE(zenGlideSetBoard_("voodoo"));
-    zenGlideSetPresentHook_(&PresentIntoWindow, window);
+    ASSERT_TRUE(hostGlideSetBoard_("voodoo"));
+    hostGlideSetPresentHook_(&PresentIntoWindow, window);
     grGlideInit_();
     ASSERT_TRUE(grSstWinOpen_(0, GR_RESOLUTION_640x480, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT,
                               2, 1));
@@ -173,7 +173,7 @@ TEST(GlideDisplay, SwappedTexturedFoggedQuadShowsInTheWindow)
     EXPECT_GE(Field(xinfo, "Width:"), kWidth);
     EXPECT_GE(Field(xinfo, "Height:"), kHeight);
 
-    char scratch[] = "/tmp/zen-glide-display-XXXXXX";
+    char scratch[] = "/tmp/skarbel-glide-display-XXXXXX";
     ASSERT_NE(mkdtemp(scratch), nullptr);
     std::string ppm = std::string(scratch) + "/shot.ppm";
     ASSERT_EQ(system(("xwd -root -silent | convert xwd:- -write glide-display.png -depth 8 ppm:" + ppm).c_str()), 0);
@@ -203,7 +203,7 @@ TEST(GlideDisplay, SwappedTexturedFoggedQuadShowsInTheWindow)
     EXPECT_EQ(mismatches, 0) << "of " << checked << " sampled pixels";
 
     grGlideShutdown_();
-    zenGlideSetPresentHook_(nullptr, nullptr);
+    hostGlideSetPresentHook_(nullptr, nullptr);
     FreeLibrary(module);
     DestroyWindow(window);
 }

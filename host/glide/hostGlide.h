@@ -1,16 +1,16 @@
 // ============================================================================
-//  zenGlide.h - what our software 3D board offers beyond Glide 2.x
+//  hostGlide.h - what our software 3D board offers beyond Glide 2.x
 //
 //  The loader's name table, the hooks that the host window layer and the log
 //  install, the board setting, the call recorder and its replay. All of it is
 //  exported from the shared library with C linkage, like the Glide entry
-//  points, and can be resolved by name through zenGlideGetProcAddress.
+//  points, and can be resolved by name through hostGlideGetProcAddress.
 //
 //  Settings read from the environment when the library first needs them:
-//    ZEN_GLIDE_BOARD    board kind and memory (see zenGlideSetBoard); default
+//    SKARBEL_GLIDE_BOARD    board kind and memory (see hostGlideSetBoard); default
 //                       "voodoo": a Voodoo Graphics, 2 MB frame buffer, one
 //                       texture unit with 2 MB.
-//    ZEN_GLIDE_THREADS  rasterizer threads; 0 or unset: one per core (at most
+//    SKARBEL_GLIDE_THREADS  rasterizer threads; 0 or unset: one per core (at most
 //                       16), 1: everything on the calling thread. The picture
 //                       is the same pixel for pixel whatever the count.
 // ============================================================================
@@ -22,29 +22,29 @@
 typedef struct {
     const char* name;               // decorated Glide name, "_grDrawLine@8"
     void*       proc;
-} ZenGlideExport;
+} HostGlideExport;
 
-#define ZEN_GLIDE_EXPORT_COUNT 124
+#define HOST_GLIDE_EXPORT_COUNT 124
 
 // The 124 decorated names in binding order, followed by {0, 0}.
-FX_ENTRY const ZenGlideExport* FX_CALL zenGlideExportTable(void);
-// A decorated Glide name, a plain Glide name or a zenGlide* name; null if unknown.
-FX_ENTRY void* FX_CALL zenGlideGetProcAddress(const char* name);
+FX_ENTRY const HostGlideExport* FX_CALL hostGlideExportTable(void);
+// A decorated Glide name, a plain Glide name or a hostGlide* name; null if unknown.
+FX_ENTRY void* FX_CALL hostGlideGetProcAddress(const char* name);
 
 // ---- hooks -----------------------------------------------------------------
 // Receives the finished picture at every grBufferSwap while the board is
 // active (grSstControl): 16-bit 5-6-5 pixels, top row first.
-typedef void (*ZenGlidePresentFnc)(const FxU16* pixels, int width, int height, int strideInPixels, void* user);
-FX_ENTRY void FX_CALL zenGlideSetPresentHook(ZenGlidePresentFnc hook, void* user);
+typedef void (*HostGlidePresentFnc)(const FxU16* pixels, int width, int height, int strideInPixels, void* user);
+FX_ENTRY void FX_CALL hostGlideSetPresentHook(HostGlidePresentFnc hook, void* user);
 
 // Receives every report of the board (level 1 info, 2 warning, 3 fault,
 // 4 fatal) before the Glide error callback; without it reports go nowhere
 // but to that callback.
-typedef void (*ZenGlideLogFnc)(int level, const char* text);
-FX_ENTRY void FX_CALL zenGlideSetLogHook(ZenGlideLogFnc hook);
+typedef void (*HostGlideLogFnc)(int level, const char* text);
+FX_ENTRY void FX_CALL hostGlideSetLogHook(HostGlideLogFnc hook);
 
 // Size of the host window, used for GR_RESOLUTION_NONE (default 640 x 480).
-FX_ENTRY void FX_CALL zenGlideSetWindowSize(int width, int height);
+FX_ENTRY void FX_CALL hostGlideSetWindowSize(int width, int height);
 
 // ---- board -------------------------------------------------------------------
 // Chooses the board that grSstQueryBoards/grSstQueryHardware report:
@@ -59,33 +59,33 @@ FX_ENTRY void FX_CALL zenGlideSetWindowSize(int width, int height);
 //   unknown    type 7                          (2, 2, 1)
 //   failing    one board counted, but the hardware query and windows fail
 //   none       no board at all
-// Null returns to ZEN_GLIDE_BOARD or the default. Returns FXFALSE (and keeps
+// Null returns to SKARBEL_GLIDE_BOARD or the default. Returns FXFALSE (and keeps
 // the current board) for a text it does not understand. Takes effect at the
 // next query; an open window is closed.
-FX_ENTRY FxBool FX_CALL zenGlideSetBoard(const char* spec);
+FX_ENTRY FxBool FX_CALL hostGlideSetBoard(const char* spec);
 
-// Rasterizer threads as ZEN_GLIDE_THREADS (0: automatic).
-FX_ENTRY void FX_CALL zenGlideSetThreads(int count);
+// Rasterizer threads as SKARBEL_GLIDE_THREADS (0: automatic).
+FX_ENTRY void FX_CALL hostGlideSetThreads(int count);
 
 // Back to the state right after loading: window closed, memory released,
 // hooks and recorder kept.
-FX_ENTRY void FX_CALL zenGlideReset(void);
+FX_ENTRY void FX_CALL hostGlideReset(void);
 
 // ---- recorder ----------------------------------------------------------------
 // While on, every entry-point call is kept with its arguments in a compact
-// binary stream that zenGlideReplay accepts; each call is also available as
+// binary stream that hostGlideReplay accepts; each call is also available as
 // one line of text, "grColorCombine(3, 1, 0, 1, 0)": numbers in decimal,
 // a vertex as {x, y, z, r, g, b, ooz, a, oow, sow, tow, oow of unit 0, and
 // of units 1 and 2 when not zero}, data as <n bytes>, output pointers as ptr
 // or null. What a caller writes through a locked frame-buffer pointer is not
 // a call and is not kept.
-FX_ENTRY void        FX_CALL zenGlideRecord(FxBool on);
-FX_ENTRY void        FX_CALL zenGlideRecordClear(void);
-FX_ENTRY int         FX_CALL zenGlideRecordCount(void);
-FX_ENTRY const char* FX_CALL zenGlideRecordText(int index);            // null out of range
-FX_ENTRY const void* FX_CALL zenGlideRecordData(size_t* size);
+FX_ENTRY void        FX_CALL hostGlideRecord(FxBool on);
+FX_ENTRY void        FX_CALL hostGlideRecordClear(void);
+FX_ENTRY int         FX_CALL hostGlideRecordCount(void);
+FX_ENTRY const char* FX_CALL hostGlideRecordText(int index);            // null out of range
+FX_ENTRY const void* FX_CALL hostGlideRecordData(size_t* size);
 
 // Runs the calls of a recorded stream; returns how many ran. A damaged
 // stream stops at the first call that cannot be decoded; nothing it contains
 // can make the board read or write outside its own memory.
-FX_ENTRY int FX_CALL zenGlideReplay(const void* data, size_t size);
+FX_ENTRY int FX_CALL hostGlideReplay(const void* data, size_t size);
