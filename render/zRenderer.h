@@ -159,7 +159,7 @@ public:
     virtual float       Vid_GetGammaCorrection() = 0;                                    // 70
     virtual void        Vid_FullScreen(int screenMode) = 0;                              // 71 zTRnd_ScreenMode
     virtual int         Vid_GetFullScreen() = 0;                                         // 72
-    virtual void        ScreenDump(const zTEXT& fileName) = 0;                           // 73
+    virtual int         ScreenDump(const zTEXT& fileName) = 0;                           // 73 non-zero when written
 
 protected:
     int                 zBufferMode;            // 1: depth buffering on

@@ -1709,7 +1709,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint)
 // ---- Hooks and keys --------------------------------------------------------------------------------------------
 HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId)
 {
-    if (idHook != WH_KEYBOARD || !proc) {
+    if ((idHook != WH_KEYBOARD && idHook != WH_MOUSE) || !proc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }

@@ -626,6 +626,7 @@ BOOL    EndPaint(HWND window, const PAINTSTRUCT* paint);
 
 // ---- Hooks and keyboard --------------------------------------------------------------
 #define WH_KEYBOARD     2
+#define WH_MOUSE        7       // accepted and kept; mouse messages are not offered to it
 #define HC_ACTION       0
 #define HC_NOREMOVE     3
 

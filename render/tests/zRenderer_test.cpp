@@ -49,7 +49,7 @@ public:
     float       Vid_GetGammaCorrection() override { return 1.0f; }
     void        Vid_FullScreen(int) override {}
     int         Vid_GetFullScreen() override { return 0; }
-    void        ScreenDump(const zTEXT&) override {}
+    int         ScreenDump(const zTEXT&) override { return 0; }
 };
 
 TEST(zRenderer, BaseAnswersOfARendererThatGivesOnlyTheRequiredOperations)
