@@ -11,6 +11,12 @@
 #include "zError.h"
 #include "zObject.h"
 #include "zObjectFactory.h"
+#include "zRndGlide.h"
+#include "zConstants.h"
+#include "zoption.h"
+
+#include <cstdlib>
+#include <vector>
 
 // The window menu: one popup without text, then the end of the table.
 static const WinMenuEntry s_menuTable[] = {
@@ -88,9 +94,68 @@ static int GameConfigureVideo()
     return vidConfigure(settings);
 }
 
+// ---- The renderer ------------------------------------------------------------------------------
+// The crash report's clean-up step: the renderer leaves the display first.
+static void GameDeleteRenderer()
+{
+    delete zrenderer;
+    zrenderer = nullptr;
+}
+
+// The one Glide renderer, then the video mode its options name and the gamma.
+static void GameCreateRenderer()
+{
+    zrenderer = new zCRnd_Glide;
+    zCrashReportSetCleanup(zCRASH_DELETE_RENDERER, &GameDeleteRenderer);
+    zTEXT mode;
+    zoptions->GetString(zOPT_VID_RES, mode, "glide 640x480x16");
+    zrenderer->Vid_SetModeName(mode);
+    float gamma = 0.2f;
+    zoptions->GetFloat(zOPT_VID_GAMMA, gamma, 0.2f);
+    zrenderer->Vid_SetGammaCorrection(gamma);
+}
+
+static void GameDestroyRenderer()
+{
+    zCrashReportSetCleanup(zCRASH_DELETE_RENDERER, nullptr);
+    GameDeleteRenderer();
+}
+
+// The first picture: a cleared frame with a 64 x 64 checker in its middle.
+// SKARBEL_PICTURE_HOLD keeps it on screen for that many milliseconds.
+static void GameShowFirstPicture()
+{
+    const int kSize = 64, kCell = 8;
+    std::vector<uint16_t> checker(size_t(kSize) * kSize);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            checker[size_t(y) * kSize + size_t(x)] = ((x / kCell + y / kCell) & 1) ? 0xFFE0 : 0xF800;
+    zrenderer->BeginFrame();
+    zTRGBA clear = {0, 64, 128, 255};
+    zrenderer->Vid_Clear(clear);
+    zrenderer->Vid_BeginLfbAccess();
+    auto* glide = static_cast<zCRnd_Glide*>(zrenderer);
+    zrenderer->Vid_BlitGfx(checker.data(), kSize, kSize, (glide->screenWidth - kSize) / 2,
+                           (glide->screenHeight - kSize) / 2, 255);
+    zrenderer->Vid_EndLfbAccess();
+    zrenderer->EndFrame();
+    zrenderer->Vid_Blit();
+
+    const char* hold = getenv("SKARBEL_PICTURE_HOLD");
+    DWORD until = winGetTime() + DWORD(hold ? atoi(hold) : 0);
+    while (int(until - winGetTime()) > 0) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        Sleep(10);
+    }
+}
+
 // Until the game shell exists: bring the engine's foundation up (log, class
-// registry, object factory, then its files, options and logs) and take it
-// down again.
+// registry, object factory, then its files, options and logs), show the
+// renderer's first picture and take everything down again.
 static void GameMain()
 {
     zLOG::Init();
@@ -100,9 +165,12 @@ static void GameMain()
     InitEngineFiles();
     zLOG::Info("N: Skarbel PL.64b - engine foundation up");
     GameConfigureVideo();
+    GameCreateRenderer();
+    GameShowFirstPicture();
 
     zLOG::Info("N: Skarbel PL.64b - shutting down");
     ExitEngineFiles();
+    GameDestroyRenderer();
     delete zfactory;
     zfactory = nullptr;
     zCClassDef::UnregisterList(zGetFoundationClassList());

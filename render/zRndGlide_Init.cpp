@@ -11,9 +11,11 @@
 #include "hostWin32.h"
 #include "texus.h"
 #include "winVid.h"
+#include "winWindow.h"
 #include "zConfig.h"
 #include "zError.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -81,12 +83,24 @@ void PrepareEnvironment()
         PutEnv(assignment);
 }
 
-// Each swapped frame of an active board into the Glide window, widened as
-// the window system widens a 5-6-5 bitmap.
+// Each swapped frame of an active board into the Glide window. While the
+// framework shows that window from its own 5-6-5 drawing surface, the frame
+// goes there, so that the framework's repainting shows it too; otherwise it
+// is drawn into the window as the window system widens a 5-6-5 bitmap.
 void PresentToWindow(const FxU16* pixels, int width, int height, int stride, void*)
 {
     if (!zrndGlide.glideWindow || width <= 0 || height <= 0)
         return;
+    if (vidCurrentMode.displayKind == VID_KIND_WINDOW && zrndGlide.glideWindow == winMainWindow &&
+        VidPixelFormat.code == 0x565 && vidLock(nullptr)) {
+        int rows = std::min(height, VidScreen.height), columns = std::min(width, VidScreen.width);
+        for (int y = 0; y < rows; ++y)
+            memcpy(static_cast<uint8_t*>(VidScreen.pixels) + size_t(y) * size_t(VidScreen.pitch),
+                   pixels + size_t(y) * size_t(stride), size_t(columns) * 2);
+        vidUnlock(nullptr);
+        vidPresentWindow();
+        return;
+    }
     static std::vector<DWORD> image;
     image.resize(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {

@@ -3,8 +3,9 @@
 //
 //  Running a command and reading what it printed, picking a number behind a
 //  label (xwininfo's "Absolute upper-left X:  12"), reading the screenshot
-//  that xwd and ImageMagick write as a binary PPM, and pumping the stand-in's
-//  messages for a while so the window gets painted.
+//  that xwd and ImageMagick write as a binary PPM, comparing colours with
+//  some slack, and pumping the stand-in's messages for a while so the window
+//  gets painted.
 // ============================================================================
 #pragma once
 
@@ -78,6 +79,17 @@ inline bool ReadPpm(const std::string& path, Picture* pic)
     pic->rgb.resize(size_t(pic->width) * size_t(pic->height) * 3);
     in.read(reinterpret_cast<char*>(pic->rgb.data()), std::streamsize(pic->rgb.size()));
     return bool(in);
+}
+
+// Every channel of two 0xRRGGBB colours within `slack` of each other.
+inline bool Near(DWORD got, DWORD want, int slack)
+{
+    for (int shift = 0; shift <= 16; shift += 8) {
+        int d = int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF);
+        if (d < -slack || d > slack)
+            return false;
+    }
+    return true;
 }
 
 inline void PumpFor(int milliseconds)

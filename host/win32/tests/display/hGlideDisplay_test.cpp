@@ -33,17 +33,6 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr int kQuadLeft = 160, kQuadTop = 120, kQuadSize = 256;     // 1 screen pixel per 1/4 texel
 constexpr int kCell = 8;                                            // checker cell in texels (64 x 64 texture)
 
-// Every channel within `slack` of the expected one.
-bool Near(DWORD got, DWORD want, int slack)
-{
-    for (int shift = 0; shift <= 16; shift += 8) {
-        int d = int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF);
-        if (d < -slack || d > slack)
-            return false;
-    }
-    return true;
-}
-
 // The board's frame into the window, 5-6-5 widened to 8 bits a channel.
 void PresentIntoWindow(const FxU16* pixels, int width, int height, int stride, void* user)
 {
