@@ -75,6 +75,15 @@ inline uint32_t zRndWiden565(uint16_t p)
     return (r * 255 / 31) << 16 | (g * 255 / 63) << 8 | b * 255 / 31;
 }
 
+// The red, green and blue of a Glide vertex from a 5-6-5 pixel (0..255);
+// multiplied before the division, so that full channels give exactly 255.
+inline void zRndSetVertexColor565(GrVertex& v, int color565)
+{
+    v.r = float((color565 >> 11) & 31) * 255.0f / 31.0f;
+    v.g = float((color565 >> 5) & 63) * 255.0f / 63.0f;
+    v.b = float(color565 & 31) * 255.0f / 31.0f;
+}
+
 // ---- The console, reached through hooks the console installs ----------------------------------------
 typedef int (*zTConsoleEvalFunc)(const zTEXT& line, zTEXT& reply);     // 1 when it handled the line
 struct zTRndConsoleHooks {
@@ -193,7 +202,6 @@ private:
     int                 OpenGlide(int code);            // grSstWinOpen with this board's window handle
     void                ReapplyState();                 // mode set step 8
     void                PresentAddOnWindow();           // Vid_Blit for an add-on board in a window
-    void                SetScratchColor(GrVertex& v, int color565);
     int                 ScreenRect(int& x, int& y, int& w, int& h, int& skipX, int& skipY) const;
 
     static void         TexusMessage(const char* message, int fatal);

@@ -92,20 +92,12 @@ void zCRnd_Glide::Vid_Clear(zTRGBA& color)
 }
 
 // ---- Points and lines ---------------------------------------------------------------------------------------
-void zCRnd_Glide::SetScratchColor(GrVertex& v, int color565)
-{
-    // Multiplied before the division, so that full channels give exactly 255.
-    v.r = float((color565 >> 11) & 31) * 255.0f / 31.0f;
-    v.g = float((color565 >> 5) & 63) * 255.0f / 63.0f;
-    v.b = float(color565 & 31) * 255.0f / 31.0f;
-}
-
 void zCRnd_Glide::DrawPoint2D(int x, int y, int color565)
 {
     zglide.grConstantColorValue(255);
     scratch[0].x = float(x);
     scratch[0].y = float(y);
-    SetScratchColor(scratch[0], color565);
+    zRndSetVertexColor565(scratch[0], color565);
     if (zrndGlide.lfbAccess) {
         zglide.grDrawPoint(&scratch[0]);
         return;
@@ -142,8 +134,8 @@ void zCRnd_Glide::DrawLine2D(int x1, int y1, int x2, int y2, int color565)
     scratch[0].y = float(y1);
     scratch[1].x = float(x2);
     scratch[1].y = float(y2);
-    SetScratchColor(scratch[0], color565);
-    SetScratchColor(scratch[1], color565);
+    zRndSetVertexColor565(scratch[0], color565);
+    zRndSetVertexColor565(scratch[1], color565);
     zglide.grDrawLine(&scratch[0], &scratch[1]);
     zglide.grGlideSetState(&state);
 }
@@ -163,7 +155,7 @@ void zCRnd_Glide::DrawLineDepth(int x1, int y1, float invW1, int x2, int y2, flo
         v.oow = ws[i];
         v.tmuvtx[0].sow = 0.0f;
         v.a = 255.0f;
-        SetScratchColor(v, color565);
+        zRndSetVertexColor565(v, color565);
     }
     zglide.grDrawLine(&scratchDepth[0], &scratchDepth[1]);
     zglide.grGlideSetState(&state);
