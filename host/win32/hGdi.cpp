@@ -765,6 +765,30 @@ BOOL StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int sx,
     if (width == 0 || height == 0 || sw == 0 || sh == 0)
         return TRUE;
     const GdiObject* palette = ObjectLocked(s->state.palette, GdiKind::Palette);
+    if (width == sw && height == sh && width > 0 && height > 0) {
+        // Unscaled: the same pixels without a division per pixel.
+        int x0 = std::max({0, int(to.clip.left) - x, -sx}), x1 = std::min({width, int(to.clip.right) - x, from.width - sx});
+        int y0 = std::max({0, int(to.clip.top) - y, -sy}), y1 = std::min({height, int(to.clip.bottom) - y, from.height - sy});
+        if (from.bitmap && from.bitmap->bits == 16 && to.image && x0 < x1) {
+            // A 16-bit bitmap into a window image: row by row through the
+            // bitmap's colour table (as ReadPixel builds it).
+            from.Get(sx + x0, sy + y0, palette);
+            const std::vector<DWORD>& lut = from.bitmap->lut16;
+            for (int dy = y0; dy < y1; ++dy) {
+                const BYTE* row = RowOf(*from.bitmap, sy + dy) + size_t(sx) * 2;
+                DWORD* out = to.image->data() + size_t(y + dy) * size_t(to.width) + size_t(x);
+                for (int dx = x0; dx < x1; ++dx)
+                    out[dx] = lut[DWORD(row[2 * dx]) | DWORD(row[2 * dx + 1]) << 8];
+            }
+            if (to.dc)
+                to.dc->drew = true;
+            return TRUE;
+        }
+        for (int dy = y0; dy < y1; ++dy)
+            for (int dx = x0; dx < x1; ++dx)
+                to.Put(x + dx, y + dy, from.Get(sx + dx, sy + dy, palette));
+        return TRUE;
+    }
     for (int dy = 0; dy < std::abs(height); ++dy) {
         int ty = height > 0 ? y + dy : y - dy;
         if (ty < to.clip.top || ty >= to.clip.bottom)
