@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
+#include <cstring>
 
 namespace {
 
@@ -211,7 +212,7 @@ TEST_F(zRndGlideTest, VisibilityTestCountsPixelsThatPassTheDepthTest)
     EXPECT_EQ(stats.pixelsIn, 0u);
 }
 
-TEST_F(zRndGlideTest, LockRetriesWithoutThePipelineAndAccessBracketsDoNotNest)
+TEST_F(zRndGlideTest, LockIsHeldOnceAndAccessBracketsDoNotNest)
 {
     zCRnd_Glide* r = Up();
     r->Vid_Lock();
@@ -362,4 +363,101 @@ TEST_F(zRndGlideTest, TaskSwitchLockHoldsOneHookAndHonoursTheParameter)
     zconfig.SetCommandLine("-ENABLETASKSWITCH");
     DisableTaskSwitching();
     EXPECT_EQ(IsTaskSwitchingDisabled(), 0);
+}
+
+// ---- A board whose chosen calls fail ------------------------------------------------------------------
+namespace {
+
+const char kWindowsCopy[] = "C:\\WINDOWS\\glide2x.dll";
+bool s_failPipelineLock = false, s_failWriteLock = false, s_failReadLock = false, s_failRegionWrite = false;
+
+HMODULE Board()
+{
+    static HMODULE board = LoadLibraryA("glide2x.dll");
+    return board;
+}
+
+FxBool FailingLock(GrLock_t type, GrBuffer_t buffer, GrLfbWriteMode_t mode, GrOriginLocation_t origin,
+                   FxBool pipeline, GrLfbInfo_t* info)
+{
+    bool write = type == GR_LFB_WRITE_ONLY;
+    if ((write && pipeline && s_failPipelineLock) || (write && s_failWriteLock) || (!write && s_failReadLock))
+        return FXFALSE;
+    auto lock = reinterpret_cast<decltype(&grLfbLock)>(GetProcAddress(Board(), "_grLfbLock@24"));
+    return lock(type, buffer, mode, origin, pipeline, info);
+}
+
+FxBool FailingRegionWrite(GrBuffer_t buffer, FxU32 x, FxU32 y, GrLfbSrcFmt_t format, FxU32 w, FxU32 h,
+                          FxI32 stride, void* data)
+{
+    if (s_failRegionWrite)
+        return FXFALSE;
+    auto write = reinterpret_cast<decltype(&grLfbWriteRegion)>(GetProcAddress(Board(), "_grLfbWriteRegion@32"));
+    return write(buffer, x, y, format, w, h, stride, data);
+}
+
+FARPROC FailingBoard(const char* name)
+{
+    if (strcmp(name, "_grLfbLock@24") == 0)
+        return reinterpret_cast<FARPROC>(&FailingLock);
+    if (strcmp(name, "_grLfbWriteRegion@32") == 0)
+        return reinterpret_cast<FARPROC>(&FailingRegionWrite);
+    return GetProcAddress(Board(), name);
+}
+
+class FailingCalls : public zRndGlideTest {
+protected:
+    void SetUp() override
+    {
+        zRndGlideTest::SetUp();
+        hostRegisterModule({kWindowsCopy, &FailingBoard, nullptr});
+    }
+    void TearDown() override
+    {
+        zRndGlideTest::TearDown();
+        hostUnregisterModule(kWindowsCopy);
+        s_failPipelineLock = s_failWriteLock = s_failReadLock = s_failRegionWrite = false;
+    }
+};
+
+} // namespace
+
+TEST_F(FailingCalls, LockRetriesWithoutThePipelineThenGivesUp)
+{
+    zCRnd_Glide* r = Up();
+    s_failPipelineLock = true;
+    r->Vid_Lock();
+    EXPECT_TRUE(log.Contains("C: zCRnd_Glide::grLfbLock with pixel pipeline enabled failed. No transparency! "));
+    EXPECT_EQ(r->Vid_IsLocked(), 1) << "locked without the pipeline";
+    r->Vid_Unlock();
+
+    s_failWriteLock = true;
+    log.Clear();
+    r->Vid_Lock();
+    EXPECT_TRUE(log.Contains("Warn:  C: zCRnd_Glide::grLfbLock failed"));
+    EXPECT_EQ(r->Vid_IsLocked(), 0);
+    EXPECT_EQ(r->Vid_GetLfb(), nullptr);
+    EXPECT_EQ(r->lfbStride, 0);
+    auto picture = Solid(4, 4, 0xFFFF);
+    r->Vid_BlitGfx(picture.data(), 4, 4, 0, 0, 128);        // the alpha path writes nothing then
+}
+
+TEST_F(FailingCalls, AddOnWindowWithoutItsReadLockIsFatal)
+{
+    zCRnd_Glide* r = Up("voodoo2");
+    r->Vid_FullScreen(zRND_SCRMODE_WINDOWED);
+    s_failReadLock = true;
+    zCFatalCapture fatal;
+    EXPECT_THROW(r->Vid_Blit(), zTFatalReport);
+    EXPECT_NE(fatal.LastFatal().find("C: zRndGlide(zCRnd_Glide::Vid_Blit):Could not lock backbuffer !"),
+              std::string::npos);
+}
+
+TEST_F(FailingCalls, AFailedRegionWriteIsAWarning)
+{
+    zCRnd_Glide* r = Up();
+    s_failRegionWrite = true;
+    auto picture = Solid(4, 4, 0xFFFF);
+    r->Vid_BlitGfx(picture.data(), 4, 4, 0, 0, 255);
+    EXPECT_TRUE(log.Contains("Warn:  C:zRndGlide(zCRnd_Glide::Vid_BlitGfx):BlitRect failed."));
 }
