@@ -1,7 +1,9 @@
 // ============================================================================
 //  bench_vob.cpp - a world's worth of vobs: created sharing one visual,
 //  filed under one parent node, detached and deleted. The cost per vob
-//  ("ns_per_vob") should stay flat from a thousand to a hundred thousand.
+//  (counter "ns_per_vob", split into "create", "detach" and "delete") should
+//  stay flat from a thousand to a hundred thousand vobs; what still grows
+//  with the count is the memory the vobs occupy, not the work per vob.
 // ============================================================================
 #include "zVisual.h"
 #include "zVob.h"
@@ -27,6 +29,11 @@ public:
     int       refCtr = 1;
 };
 
+double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
 }   // namespace
 
 static void BM_VobCreateDetachDelete(benchmark::State& state)
@@ -34,9 +41,17 @@ static void BM_VobCreateDetachDelete(benchmark::State& state)
     const int count = int(state.range(0));
     zCBenchMesh mesh;
     std::vector<zCVob*> vobs(count);
-    double seconds = 0.0;
+
+    // The heap grows once before timing: the first touch of fresh pages
+    // costs more than all the vob work and would hide it.
+    for (int i = 0; i < count; i++)
+        vobs[i] = new zCVob;
+    for (zCVob* vob : vobs)
+        delete vob;
+
+    double create = 0.0, detach = 0.0, remove = 0.0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto t0 = std::chrono::steady_clock::now();
         zCVobTreeNode root;
         for (int i = 0; i < count; i++) {
             zCVob* vob = new zCVob;
@@ -45,13 +60,23 @@ static void BM_VobCreateDetachDelete(benchmark::State& state)
             vob->vobTreeNode = root.AddChild(vob);
             vobs[i] = vob;
         }
+        const auto t1 = std::chrono::steady_clock::now();
         for (zCVob* vob : vobs)
             vob->DetachFromWorld();
+        const auto t2 = std::chrono::steady_clock::now();
         for (zCVob* vob : vobs)
             delete vob;
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto t3 = std::chrono::steady_clock::now();
+        create += Seconds(t0, t1);
+        detach += Seconds(t1, t2);
+        remove += Seconds(t2, t3);
     }
     zCVob::ResetNextFreeVobID();
-    state.counters["ns_per_vob"] = seconds * 1e9 / (double(count) * double(state.iterations()));
+
+    const double perVob = 1e9 / (double(count) * double(state.iterations()));
+    state.counters["ns_per_vob"] = (create + detach + remove) * perVob;
+    state.counters["create"]     = create * perVob;
+    state.counters["detach"]     = detach * perVob;
+    state.counters["delete"]     = remove * perVob;
 }
 BENCHMARK(BM_VobCreateDetachDelete)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);

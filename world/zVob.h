@@ -79,7 +79,7 @@ enum {
 // What the collision code hands to an AI object's OnCollision.
 struct zTCollisionReport {
     int             kind = 0;                                   // 0 the level, 1 another vob
-    void*           polyList = nullptr;                         // the polygons hit (level); null for vobs
+    zCArray<zCPolygon*>* polyList = nullptr;                   // the polygons hit (level); null for vobs
     zVEC3           moveDelta = zVEC3(0.0f);
     zVEC3           normal = zVEC3(0.0f);
     float           minDot = 0.0f;                              // level: smallest normal . polygon normal
