@@ -16,6 +16,7 @@
 // ============================================================================
 #pragma once
 
+#include "z3d.h"
 #include "zObject.h"
 #include "zVisual.h"
 #include "zVob.h"
@@ -94,16 +95,10 @@ private:
 //  zCWorldTestClasses - class lists and the vob class's shared state
 // ----------------------------------------------------------------------------
 
-// Stand-in for the render layer's class list until it exists: it will hold
-// this one zCVisual record (switch to that list's getter then).
-inline const zTClassEntry kStandInRenderClassList[] = {
-    zCLASS_ENTRY_ABSTRACT(zCVisual, zCObject, 0),
-};
-
 class zCWorldTestClasses {
 public:
     zCWorldTestClasses()
-        : foundation(zGetFoundationClassList()), render(kStandInRenderClassList), world(zGetWorldClassList())
+        : foundation(zGetFoundationClassList()), render(zGetRenderClassList()), world(zGetWorldClassList())
     {
         ResetVobState();
     }
