@@ -7,6 +7,7 @@
 #include "zRandom.h"
 #include "zRenderer.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -243,11 +244,13 @@ bool zCRenderCamera::ProjectSegment(zVEC3 a, zVEC3 b, int& x1, int& y1, int& x2,
     ClipSegmentToFront(a, b);
     if (!(a.z > 0.0f && b.z > 0.0f))
         return false;
-    const int cx = zFloatToIntTrunc(vpCenterX), cy = zFloatToIntTrunc(vpCenterY);
-    x1 = zFloatToIntTrunc(projScale * a.x / a.z) + cx;
-    y1 = cy - zFloatToIntTrunc(projScale * a.y / a.z);
-    x2 = zFloatToIntTrunc(projScale * b.x / b.z) + cx;
-    y2 = cy - zFloatToIntTrunc(projScale * b.y / b.z);
+    // Sums in 64 bits, then kept in the int range: far-off ends stay far off.
+    auto clamp = [](int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
+    const int64_t cx = zFloatToIntTrunc(vpCenterX), cy = zFloatToIntTrunc(vpCenterY);
+    x1 = clamp(int64_t(zFloatToIntTrunc(projScale * a.x / a.z)) + cx);
+    y1 = clamp(cy - int64_t(zFloatToIntTrunc(projScale * a.y / a.z)));
+    x2 = clamp(int64_t(zFloatToIntTrunc(projScale * b.x / b.z)) + cx);
+    y2 = clamp(cy - int64_t(zFloatToIntTrunc(projScale * b.y / b.z)));
     z1 = a.z;
     z2 = b.z;
     return true;

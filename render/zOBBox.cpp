@@ -6,18 +6,86 @@
 #include "zFileBin.h"
 #include "zPolygon.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <unordered_set>
 #include <vector>
 
 namespace {
 
 zMAT4 s_otherToThis = zMAT4::MakeIdentity();    // places the other tree during TestOBBTree
 bool  s_rootAxisAligned = false;                // the next box built is the axis-aligned root
+
+// The distinct vertices of the polygons by identity, in the order they first
+// appear. An open-addressing table of pointers, kept at most half full, makes
+// the search linear; it starts small because mesh vertices are shared.
+class zCVertexSet {
+public:
+    explicit zCVertexSet(size_t expected) { Resize(std::max<size_t>(16, std::bit_ceil(expected))); }
+
+    bool Insert(const zCMeshVertex* v)                          // true when new
+    {
+        size_t slot = Slot(v);
+        while (table[slot] && table[slot] != v)
+            slot = (slot + 1) & mask;
+        if (table[slot])
+            return false;
+        table[slot] = v;
+        if (++count * 2 > table.size())
+            Resize(table.size() * 2);
+        return true;
+    }
+
+private:
+    size_t Slot(const zCMeshVertex* v) const
+    {
+        return size_t((reinterpret_cast<uintptr_t>(v) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+    }
+    void Resize(size_t capacity)
+    {
+        std::vector<const zCMeshVertex*> old(capacity, nullptr);
+        old.swap(table);
+        mask = capacity - 1;
+        for (const zCMeshVertex* v : old) {
+            if (!v)
+                continue;
+            size_t slot = Slot(v);
+            while (table[slot])
+                slot = (slot + 1) & mask;
+            table[slot] = v;
+        }
+    }
+
+    std::vector<const zCMeshVertex*> table;
+    size_t mask = 0;
+    size_t count = 0;
+};
+
+// Their positions are copied out, so the fitting passes read them in order.
+std::vector<zVEC3> GatherDistinctVertices(int numPolys, zCPolygon** polys)
+{
+    size_t refs = 0;
+    for (int p = 0; p < numPolys; p++)
+        if (polys[p])
+            refs += polys[p]->polyNumVert;
+    std::vector<zVEC3> verts;
+    verts.reserve(refs);
+    zCVertexSet seen(refs / 2);
+    for (int p = 0; p < numPolys; p++) {
+        const zCPolygon* poly = polys[p];
+        if (!poly)
+            continue;
+        for (int i = 0; i < poly->polyNumVert; i++) {
+            const zCMeshVertex* v = poly->vertex[i];
+            if (v && seen.Insert(v))
+                verts.push_back(v->position);
+        }
+    }
+    return verts;
+}
 
 } // namespace
 
@@ -58,19 +126,7 @@ void zOBB3D::SortAxesBySize()
 
 void zOBB3D::BuildOBB(int numPolys, zCPolygon** polys, bool axisAligned)
 {
-    // Distinct vertices by identity, in the order they first appear.
-    std::vector<const zCMeshVertex*> verts;
-    std::unordered_set<const zCMeshVertex*> seen;
-    for (int p = 0; p < numPolys; p++) {
-        const zCPolygon* poly = polys[p];
-        if (!poly)
-            continue;
-        for (int i = 0; i < poly->polyNumVert; i++) {
-            const zCMeshVertex* v = poly->vertex[i];
-            if (v && seen.insert(v).second)
-                verts.push_back(v);
-        }
-    }
+    const std::vector<zVEC3> verts = GatherDistinctVertices(numPolys, polys);
 
     axis[0] = zVEC3(1.0f, 0.0f, 0.0f);
     axis[1] = zVEC3(0.0f, 1.0f, 0.0f);
@@ -82,15 +138,15 @@ void zOBB3D::BuildOBB(int numPolys, zCPolygon** polys, bool axisAligned)
     }
 
     zVEC3 mean(0.0f, 0.0f, 0.0f);
-    for (const zCMeshVertex* v : verts)
-        mean += v->position;
+    for (const zVEC3& v : verts)
+        mean += v;
     mean *= 1.0f / float(verts.size());
 
     if (axisAligned) {
         zAABB3D box;
         box.InitEmpty();
-        for (const zCMeshVertex* v : verts)
-            box.AddPoint(v->position);
+        for (const zVEC3& v : verts)
+            box.AddPoint(v);
         center = box.GetCenter();
         extent = (box.maxs - box.mins) * 0.5f;
         SortAxesBySize();
@@ -99,10 +155,10 @@ void zOBB3D::BuildOBB(int numPolys, zCPolygon** polys, bool axisAligned)
 
     center = mean;
     double xx = 0, xy = 0, xz = 0, yy = 0, yz = 0, zz = 0;
-    for (const zCMeshVertex* v : verts) {
-        const double dx = double(v->position.x) - mean.x;
-        const double dy = double(v->position.y) - mean.y;
-        const double dz = double(v->position.z) - mean.z;
+    for (const zVEC3& v : verts) {
+        const double dx = double(v.x) - mean.x;
+        const double dy = double(v.y) - mean.y;
+        const double dz = double(v.z) - mean.z;
         xx += dx * dx; xy += dx * dy; xz += dx * dz;
         yy += dy * dy; yz += dy * dz; zz += dz * dz;
     }
@@ -122,8 +178,8 @@ void zOBB3D::BuildOBB(int numPolys, zCPolygon** polys, bool axisAligned)
         axis[k].Normalize();
     }
     extent = zVEC3(0.0f, 0.0f, 0.0f);
-    for (const zCMeshVertex* v : verts) {
-        const zVEC3 d = v->position - center;
+    for (const zVEC3& v : verts) {
+        const zVEC3 d = v - center;
         for (int k = 0; k < 3; k++)
             extent[k] = zMax(std::fabs(d * axis[k]), extent[k]);
     }

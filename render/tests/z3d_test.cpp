@@ -12,6 +12,9 @@ namespace {
 class zCTestDecal : public zCVisual {
 public:
     zCClassDef* GetClassDef() const override { return zrenderDecalClassDef; }
+    int         Render(zTRenderContext&) override { return 0; }
+    zAABB3D     GetBBox3D() override { return zAABB3D{}; }
+    zTEXT       GetVisualName() override { return zTEXT(); }
 };
 
 TEST(z3d, RegistersTheAbstractVisualAndTheDecalMadeByItsLayer)

@@ -7,6 +7,7 @@
 #include "zRandom.h"
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -231,6 +232,16 @@ TEST_F(zCRenderCameraTest, WorldLinesAreQueuedWithTruncatedProjection)
     EXPECT_EQ(l.y1, 240 - 106);
     EXPECT_EQ(l.x2, 320 - 106);
     EXPECT_EQ(l.y2, 240 + 106);
+}
+
+TEST_F(zCRenderCameraTest, FarOffEndsStayInTheIntRange)
+{
+    zCRenderCamera::DrawLine3D(zVEC3(1e30f, -1e30f, 1.0f), zVEC3(std::nanf(""), 0.0f, 1.0f), 5);
+    ASSERT_EQ(zlineCache.GetNumLines(), 1);
+    const auto& l = zlineCache.GetLine(0);
+    EXPECT_EQ(l.x1, INT_MAX);
+    EXPECT_EQ(l.y1, INT_MAX);
+    EXPECT_EQ(l.x2, 320);                            // a non-number projects to the centre
 }
 
 TEST_F(zCRenderCameraTest, NothingIsDrawnWithoutACurrentCamera)

@@ -86,6 +86,17 @@ TEST_F(zCPolygonLightTest, NormalModeLightsFacingCornersOnlyAndSkipsPortalsAndBa
     EXPECT_EQ(Dyn(bare, 0).r, 7);
 }
 
+TEST_F(zCPolygonLightTest, NegativeLightTermsNeverDarkenBelowZero)
+{
+    zCPolygon* poly = Tri(zVEC3(0, 0, 0));
+    poly->material->offset = -2.0f;
+    poly->SetStaticLight(zTRGBA{5, 5, 5, 255});
+    Light(zVEC3(0, 0, 1), zTRGBA{255, 255, 255, 0}, 10.0f, 0);
+    zCPolygon* list[] = {poly};
+    zCPolygon::LightPolyList(lights, list, 1, nullptr);
+    EXPECT_EQ(Dyn(poly, 0).GetPacked(), (zTRGBA{5, 5, 5, 255}).GetPacked());
+}
+
 TEST_F(zCPolygonLightTest, ClippedCornersTakeTheLightByTheirNormals)
 {
     zCPolygon* poly = Tri(zVEC3(0, 0, 0));

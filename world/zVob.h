@@ -1,0 +1,219 @@
+// ============================================================================
+//  zVob.h - the vob: every object of a world that is not level geometry
+//
+//  Lights, sound emitters, level components, triggers, movers, waypoints and,
+//  in the game layer, items, interactive objects and characters are vobs. A
+//  vob holds its place as two transforms, its extent as two boxes, what it
+//  shows (a visual, shared by reference count), what steers it (an AI object,
+//  owned), its kind code, identity and name, its collision and physics
+//  switches, its node in the world's vob tree, the BSP leaves it is filed in,
+//  the vobs that touch it, its rigid body and its event relay (both owned).
+//
+//  Code tests `vobType` (zVOB_TYPE_...), never the run-time type.
+//
+//  Visual names lead to loaders that live in other layers: meshes to the
+//  render layer's mesh loader, models, decals and particle effects to the
+//  model and effect layer above the world. Each layer installs its entries in
+//  zCVob::visualLoaders at start-up; a missing entry loads nothing.
+// ============================================================================
+#pragma once
+
+#include "zAlgebra.h"
+#include "zBVolume.h"
+#include "zEventManager.h"
+#include "zObject.h"
+#include "zTree.h"
+
+#include <cstdint>
+
+class zCAIBase;
+class zCAIManager;
+class zCBspTreeLeaf;
+class zCModelPrototype;
+class zCPolygon;
+class zCVisual;
+class zCVobRigidBody;
+class zCVobTreeNode;
+class zCWorld;
+class zFILE;
+
+// Vob kind codes (zCVob::vobType)
+enum {
+    zVOB_TYPE_NORMAL      = 0,          // plain vob, trigger, mover, effect
+    zVOB_TYPE_LIGHT       = 1,
+    zVOB_TYPE_SOUND       = 2,
+    zVOB_TYPE_LEVEL_COMPO = 3,
+    zVOB_TYPE_SPOT        = 4,
+    zVOB_TYPE_STARTPOINT  = 6,
+    zVOB_TYPE_WAYPOINT    = 7,
+    zVOB_TYPE_MARKER      = 8,
+    zVOB_TYPE_MOB         = 128,        // interactive object (game layer)
+    zVOB_TYPE_ITEM        = 129,        // item (game layer)
+    zVOB_TYPE_NSC         = 130,        // character (game layer)
+};
+
+// Collision volume kinds (zCVob::collisionVolume)
+enum {
+    zVOB_CDVOLUME_NONE       = 0,       // no visual, or neither mesh nor model
+    zVOB_CDVOLUME_MODEL      = 1,
+    zVOB_CDVOLUME_SMALL_MESH = 2,       // mesh box volume below zVOB_SMALL_MESH_VOLUME
+    zVOB_CDVOLUME_LARGE_MESH = 3,       // bigger meshes; movers
+    zVOB_CDVOLUME_TOUCH_ONLY = 4,       // triggers
+};
+constexpr float zVOB_SMALL_MESH_VOLUME = 200000.0f;
+
+// Visual camera alignment (zCVob::visualCamAlign)
+enum {
+    zVISUAL_CAMALIGN_NONE = 0,
+    zVISUAL_CAMALIGN_YAW  = 1,          // turned about the vertical axis only
+    zVISUAL_CAMALIGN_FULL = 2,
+};
+
+// Sleep modes (zCVob::sleepMode)
+enum {
+    zVOB_SLEEPING      = 0,
+    zVOB_AWAKE         = 1,
+    zVOB_AWAKE_DOAI_ONLY = 2,
+};
+
+// What the collision code hands to an AI object's OnCollision.
+struct zTCollisionReport {
+    int             kind = 0;                                   // 0 the level, 1 another vob
+    zCArray<zCPolygon*>* polyList = nullptr;                   // the polygons hit (level); null for vobs
+    zVEC3           moveDelta = zVEC3(0.0f);
+    zVEC3           normal = zVEC3(0.0f);
+    float           minDot = 0.0f;                              // level: smallest normal . polygon normal
+    zCVob*          otherVob = nullptr;                         // vob collisions: the other vob
+    zVEC3           contactPoint = zVEC3(0.0f);                 // halfway between the two world positions
+    zVEC3           reserved = zVEC3(0.0f);
+};
+
+// The loaders behind visual names (see the banner).
+struct zTVobVisualLoaders {
+    zCVisual*       (*loadMesh)(const zTEXT& name) = nullptr;  // ".3DS"/".BSP": one reference for the caller, or null
+    zCModelPrototype* (*loadModelPrototype)(const zTEXT& name) = nullptr;  // ".MDS": the prototype, or null
+    zCVisual*       (*createModel)(zCModelPrototype* prototype) = nullptr; // a new model on the prototype
+    zCVisual*       (*createDecal)(const zTEXT& textureName) = nullptr;    // ".TGA": a new decal showing it
+    zCVisual*       (*createParticleFX)(const zTEXT& name) = nullptr;      // ".PFX": a new effect of that name
+};
+
+// ----------------------------------------------------------------------------
+//  zCVob
+// ----------------------------------------------------------------------------
+class zCVob : public zCObject, public zCEventInterface {
+    zCLASS_DECLARATION(zCVob)
+public:
+                    zCVob();
+                    ~zCVob() override;                          // detaches first; frees what it owns
+                    zCVob(const zCVob&) = delete;
+    zCVob&          operator=(const zCVob&) = delete;
+
+    // ---- virtual operations after those of zCObject, in slot order (7..20) ----
+    virtual void    FrameHook() {}                              // once per frame while awake
+    virtual void    TimerHook() {}                              // when the vob timer is due
+    virtual zCAIManager* GetAIManager() { return nullptr; }
+    virtual void    PostLoadHook() {}                           // after the world's vob tree was read
+    virtual int     GetCharacterKind() { return 0; }
+    virtual void    SetSleepMode(int mode);                     // zVOB_SLEEPING / _AWAKE / _AWAKE_DOAI_ONLY
+    virtual void    SetVisual(const zTEXT& visualName);         // by extension; unknown: Fatal, then none
+    virtual void    SetVisual(zCVisual* visual);                // one reference held; null clears
+    virtual int     QueryReturnsZero() { return 0; }
+    virtual zTEXT   GetEmptyTextA() { return zTEXT(); }         // archived as "presetName"
+    virtual zTEXT   GetEmptyTextB() { return zTEXT(); }
+    virtual int     QueryWithArgReturnsZero(int /*arg*/) { return 0; }
+    virtual void    WriteTextProps(zFILE& /*file*/, int /*passedOn*/) {}   // subclass part of the text form
+    virtual void    ReadTextProps(zFILE& /*file*/, int /*passedOn*/) {}
+
+    // ---- the events: a plain vob ignores all of them ----
+    void            OnTrigger(zCVob* /*otherVob*/) override {}
+    void            OnUntrigger(zCVob* /*otherVob*/) override {}
+    void            OnTouch(zCVob* /*otherVob*/) override {}
+    void            OnUntouch(zCVob* /*otherVob*/) override {}
+    void            OnTouchLevel() override {}
+    void            OnDamage(zCVob* /*otherVob*/, float /*damage*/) override {}
+
+    zCEventManager* GetEventManager() const { return eventManager; }   // where senders deliver events
+
+    // ---- creation by kind code (text worlds) ----
+    // A waypoint for 7; other codes the game layer's createVobHook may make
+    // (madeByHook 1), else a plain vob. vobType is always set to the code.
+    static zCVob*   CreateVobOfType(int type, int& madeByHook);
+
+    // ---- identity ----
+    void            SetName(const zTEXT& name);                 // empty: no name
+    zTEXT           GetName() const;                            // empty when unnamed
+    void            SetID(int id);                              // keeps the next free ID above it
+    int             GetID() const { return vobID; }
+    static int      GetNextFreeVobID() { return nextFreeVobID; }
+    static void     ResetNextFreeVobID() { nextFreeVobID = 0; } // world loaders: IDs restart from the file's
+
+    // ---- visual, boxes, collision ----
+    void            UpdateCollisionVolume();                    // from the visual's kind and box
+    void            UpdateBBoxFromVisual();                     // both boxes; nothing without a visual
+    void            SetStaticCollision(bool on) { cdStatic = on; }
+    void            SetDynamicCollision(bool on) { cdDyn = on; }
+    void            EnablePhysics(bool on);                     // static vobs: nothing; stops the body's motion
+
+    zVEC3           GetWorldPosition() const    { return trafoOSToWS.GetTranslation(); }
+    zVEC3           GetWorldAtVector() const    { return trafoOSToWS.GetZAxis(); }
+    zVEC3           GetWorldRightVector() const { return trafoOSToWS.GetXAxis(); }
+    void            GetWorldPositionXYZ(float& x, float& y, float& z) const;
+
+    // ---- leaving a world ----
+    void            DetachFromWorld();                          // touch partners told, children to the parent
+    void            DetachSubtreeFromWorld(zCVobTreeNode* node = nullptr);  // every vob of the subtree; tree unchanged
+
+    zTEXT           GetDebugDescription() const;                // one line for the vob tree dump
+
+    // ---- the data, in this order; read directly by the world, BSP and movement code ----
+    zCVobTreeNode*  vobTreeNode = nullptr;                      // null while in no tree
+    zCArray<zCBspTreeLeaf*> leafList;                           // BSP leaves it is filed in
+    zMAT4           trafo;                                      // local: relative to the parent vob (or the world)
+    zMAT4           trafoOSToWS;                                // object to world; column 3 the position
+    zAABB3D         bbox3DLocal;
+    zAABB3D         bbox3DWS;
+    zCAIBase*       ai = nullptr;                               // owned
+    int             vobType = zVOB_TYPE_NORMAL;
+    int             vobID = 0;
+    zCWorld*        homeWorld = nullptr;
+    zTEXT*          vobName = nullptr;                          // owned; null when unnamed
+    zCPolygon*      groundPoly = nullptr;
+    uint16_t        emergencyStopCounter = 0;
+    uint8_t         showVisual : 1;
+    uint8_t         drawBBox3D : 1;
+    uint8_t         visualAlphaEnabled : 1;
+    uint8_t         physicsEnabled : 1;
+    uint8_t         staticVob : 1;                              // physics cannot be switched on
+    uint8_t         ignoredByTraceRay : 1;
+    uint8_t         cdStatic : 1;                               // collides with the level
+    uint8_t         cdDyn : 1;                                  // collides with other vobs
+    uint8_t         visibleInLastTest : 1;                      // second byte
+    zCVisual*       visual = nullptr;                           // one reference held
+    int             visualCamAlign = zVISUAL_CAMALIGN_NONE;
+    float           visualAlpha = 1.0f;                         // opacity while visualAlphaEnabled
+    zCArray<zCVob*> touchVobList;                               // vobs touching this one now
+    int             sleepMode = zVOB_SLEEPING;
+    uint8_t         movementMode = 0;                           // 0 still, 1 in a bracket with collision, 2 without
+    zCVobRigidBody* rigidBody = nullptr;                        // owned, always present
+    int             collisionVolume = zVOB_CDVOLUME_NONE;
+    zCEventManager* eventManager = nullptr;                     // owned
+    float           timerDue = 0.0f;                            // frame-clock ms; 0 when never set
+    int             renderStamp = -1;                           // the BSP render's stamp once gathered in a frame
+
+    // ---- class-wide state ----
+    static int      nextFreeVobID;                              // the ID of the next constructed vob
+    static void     (*createVobHook)(int type, zCVob*& vob);   // the game layer's vobs by kind code
+    static int      ignoreVisuals;                              // while non-zero SetVisual does nothing
+    static zCVob*   renderedVob;                                // the vob whose visual is being drawn
+    static int      movingVobFlag;                              // a vob is inside a movement bracket with collision
+    static zTVobVisualLoaders visualLoaders;
+
+private:
+    void            RemoveFromTouchLists();                     // partners forget this vob and get OnUntouch
+    void            RemoveFromVobTree();                        // children move up, own node deleted
+    void            RemoveFromBsp();                            // out of every leaf
+    void            LeaveWorld();                               // asleep, out of the BSP, no home world
+    zCVisual*       CreateVisualByName(const zTEXT& upperName, bool& keepVisual);
+
+    static zCEventInterface* EventInterfaceOf(zCVob* vob) { return vob; }
+};

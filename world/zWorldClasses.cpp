@@ -1,0 +1,31 @@
+// ============================================================================
+//  zWorldClasses.cpp - the world layer's ordered class list
+// ============================================================================
+#include "zWorldClasses.h"
+
+#include "zAIBase.h"
+#include "zVob.h"
+#include "zVobWaypoint.h"
+
+namespace {
+
+// Every class version is 0. "zCVob" opens the list; the other vob classes of
+// the vob source (sound, light, level component, light preset, triggers,
+// movers, effects) follow it in that order as they are added, then the
+// place-marking vobs and the AI bases.
+const zTClassEntry kWorldClasses[] = {
+    zCLASS_ENTRY(zCVob, zCObject, 0),
+    zCLASS_ENTRY(zCVobWaypoint, zCVob, 0),
+    zCLASS_ENTRY(zCVobSpot, zCVob, 0),
+    zCLASS_ENTRY(zCVobStartpoint, zCVob, 0),
+    zCLASS_ENTRY(zCVobMarker, zCVob, 0),
+    zCLASS_ENTRY_ABSTRACT(zCAIBase, zCObject, 0),
+    zCLASS_ENTRY_ABSTRACT(zCAIBaseSound, zCAIBase, 0),
+};
+
+} // namespace
+
+std::span<const zTClassEntry> zGetWorldClassList()
+{
+    return kWorldClasses;
+}
