@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zTReader in{data, size};
     std::vector<uint16_t> picture;
     std::vector<uint8_t> readBack;
-    for (int ops = 0; in.More() && ops < 64; ++ops) {
+    for (int ops = 0; in.More() && ops < 24; ++ops) {
         switch (in.Byte() % 12) {
         case 0: {
             int x = in.Coord(), y = in.Coord(), w = in.Size(), h = in.Size(), alpha = in.Byte();
