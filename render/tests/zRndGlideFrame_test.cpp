@@ -104,10 +104,11 @@ TEST_F(zRndGlideTest, BlitGfxClipsBothPathsToTheScreen)
         }
         EXPECT_GT(nonBlack, 0);
         uint16_t want = uint16_t(c.srcX + 1000 * c.srcY);
-        if (c.alpha == 255)
+        if (c.alpha == 255) {
             EXPECT_EQ(At(screen, 640, c.firstX, c.firstY), want);
-        else if (want != 0)
+        } else if (want != 0) {
             EXPECT_NE(At(screen, 640, c.firstX, c.firstY), 0) << "blended at half strength";
+        }
         EXPECT_EQ(r->Vid_IsLocked(), 0);
     }
 }
