@@ -12,9 +12,9 @@ zCGlideWorkers::zCGlideWorkers(int n)
 {
     counters.assign((size_t)count, zTGlideCounters{});
     if (count > 1) {
-        pending.reserve(kBatch);
-        running.reserve(kBatch);
-        for (int i = 0; i < count; ++i)
+        pending.commands.reserve(kBatch);
+        running.commands.reserve(kBatch);
+        for (int i = 0; i + 1 < count; ++i)
             threads.emplace_back(&zCGlideWorkers::Run, this, i);
     }
 }
@@ -23,7 +23,7 @@ zCGlideWorkers::~zCGlideWorkers()
 {
     if (threads.empty())
         return;
-    WaitIdle();
+    HelpAndWait();
     {
         std::lock_guard<std::mutex> lock(mutex);
         quit = true;
@@ -33,42 +33,79 @@ zCGlideWorkers::~zCGlideWorkers()
         t.join();
 }
 
+void zCGlideWorkers::Queue(int firstRow, int lastRow)
+{
+    pending.firstRow.push_back(firstRow);
+    pending.lastRow.push_back(lastRow);
+    pending.bands = std::max(pending.bands, lastRow / kBandRows + 1);
+    if (pending.commands.size() >= kBatch)
+        Dispatch();
+}
+
 void zCGlideWorkers::AddTriangle(const zTGlideTri& tri)
 {
-    zTCommand& c = pending.emplace_back();
+    zTCommand& c = pending.commands.emplace_back();
     c.isClear = false;
     c.tri = tri;
-    if (pending.size() >= kBatch)
-        Dispatch();
+    Queue(tri.minY, tri.maxY);
 }
 
 void zCGlideWorkers::AddClear(const zTGlideClear& clear)
 {
-    zTCommand& c = pending.emplace_back();
+    zTCommand& c = pending.commands.emplace_back();
     c.isClear = true;
     c.clear = clear;
-    if (pending.size() >= kBatch)
-        Dispatch();
+    Queue(clear.pipe->clipY0, clear.pipe->clipY1 - 1);
 }
 
-void zCGlideWorkers::WaitIdle()
+void zCGlideWorkers::DrawBands(zTGlideCounters& mine)
 {
+    const size_t n = running.commands.size();
+    for (;;) {
+        const int band = nextBand.fetch_add(1, std::memory_order_relaxed);
+        if (band >= running.bands)
+            return;
+        const int y0 = band * kBandRows, y1 = y0 + kBandRows - 1;
+        for (size_t i = 0; i < n; ++i) {
+            if (running.lastRow[i] < y0 || running.firstRow[i] > y1)
+                continue;
+            const zTCommand& c = running.commands[i];
+            if (c.isClear)
+                zGlideRasterClear(c.clear, y0, y1);
+            else
+                zGlideRasterTriangle(c.tri, y0, y1, mine);
+        }
+        if (bandsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::lock_guard<std::mutex> lock(mutex);
+            done.notify_all();
+        }
+    }
+}
+
+void zCGlideWorkers::HelpAndWait()
+{
+    if (bandsLeft.load(std::memory_order_acquire) > 0)
+        DrawBands(counters.back());
     std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [this] { return busy == 0; });
+    done.wait(lock, [this] { return bandsLeft.load(std::memory_order_acquire) == 0 && inside == 0; });
 }
 
 void zCGlideWorkers::Dispatch()
 {
-    if (pending.empty())
+    if (pending.commands.empty())
         return;
-    WaitIdle();
+    HelpAndWait();
     {
         std::lock_guard<std::mutex> lock(mutex);
-        running.swap(pending);
-        busy = count;
+        std::swap(running, pending);
+        nextBand.store(0, std::memory_order_relaxed);
+        bandsLeft.store(running.bands, std::memory_order_release);
         ++generation;
     }
-    pending.clear();
+    pending.commands.clear();
+    pending.firstRow.clear();
+    pending.lastRow.clear();
+    pending.bands = 0;
     wake.notify_all();
 }
 
@@ -76,7 +113,7 @@ void zCGlideWorkers::Flush(zTGlideCounters& into)
 {
     if (!threads.empty()) {
         Dispatch();
-        WaitIdle();
+        HelpAndWait();
     }
     for (zTGlideCounters& c : counters) {
         into.pixelsIn += c.pixelsIn;
@@ -91,6 +128,7 @@ void zCGlideWorkers::Flush(zTGlideCounters& into)
 void zCGlideWorkers::Run(int index)
 {
     unsigned seen = 0;
+    zTGlideCounters& mine = counters[(size_t)index];
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(mutex);
@@ -98,18 +136,14 @@ void zCGlideWorkers::Run(int index)
             if (quit)
                 return;
             seen = generation;
+            // a worker that wakes after the batch is drawn stays out of it
+            if (bandsLeft.load(std::memory_order_acquire) == 0)
+                continue;
+            ++inside;
         }
-        zTGlideCounters& mine = counters[(size_t)index];
-        for (const zTCommand& c : running) {
-            if (c.isClear)
-                zGlideRasterClear(c.clear, index, count, kBandShift);
-            else
-                zGlideRasterTriangle(c.tri, index, count, kBandShift, mine);
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (--busy == 0)
-                done.notify_all();
-        }
+        DrawBands(mine);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (--inside == 0)
+            done.notify_all();
     }
 }
