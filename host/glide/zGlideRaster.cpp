@@ -859,7 +859,7 @@ void FastRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
 
     const int ditherKind = p.ditherMode == GR_DITHER_4x4 ? 2 : (p.ditherMode == GR_DITHER_2x2 ? 1 : 0);
     FxU32 in = 0, chromaFail = 0, zFail = 0, aFail = 0, out = 0;
-    alignas(16) zTBlock blk;
+    zTBlock blk;
 
     zCSpanWalker walker(tri);
     const int yEnd = std::min(tri.maxY, rowLast);
@@ -893,16 +893,11 @@ void FastRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
             const __m128 fdx = _mm_add_ps(_mm_set1_ps((float)(x0 - tri.ox)), _mm_setr_ps(0.f, 1.f, 2.f, 3.f));
             const __m128 q = _mm_add_ps(rowQ, _mm_mul_ps(gxQ, fdx));
             if (fogKind == GR_FOG_WITH_TABLE) {
-                // as FogFromQ: 0x3F800000 - bits >> 13, the far end for 1/w <= 0
-                const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(q, _mm_setzero_ps()));
-                __m128i t = _mm_srai_epi32(_mm_sub_epi32(_mm_set1_epi32(0x3F800000), _mm_castps_si128(q)), 13);
-                t = Select(_mm_cmpgt_epi32(t, _mm_setzero_si128()), t, _mm_setzero_si128());
-                t = Select(_mm_cmpgt_epi32(t, _mm_set1_epi32(63 << 8)), _mm_set1_epi32(63 << 8), t);
-                _mm_store_si128((__m128i*)blk.fogIndex, Select(positive, t, _mm_set1_epi32(63 << 8)));
+                _mm_store_si128((__m128i*)blk.fogIndex, FogIndexV(q));
             }
             if (DEPTH == kFastW)
                 _mm_store_si128((__m128i*)blk.depth,
-                                ClampI(_mm_add_epi32(WDepth4(q), _mm_set1_epi32(depthBias)), 0, 65535));
+                                ClampI(_mm_add_epi32(WDepthV(q), _mm_set1_epi32(depthBias)), 0, 65535));
             else if (DEPTH == kFastZ || fogKind == GR_FOG_WITH_ITERATED_Z) {
                 const __m128 z = _mm_add_ps(rowZ, _mm_mul_ps(gxZ, fdx));
                 const __m128i zi = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(z, _mm_setzero_ps()), _mm_set1_ps(65535.f)));
@@ -910,10 +905,10 @@ void FastRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
                                 DEPTH == kFastZ ? ClampI(_mm_add_epi32(zi, _mm_set1_epi32(depthBias)), 0, 65535) : zi);
             }
             if (needIter) {
-                _mm_store_si128((__m128i*)blk.r, Clamp255x4(_mm_add_ps(rowC[0], _mm_mul_ps(gxC[0], fdx))));
-                _mm_store_si128((__m128i*)blk.g, Clamp255x4(_mm_add_ps(rowC[1], _mm_mul_ps(gxC[1], fdx))));
-                _mm_store_si128((__m128i*)blk.b, Clamp255x4(_mm_add_ps(rowC[2], _mm_mul_ps(gxC[2], fdx))));
-                _mm_store_si128((__m128i*)blk.a, Clamp255x4(_mm_add_ps(rowC[3], _mm_mul_ps(gxC[3], fdx))));
+                _mm_store_si128((__m128i*)blk.r, Clamp255V(_mm_add_ps(rowC[0], _mm_mul_ps(gxC[0], fdx))));
+                _mm_store_si128((__m128i*)blk.g, Clamp255V(_mm_add_ps(rowC[1], _mm_mul_ps(gxC[1], fdx))));
+                _mm_store_si128((__m128i*)blk.b, Clamp255V(_mm_add_ps(rowC[2], _mm_mul_ps(gxC[2], fdx))));
+                _mm_store_si128((__m128i*)blk.a, Clamp255V(_mm_add_ps(rowC[3], _mm_mul_ps(gxC[3], fdx))));
             }
             if (texOn)
                 TexFrontHalf(front, _mm_add_ps(rowS, _mm_mul_ps(gxS, fdx)), _mm_add_ps(rowT, _mm_mul_ps(gxT, fdx)),
@@ -1069,7 +1064,7 @@ template <int COLOR>
 zTRowFn PickFast(const zTGlidePipe& p, int depthMode)
 {
     if (SimdFits(p, COLOR >= kFastModulate)) {
-        const bool wide = p.vector >= HOST_GLIDE_VECTOR_AVX2;
+        const bool wide = p.vector >= HOST_GLIDE_VECTOR_AVX2 && p.stride % 8 == 0;
         switch (depthMode) {
         case GR_DEPTHBUFFER_WBUFFER: return wide ? avx2::SimdRows<COLOR, kFastW> : SimdRows<COLOR, kFastW>;
         case GR_DEPTHBUFFER_ZBUFFER: return wide ? avx2::SimdRows<COLOR, kFastZ> : SimdRows<COLOR, kFastZ>;
