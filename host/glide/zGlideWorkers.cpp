@@ -1,19 +1,38 @@
 // ============================================================================
 //  zGlideWorkers.cpp - band workers
+//
+//  The hand-over is lock-free while everybody is awake; the mutex and the
+//  condition variables are only for sleeping. The counters that decide
+//  whether a batch may be replaced (bandsLeft, inside) and whether anybody
+//  sleeps are sequentially consistent, so a check and a change on two
+//  threads always see each other in one order or the other.
 // ============================================================================
 #include "zGlideWorkers.h"
 
+#include <emmintrin.h>
+
 namespace {
-constexpr size_t kBatch = 512;      // commands per hand-over
+constexpr int kSpins = 600;     // pause loops before sleeping, some tens of microseconds
+
+template <typename F>
+bool SpinUntil(F ready)
+{
+    for (int i = 0; i < kSpins; ++i) {
+        if (ready())
+            return true;
+        _mm_pause();
+    }
+    return ready();
 }
+} // namespace
 
 zCGlideWorkers::zCGlideWorkers(int n)
     : count(n < 1 ? 1 : n)
 {
-    counters.assign((size_t)count, zTGlideCounters{});
+    counters.resize((size_t)count);
     if (count > 1) {
-        pending.commands.reserve(kBatch);
-        running.commands.reserve(kBatch);
+        pending.commands.reserve(kMaxBatch);
+        running.commands.reserve(kMaxBatch);
         for (int i = 0; i + 1 < count; ++i)
             threads.emplace_back(&zCGlideWorkers::Run, this, i);
     }
@@ -33,12 +52,13 @@ zCGlideWorkers::~zCGlideWorkers()
         t.join();
 }
 
-void zCGlideWorkers::Queue(int firstRow, int lastRow)
+void zCGlideWorkers::Queue(int firstRow, int lastRow, int64_t work)
 {
     pending.firstRow.push_back(firstRow);
     pending.lastRow.push_back(lastRow);
     pending.bands = std::max(pending.bands, lastRow / kBandRows + 1);
-    if (pending.commands.size() >= kBatch)
+    pending.work += work;
+    if (pending.commands.size() >= kMaxBatch || (pending.work >= kMinWork && Idle()))
         Dispatch();
 }
 
@@ -47,7 +67,7 @@ void zCGlideWorkers::AddTriangle(const zTGlideTri& tri)
     zTCommand& c = pending.commands.emplace_back();
     c.isClear = false;
     c.tri = tri;
-    Queue(tri.minY, tri.maxY);
+    Queue(tri.minY, tri.maxY, (int64_t)(tri.maxX - tri.minX + 1) * (tri.maxY - tri.minY + 1) / 2);
 }
 
 void zCGlideWorkers::AddClear(const zTGlideClear& clear)
@@ -55,7 +75,21 @@ void zCGlideWorkers::AddClear(const zTGlideClear& clear)
     zTCommand& c = pending.commands.emplace_back();
     c.isClear = true;
     c.clear = clear;
-    Queue(clear.pipe->clipY0, clear.pipe->clipY1 - 1);
+    const zTGlidePipe& p = *clear.pipe;
+    Queue(p.clipY0, p.clipY1 - 1, (int64_t)(p.clipX1 - p.clipX0) * (p.clipY1 - p.clipY0));
+}
+
+bool zCGlideWorkers::Idle() const
+{
+    return bandsLeft.load() == 0 && inside.load() == 0;
+}
+
+void zCGlideWorkers::Finished()
+{
+    if (callerAsleep.load()) {
+        std::lock_guard<std::mutex> lock(mutex);
+        done.notify_all();
+    }
 }
 
 void zCGlideWorkers::DrawBands(zTGlideCounters& mine)
@@ -75,19 +109,21 @@ void zCGlideWorkers::DrawBands(zTGlideCounters& mine)
             else
                 zGlideRasterTriangle(c.tri, y0, y1, mine);
         }
-        if (bandsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            std::lock_guard<std::mutex> lock(mutex);
-            done.notify_all();
-        }
+        if (bandsLeft.fetch_sub(1) == 1)
+            Finished();
     }
 }
 
 void zCGlideWorkers::HelpAndWait()
 {
-    if (bandsLeft.load(std::memory_order_acquire) > 0)
-        DrawBands(counters.back());
+    if (bandsLeft.load() > 0)
+        DrawBands(counters.back().c);
+    if (SpinUntil([this] { return Idle(); }))
+        return;
     std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [this] { return bandsLeft.load(std::memory_order_acquire) == 0 && inside == 0; });
+    callerAsleep = true;
+    done.wait(lock, [this] { return Idle(); });
+    callerAsleep = false;
 }
 
 void zCGlideWorkers::Dispatch()
@@ -95,18 +131,19 @@ void zCGlideWorkers::Dispatch()
     if (pending.commands.empty())
         return;
     HelpAndWait();
-    {
+    std::swap(running, pending);
+    nextBand.store(0);
+    bandsLeft.store(running.bands);
+    generation.fetch_add(1);
+    if (sleepers.load() > 0) {
         std::lock_guard<std::mutex> lock(mutex);
-        std::swap(running, pending);
-        nextBand.store(0, std::memory_order_relaxed);
-        bandsLeft.store(running.bands, std::memory_order_release);
-        ++generation;
+        wake.notify_all();
     }
     pending.commands.clear();
     pending.firstRow.clear();
     pending.lastRow.clear();
     pending.bands = 0;
-    wake.notify_all();
+    pending.work = 0;
 }
 
 void zCGlideWorkers::Flush(zTGlideCounters& into)
@@ -115,7 +152,8 @@ void zCGlideWorkers::Flush(zTGlideCounters& into)
         Dispatch();
         HelpAndWait();
     }
-    for (zTGlideCounters& c : counters) {
+    for (zTOwnCounters& own : counters) {
+        zTGlideCounters& c = own.c;
         into.pixelsIn += c.pixelsIn;
         into.chromaFail += c.chromaFail;
         into.zFuncFail += c.zFuncFail;
@@ -128,22 +166,24 @@ void zCGlideWorkers::Flush(zTGlideCounters& into)
 void zCGlideWorkers::Run(int index)
 {
     unsigned seen = 0;
-    zTGlideCounters& mine = counters[(size_t)index];
+    zTGlideCounters& mine = counters[(size_t)index].c;
+    auto ready = [&] { return quit.load() || generation.load() != seen; };
     for (;;) {
-        {
+        if (!SpinUntil(ready)) {
             std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [&] { return quit || generation != seen; });
-            if (quit)
-                return;
-            seen = generation;
-            // a worker that wakes after the batch is drawn stays out of it
-            if (bandsLeft.load(std::memory_order_acquire) == 0)
-                continue;
-            ++inside;
+            ++sleepers;
+            wake.wait(lock, ready);
+            --sleepers;
         }
-        DrawBands(mine);
-        std::lock_guard<std::mutex> lock(mutex);
-        if (--inside == 0)
-            done.notify_all();
+        if (quit.load())
+            return;
+        seen = generation.load();
+        // in only while the batch still has bands: a batch is replaced only when
+        // nobody is inside and none is left, and the check runs after the entry
+        inside.fetch_add(1);
+        if (bandsLeft.load() > 0)
+            DrawBands(mine);
+        if (inside.fetch_sub(1) == 1)
+            Finished();
     }
 }

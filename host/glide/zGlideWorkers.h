@@ -11,7 +11,11 @@
 //  screen.
 //
 //  count threads draw: count - 1 workers, and the caller's thread, which
-//  takes bands whenever it waits for a batch (at a hand-over and at Flush).
+//  takes bands whenever it waits for a batch. The caller hands a batch over
+//  as soon as the workers are free and it holds enough work to share (so
+//  they start early, but not for a handful of pixels per band), and
+//  otherwise goes on queueing, up to kMaxBatch commands. Waits spin a moment before they
+//  sleep: a thread that sleeps on a busy machine waits for a turn to run.
 //  Flush waits until all is drawn and adds the pixel counters into the
 //  board's.
 // ============================================================================
@@ -36,7 +40,9 @@ public:
     void        AddClear(const zTGlideClear& clear);
     void        Flush(zTGlideCounters& into);    // waits for everything queued
 
-    static constexpr int kBandRows = 8;
+    static constexpr int    kBandRows = 8;
+    static constexpr int64_t kMinWork = 65536;   // hand over to free workers from about this many pixels
+    static constexpr size_t kMaxBatch = 2048;    // wait for the workers at this many commands
 
 private:
     struct zTCommand {
@@ -48,23 +54,31 @@ private:
         std::vector<zTCommand> commands;
         std::vector<int>       firstRow, lastRow;   // rows each command reaches, for a quick skip
         int                    bands = 0;
+        int64_t                work = 0;            // pixels, roughly: half the bounding boxes
     };
-    void        Queue(int firstRow, int lastRow);
+    struct alignas(64) zTOwnCounters {            // one cache line per thread
+        zTGlideCounters c{};
+    };
+    void        Queue(int firstRow, int lastRow, int64_t work);
+    bool        Idle() const;               // the running batch is drawn and nobody is in it
     void        Dispatch();                 // hands the pending batch over
     void        HelpAndWait();              // the caller draws bands until the batch is done
     void        DrawBands(zTGlideCounters& mine);
+    void        Finished();                 // a band or a worker is done: wakes a sleeping caller
     void        Run(int index);
 
     int         count;
     zTBatch     pending;                    // filled by the caller
     zTBatch     running;                    // drawn by the workers
-    std::vector<zTGlideCounters> counters;  // per drawing thread, the caller's last
+    std::vector<zTOwnCounters> counters;    // per drawing thread, the caller's last
     std::vector<std::thread> threads;
     std::atomic<int> nextBand{0};
     std::atomic<int> bandsLeft{0};          // bands of the running batch not yet drawn
+    std::atomic<int> inside{0};             // workers in the running batch
+    std::atomic<unsigned> generation{0};    // batches handed over
+    std::atomic<bool> quit{false};
+    std::atomic<int> sleepers{0};           // workers asleep on wake
+    std::atomic<bool> callerAsleep{false};
     std::mutex  mutex;
     std::condition_variable wake, done;
-    unsigned    generation = 0;
-    int         inside = 0;                 // workers drawing the running batch
-    bool        quit = false;
 };
