@@ -139,23 +139,34 @@ struct zTDitherRow {
     const FxU16* g[4];
     const FxU16* b[4];
 };
+// The vector loops take the cells and the level dither of eight pixels from
+// x = 0 on (vectors start at a multiple of four).
 struct zTDitherRows {
     zTDitherRow row[3][4];
-    alignas(16) int32_t lod[4][4];
+    alignas(32) int32_t cell[3][4][8];
+    alignas(32) int32_t lod[4][8];
     zTDitherRows()
     {
         for (int kind = 0; kind < 3; ++kind)
             for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 4; ++x) {
+                for (int x = 0; x < 8; ++x) {
                     const int mode = kind == 2 ? GR_DITHER_4x4 : GR_DITHER_2x2;
-                    const int cell = DitherCell(mode, x, y);
-                    row[kind][y].r[x] = kind ? kDither.r[cell] : kDither.r0;
-                    row[kind][y].g[x] = kind ? kDither.g[cell] : kDither.g0;
-                    row[kind][y].b[x] = kind ? kDither.b[cell] : kDither.b0;
-                    lod[y][x] = kDither4[y][x] << 4;
+                    const int c = DitherCell(mode, x, y);
+                    cell[kind][y][x] = kind ? c : 0;
+                    lod[y][x] = kDither4[y][x & 3] << 4;
+                    if (x >= 4)
+                        continue;
+                    row[kind][y].r[x] = kind ? kDither.r[c] : kDither.r0;
+                    row[kind][y].g[x] = kind ? kDither.g[c] : kDither.g0;
+                    row[kind][y].b[x] = kind ? kDither.b[c] : kDither.b0;
                 }
     }
 };
+
+inline int DitherKind(int mode)             // the first index of the tables above
+{
+    return mode == GR_DITHER_4x4 ? 2 : (mode == GR_DITHER_2x2 ? 1 : 0);
+}
 const zTDitherRows kDitherRows;
 
 inline FxU16 Pack565(int mode, int x, int y, int r, int g, int b)
@@ -857,7 +868,7 @@ void FastRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
     const bool sameQ = kTex && !sm.ownW;
     const bool needIter = COLOR == kFastIter || COLOR == kFastModulate || COLOR == kFastAdd || needAlpha || fog;
 
-    const int ditherKind = p.ditherMode == GR_DITHER_4x4 ? 2 : (p.ditherMode == GR_DITHER_2x2 ? 1 : 0);
+    const int ditherKind = DitherKind(p.ditherMode);
     FxU32 in = 0, chromaFail = 0, zFail = 0, aFail = 0, out = 0;
     zTBlock blk;
 

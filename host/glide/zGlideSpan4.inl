@@ -451,7 +451,9 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
     const int blend = SimdBlend(p);
     const bool fog = (p.fogMode & 0xFF) == GR_FOG_WITH_TABLE;
     const bool early = DEPTH != kFastNoDepth && !chroma && !alphaTest;
-    const bool ditherOn = p.ditherMode == GR_DITHER_2x2 || p.ditherMode == GR_DITHER_4x4;
+    const int ditherKind = DitherKind(p.ditherMode);
+    const bool ditherOn = ditherKind != 0;
+    const bool mipDither = sm.mipMode == GR_MIPMAP_NEAREST_DITHER;
     const zVI constR = I((int)((p.constantColor >> 16) & 255));
     const zVI constG = I((int)((p.constantColor >> 8) & 255));
     const zVI constB = I((int)(p.constantColor & 255));
@@ -473,7 +475,7 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
     FxU32 in = 0, chromaFail = 0, zFail = 0, aFail = 0, out = 0;
     zTBlock blk;
     alignas(32) FxU32 texel[kLanes];
-    alignas(32) int32_t fogValue[kLanes], ditherRow[kLanes], lodRow[kLanes];
+    alignas(32) int32_t fogValue[kLanes];
 
     zCSpanWalker walker(tri);
     const int yEnd = std::min(tri.maxY, rowLast);
@@ -492,12 +494,8 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
         const zVF rowS = F(tp[0].base + tp[0].gy * fdy), gxS = F(tp[0].gx);
         const zVF rowT = F(tp[1].base + tp[1].gy * fdy), gxT = F(tp[1].gx);
         const zVF rowTQ = F(tp[2].base + tp[2].gy * fdy), gxTQ = F(tp[2].gx);
-        // the dither cells of this row by x & 3; vectors start at a multiple of four
-        for (int i = 0; i < kLanes; ++i) {
-            ditherRow[i] = ditherOn ? DitherCell(p.ditherMode, i, y) : 0;
-            lodRow[i] = sm.mipMode == GR_MIPMAP_NEAREST_DITHER ? kDitherRows.lod[y & 3][i & 3] : 0;
-        }
-        const zVI dither = Load(ditherRow), lodDither = Load(lodRow);
+        const zVI dither = Load(kDitherRows.cell[ditherKind][y & 3]);
+        const zVI lodDither = mipDither ? Load(kDitherRows.lod[y & 3]) : Zero();
         FxU16* colorRow = p.color + (size_t)y * p.stride;
         FxU16* auxRow = p.aux ? p.aux + (size_t)y * p.stride : nullptr;
         const zVI spanLo = I(xmin - 1), spanHi = I(xmax + 1);
