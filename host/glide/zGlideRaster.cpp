@@ -140,16 +140,16 @@ struct zTDitherRow {
     const FxU16* b[4];
 };
 // The vector loops take the cells and the level dither of eight pixels from
-// x = 0 on (vectors start at a multiple of four).
+// x & 3 on.
 struct zTDitherRows {
     zTDitherRow row[3][4];
-    alignas(32) int32_t cell[3][4][8];
-    alignas(32) int32_t lod[4][8];
+    alignas(16) int32_t cell[3][4][12];
+    alignas(16) int32_t lod[4][12];
     zTDitherRows()
     {
         for (int kind = 0; kind < 3; ++kind)
             for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 8; ++x) {
+                for (int x = 0; x < 12; ++x) {
                     const int mode = kind == 2 ? GR_DITHER_4x4 : GR_DITHER_2x2;
                     const int c = DitherCell(mode, x, y);
                     cell[kind][y][x] = kind ? c : 0;

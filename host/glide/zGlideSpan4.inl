@@ -53,6 +53,7 @@ ZGLIDE_INLINE zVF ToF(zVI a) { return _mm256_cvtepi32_ps(a); }
 ZGLIDE_INLINE zVI Bits(zVF a) { return _mm256_castps_si256(a); }
 ZGLIDE_INLINE zVF FBits(zVI a) { return _mm256_castsi256_ps(a); }
 ZGLIDE_INLINE zVI Load(const int32_t* p) { return _mm256_load_si256((const __m256i*)p); }
+ZGLIDE_INLINE zVI LoadU(const int32_t* p) { return _mm256_loadu_si256((const __m256i*)p); }
 ZGLIDE_INLINE zVF LoadF(const float* p) { return _mm256_load_ps(p); }
 ZGLIDE_INLINE void Store(int32_t* p, zVI v) { _mm256_store_si256((__m256i*)p, v); }
 ZGLIDE_INLINE int Mask(zVI m) { return _mm256_movemask_ps(_mm256_castsi256_ps(m)); }
@@ -114,6 +115,7 @@ ZGLIDE_INLINE zVF ToF(zVI a) { return _mm_cvtepi32_ps(a); }
 ZGLIDE_INLINE zVI Bits(zVF a) { return _mm_castps_si128(a); }
 ZGLIDE_INLINE zVF FBits(zVI a) { return _mm_castsi128_ps(a); }
 ZGLIDE_INLINE zVI Load(const int32_t* p) { return _mm_load_si128((const __m128i*)p); }
+ZGLIDE_INLINE zVI LoadU(const int32_t* p) { return _mm_loadu_si128((const __m128i*)p); }
 ZGLIDE_INLINE zVF LoadF(const float* p) { return _mm_load_ps(p); }
 ZGLIDE_INLINE void Store(int32_t* p, zVI v) { _mm_store_si128((__m128i*)p, v); }
 ZGLIDE_INLINE int Mask(zVI m) { return _mm_movemask_ps(_mm_castsi128_ps(m)); }
@@ -494,18 +496,36 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
         const zVF rowS = F(tp[0].base + tp[0].gy * fdy), gxS = F(tp[0].gx);
         const zVF rowT = F(tp[1].base + tp[1].gy * fdy), gxT = F(tp[1].gx);
         const zVF rowTQ = F(tp[2].base + tp[2].gy * fdy), gxTQ = F(tp[2].gx);
-        const zVI dither = Load(kDitherRows.cell[ditherKind][y & 3]);
-        const zVI lodDither = mipDither ? Load(kDitherRows.lod[y & 3]) : Zero();
+        const int32_t* ditherCells = kDitherRows.cell[ditherKind][y & 3];
+        const int32_t* lodCells = kDitherRows.lod[y & 3];
         FxU16* colorRow = p.color + (size_t)y * p.stride;
         FxU16* auxRow = p.aux ? p.aux + (size_t)y * p.stride : nullptr;
-        const zVI spanLo = I(xmin - 1), spanHi = I(xmax + 1);
+        const zVI spanHi = I(xmax + 1);
 
-        for (int x0 = xmin & -kLanes; x0 <= xmax; x0 += kLanes) {
+        // vectors from the span's first pixel on, the last one moved back to end
+        // within the row; pixels before `start` are drawn already
+        const int lastStart = p.stride - kLanes;
+        int x0 = std::min(xmin, lastStart);
+        zVI dither, lodDither;
+        auto cells = [&] {      // the dither of the vector at x0; moves only with x0 & 3
+            dither = LoadU(ditherCells + (x0 & 3));
+            lodDither = mipDither ? LoadU(lodCells + (x0 & 3)) : Zero();
+        };
+        auto advance = [&](int start) {
+            const int next = std::min(start, lastStart);
+            const bool moved = ((next ^ x0) & 3) != 0;
+            x0 = next;
+            if (moved)
+                cells();
+        };
+        cells();
+        for (int start = xmin; start <= xmax; start = x0 + kLanes, advance(start)) {
+            const bool whole = x0 >= start && x0 + kLanes - 1 <= xmax;
             const zVI xs = Add(I(x0), lanes);
-            const zVI valid = And(Gt(xs, spanLo), Lt(xs, spanHi));
+            const zVI valid = whole ? I(-1) : And(Gt(xs, I(start - 1)), Lt(xs, spanHi));
             const zVF fdx = FAdd(F((float)(x0 - tri.ox)), ramp);
             const zVF q = FAdd(rowQ, FMul(gxQ, fdx));
-            const int validCount = Lanes(valid);
+            const int validCount = whole ? kLanes : Lanes(valid);
             in += (FxU32)validCount;
 
             // the depth test first when nothing else can reject: only survivors need a texel
