@@ -3,8 +3,8 @@
 //
 //  Included twice by zGlideRaster.cpp: once for the SSE2 baseline, four
 //  pixels in a vector, and once in namespace avx2, built for AVX2 (chosen at
-//  run time where the processor has it), eight pixels in a vector and the
-//  texels gathered. The loops are written once over the lane operations
+//  run time where the processor has it), eight pixels in a vector. The
+//  loops are written once over the lane operations
 //  below; each lane does the same integer and single-precision arithmetic as
 //  the scalar definitions, so both widths give the same pixels.
 // ============================================================================
@@ -355,11 +355,14 @@ ZGLIDE_INLINE FxU32 TexelOf(const zTGlideSampler& sm, const zTBlock& blk, int i)
     return tex[blk.i00[i]];
 }
 
-// The texels of all lanes at one index after TexFrontHalf.
+// The texels of all lanes at one index after TexFrontHalf. Loads lane by
+// lane: on the processors we measured, quicker than the AVX2 gather.
 ZGLIDE_INLINE zVI Fetch(const FxU32* tex, const int32_t* index)
 {
 #ifdef ZGLIDE_AVX2
-    return _mm256_i32gather_epi32((const int*)tex, Load(index), 4);
+    const __m128i lo = _mm_setr_epi32((int)tex[index[0]], (int)tex[index[1]], (int)tex[index[2]], (int)tex[index[3]]);
+    const __m128i hi = _mm_setr_epi32((int)tex[index[4]], (int)tex[index[5]], (int)tex[index[6]], (int)tex[index[7]]);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 #else
     return _mm_setr_epi32((int)tex[index[0]], (int)tex[index[1]], (int)tex[index[2]], (int)tex[index[3]]);
 #endif

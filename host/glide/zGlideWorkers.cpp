@@ -11,8 +11,15 @@
 
 #include <emmintrin.h>
 
+#include <chrono>
+
 namespace {
 constexpr int kSpins = 600;     // pause loops before sleeping, some tens of microseconds
+// Adapting the workers that take part: batches shorter than kMeasured say
+// nothing; a wait for the others longer than kLongTail of the batch is long,
+// kStrikes long ones in a row drop a worker, kCalm short ones take one back.
+constexpr double kMeasured = 0.001, kLongTail = 0.3;
+constexpr int kStrikes = 2, kCalm = 40;
 
 template <typename F>
 bool SpinUntil(F ready)
@@ -30,6 +37,7 @@ zCGlideWorkers::zCGlideWorkers(int n)
     : count(n < 1 ? 1 : n)
 {
     counters.resize((size_t)count);
+    active = count - 1;
     if (count > 1) {
         pending.commands.reserve(kMaxBatch);
         running.commands.reserve(kMaxBatch);
@@ -114,16 +122,47 @@ void zCGlideWorkers::DrawBands(zTGlideCounters& mine)
     }
 }
 
+int64_t zCGlideWorkers::Now() const
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void zCGlideWorkers::Adapt(double tail, double total)
+{
+    if (total < kMeasured)
+        return;
+    if (tail > kLongTail * total) {
+        calm = 0;
+        if (++strikes >= kStrikes && active.load() > 1) {
+            active.fetch_sub(1);
+            strikes = 0;
+        }
+        return;
+    }
+    strikes = 0;
+    if (++calm >= kCalm && active.load() < count - 1) {
+        active.fetch_add(1);
+        calm = 0;
+    }
+}
+
 void zCGlideWorkers::HelpAndWait()
 {
-    if (bandsLeft.load() > 0)
+    const bool helped = bandsLeft.load() > 0;
+    if (helped)
         DrawBands(counters.back().c);
-    if (SpinUntil([this] { return Idle(); }))
-        return;
-    std::unique_lock<std::mutex> lock(mutex);
-    callerAsleep = true;
-    done.wait(lock, [this] { return Idle(); });
-    callerAsleep = false;
+    const int64_t mine = Now();
+    if (!SpinUntil([this] { return Idle(); })) {
+        std::unique_lock<std::mutex> lock(mutex);
+        callerAsleep = true;
+        done.wait(lock, [this] { return Idle(); });
+        callerAsleep = false;
+    }
+    if (helped) {
+        const int64_t end = Now();
+        Adapt((double)(end - mine) * 1e-9, (double)(end - batchStart) * 1e-9);
+    }
 }
 
 void zCGlideWorkers::Dispatch()
@@ -132,6 +171,7 @@ void zCGlideWorkers::Dispatch()
         return;
     HelpAndWait();
     std::swap(running, pending);
+    batchStart = Now();
     nextBand.store(0);
     bandsLeft.store(running.bands);
     generation.fetch_add(1);
@@ -178,6 +218,8 @@ void zCGlideWorkers::Run(int index)
         if (quit.load())
             return;
         seen = generation.load();
+        if (index >= active.load())
+            continue;               // stays out while the machine is short of turns
         // in only while the batch still has bands: a batch is replaced only when
         // nobody is inside and none is left, and the check runs after the entry
         inside.fetch_add(1);

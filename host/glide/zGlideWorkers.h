@@ -16,6 +16,10 @@
 //  they start early, but not for a handful of pixels per band), and
 //  otherwise goes on queueing, up to kMaxBatch commands. Waits spin a moment before they
 //  sleep: a thread that sleeps on a busy machine waits for a turn to run.
+//  When the last bands keep the caller waiting long for a batch (a worker
+//  that the machine held back, on a machine with other busy processes),
+//  one worker fewer takes part, so the threads that draw are not taken
+//  turns from; after a calm stretch one more takes part again.
 //  Flush waits until all is drawn and adds the pixel counters into the
 //  board's.
 // ============================================================================
@@ -66,6 +70,9 @@ private:
     void        DrawBands(zTGlideCounters& mine);
     void        Finished();                 // a band or a worker is done: wakes a sleeping caller
     void        Run(int index);
+    void        Adapt(double tail, double total);   // seconds the caller waited for others, of the batch's
+
+    int64_t     Now() const;                // nanoseconds, steady
 
     int         count;
     zTBatch     pending;                    // filled by the caller
@@ -79,6 +86,9 @@ private:
     std::atomic<bool> quit{false};
     std::atomic<int> sleepers{0};           // workers asleep on wake
     std::atomic<bool> callerAsleep{false};
+    std::atomic<int> active{0};             // workers that take part (the rest stay out)
+    int64_t     batchStart = 0;             // when the running batch was handed over
+    int         strikes = 0, calm = 0;      // batches in a row with a long or a short wait
     std::mutex  mutex;
     std::condition_variable wake, done;
 };
