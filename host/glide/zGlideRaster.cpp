@@ -799,14 +799,23 @@ bool SimdFits(const zTGlidePipe& p, bool textured)
 
 #include "zGlideSpan4.inl"
 
+// the same loops again, every function built for AVX2
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 #define ZGLIDE_AVX2 1
 #include "zGlideSpan4.inl"
 #undef ZGLIDE_AVX2
 } // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 // FULL false: the opaque case (no chroma key, alpha test, blending, fog or
 // alpha-buffer writes, colour writes on), with none of their tests.

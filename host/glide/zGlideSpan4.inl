@@ -167,6 +167,7 @@ struct alignas(32) zTBlock {
     int32_t r[kLanes], g[kLanes], b[kLanes], a[kLanes];      // iterated colour, 0..255
     int32_t fogIndex[kLanes];                   // table position, 8 fraction bits
     bool    uniform;                            // all lanes on one level with one filter
+    bool    neighbours;                         // every i10 is i00 + 1 and every i11 is i01 + 1
 };
 
 ZGLIDE_INLINE zVI Select(zVI mask, zVI a, zVI b)     // mask ? a : b
@@ -201,16 +202,21 @@ ZGLIDE_INLINE FxU32 Blend4(FxU32 c00, FxU32 c10, FxU32 c01, FxU32 c11, int32_t w
 // Blend4 of every lane at once: each texel's channels paired with its
 // neighbour's, times the lane's paired weights. The unpacks work within
 // 128-bit halves, and so do the packs that put the lanes back in order.
-ZGLIDE_INLINE zVI BilerpV(zVI c00, zVI c10, zVI c01, zVI c11, zVI wTop, zVI wBottom)
+// The pairs come interleaved byte by byte: top01 holds lanes 0 and 1 of each
+// half, top23 lanes 2 and 3.
+ZGLIDE_INLINE zVI BilerpPaired(zVI top01, zVI top23, zVI bot01, zVI bot23, zVI wTop, zVI wBottom)
 {
     const zVI zero = Zero();
-    const zVI top01 = Lo8(c00, c10), top23 = Hi8(c00, c10);
-    const zVI bot01 = Lo8(c01, c11), bot23 = Hi8(c01, c11);
     const zVI s0 = Add(Madd16(Lo8(top01, zero), Shuffle<0x00>(wTop)), Madd16(Lo8(bot01, zero), Shuffle<0x00>(wBottom)));
     const zVI s1 = Add(Madd16(Hi8(top01, zero), Shuffle<0x55>(wTop)), Madd16(Hi8(bot01, zero), Shuffle<0x55>(wBottom)));
     const zVI s2 = Add(Madd16(Lo8(top23, zero), Shuffle<0xAA>(wTop)), Madd16(Lo8(bot23, zero), Shuffle<0xAA>(wBottom)));
     const zVI s3 = Add(Madd16(Hi8(top23, zero), Shuffle<0xFF>(wTop)), Madd16(Hi8(bot23, zero), Shuffle<0xFF>(wBottom)));
     return PackU16(Pack32(Srl<8>(s0), Srl<8>(s1)), Pack32(Srl<8>(s2), Srl<8>(s3)));
+}
+
+ZGLIDE_INLINE zVI BilerpV(zVI c00, zVI c10, zVI c01, zVI c11, zVI wTop, zVI wBottom)
+{
+    return BilerpPaired(Lo8(c00, c10), Hi8(c00, c10), Lo8(c01, c11), Hi8(c01, c11), wTop, wBottom);
 }
 
 ZGLIDE_INLINE zVI FloorFixV(zVF v)
@@ -333,6 +339,7 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
         y1 = And(y1, hmask);
     }
     // rows times width stay below 2^16: 16-bit multiplies are exact
+    blk.neighbours = Bytes(Eq(x1, Add(x0, I(1)))) == kAllBytes;
     const zVI row0 = Mul16(y0, width), row1 = Mul16(y1, width);
     Store(blk.i00, Add(row0, x0));
     Store(blk.i10, Add(row0, x1));
@@ -368,12 +375,37 @@ ZGLIDE_INLINE zVI Fetch(const FxU32* tex, const int32_t* index)
 #endif
 }
 
+#ifdef ZGLIDE_AVX2
+// Each texel with its right-hand neighbour, two texels in one load, for lanes
+// first, first + 1 (low half) and first + 4, first + 5 (high half), the bytes
+// interleaved as Lo8 of the two would give them.
+ZGLIDE_INLINE zVI Pairs(const FxU32* tex, const int32_t* index, int first)
+{
+    auto pair = [&](int lane) {
+        long long v;
+        std::memcpy(&v, tex + index[lane], 8);
+        return v;
+    };
+    const __m128i lo = _mm_set_epi64x(pair(first + 1), pair(first));
+    const __m128i hi = _mm_set_epi64x(pair(first + 5), pair(first + 4));
+    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,
+                                                0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    return _mm256_shuffle_epi8(both, interleave);
+}
+#endif
+
 // The texels of all lanes after TexFrontHalf when they share a level and a
 // filter: fetched side by side and blended as Blend4 does, lane by lane.
 // Every index is within the level, also in lanes outside the span.
 ZGLIDE_INLINE zVI TexelsV(const zTGlideSampler& sm, const zTBlock& blk)
 {
     const FxU32* tex = sm.level[blk.level[0]].texels;
+#ifdef ZGLIDE_AVX2
+    if (blk.bilinear[0] && blk.neighbours)
+        return BilerpPaired(Pairs(tex, blk.i00, 0), Pairs(tex, blk.i00, 2), Pairs(tex, blk.i01, 0),
+                            Pairs(tex, blk.i01, 2), Load(blk.wTop), Load(blk.wBottom));
+#endif
     const zVI c00 = Fetch(tex, blk.i00);
     if (!blk.bilinear[0])
         return c00;
