@@ -17,8 +17,8 @@
 //
 //  BM_GlideFillBusy starts one busy process itself and prints the all-core
 //  rate's share of the quiet rate, for the board and for the peer.
-//  The labels carry the boards' own figures: a Voodoo Graphics fills about
-//  50 Mpixels/s, a Voodoo2 SLI pair about 180 Mpixels/s.
+//  The labels carry the boards' own figures in Mpixels/s (replaced by the
+//  reason when there is no usable peer).
 // ============================================================================
 #include "glide.h"
 #include "hostGlide.h"
@@ -510,6 +510,7 @@ void Fill(benchmark::State& state, bool blend, bool fog)
     hostGlideReset();
     state.counters["Mpixels/s"] = rate;
     state.counters["threads"] = threads;
+    state.SetLabel(threads == 1 ? "Voodoo Graphics about 50" : "Voodoo2 SLI about 180");
     AddPeer(state, QuietPeer(threads, blend, fog), rate, pixels);
 }
 
