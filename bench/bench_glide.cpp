@@ -6,17 +6,36 @@
 //  than the last, so every pixel passes), with and without alpha blending
 //  and table fog, on one thread and on every core. Triangles: small
 //  Gouraud-textured triangles scattered over the screen.
-//  The labels carry the boards' own figures: a Voodoo Graphics fills about
-//  50 Mpixels/s, a Voodoo2 SLI pair about 180 Mpixels/s (our goals).
+//
+//  The peer: Mesa's software OpenGL (llvmpipe), loaded at run time through
+//  EGL (the build needs none of it), draws the same frame surfaceless into a
+//  5-6-5 frame-buffer object, glFinish inside the timing. Each peer run is a
+//  child process, so LP_NUM_THREADS is read afresh (1, or every core). The
+//  peer is used only when its renderer string says llvmpipe and it passes
+//  as many pixels as the board draws (an occlusion query). ratio_vs_llvmpipe
+//  is the board's rate over the peer's: above 1 the board is faster.
+//
+//  BM_GlideFillBusy starts one busy process itself and prints the all-core
+//  rate's share of the quiet rate, for the board and for the peer.
+//  The labels carry the boards' own figures in Mpixels/s (replaced by the
+//  reason when there is no usable peer).
 // ============================================================================
 #include "glide.h"
 #include "hostGlide.h"
 
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,6 +44,11 @@ namespace {
 int AllCores()
 {
     return (int)std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+}
+
+double Seconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 GrVertex V(float x, float y, float r, float g, float b, float a, float w, float s, float t)
@@ -43,6 +67,19 @@ GrVertex V(float x, float y, float r, float g, float b, float a, float w, float 
     return v;
 }
 
+// The texture of both: 256 x 256 and its levels, 5-6-5.
+std::vector<FxU16> MipMap()
+{
+    std::vector<FxU16> tex;
+    for (int side = 256; side >= 1; side /= 2)
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                tex.push_back((FxU16)(((x * 7) ^ (y * 13)) * 0x0841 + side));
+    return tex;
+}
+
+const float kFogNear = 50.0f, kFogFar = 3000.0f;
+
 // The renderer's usual textured state on a fresh 640 x 480 board.
 void OpenBoard(int threads, bool blend, bool fog)
 {
@@ -52,11 +89,7 @@ void OpenBoard(int threads, bool blend, bool fog)
     grGlideInit();
     grSstWinOpen(0, GR_RESOLUTION_640x480, GR_REFRESH_60Hz, GR_COLORFORMAT_RGBA, GR_ORIGIN_UPPER_LEFT, 2, 1);
 
-    std::vector<FxU16> tex;
-    for (int side = 256; side >= 1; side /= 2)
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x)
-                tex.push_back((FxU16)(((x * 7) ^ (y * 13)) * 0x0841 + side));
+    std::vector<FxU16> tex = MipMap();
     GrTexInfo info{GR_LOD_1, GR_LOD_256, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, tex.data()};
     grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
     grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
@@ -79,54 +112,473 @@ void OpenBoard(int threads, bool blend, bool fog)
         grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ZERO, GR_BLEND_ZERO);
     if (fog) {
         GrFog_t table[GR_FOG_TABLE_SIZE];
-        guFogGenerateLinear(table, 50.0f, 3000.0f);
+        guFogGenerateLinear(table, kFogNear, kFogFar);
         grFogTable(table);
         grFogColorValue(0x80808000);
         grFogMode(GR_FOG_WITH_TABLE);
     }
 }
 
-// One frame: a clear and four full-screen layers, each a quad leaning into
-// the distance (w from 60 to 900 over its height), each nearer than the last.
+// One layer's corners: screen x, y, colour, alpha, w, texture s, t (texels).
+struct zTCorner {
+    float x, y, r, g, b, a, w, s, t;
+};
+
+// Frame layer k: a quad leaning into the distance (w from 60 to 900 over its
+// height), each nearer than the last.
+void Layer(int layer, float shift, zTCorner out[4])
+{
+    const float nearW = 60.0f - layer * 10.0f, farW = 900.0f - layer * 150.0f;
+    out[0] = {0, 0, 255, 200, 160, 180, farW, shift, 0};
+    out[1] = {640, 0, 160, 255, 200, 140, farW, shift + 2048, 0};
+    out[2] = {640, 480, 200, 160, 255, 220, nearW, shift + 2048, 1536};
+    out[3] = {0, 480, 255, 255, 255, 255, nearW, shift, 1536};
+}
+
+const int kLayers = 4;
+const double kFramePixels = 640.0 * 480.0 * kLayers;
+
+// One frame: a clear and the layers.
 void Frame(float shift)
 {
     grBufferClear(0, 0, 0xFFFF);
-    for (int layer = 0; layer < 4; ++layer) {
-        const float nearW = 60.0f - layer * 10.0f, farW = 900.0f - layer * 150.0f;
-        const GrVertex q[4] = {V(0, 0, 255, 200, 160, 180, farW, shift, 0),
-                               V(640, 0, 160, 255, 200, 140, farW, shift + 2048, 0),
-                               V(640, 480, 200, 160, 255, 220, nearW, shift + 2048, 1536),
-                               V(0, 480, 255, 255, 255, 255, nearW, shift, 1536)};
+    for (int layer = 0; layer < kLayers; ++layer) {
+        zTCorner c[4];
+        Layer(layer, shift, c);
+        GrVertex q[4];
+        for (int i = 0; i < 4; ++i)
+            q[i] = V(c[i].x, c[i].y, c[i].r, c[i].g, c[i].b, c[i].a, c[i].w, c[i].s, c[i].t);
         grDrawPolygonVertexList(4, q);
     }
     grSstIdle();
 }
 
-void Fill(benchmark::State& state, bool blend, bool fog, const char* goal)
+// ---- the peer ------------------------------------------------------------------
+// Only the few EGL and GL names used here, with their standard values.
+namespace gl {
+typedef void* Display;
+typedef unsigned int Enum;
+constexpr int kEglPlatformSurfaceless = 0x31DD, kEglOpenGlApi = 0x30A2, kEglNone = 0x3038;
+constexpr Enum kFramebuffer = 0x8D40, kRenderbuffer = 0x8D41, kColorAttachment0 = 0x8CE0,
+               kDepthAttachment = 0x8D00, kFramebufferComplete = 0x8CD5, kRgb565 = 0x8D62,
+               kDepthComponent16 = 0x81A5, kTexture2D = 0x0DE1, kRgb = 0x1907, kUnsignedShort565 = 0x8363,
+               kMinFilter = 0x2801, kMagFilter = 0x2800, kLinear = 0x2601, kLinearMipmapNearest = 0x2701,
+               kWrapS = 0x2802, kWrapT = 0x2803, kRepeat = 0x2901, kLodBias = 0x8501, kTextureEnv = 0x2300,
+               kTextureEnvMode = 0x2200, kModulate = 0x2100, kDepthTest = 0x0B71, kLess = 0x0201,
+               kBlend = 0x0BE2, kSrcAlpha = 0x0302, kOneMinusSrcAlpha = 0x0303, kFog = 0x0B60,
+               kFogMode = 0x0B65, kFogStart = 0x0B63, kFogEnd = 0x0B64, kFogColor = 0x0B66,
+               kFogCoordSrc = 0x8450, kFogCoord = 0x8451, kColorBufferBit = 0x4000, kDepthBufferBit = 0x0100,
+               kTriangleFan = 0x0006, kRenderer = 0x1F01, kSamplesPassed = 0x8914, kQueryResult = 0x8866,
+               kDither = 0x0BD0;
+} // namespace gl
+
+// What a peer run gives back: Mpixels/s, and pixels passed in one frame.
+struct zTPeerResult {
+    double rate = 0;
+    double pixels = 0;
+    char renderer[64] = {};
+};
+
+class zCPeer {
+public:
+    // false with the reason in why when EGL or OpenGL cannot be had
+    bool Open(std::string& why)
+    {
+        void* egl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!egl) {
+            why = "libEGL.so.1 not found";
+            return false;
+        }
+        getProc = (void* (*)(const char*))dlsym(egl, "eglGetProcAddress");
+        if (!getProc) {
+            why = "eglGetProcAddress missing";
+            return false;
+        }
+        auto platformDisplay = (gl::Display(*)(int, void*, const intptr_t*))getProc("eglGetPlatformDisplay");
+        auto initialize = (int (*)(gl::Display, int*, int*))getProc("eglInitialize");
+        auto bindApi = (int (*)(int))getProc("eglBindAPI");
+        auto createContext = (void* (*)(gl::Display, void*, void*, const int*))getProc("eglCreateContext");
+        auto makeCurrent = (int (*)(gl::Display, void*, void*, void*))getProc("eglMakeCurrent");
+        if (!platformDisplay || !initialize || !bindApi || !createContext || !makeCurrent) {
+            why = "EGL 1.5 entry points missing";
+            return false;
+        }
+        gl::Display dpy = platformDisplay(gl::kEglPlatformSurfaceless, nullptr, nullptr);
+        int major = 0, minor = 0;
+        if (!dpy || !initialize(dpy, &major, &minor) || !bindApi(gl::kEglOpenGlApi)) {
+            why = "no surfaceless EGL display";
+            return false;
+        }
+        const int attribs[] = {gl::kEglNone};
+        void* ctx = createContext(dpy, nullptr, nullptr, attribs);
+        if (!ctx || !makeCurrent(dpy, nullptr, nullptr, ctx)) {
+            why = "no OpenGL context";
+            return false;
+        }
+        return Resolve(why);
+    }
+
+    const char* Renderer() { return (const char*)getString(gl::kRenderer); }
+
+    // The board's frame state, into a 640 x 480 frame-buffer object.
+    void Prepare(bool blend, bool fog)
+    {
+        unsigned fbo = 0, rb[2] = {0, 0}, tex = 0;
+        genFramebuffers(1, &fbo);
+        bindFramebuffer(gl::kFramebuffer, fbo);
+        genRenderbuffers(2, rb);
+        bindRenderbuffer(gl::kRenderbuffer, rb[0]);
+        renderbufferStorage(gl::kRenderbuffer, gl::kRgb565, 640, 480);
+        framebufferRenderbuffer(gl::kFramebuffer, gl::kColorAttachment0, gl::kRenderbuffer, rb[0]);
+        bindRenderbuffer(gl::kRenderbuffer, rb[1]);
+        renderbufferStorage(gl::kRenderbuffer, gl::kDepthComponent16, 640, 480);
+        framebufferRenderbuffer(gl::kFramebuffer, gl::kDepthAttachment, gl::kRenderbuffer, rb[1]);
+        complete = checkFramebufferStatus(gl::kFramebuffer) == gl::kFramebufferComplete;
+        viewport(0, 0, 640, 480);
+
+        const std::vector<FxU16> data = MipMap();
+        genTextures(1, &tex);
+        bindTexture(gl::kTexture2D, tex);
+        size_t at = 0;
+        for (int level = 0, side = 256; side >= 1; ++level, side /= 2) {
+            texImage2D(gl::kTexture2D, level, (int)gl::kRgb565, side, side, 0, gl::kRgb, gl::kUnsignedShort565,
+                       data.data() + at);
+            at += (size_t)side * side;
+        }
+        texParameteri(gl::kTexture2D, gl::kMinFilter, gl::kLinearMipmapNearest);
+        texParameteri(gl::kTexture2D, gl::kMagFilter, gl::kLinear);
+        texParameteri(gl::kTexture2D, gl::kWrapS, gl::kRepeat);
+        texParameteri(gl::kTexture2D, gl::kWrapT, gl::kRepeat);
+        texParameterf(gl::kTexture2D, gl::kLodBias, 0.5f);
+        enable(gl::kTexture2D);
+        texEnvi(gl::kTextureEnv, gl::kTextureEnvMode, gl::kModulate);
+        enable(gl::kDepthTest);
+        depthFunc(gl::kLess);
+        enable(gl::kDither);
+        if (blend) {
+            enable(gl::kBlend);
+            blendFunc(gl::kSrcAlpha, gl::kOneMinusSrcAlpha);
+        }
+        fogOn = fog;
+        if (fog) {
+            const float color[4] = {0.5f, 0.5f, 0.5f, 0.0f};
+            enable(gl::kFog);
+            fogi(gl::kFogMode, (int)gl::kLinear);
+            fogf(gl::kFogStart, kFogNear);
+            fogf(gl::kFogEnd, kFogFar);
+            fogfv(gl::kFogColor, color);
+            fogi(gl::kFogCoordSrc, (int)gl::kFogCoord);
+        }
+        clearColor(0, 0, 0, 0);
+        clearDepth(1.0);
+    }
+
+    // The frame as the board draws it: vertices in clip space, so 1/w
+    // interpolates as on the board (z / w = 1 - 20 / w keeps the order).
+    void Frame(float shift)
+    {
+        clear(gl::kColorBufferBit | gl::kDepthBufferBit);
+        for (int layer = 0; layer < kLayers; ++layer) {
+            zTCorner c[4];
+            Layer(layer, shift, c);
+            begin(gl::kTriangleFan);
+            for (const zTCorner& v : c) {
+                color4f(v.r / 255.f, v.g / 255.f, v.b / 255.f, v.a / 255.f);
+                texCoord2f(v.s / 256.f, v.t / 256.f);
+                if (fogOn)
+                    fogCoordf(v.w);
+                vertex4f((v.x / 320.f - 1.f) * v.w, (1.f - v.y / 240.f) * v.w, v.w - 20.f, v.w);
+            }
+            end();
+        }
+    }
+
+    // Samples that pass in one frame.
+    double FramePixels(float shift)
+    {
+        unsigned q = 0, result = 0;
+        genQueries(1, &q);
+        beginQuery(gl::kSamplesPassed, q);
+        Frame(shift);
+        endQuery(gl::kSamplesPassed);
+        getQueryObjectuiv(q, gl::kQueryResult, &result);
+        return complete ? (double)result : -1.0;
+    }
+
+    void Finish() { finish(); }
+
+private:
+    template <typename F>
+    bool Get(F& f, const char* name, std::string& why)
+    {
+        f = (F)getProc(name);
+        if (!f)
+            why = std::string(name) + " missing";
+        return f != nullptr;
+    }
+
+    bool Resolve(std::string& why)
+    {
+        return Get(getString, "glGetString", why) && Get(genFramebuffers, "glGenFramebuffers", why) &&
+               Get(bindFramebuffer, "glBindFramebuffer", why) && Get(genRenderbuffers, "glGenRenderbuffers", why) &&
+               Get(bindRenderbuffer, "glBindRenderbuffer", why) &&
+               Get(renderbufferStorage, "glRenderbufferStorage", why) &&
+               Get(framebufferRenderbuffer, "glFramebufferRenderbuffer", why) &&
+               Get(checkFramebufferStatus, "glCheckFramebufferStatus", why) && Get(viewport, "glViewport", why) &&
+               Get(genTextures, "glGenTextures", why) && Get(bindTexture, "glBindTexture", why) &&
+               Get(texImage2D, "glTexImage2D", why) && Get(texParameteri, "glTexParameteri", why) &&
+               Get(texParameterf, "glTexParameterf", why) && Get(texEnvi, "glTexEnvi", why) &&
+               Get(enable, "glEnable", why) && Get(depthFunc, "glDepthFunc", why) &&
+               Get(blendFunc, "glBlendFunc", why) && Get(fogi, "glFogi", why) && Get(fogf, "glFogf", why) &&
+               Get(fogfv, "glFogfv", why) && Get(clearColor, "glClearColor", why) &&
+               Get(clearDepth, "glClearDepth", why) && Get(clear, "glClear", why) && Get(begin, "glBegin", why) &&
+               Get(end, "glEnd", why) && Get(color4f, "glColor4f", why) && Get(texCoord2f, "glTexCoord2f", why) &&
+               Get(fogCoordf, "glFogCoordf", why) && Get(vertex4f, "glVertex4f", why) &&
+               Get(genQueries, "glGenQueries", why) && Get(beginQuery, "glBeginQuery", why) &&
+               Get(endQuery, "glEndQuery", why) && Get(getQueryObjectuiv, "glGetQueryObjectuiv", why) &&
+               Get(finish, "glFinish", why);
+    }
+
+    void* (*getProc)(const char*) = nullptr;
+    const unsigned char* (*getString)(gl::Enum) = nullptr;
+    void (*genFramebuffers)(int, unsigned*) = nullptr;
+    void (*bindFramebuffer)(gl::Enum, unsigned) = nullptr;
+    void (*genRenderbuffers)(int, unsigned*) = nullptr;
+    void (*bindRenderbuffer)(gl::Enum, unsigned) = nullptr;
+    void (*renderbufferStorage)(gl::Enum, gl::Enum, int, int) = nullptr;
+    void (*framebufferRenderbuffer)(gl::Enum, gl::Enum, gl::Enum, unsigned) = nullptr;
+    gl::Enum (*checkFramebufferStatus)(gl::Enum) = nullptr;
+    void (*viewport)(int, int, int, int) = nullptr;
+    void (*genTextures)(int, unsigned*) = nullptr;
+    void (*bindTexture)(gl::Enum, unsigned) = nullptr;
+    void (*texImage2D)(gl::Enum, int, int, int, int, int, gl::Enum, gl::Enum, const void*) = nullptr;
+    void (*texParameteri)(gl::Enum, gl::Enum, int) = nullptr;
+    void (*texParameterf)(gl::Enum, gl::Enum, float) = nullptr;
+    void (*texEnvi)(gl::Enum, gl::Enum, int) = nullptr;
+    void (*enable)(gl::Enum) = nullptr;
+    void (*depthFunc)(gl::Enum) = nullptr;
+    void (*blendFunc)(gl::Enum, gl::Enum) = nullptr;
+    void (*fogi)(gl::Enum, int) = nullptr;
+    void (*fogf)(gl::Enum, float) = nullptr;
+    void (*fogfv)(gl::Enum, const float*) = nullptr;
+    void (*clearColor)(float, float, float, float) = nullptr;
+    void (*clearDepth)(double) = nullptr;
+    void (*clear)(unsigned) = nullptr;
+    void (*begin)(gl::Enum) = nullptr;
+    void (*end)() = nullptr;
+    void (*color4f)(float, float, float, float) = nullptr;
+    void (*texCoord2f)(float, float) = nullptr;
+    void (*fogCoordf)(float) = nullptr;
+    void (*vertex4f)(float, float, float, float) = nullptr;
+    void (*genQueries)(int, unsigned*) = nullptr;
+    void (*beginQuery)(gl::Enum, unsigned) = nullptr;
+    void (*endQuery)(gl::Enum) = nullptr;
+    void (*getQueryObjectuiv)(unsigned, gl::Enum, unsigned*) = nullptr;
+    void (*finish)() = nullptr;
+    bool complete = false, fogOn = false;
+};
+
+// The peer's side of one measurement, in the child: frames for about the
+// given time after a warm-up, the best of three rounds.
+zTPeerResult PeerMeasure(bool blend, bool fog, double seconds)
+{
+    zTPeerResult r;
+    zCPeer peer;
+    std::string why;
+    if (!peer.Open(why)) {
+        std::snprintf(r.renderer, sizeof(r.renderer), "%s", why.c_str());
+        return r;
+    }
+    std::snprintf(r.renderer, sizeof(r.renderer), "%s", peer.Renderer() ? peer.Renderer() : "?");
+    peer.Prepare(blend, fog);
+    r.pixels = peer.FramePixels(0.0f);
+    float shift = 0;
+    for (int i = 0; i < 3; ++i)
+        peer.Frame(shift += 1.0f);
+    peer.Finish();
+    for (int round = 0; round < 3; ++round) {
+        const double start = Seconds();
+        int frames = 0;
+        double now = start;
+        while (now - start < seconds / 3) {
+            peer.Frame(shift += 1.0f);
+            peer.Finish();
+            ++frames;
+            now = Seconds();
+        }
+        r.rate = std::max(r.rate, kFramePixels * frames / (now - start) / 1e6);
+    }
+    return r;
+}
+
+// Runs the peer in a child process with LP_NUM_THREADS set.
+zTPeerResult Peer(int threads, bool blend, bool fog, double seconds = 1.5)
+{
+    zTPeerResult r;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return r;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+        setenv("EGL_PLATFORM", "surfaceless", 1);
+        const zTPeerResult mine = PeerMeasure(blend, fog, seconds);
+        ssize_t written = write(fds[1], &mine, sizeof(mine));
+        (void)written;
+        _exit(0);
+    }
+    close(fds[1]);
+    if (child > 0) {
+        if (read(fds[0], &r, sizeof(r)) != (ssize_t)sizeof(r))
+            r = zTPeerResult{};
+        waitpid(child, nullptr, 0);
+    }
+    close(fds[0]);
+    return r;
+}
+
+// The peer's figures per setting, measured once in a run (the benchmark
+// library calls a benchmark more than once while it picks the iterations).
+const zTPeerResult& QuietPeer(int threads, bool blend, bool fog)
+{
+    static std::vector<std::pair<int, zTPeerResult>> known;
+    const int key = threads * 4 + (blend ? 2 : 0) + (fog ? 1 : 0);
+    for (const auto& k : known)
+        if (k.first == key)
+            return k.second;
+    known.emplace_back(key, Peer(threads, blend, fog));
+    return known.back().second;
+}
+
+// Puts the peer's figures beside the board's; false when there is no usable peer.
+bool AddPeer(benchmark::State& state, const zTPeerResult& peer, double boardRate, double boardPixels,
+             const char* rateName = "llvmpipe Mpixels/s", const char* ratioName = "ratio_vs_llvmpipe")
+{
+    if (peer.rate <= 0 || std::strstr(peer.renderer, "llvmpipe") == nullptr) {
+        state.SetLabel(std::string("no llvmpipe peer: ") + peer.renderer);
+        return false;
+    }
+    if (peer.pixels != boardPixels) {
+        state.SetLabel("peer passed " + std::to_string((long long)peer.pixels) + " pixels, the board " +
+                       std::to_string((long long)boardPixels));
+        return false;
+    }
+    state.counters[rateName] = peer.rate;
+    state.counters[ratioName] = boardRate / peer.rate;
+    return true;
+}
+
+// The board's rate over about the given time, the best of three rounds.
+double BoardRate(double seconds, float& shift)
+{
+    double best = 0;
+    for (int round = 0; round < 3; ++round) {
+        const double start = Seconds();
+        int frames = 0;
+        double now = start;
+        while (now - start < seconds / 3) {
+            Frame(shift += 1.0f);
+            ++frames;
+            now = Seconds();
+        }
+        best = std::max(best, kFramePixels * frames / (now - start) / 1e6);
+    }
+    return best;
+}
+
+double BoardFramePixels()
+{
+    grSstResetPerfStats();
+    Frame(0.0f);
+    GrSstPerfStats_t s;
+    grSstPerfStats(&s);
+    return (double)s.pixelsOut;
+}
+
+void Fill(benchmark::State& state, bool blend, bool fog)
 {
     const int threads = state.range(0) == 0 ? AllCores() : (int)state.range(0);
     OpenBoard(threads, blend, fog);
+    const double pixels = BoardFramePixels();
     float shift = 0;
+    const double start = Seconds();
     for (auto _ : state)
         Frame(shift += 1.0f);
-    GrSstPerfStats_t s;
-    grSstPerfStats(&s);
-    const double pixels = 640.0 * 480.0 * 4.0 * (double)state.iterations();
-    state.counters["Mpixels/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
-    state.counters["threads"] = threads;
-    state.SetLabel(goal);
+    const double rate = kFramePixels * (double)state.iterations() / (Seconds() - start) / 1e6;
     grGlideShutdown();
     hostGlideReset();
+    state.counters["Mpixels/s"] = rate;
+    state.counters["threads"] = threads;
+    state.SetLabel(threads == 1 ? "Voodoo Graphics about 50" : "Voodoo2 SLI about 180");
+    AddPeer(state, QuietPeer(threads, blend, fog), rate, pixels);
 }
 
 void BM_GlideFill(benchmark::State& state)
 {
-    Fill(state, false, false, state.range(0) == 1 ? "goal 50 (Voodoo Graphics)" : "goal 180 (Voodoo2 SLI)");
+    Fill(state, false, false);
 }
 
 void BM_GlideFillBlendFog(benchmark::State& state)
 {
-    Fill(state, true, true, state.range(0) == 1 ? "goal 50 (Voodoo Graphics)" : "goal 180 (Voodoo2 SLI)");
+    Fill(state, true, true);
+}
+
+// A process that keeps one core busy until it is ended.
+class zCBusyProcess {
+public:
+    zCBusyProcess()
+    {
+        child = fork();
+        if (child == 0) {
+            volatile unsigned long spin = 0;
+            const double end = Seconds() + 120.0;     // never outlives a lost parent for long
+            while (Seconds() < end)
+                for (int i = 0; i < 1000000; ++i)
+                    spin = spin + (unsigned long)i;
+            _exit(0);
+        }
+    }
+    ~zCBusyProcess()
+    {
+        if (child > 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t child = -1;
+};
+
+// All cores, quiet and then with one busy process beside: the share kept.
+void BM_GlideFillBusy(benchmark::State& state)
+{
+    const int threads = AllCores();
+    const bool blend = state.range(0) != 0, fog = blend;
+    double quiet = 0, busy = 0;
+    OpenBoard(threads, blend, fog);
+    const double pixels = BoardFramePixels();
+    float shift = 0;
+    for (auto _ : state) {
+        quiet = BoardRate(1.5, shift);
+        zCBusyProcess spinner;
+        busy = BoardRate(1.5, shift);
+    }
+    grGlideShutdown();
+    hostGlideReset();
+    state.counters["quiet Mpixels/s"] = quiet;
+    state.counters["busy Mpixels/s"] = busy;
+    state.counters["busy_share"] = busy / quiet;
+    state.counters["threads"] = threads;
+    const zTPeerResult& peerQuiet = QuietPeer(threads, blend, fog);
+    zTPeerResult peerBusy;
+    {
+        zCBusyProcess spinner;
+        peerBusy = Peer(threads, blend, fog);
+    }
+    if (AddPeer(state, peerQuiet, quiet, pixels, "llvmpipe quiet", "ratio_vs_llvmpipe") && peerBusy.rate > 0)
+        state.counters["llvmpipe busy_share"] = peerBusy.rate / peerQuiet.rate;
 }
 
 // Small triangles, about 25 pixels each.
@@ -161,4 +613,5 @@ void BM_GlideSmallTriangles(benchmark::State& state)
 
 BENCHMARK(BM_GlideFill)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlideFillBlendFog)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlideFillBusy)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlideSmallTriangles)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -13,6 +13,9 @@
 //    SKARBEL_GLIDE_THREADS  rasterizer threads; 0 or unset: one per core (at most
 //                       16), 1: everything on the calling thread. The picture
 //                       is the same pixel for pixel whatever the count.
+//    SKARBEL_GLIDE_VECTOR   pixel loops (see hostGlideSetVector): 0 one pixel at
+//                       a time, 1 SSE2, 2 AVX2; unset: the widest the
+//                       processor has. The picture is the same whatever the loops.
 // ============================================================================
 #pragma once
 
@@ -66,6 +69,15 @@ FX_ENTRY FxBool FX_CALL hostGlideSetBoard(const char* spec);
 
 // Rasterizer threads as SKARBEL_GLIDE_THREADS (0: automatic).
 FX_ENTRY void FX_CALL hostGlideSetThreads(int count);
+
+// The pixel loops: HOST_GLIDE_VECTOR_NONE draws one pixel at a time,
+// _SSE2 four at once, _AVX2 eight at once where the processor has AVX2 (the
+// level is lowered to what it has); -1 returns to SKARBEL_GLIDE_VECTOR or the
+// widest. Returns the level in effect. Every level draws the same pixels.
+#define HOST_GLIDE_VECTOR_NONE 0
+#define HOST_GLIDE_VECTOR_SSE2 1
+#define HOST_GLIDE_VECTOR_AVX2 2
+FX_ENTRY int FX_CALL hostGlideSetVector(int level);
 
 // Back to the state right after loading: window closed, memory released,
 // hooks and recorder kept.

@@ -5,6 +5,7 @@
 #include "zGlideWorkers.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -164,6 +165,24 @@ void zCGlideBoard::SetThreads(int count)
     Flush();
     threadSetting = count < 0 ? 0 : count;
     workers.reset();
+}
+
+int zCGlideBoard::SetVector(int level)
+{
+    Flush();
+    vectorLevel = ResolveVector(level);
+    StateChanged();
+    return vectorLevel;
+}
+
+int zCGlideBoard::ResolveVector(int level)
+{
+    const int widest = __builtin_cpu_supports("avx2") ? HOST_GLIDE_VECTOR_AVX2 : HOST_GLIDE_VECTOR_SSE2;
+    if (level < 0) {
+        const char* env = std::getenv("SKARBEL_GLIDE_VECTOR");
+        level = env && *env >= '0' && *env <= '9' ? std::atoi(env) : widest;
+    }
+    return std::clamp(level, (int)HOST_GLIDE_VECTOR_NONE, widest);
 }
 
 void zCGlideBoard::DefaultState()
@@ -534,6 +553,9 @@ void zCGlideBoard::BuildPipe(zTGlidePipe& p)
     p.width = width;
     p.height = height;
     p.flipY = s.origin == GR_ORIGIN_LOWER_LEFT;
+    if (vectorLevel < 0)
+        vectorLevel = ResolveVector(-1);
+    p.vector = vectorLevel;
     int x0 = std::clamp(s.clipMinX, 0, width), x1 = std::clamp(s.clipMaxX, 0, width);
     int y0 = std::clamp(s.clipMinY, 0, height), y1 = std::clamp(s.clipMaxY, 0, height);
     if (p.flipY) {
@@ -643,7 +665,7 @@ void zCGlideBoard::Submit(const zTGlideTri& tri)
     if (locksHeld > 0 || workers->Count() == 1) {
         if (workers->Count() > 1)
             Flush();
-        zGlideRasterTriangle(tri, 0, 1, 0, counters);
+        zGlideRasterTriangle(tri, 0, INT_MAX, counters);
         return;
     }
     workers->AddTriangle(tri);
@@ -869,7 +891,7 @@ void zCGlideBoard::BufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth)
         workers->AddClear(c);
     else {
         Flush();
-        zGlideRasterClear(c, 0, 1, 0);
+        zGlideRasterClear(c, 0, INT_MAX);
     }
 }
 

@@ -161,6 +161,7 @@ struct zTGlidePipe {
     int     tmuCount;                   // texture units sampled (1 or 2)
     zTGlideSampler tmu[2];
     bool    earlyDepth;                 // depth test may run before texturing
+    int     vector;                     // pixel loops, HOST_GLIDE_VECTOR_*
 };
 
 // ---- triangles -----------------------------------------------------------------------
@@ -188,17 +189,17 @@ struct zTGlideCounters {
 // Builds the triangle (false: nothing to draw: degenerate, culled, not finite).
 bool zGlideSetupTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, const zTGlidePipe& pipe,
                          FxI32 cullMode, zTGlideTri& out, bool& culled);
-// Draws the rows of the triangle that a worker owns: rows y with
-// ((y >> bandShift) % bandCount) == band. One band of count 1 draws all rows.
-void zGlideRasterTriangle(const zTGlideTri& tri, int band, int bandCount, int bandShift, zTGlideCounters& counters);
-// Clears the rows a worker owns within the clip window.
+// Draws the rows rowFirst..rowLast of the triangle (a worker's band; 0 and
+// INT_MAX draw all of it).
+void zGlideRasterTriangle(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters& counters);
+// Clears the rows rowFirst..rowLast within the clip window.
 struct zTGlideClear {
     const zTGlidePipe* pipe;
     FxU32 argb;                         // colour to write
     FxU16 auxValue;
     bool  color, aux;
 };
-void zGlideRasterClear(const zTGlideClear& clear, int band, int bandCount, int bandShift);
+void zGlideRasterClear(const zTGlideClear& clear, int rowFirst, int rowLast);
 
 // Helpers shared with the LFB pipeline path.
 FxU32 zGlideColorToArgb(GrColor_t c, FxI32 format);
@@ -244,6 +245,7 @@ public:
     void        WinClose();
     FxBool      Control(FxU32 code);
     void        SetThreads(int count);
+    int         SetVector(int level);       // returns the level in effect
 
     // drawing
     void        DrawTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c);
@@ -310,6 +312,7 @@ private:
     void        EnsureBoard();
     const zTGlidePipe* CurrentPipe();
     void        BuildPipe(zTGlidePipe& pipe);
+    static int  ResolveVector(int level);   // -1: from the environment, else the widest
     void        BuildSampler(int unit, zTGlideSampler& out);
     FxU16*      ColorBuffer(FxI32 buffer);
     void        Submit(const zTGlideTri& tri);
@@ -370,6 +373,7 @@ private:
     zTGlideCounters counters{};
     std::unique_ptr<zCGlideWorkers> workers;
     int         threadSetting = -1;         // -1: from the environment
+    int         vectorLevel = -1;           // -1: not yet chosen
 
     // frame-buffer locks
     struct zTLock {

@@ -1493,6 +1493,11 @@ FX_ENTRY void FX_CALL hostGlideSetThreads(int count)
     B().SetThreads(count);
 }
 
+FX_ENTRY int FX_CALL hostGlideSetVector(int level)
+{
+    return B().SetVector(level);
+}
+
 FX_ENTRY void FX_CALL hostGlideReset(void)
 {
     B().ResetAll();
@@ -1544,6 +1549,7 @@ FX_ENTRY void* FX_CALL hostGlideGetProcAddress(const char* name)
         {"hostGlideSetWindowSize", (void*)&hostGlideSetWindowSize},
         {"hostGlideSetBoard", (void*)&hostGlideSetBoard},
         {"hostGlideSetThreads", (void*)&hostGlideSetThreads},
+        {"hostGlideSetVector", (void*)&hostGlideSetVector},
         {"hostGlideReset", (void*)&hostGlideReset},
         {"hostGlideRecord", (void*)&hostGlideRecord},
         {"hostGlideRecordClear", (void*)&hostGlideRecordClear},

@@ -1,20 +1,47 @@
 // ============================================================================
 //  zGlideWorkers.cpp - band workers
+//
+//  The hand-over is lock-free while everybody is awake; the mutex and the
+//  condition variables are only for sleeping. The counters that decide
+//  whether a batch may be replaced (bandsLeft, inside) and whether anybody
+//  sleeps are sequentially consistent, so a check and a change on two
+//  threads always see each other in one order or the other.
 // ============================================================================
 #include "zGlideWorkers.h"
 
+#include <emmintrin.h>
+
+#include <chrono>
+
 namespace {
-constexpr size_t kBatch = 512;      // commands per hand-over
+constexpr int kSpins = 600;     // pause loops before sleeping, some tens of microseconds
+// Adapting the workers that take part: batches shorter than kMeasured say
+// nothing; a wait for the others longer than kLongTail of the batch is long,
+// kStrikes long ones in a row drop a worker, kCalm short ones take one back.
+constexpr double kMeasured = 0.001, kLongTail = 0.3;
+constexpr int kStrikes = 2, kCalm = 40;
+
+template <typename F>
+bool SpinUntil(F ready)
+{
+    for (int i = 0; i < kSpins; ++i) {
+        if (ready())
+            return true;
+        _mm_pause();
+    }
+    return ready();
 }
+} // namespace
 
 zCGlideWorkers::zCGlideWorkers(int n)
     : count(n < 1 ? 1 : n)
 {
-    counters.assign((size_t)count, zTGlideCounters{});
+    counters.resize((size_t)count);
+    active = count - 1;
     if (count > 1) {
-        pending.reserve(kBatch);
-        running.reserve(kBatch);
-        for (int i = 0; i < count; ++i)
+        pending.commands.reserve(kMaxBatch);
+        running.commands.reserve(kMaxBatch);
+        for (int i = 0; i + 1 < count; ++i)
             threads.emplace_back(&zCGlideWorkers::Run, this, i);
     }
 }
@@ -23,7 +50,7 @@ zCGlideWorkers::~zCGlideWorkers()
 {
     if (threads.empty())
         return;
-    WaitIdle();
+    HelpAndWait();
     {
         std::lock_guard<std::mutex> lock(mutex);
         quit = true;
@@ -33,52 +60,140 @@ zCGlideWorkers::~zCGlideWorkers()
         t.join();
 }
 
+void zCGlideWorkers::Queue(int firstRow, int lastRow, int64_t work)
+{
+    pending.firstRow.push_back(firstRow);
+    pending.lastRow.push_back(lastRow);
+    pending.bands = std::max(pending.bands, lastRow / kBandRows + 1);
+    pending.work += work;
+    if (pending.commands.size() >= kMaxBatch || (pending.work >= kMinWork && Idle()))
+        Dispatch();
+}
+
 void zCGlideWorkers::AddTriangle(const zTGlideTri& tri)
 {
-    zTCommand& c = pending.emplace_back();
+    zTCommand& c = pending.commands.emplace_back();
     c.isClear = false;
     c.tri = tri;
-    if (pending.size() >= kBatch)
-        Dispatch();
+    Queue(tri.minY, tri.maxY, (int64_t)(tri.maxX - tri.minX + 1) * (tri.maxY - tri.minY + 1) / 2);
 }
 
 void zCGlideWorkers::AddClear(const zTGlideClear& clear)
 {
-    zTCommand& c = pending.emplace_back();
+    zTCommand& c = pending.commands.emplace_back();
     c.isClear = true;
     c.clear = clear;
-    if (pending.size() >= kBatch)
-        Dispatch();
+    const zTGlidePipe& p = *clear.pipe;
+    Queue(p.clipY0, p.clipY1 - 1, (int64_t)(p.clipX1 - p.clipX0) * (p.clipY1 - p.clipY0));
 }
 
-void zCGlideWorkers::WaitIdle()
+bool zCGlideWorkers::Idle() const
 {
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [this] { return busy == 0; });
+    return bandsLeft.load() == 0 && inside.load() == 0;
+}
+
+void zCGlideWorkers::Finished()
+{
+    if (callerAsleep.load()) {
+        std::lock_guard<std::mutex> lock(mutex);
+        done.notify_all();
+    }
+}
+
+void zCGlideWorkers::DrawBands(zTGlideCounters& mine)
+{
+    const size_t n = running.commands.size();
+    for (;;) {
+        const int band = nextBand.fetch_add(1, std::memory_order_relaxed);
+        if (band >= running.bands)
+            return;
+        const int y0 = band * kBandRows, y1 = y0 + kBandRows - 1;
+        for (size_t i = 0; i < n; ++i) {
+            if (running.lastRow[i] < y0 || running.firstRow[i] > y1)
+                continue;
+            const zTCommand& c = running.commands[i];
+            if (c.isClear)
+                zGlideRasterClear(c.clear, y0, y1);
+            else
+                zGlideRasterTriangle(c.tri, y0, y1, mine);
+        }
+        if (bandsLeft.fetch_sub(1) == 1)
+            Finished();
+    }
+}
+
+int64_t zCGlideWorkers::Now() const
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void zCGlideWorkers::Adapt(double tail, double total)
+{
+    if (total < kMeasured)
+        return;
+    if (tail > kLongTail * total) {
+        calm = 0;
+        if (++strikes >= kStrikes && active.load() > 1) {
+            active.fetch_sub(1);
+            strikes = 0;
+        }
+        return;
+    }
+    strikes = 0;
+    if (++calm >= kCalm && active.load() < count - 1) {
+        active.fetch_add(1);
+        calm = 0;
+    }
+}
+
+void zCGlideWorkers::HelpAndWait()
+{
+    const bool helped = bandsLeft.load() > 0;
+    if (helped)
+        DrawBands(counters.back().c);
+    const int64_t mine = Now();
+    if (!SpinUntil([this] { return Idle(); })) {
+        std::unique_lock<std::mutex> lock(mutex);
+        callerAsleep = true;
+        done.wait(lock, [this] { return Idle(); });
+        callerAsleep = false;
+    }
+    if (helped) {
+        const int64_t end = Now();
+        Adapt((double)(end - mine) * 1e-9, (double)(end - batchStart) * 1e-9);
+    }
 }
 
 void zCGlideWorkers::Dispatch()
 {
-    if (pending.empty())
+    if (pending.commands.empty())
         return;
-    WaitIdle();
-    {
+    HelpAndWait();
+    std::swap(running, pending);
+    batchStart = Now();
+    nextBand.store(0);
+    bandsLeft.store(running.bands);
+    generation.fetch_add(1);
+    if (sleepers.load() > 0) {
         std::lock_guard<std::mutex> lock(mutex);
-        running.swap(pending);
-        busy = count;
-        ++generation;
+        wake.notify_all();
     }
-    pending.clear();
-    wake.notify_all();
+    pending.commands.clear();
+    pending.firstRow.clear();
+    pending.lastRow.clear();
+    pending.bands = 0;
+    pending.work = 0;
 }
 
 void zCGlideWorkers::Flush(zTGlideCounters& into)
 {
     if (!threads.empty()) {
         Dispatch();
-        WaitIdle();
+        HelpAndWait();
     }
-    for (zTGlideCounters& c : counters) {
+    for (zTOwnCounters& own : counters) {
+        zTGlideCounters& c = own.c;
         into.pixelsIn += c.pixelsIn;
         into.chromaFail += c.chromaFail;
         into.zFuncFail += c.zFuncFail;
@@ -91,25 +206,26 @@ void zCGlideWorkers::Flush(zTGlideCounters& into)
 void zCGlideWorkers::Run(int index)
 {
     unsigned seen = 0;
+    zTGlideCounters& mine = counters[(size_t)index].c;
+    auto ready = [&] { return quit.load() || generation.load() != seen; };
     for (;;) {
-        {
+        if (!SpinUntil(ready)) {
             std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [&] { return quit || generation != seen; });
-            if (quit)
-                return;
-            seen = generation;
+            ++sleepers;
+            wake.wait(lock, ready);
+            --sleepers;
         }
-        zTGlideCounters& mine = counters[(size_t)index];
-        for (const zTCommand& c : running) {
-            if (c.isClear)
-                zGlideRasterClear(c.clear, index, count, kBandShift);
-            else
-                zGlideRasterTriangle(c.tri, index, count, kBandShift, mine);
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (--busy == 0)
-                done.notify_all();
-        }
+        if (quit.load())
+            return;
+        seen = generation.load();
+        if (index >= active.load())
+            continue;               // stays out while the machine is short of turns
+        // in only while the batch still has bands: a batch is replaced only when
+        // nobody is inside and none is left, and the check runs after the entry
+        inside.fetch_add(1);
+        if (bandsLeft.load() > 0)
+            DrawBands(mine);
+        if (inside.fetch_sub(1) == 1)
+            Finished();
     }
 }

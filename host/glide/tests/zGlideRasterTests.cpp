@@ -617,3 +617,52 @@ TEST_F(GlideTest, BandThreadsDrawTheSamePixelsAsOneThread)
     EXPECT_EQ(one.second.pixelsOut, four.second.pixelsOut);
     }
 }
+
+// Every pipeline state, drawn over the whole screen in copies and across a
+// clear, is the same byte for byte with any number of threads and with the
+// pixel-at-a-time loops, the four-pixel SSE2 loops or the AVX2 ones.
+TEST_P(GlideScene, IsTheSameForAnyThreadCountAndPixelLoops)
+{
+    const zTScene& scene = GetParam();
+    zTRefState ref;
+    scene.setup(ref);
+    const std::vector<GrVertex> v = SceneTriangles(scene.perspective);
+    auto draw = [&](int threads, int vector) {
+        hostGlideSetThreads(threads);
+        hostGlideSetVector(vector);
+        Clear(Rgb565(10, 20, 30));
+        grSstResetPerfStats();
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int k = 0; k < 12; ++k)
+                for (size_t i = 0; i + 2 < v.size(); i += 3) {
+                    GrVertex t[3] = {v[i], v[i + 1], v[i + 2]};
+                    for (GrVertex& x : t) {
+                        x.x += (float)(k % 4) * 75.f + (float)pass * 3.f;
+                        x.y += (float)(k / 4) * 75.f;
+                    }
+                    grDrawTriangle(&t[0], &t[1], &t[2]);
+                }
+            if (pass == 0)
+                grBufferClear(0x00405060, 0, 0xC000);   // a clear between keeps its place in the queue
+        }
+        return std::make_pair(Read(0, 0, 320, 240), Stats());
+    };
+    const auto want = draw(1, HOST_GLIDE_VECTOR_NONE);
+    struct zTRun {
+        int threads, vector;
+    };
+    const zTRun runs[] = {{1, HOST_GLIDE_VECTOR_SSE2}, {1, HOST_GLIDE_VECTOR_AVX2}, {2, HOST_GLIDE_VECTOR_NONE},
+                          {2, HOST_GLIDE_VECTOR_AVX2}, {3, HOST_GLIDE_VECTOR_SSE2}, {3, HOST_GLIDE_VECTOR_AVX2},
+                          {8, HOST_GLIDE_VECTOR_NONE}, {8, HOST_GLIDE_VECTOR_SSE2}, {8, HOST_GLIDE_VECTOR_AVX2}};
+    for (const zTRun& run : runs) {
+        const auto got = draw(run.threads, run.vector);
+        EXPECT_EQ(got.first, want.first) << scene.name << ", " << run.threads << " threads, loops " << run.vector
+                                         << "\n" << Differences(got.first, want.first, 320);
+        EXPECT_EQ(got.second.pixelsIn, want.second.pixelsIn);
+        EXPECT_EQ(got.second.chromaFail, want.second.chromaFail);
+        EXPECT_EQ(got.second.zFuncFail, want.second.zFuncFail);
+        EXPECT_EQ(got.second.aFuncFail, want.second.aFuncFail);
+        EXPECT_EQ(got.second.pixelsOut, want.second.pixelsOut);
+    }
+    hostGlideSetVector(-1);
+}

@@ -1,0 +1,698 @@
+// ============================================================================
+//  zGlideSpan4.inl - the vector pixel loops and their helpers
+//
+//  Included twice by zGlideRaster.cpp: once for the SSE2 baseline, four
+//  pixels in a vector, and once in namespace avx2, built for AVX2 (chosen at
+//  run time where the processor has it), eight pixels in a vector. The
+//  loops are written once over the lane operations
+//  below; each lane does the same integer and single-precision arithmetic as
+//  the scalar definitions, so both widths give the same pixels.
+// ============================================================================
+
+// ---- lane operations -------------------------------------------------------------
+#ifdef ZGLIDE_AVX2
+constexpr int kLanes = 8;
+using zVI = __m256i;
+using zVF = __m256;
+ZGLIDE_INLINE zVI I(int v) { return _mm256_set1_epi32(v); }
+ZGLIDE_INLINE zVF F(float v) { return _mm256_set1_ps(v); }
+ZGLIDE_INLINE zVI Zero() { return _mm256_setzero_si256(); }
+ZGLIDE_INLINE zVI Add(zVI a, zVI b) { return _mm256_add_epi32(a, b); }
+ZGLIDE_INLINE zVI Sub(zVI a, zVI b) { return _mm256_sub_epi32(a, b); }
+ZGLIDE_INLINE zVI And(zVI a, zVI b) { return _mm256_and_si256(a, b); }
+ZGLIDE_INLINE zVI Or(zVI a, zVI b) { return _mm256_or_si256(a, b); }
+ZGLIDE_INLINE zVI AndNot(zVI a, zVI b) { return _mm256_andnot_si256(a, b); }       // ~a & b
+ZGLIDE_INLINE zVI Gt(zVI a, zVI b) { return _mm256_cmpgt_epi32(a, b); }
+ZGLIDE_INLINE zVI Eq(zVI a, zVI b) { return _mm256_cmpeq_epi32(a, b); }
+template <int N> ZGLIDE_INLINE zVI Sra(zVI a) { return _mm256_srai_epi32(a, N); }
+template <int N> ZGLIDE_INLINE zVI Srl(zVI a) { return _mm256_srli_epi32(a, N); }
+template <int N> ZGLIDE_INLINE zVI Sll(zVI a) { return _mm256_slli_epi32(a, N); }
+template <int N> ZGLIDE_INLINE zVI Srl16(zVI a) { return _mm256_srli_epi16(a, N); }
+template <int N> ZGLIDE_INLINE zVI Sll16(zVI a) { return _mm256_slli_epi16(a, N); }
+template <int M> ZGLIDE_INLINE zVI Shuffle(zVI a) { return _mm256_shuffle_epi32(a, M); }
+ZGLIDE_INLINE zVI Add16(zVI a, zVI b) { return _mm256_add_epi16(a, b); }
+ZGLIDE_INLINE zVI Mul16(zVI a, zVI b) { return _mm256_mullo_epi16(a, b); }
+ZGLIDE_INLINE zVI MulHiU16(zVI a, zVI b) { return _mm256_mulhi_epu16(a, b); }
+ZGLIDE_INLINE zVI Madd16(zVI a, zVI b) { return _mm256_madd_epi16(a, b); }
+ZGLIDE_INLINE zVI Set16(short v) { return _mm256_set1_epi16(v); }
+ZGLIDE_INLINE zVI Lo8(zVI a, zVI b) { return _mm256_unpacklo_epi8(a, b); }
+ZGLIDE_INLINE zVI Hi8(zVI a, zVI b) { return _mm256_unpackhi_epi8(a, b); }
+ZGLIDE_INLINE zVI Pack32(zVI a, zVI b) { return _mm256_packs_epi32(a, b); }
+ZGLIDE_INLINE zVI PackU16(zVI a, zVI b) { return _mm256_packus_epi16(a, b); }
+ZGLIDE_INLINE zVF FAdd(zVF a, zVF b) { return _mm256_add_ps(a, b); }
+ZGLIDE_INLINE zVF FSub(zVF a, zVF b) { return _mm256_sub_ps(a, b); }
+ZGLIDE_INLINE zVF FMul(zVF a, zVF b) { return _mm256_mul_ps(a, b); }
+ZGLIDE_INLINE zVF FDiv(zVF a, zVF b) { return _mm256_div_ps(a, b); }
+ZGLIDE_INLINE zVF FMin(zVF a, zVF b) { return _mm256_min_ps(a, b); }
+ZGLIDE_INLINE zVF FMax(zVF a, zVF b) { return _mm256_max_ps(a, b); }
+ZGLIDE_INLINE zVF FAnd(zVF a, zVF b) { return _mm256_and_ps(a, b); }
+ZGLIDE_INLINE zVF FGt(zVF a, zVF b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+ZGLIDE_INLINE zVF FZero() { return _mm256_setzero_ps(); }
+ZGLIDE_INLINE zVI Trunc(zVF a) { return _mm256_cvttps_epi32(a); }
+ZGLIDE_INLINE zVF ToF(zVI a) { return _mm256_cvtepi32_ps(a); }
+ZGLIDE_INLINE zVI Bits(zVF a) { return _mm256_castps_si256(a); }
+ZGLIDE_INLINE zVF FBits(zVI a) { return _mm256_castsi256_ps(a); }
+ZGLIDE_INLINE zVI Load(const int32_t* p) { return _mm256_load_si256((const __m256i*)p); }
+ZGLIDE_INLINE zVI LoadU(const int32_t* p) { return _mm256_loadu_si256((const __m256i*)p); }
+ZGLIDE_INLINE zVF LoadF(const float* p) { return _mm256_load_ps(p); }
+ZGLIDE_INLINE void Store(int32_t* p, zVI v) { _mm256_store_si256((__m256i*)p, v); }
+ZGLIDE_INLINE int Mask(zVI m) { return _mm256_movemask_ps(_mm256_castsi256_ps(m)); }
+ZGLIDE_INLINE int Bytes(zVI m) { return _mm256_movemask_epi8(m); }
+constexpr int kAllBytes = -1;
+// 16-bit pixels: kLanes of them in a 128-bit register, widened to lanes
+using zV16 = __m128i;
+ZGLIDE_INLINE zV16 Load16(const FxU16* p) { return _mm_loadu_si128((const __m128i*)p); }
+ZGLIDE_INLINE void Store16(FxU16* p, zV16 v) { _mm_storeu_si128((__m128i*)p, v); }
+ZGLIDE_INLINE zVI Widen16(zV16 v) { return _mm256_cvtepu16_epi32(v); }
+ZGLIDE_INLINE zV16 Narrow16(zVI v)              // 0..65535 per lane
+{
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08));
+}
+ZGLIDE_INLINE zV16 NarrowMask(zVI m)            // 0 or -1 per lane
+{
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(m, m), 0x08));
+}
+#else
+constexpr int kLanes = 4;
+using zVI = __m128i;
+using zVF = __m128;
+ZGLIDE_INLINE zVI I(int v) { return _mm_set1_epi32(v); }
+ZGLIDE_INLINE zVF F(float v) { return _mm_set1_ps(v); }
+ZGLIDE_INLINE zVI Zero() { return _mm_setzero_si128(); }
+ZGLIDE_INLINE zVI Add(zVI a, zVI b) { return _mm_add_epi32(a, b); }
+ZGLIDE_INLINE zVI Sub(zVI a, zVI b) { return _mm_sub_epi32(a, b); }
+ZGLIDE_INLINE zVI And(zVI a, zVI b) { return _mm_and_si128(a, b); }
+ZGLIDE_INLINE zVI Or(zVI a, zVI b) { return _mm_or_si128(a, b); }
+ZGLIDE_INLINE zVI AndNot(zVI a, zVI b) { return _mm_andnot_si128(a, b); }          // ~a & b
+ZGLIDE_INLINE zVI Gt(zVI a, zVI b) { return _mm_cmpgt_epi32(a, b); }
+ZGLIDE_INLINE zVI Eq(zVI a, zVI b) { return _mm_cmpeq_epi32(a, b); }
+template <int N> ZGLIDE_INLINE zVI Sra(zVI a) { return _mm_srai_epi32(a, N); }
+template <int N> ZGLIDE_INLINE zVI Srl(zVI a) { return _mm_srli_epi32(a, N); }
+template <int N> ZGLIDE_INLINE zVI Sll(zVI a) { return _mm_slli_epi32(a, N); }
+template <int N> ZGLIDE_INLINE zVI Srl16(zVI a) { return _mm_srli_epi16(a, N); }
+template <int N> ZGLIDE_INLINE zVI Sll16(zVI a) { return _mm_slli_epi16(a, N); }
+template <int M> ZGLIDE_INLINE zVI Shuffle(zVI a) { return _mm_shuffle_epi32(a, M); }
+ZGLIDE_INLINE zVI Add16(zVI a, zVI b) { return _mm_add_epi16(a, b); }
+ZGLIDE_INLINE zVI Mul16(zVI a, zVI b) { return _mm_mullo_epi16(a, b); }
+ZGLIDE_INLINE zVI MulHiU16(zVI a, zVI b) { return _mm_mulhi_epu16(a, b); }
+ZGLIDE_INLINE zVI Madd16(zVI a, zVI b) { return _mm_madd_epi16(a, b); }
+ZGLIDE_INLINE zVI Set16(short v) { return _mm_set1_epi16(v); }
+ZGLIDE_INLINE zVI Lo8(zVI a, zVI b) { return _mm_unpacklo_epi8(a, b); }
+ZGLIDE_INLINE zVI Hi8(zVI a, zVI b) { return _mm_unpackhi_epi8(a, b); }
+ZGLIDE_INLINE zVI Pack32(zVI a, zVI b) { return _mm_packs_epi32(a, b); }
+ZGLIDE_INLINE zVI PackU16(zVI a, zVI b) { return _mm_packus_epi16(a, b); }
+ZGLIDE_INLINE zVF FAdd(zVF a, zVF b) { return _mm_add_ps(a, b); }
+ZGLIDE_INLINE zVF FSub(zVF a, zVF b) { return _mm_sub_ps(a, b); }
+ZGLIDE_INLINE zVF FMul(zVF a, zVF b) { return _mm_mul_ps(a, b); }
+ZGLIDE_INLINE zVF FDiv(zVF a, zVF b) { return _mm_div_ps(a, b); }
+ZGLIDE_INLINE zVF FMin(zVF a, zVF b) { return _mm_min_ps(a, b); }
+ZGLIDE_INLINE zVF FMax(zVF a, zVF b) { return _mm_max_ps(a, b); }
+ZGLIDE_INLINE zVF FAnd(zVF a, zVF b) { return _mm_and_ps(a, b); }
+ZGLIDE_INLINE zVF FGt(zVF a, zVF b) { return _mm_cmpgt_ps(a, b); }
+ZGLIDE_INLINE zVF FZero() { return _mm_setzero_ps(); }
+ZGLIDE_INLINE zVI Trunc(zVF a) { return _mm_cvttps_epi32(a); }
+ZGLIDE_INLINE zVF ToF(zVI a) { return _mm_cvtepi32_ps(a); }
+ZGLIDE_INLINE zVI Bits(zVF a) { return _mm_castps_si128(a); }
+ZGLIDE_INLINE zVF FBits(zVI a) { return _mm_castsi128_ps(a); }
+ZGLIDE_INLINE zVI Load(const int32_t* p) { return _mm_load_si128((const __m128i*)p); }
+ZGLIDE_INLINE zVI LoadU(const int32_t* p) { return _mm_loadu_si128((const __m128i*)p); }
+ZGLIDE_INLINE zVF LoadF(const float* p) { return _mm_load_ps(p); }
+ZGLIDE_INLINE void Store(int32_t* p, zVI v) { _mm_store_si128((__m128i*)p, v); }
+ZGLIDE_INLINE int Mask(zVI m) { return _mm_movemask_ps(_mm_castsi128_ps(m)); }
+ZGLIDE_INLINE int Bytes(zVI m) { return _mm_movemask_epi8(m); }
+constexpr int kAllBytes = 0xFFFF;
+// 16-bit pixels: kLanes of them in the low half of a register
+using zV16 = __m128i;
+ZGLIDE_INLINE zV16 Load16(const FxU16* p) { return _mm_loadl_epi64((const __m128i*)p); }
+ZGLIDE_INLINE void Store16(FxU16* p, zV16 v) { _mm_storel_epi64((__m128i*)p, v); }
+ZGLIDE_INLINE zVI Widen16(zV16 v) { return _mm_unpacklo_epi16(v, _mm_setzero_si128()); }
+ZGLIDE_INLINE zV16 Narrow16(zVI v)              // 0..65535 per lane
+{
+    const __m128i biased = _mm_packs_epi32(_mm_sub_epi32(v, _mm_set1_epi32(32768)), _mm_setzero_si128());
+    return _mm_xor_si128(biased, _mm_set1_epi16((short)0x8000));
+}
+ZGLIDE_INLINE zV16 NarrowMask(zVI m)            // 0 or -1 per lane
+{
+    return _mm_packs_epi32(m, _mm_setzero_si128());
+}
+#endif
+ZGLIDE_INLINE zVI Lt(zVI a, zVI b) { return Gt(b, a); }
+ZGLIDE_INLINE int Lanes(zVI mask)                       // lanes set (no population-count instruction here)
+{
+    static const FxU8 kCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    const int m = Mask(mask);
+    return kLanes == 4 ? kCount[m] : kCount[m & 15] + kCount[m >> 4];
+}
+ZGLIDE_INLINE zV16 Select16(zV16 mask, zV16 a, zV16 b)  // mask ? a : b
+{
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+ZGLIDE_INLINE zVF Ramp()                                // 0, 1, 2, ... by lane
+{
+    alignas(32) float r[kLanes];
+    for (int i = 0; i < kLanes; ++i)
+        r[i] = (float)i;
+    return LoadF(r);
+}
+
+// ---- pixel helpers -------------------------------------------------------------
+// The front half of a vector of pixels, computed side by side in lanes with
+// the same single-precision operations as the scalar definitions above.
+struct alignas(32) zTBlock {
+    int32_t depth[kLanes];
+    int32_t i00[kLanes], i10[kLanes], i01[kLanes], i11[kLanes];  // texel indices in the level (point: i00 only)
+    int32_t wTop[kLanes], wBottom[kLanes];      // bilinear weights w00 | w10 << 16, w01 | w11 << 16
+    int32_t level[kLanes];
+    int32_t bilinear[kLanes];
+    int32_t r[kLanes], g[kLanes], b[kLanes], a[kLanes];      // iterated colour, 0..255
+    int32_t fogIndex[kLanes];                   // table position, 8 fraction bits
+    bool    uniform;                            // all lanes on one level with one filter
+    bool    neighbours;                         // every i10 is i00 + 1 and every i11 is i01 + 1
+};
+
+ZGLIDE_INLINE zVI Select(zVI mask, zVI a, zVI b)     // mask ? a : b
+{
+    return Or(And(mask, a), AndNot(mask, b));
+}
+
+ZGLIDE_INLINE zVI ClampI(zVI v, int lo, int hi)
+{
+    const zVI l = I(lo), h = I(hi);
+    v = Select(Lt(v, l), l, v);
+    return Select(Gt(v, h), h, v);
+}
+
+ZGLIDE_INLINE zVI ClampV(zVI v, zVI hi)        // 0..hi per lane
+{
+    v = Select(Lt(v, Zero()), Zero(), v);
+    return Select(Gt(v, hi), hi, v);
+}
+
+// Bilerp with the weights already paired.
+ZGLIDE_INLINE FxU32 Blend4(FxU32 c00, FxU32 c10, FxU32 c01, FxU32 c11, int32_t wTop, int32_t wBottom)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)c00), _mm_cvtsi32_si128((int)c10)), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)c01), _mm_cvtsi32_si128((int)c11)), zero);
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(top, _mm_set1_epi32(wTop)), _mm_madd_epi16(bottom, _mm_set1_epi32(wBottom)));
+    const __m128i c = _mm_srli_epi32(sum, 8);
+    return (FxU32)_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(c, zero), zero));
+}
+
+// Blend4 of every lane at once: each texel's channels paired with its
+// neighbour's, times the lane's paired weights. The unpacks work within
+// 128-bit halves, and so do the packs that put the lanes back in order.
+// The pairs come interleaved byte by byte: top01 holds lanes 0 and 1 of each
+// half, top23 lanes 2 and 3.
+ZGLIDE_INLINE zVI BilerpPaired(zVI top01, zVI top23, zVI bot01, zVI bot23, zVI wTop, zVI wBottom)
+{
+    const zVI zero = Zero();
+    const zVI s0 = Add(Madd16(Lo8(top01, zero), Shuffle<0x00>(wTop)), Madd16(Lo8(bot01, zero), Shuffle<0x00>(wBottom)));
+    const zVI s1 = Add(Madd16(Hi8(top01, zero), Shuffle<0x55>(wTop)), Madd16(Hi8(bot01, zero), Shuffle<0x55>(wBottom)));
+    const zVI s2 = Add(Madd16(Lo8(top23, zero), Shuffle<0xAA>(wTop)), Madd16(Lo8(bot23, zero), Shuffle<0xAA>(wBottom)));
+    const zVI s3 = Add(Madd16(Hi8(top23, zero), Shuffle<0xFF>(wTop)), Madd16(Hi8(bot23, zero), Shuffle<0xFF>(wBottom)));
+    return PackU16(Pack32(Srl<8>(s0), Srl<8>(s1)), Pack32(Srl<8>(s2), Srl<8>(s3)));
+}
+
+ZGLIDE_INLINE zVI BilerpV(zVI c00, zVI c10, zVI c01, zVI c11, zVI wTop, zVI wBottom)
+{
+    return BilerpPaired(Lo8(c00, c10), Hi8(c00, c10), Lo8(c01, c11), Hi8(c01, c11), wTop, wBottom);
+}
+
+ZGLIDE_INLINE zVI FloorFixV(zVF v)
+{
+    v = FMax(v, F(-1073741824.f));      // NaN becomes the low limit, as FloorFix
+    v = FMin(v, F(1073741824.f));
+    const zVI i = Trunc(v);
+    return Add(i, Bits(FGt(ToF(i), v)));
+}
+
+ZGLIDE_INLINE zVI Clamp255V(zVF v)                  // as Clamp255f
+{
+    return Trunc(FMin(FMax(v, FZero()), F(255.f)));
+}
+
+ZGLIDE_INLINE zVI WDepthV(zVF q)
+{
+    const zVI positive = Bits(FGt(q, FZero()));
+    zVI t = Sra<11>(Sub(I(0x3F800000), Bits(q)));
+    t = Select(Gt(t, Zero()), t, Zero());
+    t = Select(Gt(t, I(0xFFFF)), I(0xFFFF), t);
+    return Select(positive, t, I(0xFFFF));
+}
+
+// As FogFromQ: the table position from the bits of 1/w, the far end for 1/w <= 0.
+ZGLIDE_INLINE zVI FogIndexV(zVF q)
+{
+    const zVI positive = Bits(FGt(q, FZero()));
+    zVI t = Sra<13>(Sub(I(0x3F800000), Bits(q)));
+    t = Select(Gt(t, Zero()), t, Zero());
+    t = Select(Gt(t, I(63 << 8)), I(63 << 8), t);
+    return Select(positive, t, I(63 << 8));
+}
+
+// The texture front half of the lanes: level of detail, level, filter,
+// texel indices and bilinear weights into the block. S, T and Q are the
+// unit's iterated values of the lanes.
+struct zTTexFront {
+    const zTGlideSampler* sm;
+    zVF gSx, gTx, gQx, gSy, gTy, gQy;
+};
+
+ZGLIDE_INLINE zTTexFront TexFront(const zTGlideSampler& sm, const zTGlidePlane* tp)
+{
+    return zTTexFront{&sm, F(tp[0].gx), F(tp[1].gx), F(tp[2].gx), F(tp[0].gy), F(tp[1].gy), F(tp[2].gy)};
+}
+
+ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lodDither, zTBlock& blk)
+{
+    const zTGlideSampler& sm = *f.sm;
+    const zVF absMask = FBits(I(0x7FFFFFFF));
+    const zVF w = FDiv(F(1.0f), Q);
+    const zVF s = FMul(S, w);
+    const zVF t = FMul(T, w);
+    zVI lod = I(sm.largeLod << 8);
+    if (sm.needLod) {
+        // the largest screen derivative of s and t, in the order SampleUnit takes them
+        zVF m = FAnd(absMask, FSub(f.gSx, FMul(s, f.gQx)));
+        m = FMax(m, FAnd(absMask, FSub(f.gTx, FMul(t, f.gQx))));
+        m = FMax(m, FAnd(absMask, FSub(f.gSy, FMul(s, f.gQy))));
+        m = FMax(m, FAnd(absMask, FSub(f.gTy, FMul(t, f.gQy))));
+        const zVF mw = FMul(m, w);
+        const zVI log2 = Sra<15>(Sub(Bits(mw), I(0x3F800000)));
+        lod = Select(Bits(FGt(mw, FZero())), log2, I(-32768));
+        lod = Add(lod, I(sm.lodBias));
+    }
+    const zVI magnify = Lt(lod, I(sm.largeLod << 8));
+    const zVI bil = Select(magnify, I(sm.bilinearMag ? -1 : 0), I(sm.bilinearMin ? -1 : 0));
+    zVI level;
+    if (sm.mipMode == GR_MIPMAP_DISABLE)
+        level = I(sm.largeLod);
+    else
+        level = ClampI(Sra<8>(Add(lod, lodDither)), sm.largeLod, sm.smallLod);
+    Store(blk.level, level);
+    Store(blk.bilinear, bil);
+    // the levels' sizes, alike in all lanes nearly always
+    zVF scale;
+    zVI wmask, hmask, width;
+    const int l0 = blk.level[0];
+    const int bilMask = Bytes(bil);
+    blk.uniform = false;
+    if (Bytes(Eq(level, I(l0))) == kAllBytes) {
+        blk.uniform = bilMask == 0 || bilMask == kAllBytes;
+        const zTGlideLevel& lv = sm.level[l0];
+        scale = F(lv.scale);
+        wmask = I(lv.wmask);
+        hmask = I(lv.hmask);
+        width = I(lv.wmask + 1);
+    } else {
+        alignas(32) float scales[kLanes];
+        alignas(32) int32_t wmasks[kLanes], hmasks[kLanes];
+        for (int i = 0; i < kLanes; ++i) {
+            const zTGlideLevel& lv = sm.level[blk.level[i]];
+            scales[i] = lv.scale;
+            wmasks[i] = lv.wmask;
+            hmasks[i] = lv.hmask;
+        }
+        scale = LoadF(scales);
+        wmask = Load(wmasks);
+        hmask = Load(hmasks);
+        width = Add(wmask, I(1));
+    }
+    const zVI off = And(bil, I(128));
+    const zVI u = Sub(FloorFixV(FMul(s, scale)), off);
+    const zVI v = Sub(FloorFixV(FMul(t, scale)), off);
+    zVI x0 = Sra<8>(u), y0 = Sra<8>(v);
+    zVI x1 = Add(x0, I(1)), y1 = Add(y0, I(1));
+    if (sm.clampS) {
+        x0 = ClampV(x0, wmask);
+        x1 = ClampV(x1, wmask);
+    } else {
+        x0 = And(x0, wmask);
+        x1 = And(x1, wmask);
+    }
+    if (sm.clampT) {
+        y0 = ClampV(y0, hmask);
+        y1 = ClampV(y1, hmask);
+    } else {
+        y0 = And(y0, hmask);
+        y1 = And(y1, hmask);
+    }
+    // rows times width stay below 2^16: 16-bit multiplies are exact
+    blk.neighbours = Bytes(Eq(x1, Add(x0, I(1)))) == kAllBytes;
+    const zVI row0 = Mul16(y0, width), row1 = Mul16(y1, width);
+    Store(blk.i00, Add(row0, x0));
+    Store(blk.i10, Add(row0, x1));
+    Store(blk.i01, Add(row1, x0));
+    Store(blk.i11, Add(row1, x1));
+    const zVI fu = And(u, I(255)), fv = And(v, I(255));
+    const zVI w11 = Srl<8>(Mul16(fu, fv));
+    const zVI w10 = Sub(fu, w11), w01 = Sub(fv, w11);
+    const zVI w00 = Add(Sub(Sub(I(256), fu), fv), w11);
+    Store(blk.wTop, Or(w00, Sll<16>(w10)));
+    Store(blk.wBottom, Or(w01, Sll<16>(w11)));
+}
+
+// The texel of lane i after TexFrontHalf.
+ZGLIDE_INLINE FxU32 TexelOf(const zTGlideSampler& sm, const zTBlock& blk, int i)
+{
+    const FxU32* tex = sm.level[blk.level[i]].texels;
+    if (blk.bilinear[i])
+        return Blend4(tex[blk.i00[i]], tex[blk.i10[i]], tex[blk.i01[i]], tex[blk.i11[i]], blk.wTop[i], blk.wBottom[i]);
+    return tex[blk.i00[i]];
+}
+
+// The texels of all lanes at one index after TexFrontHalf. Loads lane by
+// lane: on the processors we measured, quicker than the AVX2 gather.
+ZGLIDE_INLINE zVI Fetch(const FxU32* tex, const int32_t* index)
+{
+#ifdef ZGLIDE_AVX2
+    const __m128i lo = _mm_setr_epi32((int)tex[index[0]], (int)tex[index[1]], (int)tex[index[2]], (int)tex[index[3]]);
+    const __m128i hi = _mm_setr_epi32((int)tex[index[4]], (int)tex[index[5]], (int)tex[index[6]], (int)tex[index[7]]);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+#else
+    return _mm_setr_epi32((int)tex[index[0]], (int)tex[index[1]], (int)tex[index[2]], (int)tex[index[3]]);
+#endif
+}
+
+#ifdef ZGLIDE_AVX2
+// Each texel with its right-hand neighbour, two texels in one load, for lanes
+// first, first + 1 (low half) and first + 4, first + 5 (high half), the bytes
+// interleaved as Lo8 of the two would give them.
+ZGLIDE_INLINE zVI Pairs(const FxU32* tex, const int32_t* index, int first)
+{
+    auto pair = [&](int lane) {
+        long long v;
+        std::memcpy(&v, tex + index[lane], 8);
+        return v;
+    };
+    const __m128i lo = _mm_set_epi64x(pair(first + 1), pair(first));
+    const __m128i hi = _mm_set_epi64x(pair(first + 5), pair(first + 4));
+    const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,
+                                                0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    return _mm256_shuffle_epi8(both, interleave);
+}
+#endif
+
+// The texels of all lanes after TexFrontHalf when they share a level and a
+// filter: fetched side by side and blended as Blend4 does, lane by lane.
+// Every index is within the level, also in lanes outside the span.
+ZGLIDE_INLINE zVI TexelsV(const zTGlideSampler& sm, const zTBlock& blk)
+{
+    const FxU32* tex = sm.level[blk.level[0]].texels;
+#ifdef ZGLIDE_AVX2
+    if (blk.bilinear[0] && blk.neighbours)
+        return BilerpPaired(Pairs(tex, blk.i00, 0), Pairs(tex, blk.i00, 2), Pairs(tex, blk.i01, 0),
+                            Pairs(tex, blk.i01, 2), Load(blk.wTop), Load(blk.wBottom));
+#endif
+    const zVI c00 = Fetch(tex, blk.i00);
+    if (!blk.bilinear[0])
+        return c00;
+    return BilerpV(c00, Fetch(tex, blk.i10), Fetch(tex, blk.i01), Fetch(tex, blk.i11), Load(blk.wTop), Load(blk.wBottom));
+}
+
+// 8-bit channels to 5-6-5, in the low 16 bits of each lane (the 16-bit
+// operations leave the zero high halves alone). (v * 496) / 255 is
+// mulhi(v << 1, 63737) and (v * 1008) / 255 is mulhi(v << 2, 64765),
+// exactly, for 0..255.
+ZGLIDE_INLINE zVI Pack565V(zVI r, zVI g, zVI b, zVI dither, bool on)
+{
+    zVI r5, g6, b5;
+    if (on) {
+        r5 = Srl16<4>(Add16(MulHiU16(Sll16<1>(r), Set16((short)63737)), dither));
+        g6 = Srl16<4>(Add16(MulHiU16(Sll16<2>(g), Set16((short)64765)), dither));
+        b5 = Srl16<4>(Add16(MulHiU16(Sll16<1>(b), Set16((short)63737)), dither));
+    } else {
+        r5 = Srl<3>(r);
+        g6 = Srl<2>(g);
+        b5 = Srl<3>(b);
+    }
+    return Or(Or(Sll<11>(r5), Sll<5>(g6)), b5);
+}
+
+ZGLIDE_INLINE zVI Nine(zVI f)                           // F9 per lane
+{
+    return Add(f, Srl<7>(f));
+}
+
+ZGLIDE_INLINE zVI Scale(zVI v, zVI f9)                  // (v * f9) >> 8 for v, f9 below 2^8, 2^9
+{
+    return Srl<8>(Mul16(v, f9));
+}
+
+// The lanes where Compare(function, value, reference) holds.
+ZGLIDE_INLINE zVI Pass(int function, zVI value, zVI reference)
+{
+    if ((unsigned)function > 7u)
+        return I(-1);
+    zVI pass = Zero();
+    if (function & 1)
+        pass = Or(pass, Lt(value, reference));
+    if (function & 2)
+        pass = Or(pass, Eq(value, reference));
+    if (function & 4)
+        pass = Or(pass, Gt(value, reference));
+    return pass;
+}
+
+// The colour from 5-6-5, each channel widened by repeating its top bits.
+ZGLIDE_INLINE void Unpack565V(zVI d, zVI& r, zVI& g, zVI& b)
+{
+    const zVI d5r = Srl<11>(d), d6g = And(Srl<5>(d), I(63)), d5b = And(d, I(31));
+    r = Or(Sll<3>(d5r), Srl<2>(d5r));
+    g = Or(Sll<2>(d6g), Srl<4>(d6g));
+    b = Or(Sll<3>(d5b), Srl<2>(d5b));
+}
+
+// A vector of pixels at once for the renderer's usual states on screens
+// whose width is a multiple of the lanes: the depth test, chroma key on the
+// texture, the colour, its usual alpha combines and the alpha test, table
+// fog, the blends one-zero, alpha, add and multiply, dithering and the
+// writes.
+template <int COLOR, int DEPTH>
+void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters& counters)
+{
+    constexpr bool kTex = COLOR >= kFastModulate;
+    const zTGlidePipe& p = *tri.pipe;
+    const zTGlideSampler& sm = p.tmu[0];
+    const bool texOn = kTex && sm.enabled;
+    const bool writeDepth = DEPTH != kFastNoDepth && p.writeDepth;
+    const zVI depthBias = I(p.depthBias);
+    const int depthFunction = p.depthFunction;
+    const bool chroma = kTex && p.chroma;
+    const zVI chromaKey = I((int)p.chromaKey);
+    const bool alphaTest = p.alphaTestFunction != GR_CMP_ALWAYS;
+    const zVI alphaRef = I(p.alphaTestRef);
+    const int alphaKind = SimdAlpha(p);
+    const int blend = SimdBlend(p);
+    const bool fog = (p.fogMode & 0xFF) == GR_FOG_WITH_TABLE;
+    const bool early = DEPTH != kFastNoDepth && !chroma && !alphaTest;
+    const int ditherKind = DitherKind(p.ditherMode);
+    const bool ditherOn = ditherKind != 0;
+    const bool mipDither = sm.mipMode == GR_MIPMAP_NEAREST_DITHER;
+    const zVI constR = I((int)((p.constantColor >> 16) & 255));
+    const zVI constG = I((int)((p.constantColor >> 8) & 255));
+    const zVI constB = I((int)(p.constantColor & 255));
+    const zVI constA = I((int)(p.constantColor >> 24));
+    const zVI fogR = I((int)((p.fogColor >> 16) & 255));
+    const zVI fogG = I((int)((p.fogColor >> 8) & 255));
+    const zVI fogB = I((int)(p.fogColor & 255));
+    const bool needIter = COLOR == kFastIter || COLOR == kFastModulate || COLOR == kFastAdd;
+    const bool needIterAlpha = alphaKind == kSimdAlphaIterTimesConst || alphaKind == kSimdAlphaTexTimesIter ||
+                               alphaKind == kSimdAlphaIter;
+    const zVI mask8 = I(255);
+
+    const zTGlidePlane* tp = tri.tex[0];
+    const zTTexFront front = TexFront(sm, tp);
+    const bool sameQ = kTex && !sm.ownW;
+    const zVF ramp = Ramp();
+    const zVI lanes = Trunc(ramp);
+
+    FxU32 in = 0, chromaFail = 0, zFail = 0, aFail = 0, out = 0;
+    zTBlock blk;
+    alignas(32) FxU32 texel[kLanes];
+    alignas(32) int32_t fogValue[kLanes];
+
+    zCSpanWalker walker(tri);
+    const int yEnd = std::min(tri.maxY, rowLast);
+    for (int y = std::max(tri.minY, rowFirst); y <= yEnd; ++y) {
+        int xmin, xmax;
+        if (!walker.Row(y, xmin, xmax))
+            continue;
+        const float fdy = (float)(y - tri.oy);
+        zVF rowC[4], gxC[4];
+        for (int i = 0; i < 4; ++i) {
+            rowC[i] = F(tri.rgba[i].base + tri.rgba[i].gy * fdy);
+            gxC[i] = F(tri.rgba[i].gx);
+        }
+        const zVF rowZ = F(tri.z.base + tri.z.gy * fdy), gxZ = F(tri.z.gx);
+        const zVF rowQ = F(tri.q.base + tri.q.gy * fdy), gxQ = F(tri.q.gx);
+        const zVF rowS = F(tp[0].base + tp[0].gy * fdy), gxS = F(tp[0].gx);
+        const zVF rowT = F(tp[1].base + tp[1].gy * fdy), gxT = F(tp[1].gx);
+        const zVF rowTQ = F(tp[2].base + tp[2].gy * fdy), gxTQ = F(tp[2].gx);
+        const int32_t* ditherCells = kDitherRows.cell[ditherKind][y & 3];
+        const int32_t* lodCells = kDitherRows.lod[y & 3];
+        FxU16* colorRow = p.color + (size_t)y * p.stride;
+        FxU16* auxRow = p.aux ? p.aux + (size_t)y * p.stride : nullptr;
+        const zVI spanHi = I(xmax + 1);
+
+        // vectors from the span's first pixel on, the last one moved back to end
+        // within the row; pixels before `start` are drawn already
+        const int lastStart = p.stride - kLanes;
+        int x0 = std::min(xmin, lastStart);
+        zVI dither, lodDither;
+        auto cells = [&] {      // the dither of the vector at x0; moves only with x0 & 3
+            dither = LoadU(ditherCells + (x0 & 3));
+            lodDither = mipDither ? LoadU(lodCells + (x0 & 3)) : Zero();
+        };
+        auto advance = [&](int start) {
+            const int next = std::min(start, lastStart);
+            const bool moved = ((next ^ x0) & 3) != 0;
+            x0 = next;
+            if (moved)
+                cells();
+        };
+        cells();
+        for (int start = xmin; start <= xmax; start = x0 + kLanes, advance(start)) {
+            const bool whole = x0 >= start && x0 + kLanes - 1 <= xmax;
+            const zVI xs = Add(I(x0), lanes);
+            const zVI valid = whole ? I(-1) : And(Gt(xs, I(start - 1)), Lt(xs, spanHi));
+            const zVF fdx = FAdd(F((float)(x0 - tri.ox)), ramp);
+            const zVF q = FAdd(rowQ, FMul(gxQ, fdx));
+            const int validCount = whole ? kLanes : Lanes(valid);
+            in += (FxU32)validCount;
+
+            // the depth test first when nothing else can reject: only survivors need a texel
+            zVI alive = valid, depth = Zero(), depthPass = valid;
+            if (DEPTH != kFastNoDepth) {
+                if (DEPTH == kFastW)
+                    depth = ClampI(Add(WDepthV(q), depthBias), 0, 65535);
+                else {
+                    const zVF z = FAdd(rowZ, FMul(gxZ, fdx));
+                    depth = ClampI(Add(Trunc(FMin(FMax(z, FZero()), F(65535.f))), depthBias), 0, 65535);
+                }
+                depthPass = Pass(depthFunction, depth, Widen16(Load16(auxRow + x0)));
+                if (early) {
+                    alive = And(valid, depthPass);
+                    zFail += (FxU32)(validCount - Lanes(alive));
+                }
+            }
+            if (!Mask(alive))
+                continue;
+
+            zVI tx = Zero();
+            if (kTex && texOn) {
+                TexFrontHalf(front, FAdd(rowS, FMul(gxS, fdx)), FAdd(rowT, FMul(gxT, fdx)),
+                             sameQ ? q : FAdd(rowTQ, FMul(gxTQ, fdx)), lodDither, blk);
+                if (blk.uniform)
+                    tx = TexelsV(sm, blk);
+                else {
+                    Store((int32_t*)texel, Zero());
+                    for (int bits = Mask(alive); bits; bits &= bits - 1) {
+                        const int i = __builtin_ctz((unsigned)bits);
+                        texel[i] = TexelOf(sm, blk, i);
+                    }
+                    tx = Load((const int32_t*)texel);
+                }
+            }
+            if (chroma) {
+                const zVI keyed = And(alive, Eq(And(tx, I(0xFFFFFF)), chromaKey));
+                chromaFail += (FxU32)Lanes(keyed);
+                alive = AndNot(keyed, alive);
+            }
+            if (DEPTH != kFastNoDepth && !early) {
+                zFail += (FxU32)Lanes(AndNot(depthPass, alive));
+                alive = And(alive, depthPass);
+            }
+
+            zVI r = constR, g = constG, b = constB, a = constA, ia = Zero();
+            if (needIter) {
+                r = Clamp255V(FAdd(rowC[0], FMul(gxC[0], fdx)));
+                g = Clamp255V(FAdd(rowC[1], FMul(gxC[1], fdx)));
+                b = Clamp255V(FAdd(rowC[2], FMul(gxC[2], fdx)));
+            }
+            if (needIterAlpha)
+                ia = Clamp255V(FAdd(rowC[3], FMul(gxC[3], fdx)));
+            const zVI ta = Srl<24>(tx);
+            if (kTex) {
+                const zVI tr = And(Srl<16>(tx), mask8);
+                const zVI tg = And(Srl<8>(tx), mask8);
+                const zVI tb = And(tx, mask8);
+                if (COLOR == kFastModulate) {
+                    r = Scale(tr, Nine(r));
+                    g = Scale(tg, Nine(g));
+                    b = Scale(tb, Nine(b));
+                } else if (COLOR == kFastDecal) {
+                    r = tr;
+                    g = tg;
+                    b = tb;
+                } else {
+                    r = ClampI(Add(tr, r), 0, 255);
+                    g = ClampI(Add(tg, g), 0, 255);
+                    b = ClampI(Add(tb, b), 0, 255);
+                }
+            }
+            switch (alphaKind) {
+            case kSimdAlphaIterTimesConst: a = Scale(ia, Nine(constA)); break;
+            case kSimdAlphaTexTimesIter:   a = Scale(ta, Nine(ia)); break;
+            case kSimdAlphaIter:           a = ia; break;
+            default:                       break;
+            }
+            if (alphaTest) {
+                const zVI pass = Pass(p.alphaTestFunction, a, alphaRef);
+                aFail += (FxU32)Lanes(AndNot(pass, alive));
+                alive = And(alive, pass);
+            }
+            const int aliveCount = Lanes(alive);
+            if (!aliveCount)
+                continue;
+
+            if (fog) {
+                // between two table entries, lane by lane
+                Store(blk.fogIndex, FogIndexV(q));
+                for (int i = 0; i < kLanes; ++i) {
+                    const int at = blk.fogIndex[i] >> 8, frac = blk.fogIndex[i] & 255;
+                    fogValue[i] = at >= 63 ? p.fogTable[63]
+                                           : p.fogTable[at] + (((p.fogTable[at + 1] - p.fogTable[at]) * frac) >> 8);
+                }
+                const zVI f9 = Nine(Load(fogValue));
+                // c + (((fog - c) * f9) >> 8): signed products through multiply-add with zero high halves
+                r = Add(r, Sra<8>(Madd16(Sub(fogR, r), f9)));
+                g = Add(g, Sra<8>(Madd16(Sub(fogG, g), f9)));
+                b = Add(b, Sra<8>(Madd16(Sub(fogB, b), f9)));
+            }
+
+            const zV16 oldColor = Load16(colorRow + x0);
+            if (blend != kSimdBlendOff) {
+                zVI dr, dg, db;
+                Unpack565V(Widen16(oldColor), dr, dg, db);
+                if (blend == kSimdBlendAlpha) {
+                    const zVI s9 = Nine(a), d9 = Sub(I(256), s9);
+                    r = Add(Scale(r, s9), Scale(dr, d9));
+                    g = Add(Scale(g, s9), Scale(dg, d9));
+                    b = Add(Scale(b, s9), Scale(db, d9));
+                } else if (blend == kSimdBlendAdd) {
+                    const zVI s9 = Nine(a);
+                    r = ClampI(Add(Scale(r, s9), dr), 0, 255);
+                    g = ClampI(Add(Scale(g, s9), dg), 0, 255);
+                    b = ClampI(Add(Scale(b, s9), db), 0, 255);
+                } else {
+                    r = Scale(r, Nine(dr));
+                    g = Scale(g, Nine(dg));
+                    b = Scale(b, Nine(db));
+                }
+            }
+            const zV16 alive16 = NarrowMask(alive);
+            Store16(colorRow + x0, Select16(alive16, Narrow16(Pack565V(r, g, b, dither, ditherOn)), oldColor));
+            if (writeDepth)
+                Store16(auxRow + x0, Select16(alive16, Narrow16(depth), Load16(auxRow + x0)));
+            out += (FxU32)aliveCount;
+        }
+    }
+    counters.pixelsIn += in;
+    counters.chromaFail += chromaFail;
+    counters.zFuncFail += zFail;
+    counters.aFuncFail += aFail;
+    counters.pixelsOut += out;
+}
