@@ -137,9 +137,12 @@ bool zCArchiver::In(void* data, uint32_t count)
         return false;
     // The file is the data: a short read is its end.
     if (file->Read(data, long(count)) != long(count)) {
+        readPos = -1;
         ReportDamage("D: zArchiver(zCArchiver::Read): archive data ends early, at " + zTEXT(file->Pos()), true);
         return false;
     }
+    if (readPos >= 0)
+        readPos += long(count);
     return true;
 }
 
@@ -153,6 +156,8 @@ int zCArchiver::InByte()
     char ch;
     if (!file || file->ReadChar(ch) != 0)
         return -1;
+    if (readPos >= 0)
+        ++readPos;
     return uint8_t(ch);
 }
 
@@ -218,8 +223,8 @@ bool zCArchiver::ReadLine(zTEXT& line)
         } else {
             if (c == '\n' || c == '\r')
                 break;
-            if (c == '\t')
-                continue;
+            if (c == '\t' && line.empty())
+                continue;                       // indentation; a tab inside a value is kept
         }
         line += char(c);
     }
@@ -232,7 +237,7 @@ bool zCArchiver::EndOfArchive()
         return true;                            // nothing more can be read from here
     if (!file || buffer)
         return false;
-    return file->Eof() || dataEnd < file->Pos() + 3;
+    return file->Eof() || dataEnd < Tell() + 3;
 }
 
 // ============================================================================
@@ -249,6 +254,8 @@ void zCArchiver::SetReadSource()
     writeFailed = false;
     streamLost = false;
     damageReported = false;
+    missingReads = 0;
+    readPos = -1;
     if (buffer)
         dataEnd = long(buffer->usedSize);
     else
@@ -421,6 +428,7 @@ bool zCArchiver::FindEntry(const char* name)
 
     zTEXT line;
     int rewinds = 0;
+    const long searchStart = Tell();
     while (ReadLine(line)) {
         if (line == "[]") {
             // The end of the innermost chunk: look once more from its start,
@@ -441,14 +449,20 @@ bool zCArchiver::FindEntry(const char* name)
         const size_t keyLen = keyStart == std::string::npos ? 0 :
                               (keyEnd == std::string::npos ? line.size() : keyEnd) - keyStart;
         if (keyLen == std::strlen(name) && (keyLen == 0 || line.compare(keyStart, keyLen, name) == 0)) {
-            const size_t colon = line.find(':');
+            const size_t colon = line.find(':', keyStart + keyLen);   // a colon in the name is no type
             if (colon != std::string::npos)
                 valueText.assign(line, colon + 1, std::string::npos);
             return true;
         }
         testOrderDiffers = true;
     }
+    // Outside every chunk the search does not wrap around: a miss there goes
+    // back to where the search began, so that one missing entry does not hide
+    // the ones after it. (Inside a chunk the search has already wrapped.)
+    if (GetChunkDepth() == 0)
+        SeekTo(searchStart);
     testEntryNotFound = true;
+    ++missingReads;
     zLOG::Report(zERR_WARN, kArchiveChannel, zTEXT("D: zArchiver(zCArchiver::Read..): expected entry not found: ") + name);
     return false;
 }
@@ -765,7 +779,10 @@ zCObject* zCArchiver::ReadObject(const char* name, zCObject* useThis)
 
 bool zCArchiver::FetchBinary(void* data, uint32_t count)
 {
-    return In(data, count);
+    if (In(data, count))
+        return true;
+    ++missingReads;
+    return false;
 }
 
 void zCArchiver::ReadInt(const char* name, int& value)
@@ -857,8 +874,10 @@ int zCArchiver::ReadBool(const char* name)
 void zCArchiver::ReadString(const char* name, zTEXT& value)
 {
     if (binary) {
-        if (!InZeroString(value))
+        if (!InZeroString(value)) {
             value.clear();
+            ++missingReads;
+        }
     } else {
         FindEntry(name);                        // the value text is empty when missing
         value = valueText;
