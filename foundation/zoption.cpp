@@ -40,6 +40,21 @@ float BitsFloat(uint32_t bits)
 
 zTEXT EntryName(const zTEXT& name, const char* suffix) { return name + suffix; }
 
+// The store's typed get: an unset option takes the default first; a refused
+// name (no option) gives the default and 0.
+template <class T, class In>
+int GetWithDefault(zCOptionValue* option, T& out, const T& defaultValue, int (zCOptionValue::*set)(In),
+                   int (zCOptionValue::*get)(T&, In) const)
+{
+    if (!option) {
+        out = defaultValue;
+        return 0;
+    }
+    if (option->GetType() == zOPT_TYPE_UNSET)
+        (option->*set)(defaultValue);
+    return (option->*get)(out, defaultValue);
+}
+
 } // namespace
 
 // ============================================================================
@@ -357,50 +372,22 @@ int zCOption::SetTransientString(const zTEXT& name, const zTEXT& value)
 
 int zCOption::GetString(const zTEXT& name, zTEXT& out, const zTEXT& defaultValue)
 {
-    zCOptionValue* option = FindOrCreate(name);
-    if (!option) {
-        out = defaultValue;                     // a refused name: the default, and 0
-        return 0;
-    }
-    if (option->type == zOPT_TYPE_UNSET)
-        option->SetString(defaultValue);
-    return option->GetString(out, defaultValue);
+    return GetWithDefault(FindOrCreate(name), out, defaultValue, &zCOptionValue::SetString, &zCOptionValue::GetString);
 }
 
 int zCOption::GetWord(const zTEXT& name, uint16_t& out, uint16_t defaultValue)
 {
-    zCOptionValue* option = FindOrCreate(name);
-    if (!option) {
-        out = defaultValue;                     // a refused name: the default, and 0
-        return 0;
-    }
-    if (option->type == zOPT_TYPE_UNSET)
-        option->SetWord(defaultValue);
-    return option->GetWord(out, defaultValue);
+    return GetWithDefault(FindOrCreate(name), out, defaultValue, &zCOptionValue::SetWord, &zCOptionValue::GetWord);
 }
 
 int zCOption::GetFloat(const zTEXT& name, float& out, float defaultValue)
 {
-    zCOptionValue* option = FindOrCreate(name);
-    if (!option) {
-        out = defaultValue;                     // a refused name: the default, and 0
-        return 0;
-    }
-    if (option->type == zOPT_TYPE_UNSET)
-        option->SetFloat(defaultValue);
-    return option->GetFloat(out, defaultValue);
+    return GetWithDefault(FindOrCreate(name), out, defaultValue, &zCOptionValue::SetFloat, &zCOptionValue::GetFloat);
 }
 
 int zCOption::GetInt(const zTEXT& name, int& out, int defaultValue)
 {
-    zCOptionValue* option = FindOrCreate(name);
-    if (!option) {
-        out = defaultValue;                     // a refused name: the default, and 0
-        return 0;
-    }
-    if (option->type == zOPT_TYPE_UNSET)
-        option->SetInt(defaultValue);
-    return option->GetInt(out, defaultValue);
+    return GetWithDefault(FindOrCreate(name), out, defaultValue, &zCOptionValue::SetInt, &zCOptionValue::GetInt);
 }
 
 void zCOption::AddChangeHandler(const zTEXT& name, zTOptionChangeHandler handler)

@@ -316,6 +316,23 @@ TEST_F(zOptionFileTest, AMissingOrUnreadableEntryCostsOnlyItsOwnOption)
     }
 }
 
+// Every miss searches the rest of the file, so a file missing entries by the
+// hundred stops being read after 64 misses and keeps what it read by then.
+TEST_F(zOptionFileTest, AFileMissingEntriesByTheHundredIsReadOnlyUpToALimit)
+{
+    std::string body = "Header=string:zOptions v0.1\nNumOptions=int:300\n";
+    for (int i = 0; i < 300; ++i)
+        body += "Opt" + std::to_string(i) + "=string:o" + std::to_string(1000 + i) + "\n";   // no type lines
+    Put("scripts/OPTIONS.TVX", Archive(body));
+    zCOption store;
+    zCLogRecorder log;
+    store.Load(zOPTIONS_FILE_NAME);
+    EXPECT_TRUE(log.Contains("more than 64 entries missing, the rest of the option file is not read"));
+    EXPECT_EQ(store.GetNumOptions(), 65);
+    EXPECT_EQ(store.GetOption(0)->GetType(), zOPT_TYPE_UNSET);
+    EXPECT_FALSE(OnDisk("scripts/OPTIONS.BAK"));
+}
+
 // Every 64-byte step of a save cut short: reported, the previous file keeps
 // its bytes, no temporary is left and the next load reads the previous values.
 TEST_F(zOptionFileTest, AFailedSaveIsReportedAndKeepsThePreviousFile)
