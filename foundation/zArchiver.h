@@ -8,6 +8,10 @@
 //    BINARY       raw little-endian values, read strictly by position
 //    ASCII        one "name=type:value" line per entry, read by name within
 //                 the innermost chunk, so readers may change the order
+//                 (outside every chunk, forward from the position; a miss
+//                 there leaves the position where it was). Leading tabs are
+//                 indentation; the value is what follows the first colon
+//                 after the name
 //    ASCII_PROPS  ASCII plus group marker lines for property editors; the
 //                 archiver logs nothing in this mode
 //
