@@ -473,7 +473,9 @@ int zFILE_FILE::FinishReplacing()
     int err = writeErrno;
     if (fflush(stream) != 0 && !err)
         err = errno ? errno : EIO;
-    if (!err && fsync(fileno(stream)) != 0)
+    // The data and what reading it needs (size, blocks) reach the disk before
+    // the rename can; the file's times are not worth waiting for.
+    if (!err && fdatasync(fileno(stream)) != 0)
         err = errno;
     if (fclose(stream) != 0 && !err)
         err = errno ? errno : EIO;
