@@ -28,15 +28,34 @@ const int kArchiveChannel = 1000;
 // so no honest archive holds more objects than its size / 8.
 const long kMinBytesPerObject = 8;
 
+// The first position from `pos` whose byte is (or is not) one of the few
+// separators. The string's own search looks the separators up once per byte
+// through a library call, which made up a sixth of reading an ASCII archive.
+bool IsSeparator(char c, const char* separators)
+{
+    for (; *separators; ++separators)
+        if (*separators == c)
+            return true;
+    return false;
+}
+
+size_t FindSeparator(const zTEXT& text, size_t pos, const char* separators, bool wanted)
+{
+    for (; pos < text.size(); ++pos)
+        if (IsSeparator(text[pos], separators) == wanted)
+            return pos;
+    return std::string::npos;
+}
+
 // Word n (from 1) of text, words being runs of bytes outside `separators`.
 zTEXT Word(const zTEXT& text, int n, const char* separators)
 {
     size_t pos = 0;
     for (;;) {
-        pos = text.find_first_not_of(separators, pos);
+        pos = FindSeparator(text, pos, separators, false);
         if (pos == std::string::npos)
             return zTEXT();
-        const size_t end = text.find_first_of(separators, pos);
+        const size_t end = FindSeparator(text, pos, separators, true);
         if (--n == 0)
             return zTEXT(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
         if (end == std::string::npos)
@@ -444,8 +463,8 @@ bool zCArchiver::FindEntry(const char* name)
             SkipChunk(false);
             continue;
         }
-        const size_t keyStart = line.find_first_not_of(" =\t");
-        const size_t keyEnd = keyStart == std::string::npos ? std::string::npos : line.find_first_of(" =\t", keyStart);
+        const size_t keyStart = FindSeparator(line, 0, " =\t", false);
+        const size_t keyEnd = keyStart == std::string::npos ? std::string::npos : FindSeparator(line, keyStart, " =\t", true);
         const size_t keyLen = keyStart == std::string::npos ? 0 :
                               (keyEnd == std::string::npos ? line.size() : keyEnd) - keyStart;
         if (keyLen == std::strlen(name) && (keyLen == 0 || line.compare(keyStart, keyLen, name) == 0)) {
