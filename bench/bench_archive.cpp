@@ -10,12 +10,17 @@
 //  file takes a visible share of the BINARY figure.
 //
 //  Arguments: mode (0 BINARY, 1 ASCII), number of objects.
+//
+//  Saving replaces the file whole (written beside it, synced, renamed over
+//  it): BM_ArchiveWrite at 50,000 objects and BM_OptionsSave (an options file
+//  of 80 entries, written as zCOption::Save writes it) show what that costs.
 // ============================================================================
 #include "zArchiver.h"
 
 #include "zError.h"
 #include "zObject.h"
 #include "zRandom.h"
+#include "zoption.h"
 
 #include <benchmark/benchmark.h>
 
@@ -167,6 +172,30 @@ void ArchiveSizes(benchmark::internal::Benchmark* b)
             b->Args({ mode, count });
     b->Unit(benchmark::kMillisecond);
 }
+
+void BM_OptionsSave(benchmark::State& state)
+{
+    RegisterOnce();
+    zCOption store;
+    for (int i = 0; i < 80; ++i) {
+        const zTEXT name = "ZOPT_BENCH_" + zTEXT(i);
+        switch (i % 4) {
+        case 0:  store.SetString(name, "a value of some length " + zTEXT(i)); break;
+        case 1:  store.SetInt(name, i * 1000); break;
+        case 2:  store.SetFloat(name, float(i) / 7.0f); break;
+        default: store.SetWord(name, uint16_t(i)); break;
+        }
+    }
+    const std::string path = TempPath();
+    for (auto _ : state) {
+        zCArchiver arc;
+        arc.OpenWriteFile(zTEXT(path), zARC_MODE_ASCII, 0);
+        store.Archive(arc);
+        if (!arc.Close())
+            state.SkipWithError("saving failed");
+    }
+}
+BENCHMARK(BM_OptionsSave)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_ArchiveWrite)->Apply(ArchiveSizes);
 BENCHMARK(BM_ArchiveRead)->Apply(ArchiveSizes);

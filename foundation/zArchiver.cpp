@@ -84,17 +84,25 @@ int zCArchiver::Close()
         if (buffer) {
             delete buffer;
         } else if (file) {
-            if (file->IsOpen() && file->Close() != 0 && wasWriting)
-                writeFailed = true;             // the last buffered bytes never reached the disk
+            // A file written whole replaces the old one only when complete.
+            if (wasWriting && writeFailed)
+                zFileDiscard(*file);
+            else if (file->IsOpen() && file->Close() != 0 && wasWriting)
+                writeFailed = true;             // the last bytes never reached the disk; the old file stays
             delete file;
         }
     }
 
     int result = 1;
     if (wasWriting && writeFailed) {
-        zLOG::Report(zERR_FAULT, kArchiveChannel,
-                     "D: zArchiver(zCArchiver::Close): writing the archive failed, it is incomplete: " +
-                     (fileName.empty() ? zTEXT(inMemory ? "(buffer)" : "(caller's file)") : fileName));
+        if (owns && !inMemory)
+            zLOG::Report(zERR_FAULT, kArchiveChannel,
+                         "D: zArchiver(zCArchiver::Close): writing the archive failed, the previous file is kept: " +
+                         fileName);
+        else
+            zLOG::Report(zERR_FAULT, kArchiveChannel,
+                         "D: zArchiver(zCArchiver::Close): writing the archive failed, it is incomplete: " +
+                         zTEXT(inMemory ? "(buffer)" : "(caller's file)"));
         result = 0;
     }
 
@@ -111,6 +119,7 @@ int zCArchiver::Close()
     owns = 0;
     inMemory = 0;
     dataEnd = 0;
+    readPos = -1;
     streamLost = false;
     damageReported = false;
     logging = 0;
@@ -166,6 +175,7 @@ zFILE* zCArchiver::GetFile()
     // the archiver wrote before them.
     if (state == zARC_STATE_WRITING)
         FlushStage();
+    readPos = -1;                               // the caller may read on: the position is the stream's again
     return file;
 }
 
@@ -208,6 +218,11 @@ long zCArchiver::Tell()
 {
     if (buffer)
         return long(buffer->cursor);
+    if (file && state == zARC_STATE_READING) {
+        if (readPos < 0)
+            readPos = file->Pos();              // asked of the stream only when not known
+        return readPos;
+    }
     if (file)
         return stage.empty() ? file->Pos() : stageBase + long(stage.size());
     return 0;
@@ -222,6 +237,7 @@ bool zCArchiver::SeekTo(long position)
             buffer->cursor = uint32_t(position);
     } else if (file) {
         ok = file->Seek(position) == 0;
+        readPos = ok ? position : -1;
     }
     if (!ok && state == zARC_STATE_WRITING)
         writeFailed = true;
@@ -251,7 +267,7 @@ int zCArchiver::OpenWriteFile(const zTEXT& name, int newMode, int newSaveGame)
     Close();
     fileName = name;
     zFILE* created = MakeFile(name);
-    if (created->Create() != 0) {
+    if (zFileCreateReplacing(*created) != 0) {
         // The file layer has reported why; an archive that cannot be written
         // must not look as if it had been.
         zLOG::Report(zERR_FAULT, kArchiveChannel,
@@ -361,9 +377,26 @@ void zCArchiver::ReportIllegalText(const char* where, const char* name, const zT
                  name + " / " + value);
 }
 
+bool zCArchiver::IsNameReadable(const zTEXT& name)
+{
+    // The reader takes the name up to the first blank, tab or "=", drops
+    // leading tabs and reads a line that starts with "[" as a chunk.
+    static const char kBreaksName[] = " =\t\n\r";
+    return !name.empty() && name[0] != '[' && !HasAnyOf(name, kBreaksName, sizeof(kBreaksName));
+}
+
 void zCArchiver::WriteASCIILine(const char* name, const char* type, const zTEXT& value)
 {
     const zTEXT nameText(name);
+    // A line the reader would take for another entry, a chunk or two lines
+    // is never written: the entry is left out and reads as missing.
+    static const char kBreaksLine[] = "\n\r";
+    if (!IsNameReadable(nameText) || HasAnyOf(value, kBreaksLine, 2) || std::strpbrk(type, ":\n\r")) {
+        zLOG::Report(zERR_FAULT, kArchiveChannel,
+                     zTEXT("D: zArchiver(zCArchiver::WriteASCIILine): entry cannot be read back, left out: \"") +
+                     nameText + "\" (" + type + ")");
+        return;
+    }
     if (HasAnyOf(nameText, kIllegalASCII, sizeof(kIllegalASCII) - 1) ||
         HasAnyOf(value, kIllegalASCII, sizeof(kIllegalASCII) - 1))
         ReportIllegalText("WriteASCIILine", name, value);

@@ -8,6 +8,10 @@
 //    BINARY       raw little-endian values, read strictly by position
 //    ASCII        one "name=type:value" line per entry, read by name within
 //                 the innermost chunk, so readers may change the order
+//                 (outside every chunk, forward from the position; a miss
+//                 there leaves the position where it was). Leading tabs are
+//                 indentation; the value is what follows the first colon
+//                 after the name
 //    ASCII_PROPS  ASCII plus group marker lines for property editors; the
 //                 archiver logs nothing in this mode
 //
@@ -30,7 +34,10 @@
 //  is reported through zLOG (channel 1000, texts "D: ..."), the failing read
 //  gives the missing-entry value, and HasReadError() tells the caller that the
 //  archive was damaged. Write and seek failures are tracked the same way and
-//  reported by Close, which then returns 0. Crafted text cannot make lookups
+//  reported by Close, which then returns 0. An archive written to a named
+//  file is all or nothing: it is written beside the file and takes its place
+//  only when Close finds no failure (zFileCreateReplacing); otherwise the
+//  previous file keeps its bytes. Crafted text cannot make lookups
 //  loop without end either: each nested chunk is read through once, and an
 //  object chunk that a search finds a second time is the object already read.
 //
@@ -90,7 +97,8 @@ public:
     zCArchiver&     operator=(const zCArchiver&) = delete;
 
     // ---- opening for writing (each closes what was open first) ----
-    int             OpenWriteFile(const zTEXT& fileName, int mode, int saveGame);  // owned file; 0 when it cannot be created
+    int             OpenWriteFile(const zTEXT& fileName, int mode, int saveGame);  // owned file, replaced by Close when
+                                                                // complete; 0 when it cannot be created
     int             OpenWriteFile(zFILE* file, int mode, int saveGame);  // caller's open file, at its position; 0 for null.
                                                                 // Until Close, write into it only through GetFile()
     int             OpenWriteBuffer(int mode);                  // owned 64 KiB buffer, not a savegame; 1
@@ -160,13 +168,19 @@ public:
     static zCObject* CreateObject(const zTEXT& classList);      // first registered class of "Sub:Base"; null when none
     bool            EndOfArchive();                             // files only: at the end or fewer than 3 bytes left
 
+    // Whether an ASCII archive can carry an entry of this name: not empty, no
+    // blank, tab, "=", line break or 0 byte, no "[" first. The writer leaves
+    // out (and reports) entries it could not read back.
+    static bool     IsNameReadable(const zTEXT& name);
+
     // Writes every registered, creatable class to an ASCII memory archive,
     // reads it back into the same instance and reports (Fault) entries that
     // were missing, skipped or read in another order. The "ZARCTEST" command.
     static void     TestClassIntegrity();
 
     // ---- both directions ----
-    int             Close();                                    // 0 when writing had failed (reported); else 1
+    int             Close();                                    // 0 when writing had failed (reported; an owned
+                                                                // file then keeps its previous bytes); else 1
     int             InSaveGame() const { return saveGame; }
     int             GetMode() const { return mode; }
     bool            IsOpen() const { return state != zARC_STATE_CLOSED; }
@@ -178,6 +192,9 @@ public:
     bool            HasWriteError() const { return writeFailed; }   // a write or seek failed (a file's writes
                                                                     // are known at the latest when closing)
     bool            HasReadError() const { return readFailed; }     // the data ended early or was damaged
+    int             GetNumMissingReads() const { return missingReads; } // reads since opening that gave the
+                                                                    // missing-entry value (compare before and after)
+    long            GetDataSize() const { return dataEnd; }         // reading: bytes of the source
 
     // Integrity-test flags; opening does not clear them.
     void            ClearTestFlags() { testLinesSkipped = testEntryNotFound = testOrderDiffers = false; }
@@ -254,6 +271,8 @@ private:
     std::unordered_map<const zCObject*, int> writtenIndex;      // object -> table index, so WriteObject need not scan
     zTEXT           fileName;                                   // for the reports of an owned file
     long            dataEnd = 0;                                // reading: where the source's data ends
+    long            readPos = -1;                               // reading a file: its position, kept here because
+                                                                // asking the stream costs a system call; -1 unknown
     std::unordered_map<long, long> skipEnds;                    // ASCII reading: chunk body -> after its "[]"
     std::vector<uint32_t> tableChunkPos;                        // ASCII reading: body position of object i's chunk
     std::unordered_map<long, zCObject*> otherReadChunks;       // ... of chunks with a damaged index
@@ -263,4 +282,5 @@ private:
     bool            readFailed = false;
     bool            streamLost = false;                         // BINARY: the position can no longer be trusted
     bool            damageReported = false;
+    int             missingReads = 0;
 };

@@ -28,15 +28,34 @@ const int kArchiveChannel = 1000;
 // so no honest archive holds more objects than its size / 8.
 const long kMinBytesPerObject = 8;
 
+// The first position from `pos` whose byte is (or is not) one of the few
+// separators. The string's own search looks the separators up once per byte
+// through a library call, which made up a sixth of reading an ASCII archive.
+bool IsSeparator(char c, const char* separators)
+{
+    for (; *separators; ++separators)
+        if (*separators == c)
+            return true;
+    return false;
+}
+
+size_t FindSeparator(const zTEXT& text, size_t pos, const char* separators, bool wanted)
+{
+    for (; pos < text.size(); ++pos)
+        if (IsSeparator(text[pos], separators) == wanted)
+            return pos;
+    return std::string::npos;
+}
+
 // Word n (from 1) of text, words being runs of bytes outside `separators`.
 zTEXT Word(const zTEXT& text, int n, const char* separators)
 {
     size_t pos = 0;
     for (;;) {
-        pos = text.find_first_not_of(separators, pos);
+        pos = FindSeparator(text, pos, separators, false);
         if (pos == std::string::npos)
             return zTEXT();
-        const size_t end = text.find_first_of(separators, pos);
+        const size_t end = FindSeparator(text, pos, separators, true);
         if (--n == 0)
             return zTEXT(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
         if (end == std::string::npos)
@@ -137,9 +156,12 @@ bool zCArchiver::In(void* data, uint32_t count)
         return false;
     // The file is the data: a short read is its end.
     if (file->Read(data, long(count)) != long(count)) {
+        readPos = -1;
         ReportDamage("D: zArchiver(zCArchiver::Read): archive data ends early, at " + zTEXT(file->Pos()), true);
         return false;
     }
+    if (readPos >= 0)
+        readPos += long(count);
     return true;
 }
 
@@ -153,6 +175,8 @@ int zCArchiver::InByte()
     char ch;
     if (!file || file->ReadChar(ch) != 0)
         return -1;
+    if (readPos >= 0)
+        ++readPos;
     return uint8_t(ch);
 }
 
@@ -218,8 +242,8 @@ bool zCArchiver::ReadLine(zTEXT& line)
         } else {
             if (c == '\n' || c == '\r')
                 break;
-            if (c == '\t')
-                continue;
+            if (c == '\t' && line.empty())
+                continue;                       // indentation; a tab inside a value is kept
         }
         line += char(c);
     }
@@ -232,7 +256,7 @@ bool zCArchiver::EndOfArchive()
         return true;                            // nothing more can be read from here
     if (!file || buffer)
         return false;
-    return file->Eof() || dataEnd < file->Pos() + 3;
+    return file->Eof() || dataEnd < Tell() + 3;
 }
 
 // ============================================================================
@@ -249,6 +273,8 @@ void zCArchiver::SetReadSource()
     writeFailed = false;
     streamLost = false;
     damageReported = false;
+    missingReads = 0;
+    readPos = -1;
     if (buffer)
         dataEnd = long(buffer->usedSize);
     else
@@ -421,6 +447,7 @@ bool zCArchiver::FindEntry(const char* name)
 
     zTEXT line;
     int rewinds = 0;
+    const long searchStart = Tell();
     while (ReadLine(line)) {
         if (line == "[]") {
             // The end of the innermost chunk: look once more from its start,
@@ -436,19 +463,25 @@ bool zCArchiver::FindEntry(const char* name)
             SkipChunk(false);
             continue;
         }
-        const size_t keyStart = line.find_first_not_of(" =\t");
-        const size_t keyEnd = keyStart == std::string::npos ? std::string::npos : line.find_first_of(" =\t", keyStart);
+        const size_t keyStart = FindSeparator(line, 0, " =\t", false);
+        const size_t keyEnd = keyStart == std::string::npos ? std::string::npos : FindSeparator(line, keyStart, " =\t", true);
         const size_t keyLen = keyStart == std::string::npos ? 0 :
                               (keyEnd == std::string::npos ? line.size() : keyEnd) - keyStart;
         if (keyLen == std::strlen(name) && (keyLen == 0 || line.compare(keyStart, keyLen, name) == 0)) {
-            const size_t colon = line.find(':');
+            const size_t colon = line.find(':', keyStart + keyLen);   // a colon in the name is no type
             if (colon != std::string::npos)
                 valueText.assign(line, colon + 1, std::string::npos);
             return true;
         }
         testOrderDiffers = true;
     }
+    // Outside every chunk the search does not wrap around: a miss there goes
+    // back to where the search began, so that one missing entry does not hide
+    // the ones after it. (Inside a chunk the search has already wrapped.)
+    if (GetChunkDepth() == 0)
+        SeekTo(searchStart);
     testEntryNotFound = true;
+    ++missingReads;
     zLOG::Report(zERR_WARN, kArchiveChannel, zTEXT("D: zArchiver(zCArchiver::Read..): expected entry not found: ") + name);
     return false;
 }
@@ -765,7 +798,10 @@ zCObject* zCArchiver::ReadObject(const char* name, zCObject* useThis)
 
 bool zCArchiver::FetchBinary(void* data, uint32_t count)
 {
-    return In(data, count);
+    if (In(data, count))
+        return true;
+    ++missingReads;
+    return false;
 }
 
 void zCArchiver::ReadInt(const char* name, int& value)
@@ -857,8 +893,10 @@ int zCArchiver::ReadBool(const char* name)
 void zCArchiver::ReadString(const char* name, zTEXT& value)
 {
     if (binary) {
-        if (!InZeroString(value))
+        if (!InZeroString(value)) {
             value.clear();
+            ++missingReads;
+        }
     } else {
         FindEntry(name);                        // the value text is empty when missing
         value = valueText;

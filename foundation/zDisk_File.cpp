@@ -11,7 +11,9 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -355,6 +357,7 @@ int zFILE_FILE::ErrorCodeOf(int e)
     case ENOENT:  return zERR_FILE_ENOENT;
     case ENOEXEC: return zERR_FILE_ENOEXEC;
     case ENOSPC:  return zERR_FILE_ENOSPC;
+    case EFBIG:   return zERR_FILE_ENOSPC;  // a quota or size limit: to the user, a full disk
     case EXDEV:   return zERR_FILE_EXDEV;
     default:      return zERR_FILE_UNKNOWN;
     }
@@ -401,7 +404,116 @@ int zFILE_FILE::Create()
     stream = hpFOpen(zFILE_FILE::GetFullPath(), "w+b");
     if (!stream)
         return ReportError("Create", errno);
+    writeErrno = 0;
     return 0;
+}
+
+// ----------------------------------------------------------------------------
+//  Whole-file saving
+// ----------------------------------------------------------------------------
+
+namespace {
+
+// The temporary sits beside its target, so that the rename stays on one file
+// system, and has a name of its own per process and save.
+std::string TemporaryFor(const std::string& target)
+{
+    static unsigned s_saves = 0;
+    return target + ".~" + std::to_string(unsigned(getpid())) + "." + std::to_string(++s_saves);
+}
+
+} // namespace
+
+int zFILE_FILE::CreateReplacing()
+{
+    if (path.empty())
+        return zERR_FILE_NONAME;
+    if (stream)
+        Close();
+
+    // An existing file is replaced where it lives, also behind a link, and
+    // only when Create could have overwritten it in place.
+    std::string target = hpResolve(zFILE_FILE::GetFullPath());
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(target.c_str(), nullptr)) {
+            target = real;
+            free(real);
+        }
+    }
+    const bool exists = stat(target.c_str(), &st) == 0;
+    if (exists && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0))
+        return ReportError("Create", S_ISDIR(st.st_mode) ? EACCES : errno);
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = TemporaryFor(target);
+        fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 16))
+            return ReportError("Create", errno);
+    }
+    if (exists)
+        fchmod(fd, st.st_mode & 07777);         // the new file keeps the old one's permissions
+    stream = fdopen(fd, "w+b");
+    if (!stream) {
+        const int err = errno;
+        close(fd);
+        unlink(temp.c_str());
+        return ReportError("Create", err);
+    }
+    replaceTemp = temp;
+    replaceTarget = target;
+    writeErrno = 0;
+    return 0;
+}
+
+int zFILE_FILE::FinishReplacing()
+{
+    int err = writeErrno;
+    if (fflush(stream) != 0 && !err)
+        err = errno ? errno : EIO;
+    // The data and what reading it needs (size, blocks) reach the disk before
+    // the rename can; the file's times are not worth waiting for.
+    if (!err && fdatasync(fileno(stream)) != 0)
+        err = errno;
+    if (fclose(stream) != 0 && !err)
+        err = errno ? errno : EIO;
+    stream = nullptr;
+    if (!err && rename(replaceTemp.c_str(), replaceTarget.c_str()) != 0)
+        err = errno;
+    if (err)
+        unlink(replaceTemp.c_str());
+    replaceTemp.clear();
+    replaceTarget.clear();
+    return err ? ReportError("Close", err) : 0;
+}
+
+void zFILE_FILE::DiscardReplacing()
+{
+    if (!IsReplacing()) {
+        Close();
+        return;
+    }
+    fclose(stream);
+    stream = nullptr;
+    unlink(replaceTemp.c_str());
+    replaceTemp.clear();
+    replaceTarget.clear();
+}
+
+int zFileCreateReplacing(zFILE& file)
+{
+    zFILE_FILE* plain = dynamic_cast<zFILE_FILE*>(&file);
+    return plain ? plain->CreateReplacing() : file.Create();
+}
+
+void zFileDiscard(zFILE& file)
+{
+    if (zFILE_FILE* plain = dynamic_cast<zFILE_FILE*>(&file))
+        plain->DiscardReplacing();
+    else
+        file.Close();
 }
 
 int zFILE_FILE::Open(const zTEXT& p, bool writeAccess)
@@ -427,6 +539,7 @@ int zFILE_FILE::Open(bool writeAccess)
         stream = nullptr;
         return ReportError("Open", EACCES);            // as the system's platform refuses a directory
     }
+    writeErrno = 0;
     return 0;
 }
 
@@ -449,6 +562,8 @@ int zFILE_FILE::Close()
 {
     if (!stream)
         return 0;
+    if (IsReplacing())
+        return FinishReplacing();
     // fclose frees the stream even when it fails, so the object is closed
     // either way; a failure (a lost write) is still reported.
     int rc = fclose(stream);
@@ -528,7 +643,11 @@ long zFILE_FILE::Write(const void* data, long count)
     }
     if (count <= 0 || !data)
         return 0;
-    return long(fwrite(data, 1, size_t(count), stream));
+    errno = 0;
+    const size_t written = fwrite(data, 1, size_t(count), stream);
+    if (written != size_t(count) && !writeErrno)
+        writeErrno = errno ? errno : ENOSPC;
+    return long(written);
 }
 
 int zFILE_FILE::Write(const zTEXT& text)
@@ -536,8 +655,11 @@ int zFILE_FILE::Write(const zTEXT& text)
     if (!stream)
         return ReportError("Write", EBADF);
     errno = 0;
-    if (!text.empty() && fwrite(text.data(), 1, text.size(), stream) != text.size())
-        return ReportError("Write", errno ? errno : ENOSPC);
+    if (!text.empty() && fwrite(text.data(), 1, text.size(), stream) != text.size()) {
+        if (!writeErrno)
+            writeErrno = errno ? errno : ENOSPC;
+        return ReportError("Write", writeErrno);
+    }
     return 0;
 }
 
@@ -585,7 +707,7 @@ long zFILE_FILE::Read(void* data, long count)
 
 int zFILE_FILE::ReadChar(char& ch)
 {
-    int c = stream ? fgetc(stream) : EOF;
+    int c = stream ? getc_unlocked(stream) : EOF;       // files are not shared between threads
     if (c == EOF)
         return 2;
     ch = char(c);
@@ -708,7 +830,7 @@ int zFILE_FILE::RewriteLines(const zTEXT* text, long position, int count)
     long n = backup.Size() + 1;
     if (text)
         zLOG::Info("B: Updating Source (" + zTEXT(float(n) / 1024.0f, 3) + "kb)");
-    rc = Create();
+    rc = CreateReplacing();                     // a failed rewrite leaves NAME as it was
     if (rc != 0) {
         zLOG::Fault(zTEXT(who) + "the old text is kept in \"" + backup.GetPath() + "\"");
         return rc;
@@ -721,7 +843,10 @@ int zFILE_FILE::RewriteLines(const zTEXT* text, long position, int count)
         ok = ok && Write(*text) == 0;
     backup.ReadLines(position, count);
     ok = ok && CopyBytes(backup, *this, -1);
-    rc = Close();
+    if (ok)
+        rc = Close();
+    else
+        DiscardReplacing();
     backup.Close();
     if (!ok || rc != 0) {
         zLOG::Fault(zTEXT(who) + "writing failed; the old text is kept in \"" + backup.GetPath() + "\"");

@@ -10,6 +10,20 @@
 //  Errors of Create, Open, Close and Write are reported at level 3 with the
 //  code as channel: "B:(zFILE_FILE::Open) No such file or directory.
 //  (ENOENT) -> \"\DATA\X.TXT\"" and returned as that code.
+//
+//  Whole files are saved all or nothing. CreateReplacing opens a new, empty
+//  temporary file beside the path instead of the path itself; every write
+//  goes there, and Close puts it in place only when nothing failed: it
+//  flushes, syncs the data to the disk, closes and renames the temporary over
+//  the path, one step that leaves either the old file or the new one. A write
+//  that came up short (remembered from the first), a failing flush, sync,
+//  close or rename, or DiscardReplacing remove the temporary instead, and
+//  the file at the path keeps its old bytes. Every writer of a whole file
+//  goes this way through zFileCreateReplacing / zFileDiscard below: archives
+//  (worlds, savegames, the option file, presets), chunked caches (zCFileBin:
+//  textures, meshes and whatever cache comes next), the script image and
+//  parse caches and rewritten text files. Writers that append (logs) and
+//  callers that write into a file they opened themselves are not affected.
 // ============================================================================
 #pragma once
 
@@ -18,6 +32,7 @@
 #include "hostPath.h"
 
 #include <cstdio>
+#include <string>
 
 // Error codes of the plain file.
 enum {
@@ -73,7 +88,12 @@ public:
     int             Open(bool writeAccess = false) override;    // "rb", or "r+b" with write access
     bool            Exists(const zTEXT& path) override;
     bool            Exists() override;                          // open, or present on disk
-    int             Close() override;
+    int             Close() override;                           // a replacing file: put in place or discarded (above)
+
+    // Whole-file saving (see the file header).
+    int             CreateReplacing();                          // as Create(); 0 or the error code (reported)
+    void            DiscardReplacing();                         // closes and removes the temporary; the path keeps its file
+    bool            IsReplacing() const { return !replaceTemp.empty(); }
 
     int             Rewind() override;
     int             SeekEnd() override;
@@ -115,6 +135,7 @@ protected:
     void            Rebuild();
     void            TakeListingEntry();                         // the listing record becomes the path
     int             RewriteLines(const zTEXT* text, long position, int count);
+    int             FinishReplacing();                          // Close of a replacing file
 
     // Path parts, all upper case.
     zTEXT           dir;
@@ -131,4 +152,15 @@ protected:
     intptr_t        listingHandle = 0;
     char*           lineBuffer = nullptr;                       // grown by the line read, freed with the object
     size_t          lineCapacity = 0;
+
+    // Whole-file saving: the host paths of the temporary and of the file it replaces.
+    std::string     replaceTemp;
+    std::string     replaceTarget;
+    int             writeErrno = 0;                             // the first failed write's error; 0 when none
 };
+
+// Whole-file saving through any engine file: a plain file (or a subclass,
+// the virtual file system's too) is made with CreateReplacing, and its Close
+// puts it in place; any other file object is simply created.
+int             zFileCreateReplacing(zFILE& file);              // 0 or the error code
+void            zFileDiscard(zFILE& file);                      // a replacing file is removed; any other is closed

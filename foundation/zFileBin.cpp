@@ -7,8 +7,6 @@
 #include "zError.h"
 #include "zObjectFactory.h"
 
-#include "hostPath.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -47,17 +45,6 @@ void zCFileBin::ReadFailed(const char* what)
     readFailed = true;
 }
 
-void zCFileBin::RemoveOwnFile()
-{
-    // The physical file: files are always written through the plain file.
-    zFILE_FILE* plain = dynamic_cast<zFILE_FILE*>(file);
-    if (!plain)
-        return;
-    zTEXT full = plain->zFILE_FILE::GetFullPath();
-    hpRemove(full);
-    zLOG::Fault("B: (zCFileBin::BinClose) \"" + file->GetPath() + "\" was not written completely and is removed");
-}
-
 // ----------------------------------------------------------------------------
 //  Files
 // ----------------------------------------------------------------------------
@@ -66,7 +53,7 @@ int zCFileBin::BinCreate(const zTEXT& fileName)
 {
     BinClose();
     file = MakeFile(fileName);
-    int rc = file->Create();
+    int rc = zFileCreateReplacing(*file);
     if (rc != 0) {
         delete file;
         file = nullptr;
@@ -112,10 +99,14 @@ void zCFileBin::BinClose()
         return;
     BinEndChunk();
     if (!external) {
-        if (file->Close() != 0 && created)
+        // A cache made here replaces the old one only when written completely.
+        if (created && writeFailed) {
+            zFileDiscard(*file);
+            zLOG::Fault("B: (zCFileBin::BinClose) \"" + file->GetPath() +
+                        "\" was not written completely, the previous file is kept");
+        } else if (file->Close() != 0 && created) {
             WriteFailed("closing");
-        if (created && writeFailed)
-            RemoveOwnFile();
+        }
         delete file;
     }
     file = nullptr;

@@ -20,8 +20,11 @@
 //  and name) and are rebuilt when the source is newer.
 //
 //  Failures are checked, not ignored: a write, seek or close that fails
-//  marks the file as failed and is reported; BinClose then removes a file it
-//  created, so a half-written cache never counts as valid. Reads never go
+//  marks the file as failed and is reported. A file made by BinCreate is
+//  saved whole (zFileCreateReplacing): BinClose puts it in place only when
+//  nothing failed, else the previous file stays as it was, so a half-written
+//  cache never counts as valid. Caches of textures, meshes and any later kind
+//  get this by writing through BinCreate/BinClose. Reads never go
 //  past the data: a read beyond the chunk being read (or the end of the file)
 //  returns what is there, fills the rest of the destination with zeros and
 //  is reported.
@@ -85,7 +88,6 @@ public:
 private:
     void            WriteFailed(const char* what);
     void            ReadFailed(const char* what);
-    void            RemoveOwnFile();
 
     bool            writeFailed = false;
     bool            readFailed = false;

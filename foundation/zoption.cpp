@@ -22,6 +22,7 @@ namespace {
 
 const char kHeader[]       = "zOptions v0.1";
 const int  kOptionChannel  = 8000;
+const int  kMostMissingEntries = 64;            // see zCOption::UnarchiveChecked
 
 uint32_t FloatBits(float value)
 {
@@ -38,6 +39,21 @@ float BitsFloat(uint32_t bits)
 }
 
 zTEXT EntryName(const zTEXT& name, const char* suffix) { return name + suffix; }
+
+// The store's typed get: an unset option takes the default first; a refused
+// name (no option) gives the default and 0.
+template <class T, class In>
+int GetWithDefault(zCOptionValue* option, T& out, const T& defaultValue, int (zCOptionValue::*set)(In),
+                   int (zCOptionValue::*get)(T&, In) const)
+{
+    if (!option) {
+        out = defaultValue;
+        return 0;
+    }
+    if (option->GetType() == zOPT_TYPE_UNSET)
+        (option->*set)(defaultValue);
+    return (option->*get)(out, defaultValue);
+}
 
 } // namespace
 
@@ -207,18 +223,35 @@ void zCOptionValue::Unarchive(zCArchiver& arc)
 
 int zCOptionValue::UnarchiveChecked(zCArchiver& arc)
 {
+    // A missing type entry reads as 0, unset; a missing value leaves the
+    // option unset too rather than holding the missing-entry value.
+    const int missing = arc.GetNumMissingReads();
     const int t = arc.ReadInt(EntryName(name, "_TYPE").c_str());
+    if (arc.GetNumMissingReads() != missing)
+        return 0;
+    zTEXT s;
+    uint16_t w = 0;
+    float f = 0.0f;
+    int i = 0;
     switch (t) {
-    case zOPT_TYPE_UNSET:  break;
-    case zOPT_TYPE_STRING: SetString(arc.ReadString(EntryName(name, "_STRING").c_str())); break;
-    case zOPT_TYPE_WORD:   SetWord(arc.ReadWord(EntryName(name, "_WORD").c_str())); break;
-    case zOPT_TYPE_FLOAT:  SetFloat(arc.ReadFloat(EntryName(name, "_FLOAT").c_str())); break;
-    case zOPT_TYPE_INT:    SetInt(arc.ReadInt(EntryName(name, "_INT").c_str())); break;
+    case zOPT_TYPE_UNSET:  return 1;
+    case zOPT_TYPE_STRING: s = arc.ReadString(EntryName(name, "_STRING").c_str()); break;
+    case zOPT_TYPE_WORD:   w = arc.ReadWord(EntryName(name, "_WORD").c_str()); break;
+    case zOPT_TYPE_FLOAT:  f = arc.ReadFloat(EntryName(name, "_FLOAT").c_str()); break;
+    case zOPT_TYPE_INT:    i = arc.ReadInt(EntryName(name, "_INT").c_str()); break;
     default:
         // An unknown type would be kept and written back for ever; it is damage.
         zLOG::Report(zERR_WARN, kOptionChannel, "C: zOptions(zCOptionValue::Unarchive): option \"" + name +
                      "\" has the unknown type " + zTEXT(t));
         return 0;
+    }
+    if (arc.GetNumMissingReads() != missing)
+        return 0;                               // reported by the archive
+    switch (t) {
+    case zOPT_TYPE_STRING: SetString(s); break;
+    case zOPT_TYPE_WORD:   SetWord(w); break;
+    case zOPT_TYPE_FLOAT:  SetFloat(f); break;
+    default:               SetInt(i); break;
     }
     return 1;
 }
@@ -269,20 +302,51 @@ zCOptionValue* zCOption::GetOption(int index) const
     return index >= 0 && index < values.GetNumInArray() ? values[index] : nullptr;
 }
 
+bool zCOption::IsNameAllowed(const zTEXT& name)
+{
+    // The name and the entry names made from it must survive the options file.
+    if (zCArchiver::IsNameReadable(name))
+        return true;
+    zLOG::Report(zERR_FAULT, kOptionChannel, "C: zOptions(zCOption): refused the option name \"" + name +
+                 "\": the options file cannot hold it (empty, a blank, \"=\", a tab, a line break or a 0 byte)");
+    return false;
+}
+
 zCOptionValue* zCOption::FindOrCreate(const zTEXT& name)
 {
     zCOptionValue* value = Find(name);
     if (!value) {
+        if (!IsNameAllowed(name))
+            return nullptr;
         value = new zCOptionValue(name);
         values.InsertSort(value);
     }
     return value;
 }
 
-int zCOption::SetString(const zTEXT& name, const zTEXT& value) { return FindOrCreate(name)->SetString(value); }
-int zCOption::SetWord(const zTEXT& name, uint16_t value)       { return FindOrCreate(name)->SetWord(value); }
-int zCOption::SetFloat(const zTEXT& name, float value)         { return FindOrCreate(name)->SetFloat(value); }
-int zCOption::SetInt(const zTEXT& name, int value)             { return FindOrCreate(name)->SetInt(value); }
+int zCOption::SetString(const zTEXT& name, const zTEXT& value)
+{
+    zCOptionValue* option = FindOrCreate(name);
+    return option ? option->SetString(value) : 0;
+}
+
+int zCOption::SetWord(const zTEXT& name, uint16_t value)
+{
+    zCOptionValue* option = FindOrCreate(name);
+    return option ? option->SetWord(value) : 0;
+}
+
+int zCOption::SetFloat(const zTEXT& name, float value)
+{
+    zCOptionValue* option = FindOrCreate(name);
+    return option ? option->SetFloat(value) : 0;
+}
+
+int zCOption::SetInt(const zTEXT& name, int value)
+{
+    zCOptionValue* option = FindOrCreate(name);
+    return option ? option->SetInt(value) : 0;
+}
 
 int zCOption::SetTransientString(const zTEXT& name, const zTEXT& value)
 {
@@ -290,6 +354,8 @@ int zCOption::SetTransientString(const zTEXT& name, const zTEXT& value)
     const int existed = option != nullptr;
     if (!option)
         option = FindOrCreate(name);
+    if (!option)
+        return 0;
 
     // Only the first transient value remembers what the file held.
     const int      wasTransient = option->transient;
@@ -306,39 +372,28 @@ int zCOption::SetTransientString(const zTEXT& name, const zTEXT& value)
 
 int zCOption::GetString(const zTEXT& name, zTEXT& out, const zTEXT& defaultValue)
 {
-    zCOptionValue* option = FindOrCreate(name);
-    if (option->type == zOPT_TYPE_UNSET)
-        option->SetString(defaultValue);
-    return option->GetString(out, defaultValue);
+    return GetWithDefault(FindOrCreate(name), out, defaultValue, &zCOptionValue::SetString, &zCOptionValue::GetString);
 }
 
 int zCOption::GetWord(const zTEXT& name, uint16_t& out, uint16_t defaultValue)
 {
-    zCOptionValue* option = FindOrCreate(name);
-    if (option->type == zOPT_TYPE_UNSET)
-        option->SetWord(defaultValue);
-    return option->GetWord(out, defaultValue);
+    return GetWithDefault(FindOrCreate(name), out, defaultValue, &zCOptionValue::SetWord, &zCOptionValue::GetWord);
 }
 
 int zCOption::GetFloat(const zTEXT& name, float& out, float defaultValue)
 {
-    zCOptionValue* option = FindOrCreate(name);
-    if (option->type == zOPT_TYPE_UNSET)
-        option->SetFloat(defaultValue);
-    return option->GetFloat(out, defaultValue);
+    return GetWithDefault(FindOrCreate(name), out, defaultValue, &zCOptionValue::SetFloat, &zCOptionValue::GetFloat);
 }
 
 int zCOption::GetInt(const zTEXT& name, int& out, int defaultValue)
 {
-    zCOptionValue* option = FindOrCreate(name);
-    if (option->type == zOPT_TYPE_UNSET)
-        option->SetInt(defaultValue);
-    return option->GetInt(out, defaultValue);
+    return GetWithDefault(FindOrCreate(name), out, defaultValue, &zCOptionValue::SetInt, &zCOptionValue::GetInt);
 }
 
 void zCOption::AddChangeHandler(const zTEXT& name, zTOptionChangeHandler handler)
 {
-    FindOrCreate(name)->AddChangeHandler(handler);
+    if (zCOptionValue* option = FindOrCreate(name))
+        option->AddChangeHandler(handler);
 }
 
 // ----------------------------------------------------------------------------
@@ -380,36 +435,41 @@ int zCOption::UnarchiveChecked(zCArchiver& arc)
         return 0;
     }
 
-    const int count = arc.ReadInt("NumOptions");
-    if (count < 0 || arc.GetTestEntryNotFound() || arc.HasReadError())
-        return 0;
-
-    // Stop at the first damage: a huge count in a short file ends there.
-    bool damaged = false;
-    for (int i = 0; i < count && !damaged; ++i) {
+    // Past the header every entry stands alone: one that is missing or
+    // unreadable costs only its own option, which then stays unset. The count
+    // is bounded by what the data can hold (an option takes two lines of more
+    // than eight bytes), so a huge count in a short file ends early.
+    int count = arc.ReadInt("NumOptions");
+    const long most = arc.GetDataSize() / 16 + 1;
+    if (count < 0 || count > most) {
+        zLOG::Report(zERR_WARN, kOptionChannel, "C: zOptions(zCOption::Unarchive): option count " + zTEXT(count) +
+                     " does not fit the file, read as " + zTEXT(count < 0 ? 0 : int(most)));
+        count = count < 0 ? 0 : int(most);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (arc.GetMode() == zARC_MODE_BINARY && arc.HasReadError())
+            break;                              // a positional reader has lost its place: the rest is missing
+        if (arc.GetNumMissingReads() > kMostMissingEntries) {
+            // Each miss searches the rest of the file: a file this damaged
+            // would take ever longer. What was read so far is kept.
+            zLOG::Report(zERR_WARN, kOptionChannel, "C: zOptions(zCOption::Unarchive): more than " +
+                         zTEXT(kMostMissingEntries) + " entries missing, the rest of the option file is not read");
+            break;
+        }
+        const int missing = arc.GetNumMissingReads();
         const zTEXT name = arc.ReadString(("Opt" + zTEXT(i)).c_str());
-        if (arc.GetTestEntryNotFound() || arc.HasReadError()) {
-            damaged = true;
-            break;
-        }
-        zCOptionValue* option = new zCOptionValue(name);
-        if (!option->UnarchiveChecked(arc) || arc.GetTestEntryNotFound() || arc.HasReadError()) {
-            delete option;
-            damaged = true;
-            break;
-        }
+        if (arc.GetNumMissingReads() != missing)
+            continue;                           // reported by the archive
         if (Find(name)) {
             zLOG::Report(zERR_WARN, kOptionChannel, "C: zOptions(zCOption::Unarchive): option \"" + name +
                          "\" is stored twice, the first one is kept");
-            delete option;
             continue;
         }
+        if (!IsNameAllowed(name))
+            continue;
+        zCOptionValue* option = new zCOptionValue(name);
+        option->UnarchiveChecked(arc);          // a missing or unknown type or value leaves it unset
         values.InsertSort(option);
-    }
-
-    if (damaged) {
-        DeleteAll();
-        return 0;
     }
     return 1;
 }
@@ -427,7 +487,9 @@ void zCOption::Save(const zTEXT& fileName)
         return;
     }
     Archive(arc);
-    arc.Close();
+    if (!arc.Close())
+        zLOG::Report(zERR_FAULT, kOptionChannel, "C: zOptions(zCOption::Save): saving the option file " + fileName +
+                     " failed, the previous file is kept");
 }
 
 void zCOption::Load(const zTEXT& fileName)

@@ -83,7 +83,8 @@ public:
 
     void            Archive(zCArchiver& arc) override;         // the saved form: type and value entries
     void            Unarchive(zCArchiver& arc) override;       // reads them back through the setters
-    int             UnarchiveChecked(zCArchiver& arc);         // Unarchive; 0 for an unknown type
+    int             UnarchiveChecked(zCArchiver& arc);         // Unarchive; 0 when an entry was missing or the
+                                                                // type unknown (the option then stays unset)
 
 private:
     friend class zCOption;
@@ -138,14 +139,21 @@ public:
     zCOptionValue*  GetOption(int index) const;                 // in name order; null out of range
 
     // The options file, relative to the scripts directory.
-    void            Save(const zTEXT& fileName);
-    void            Load(const zTEXT& fileName);                // a missing file is created at once; a damaged
-                                                                // one is reported, kept as NAME.BAK and replaced
+    void            Save(const zTEXT& fileName);                // all or nothing: a failed save is reported and
+                                                                // the previous file kept
+    void            Load(const zTEXT& fileName);                // a missing file is created at once; one that is
+                                                                // no options archive (wrong header) is reported,
+                                                                // kept as NAME.BAK and replaced by the defaults
 
     void            Archive(zCArchiver& arc) override;
     void            Unarchive(zCArchiver& arc) override;
-    int             UnarchiveChecked(zCArchiver& arc);          // Unarchive; 0 when the data was damaged
-                                                                // (the store is then empty)
+    int             UnarchiveChecked(zCArchiver& arc);          // Unarchive; 0 when the header is wrong (the store
+                                                                // is then empty). Past it, a missing or unreadable
+                                                                // entry leaves only its own option unset or out
+
+    // Names the options file can hold (zCArchiver::IsNameReadable); any other
+    // is refused with a report: setters return 0, getters give the default and 0.
+    static bool     IsNameAllowed(const zTEXT& name);
 
     static int      CompareNames(zCOptionValue* const* a, zCOptionValue* const* b);
 

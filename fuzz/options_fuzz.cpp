@@ -10,6 +10,7 @@
 //  not make the load run on.
 // ============================================================================
 #include "zError.h"
+#include "zFuzzQuiet.h"
 #include "zoption.h"
 
 #include <cstdint>
@@ -25,12 +26,6 @@ namespace {
 
 const char kAsciiHeader[] = "Tarvex Archive\nver 0\nASCII\nsaveGame 0\ndate 1.1.2000 0:0:0\nobjects 0        \nEND\n\n";
 
-void AbortOnFatal(int isCommand, const zTEXT& line)
-{
-    if (!isCommand && line.find("Fatal:") != std::string::npos)
-        abort();
-}
-
 void WriteFile(const char* name, const std::string& bytes)
 {
     FILE* f = fopen(name, "wb");
@@ -44,14 +39,11 @@ void WriteFile(const char* name, const std::string& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Quiet, except that a Fatal report ends the run. Without a directory
+    // A Fatal report ends the run through the exit callback, not found by its
+    // text (an option name may hold the word). Without a directory
     // configuration the file is taken from the working directory (the
     // reports about the undefined scripts directory are expected).
-    zLOG::SetConsoleOutput(0);
-    zLOG::SetViewerOutput(1);
-    zLOG::viewerHook = &AbortOnFatal;
-    zLOG::msgBoxLevel = 99;
-    zLOG::exitCallback = [] { abort(); };
+    zFuzzQuiet();
 
     static std::string root;
     char tmpl[] = "/tmp/optionsfuzzXXXXXX";

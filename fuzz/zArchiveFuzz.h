@@ -18,6 +18,7 @@
 #include "zArchiver.h"
 #include "zBuffer.h"
 #include "zError.h"
+#include "zFuzzQuiet.h"
 #include "zObject.h"
 
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,8 +35,100 @@
 
 namespace zArchiveFuzz {
 
-// Every object made while reading one input; freed after it.
+// Every fuzz node made while reading one input; freed after it.
 inline std::vector<zCObject*>& Pool() { static std::vector<zCObject*> pool; return pool; }
+
+// Every object a read handed out. The data may name any registered class, not
+// only the fuzz nodes, and every object the reader creates comes back from
+// one of these reads (back-references hand out the same object again); so
+// whatever is left after the input is freed here, and the leak check sees only
+// what the reader itself loses.
+inline std::set<zCObject*>& HandedOut() { static std::set<zCObject*> objects; return objects; }
+
+inline zCObject* Take(zCObject* object)
+{
+    if (object)
+        HandedOut().insert(object);
+    return object;
+}
+
+inline void FreeAll()
+{
+    const std::set<zCObject*> pool(Pool().begin(), Pool().end());
+    for (zCObject* object : HandedOut())
+        if (!pool.count(object))
+            delete object;
+    HandedOut().clear();
+    for (zCObject* object : Pool())
+        delete object;
+    Pool().clear();
+}
+
+// One entry of every kind, read, written and compared as a whole. Floats
+// compare by their bits; a NaN equals any NaN.
+struct zTEntries {
+    int         i = 0;
+    uint8_t     by = 0;
+    uint16_t    w = 0;
+    float       f = 0.0f;
+    int         bo = 0;
+    zTEXT       s;
+    zVEC3       v = zVEC3(0, 0, 0);
+    zTRGBA      c{ 0, 0, 0, 0 };
+    uint8_t     raw[8] = {};
+    float       rf[3] = {};
+    int         e = 0;
+
+    void Read(zCArchiver& arc)
+    {
+        i = arc.ReadInt("i");
+        by = arc.ReadByte("by");
+        w = arc.ReadWord("w");
+        f = arc.ReadFloat("f");
+        bo = arc.ReadBool("bo");
+        s = arc.ReadString("s");
+        v = arc.ReadVec3("v");
+        c = arc.ReadColor("c");
+        arc.ReadRaw("raw", raw, sizeof(raw));
+        arc.ReadRawFloat("rf", rf, sizeof(rf));
+        e = arc.ReadEnum("e");
+    }
+    void Write(zCArchiver& arc) const
+    {
+        arc.WriteInt("i", i);
+        arc.WriteByte("by", by);
+        arc.WriteWord("w", w);
+        arc.WriteFloat("f", f);
+        arc.WriteBool("bo", bo);
+        arc.WriteString("s", s);
+        arc.WriteVec3("v", v);
+        arc.WriteColor("c", c);
+        arc.WriteRaw("raw", raw, sizeof(raw));
+        arc.WriteRawFloat("rf", rf, sizeof(rf));
+        arc.WriteEnum("e", "A;B;C", e);
+    }
+    static bool SameFloat(float a, float b)
+    {
+        uint32_t x, y;
+        std::memcpy(&x, &a, 4);
+        std::memcpy(&y, &b, 4);
+        return (a != a && b != b) || x == y;
+    }
+    bool operator==(const zTEntries& o) const
+    {
+        bool same = i == o.i && by == o.by && w == o.w && SameFloat(f, o.f) && bo == o.bo && s == o.s &&
+                    SameFloat(v.x, o.v.x) && SameFloat(v.y, o.v.y) && SameFloat(v.z, o.v.z) &&
+                    std::memcmp(&c, &o.c, sizeof(c)) == 0 && std::memcmp(raw, o.raw, sizeof(raw)) == 0 && e == o.e;
+        for (int k = 0; k < 3; ++k)
+            same = same && SameFloat(rf[k], o.rf[k]);
+        return same;
+    }
+    unsigned Sum() const                            // keeps the values read alive
+    {
+        return unsigned(i) + by + w + unsigned(f == f) + unsigned(bo) + unsigned(s.size()) + unsigned(v.x == v.x) +
+               c.r + raw[0] + unsigned(rf[0] == rf[0]) + unsigned(e);
+    }
+};
 
 class zCFuzzNode : public zCObject {
     zCLASS_DECLARATION(zCFuzzNode)
@@ -44,32 +138,20 @@ public:
 
     void Unarchive(zCArchiver& arc) override
     {
-        int i = arc.ReadInt("i");
-        uint8_t by = arc.ReadByte("by");
-        uint16_t w = arc.ReadWord("w");
-        float f = arc.ReadFloat("f");
-        int bo = arc.ReadBool("bo");
-        zTEXT s = arc.ReadString("s");
-        zVEC3 v = arc.ReadVec3("v");
-        zTRGBA c = arc.ReadColor("c");
-        uint8_t raw[8] = {};
-        arc.ReadRaw("raw", raw, sizeof(raw));
-        float rf[3] = {};
-        arc.ReadRawFloat("rf", rf, sizeof(rf));
-        int e = arc.ReadEnum("e");
-        sink += unsigned(i) + by + w + unsigned(f == f) + unsigned(bo) + unsigned(s.size()) + unsigned(v.x == v.x) + c.r +
-                raw[0] + unsigned(rf[0] == rf[0]) + unsigned(e);
+        zTEntries entries;
+        entries.Read(arc);
+        sink += entries.Sum();
 
-        a = arc.ReadObject("a", nullptr);
-        b = arc.ReadObject("b", nullptr);
+        a = Take(arc.ReadObject("a", nullptr));
+        b = Take(arc.ReadObject("b", nullptr));
         int n = arc.ReadInt("n");
         if (n < 0)
             n = 0;
         if (n > 4)
             n = 4;                                  // a count from the data is bounded by its reader
         for (int k = 0; k < n; ++k)
-            arc.ReadObject("child", nullptr);
-        arc.ReadObject("fill", new zCFuzzNode);     // into a given instance
+            Take(arc.ReadObject("child", nullptr));
+        Take(arc.ReadObject("fill", new zCFuzzNode));   // into a given instance
 
         zTEXT name;
         uint16_t version = 0;
@@ -110,11 +192,7 @@ inline void Init()
     zCClassDef::RegisterList(zGetFoundationClassList());
     zCClassDef::RegisterList(classes);
 
-    // Quiet: the reader's reports are expected here. A Fatal report is not.
-    zLOG::SetConsoleOutput(0);
-    zLOG::SetViewerOutput(0);
-    zLOG::msgBoxLevel = 99;
-    zLOG::exitCallback = [] { abort(); };
+    zFuzzQuiet();
 
     static std::string root;
     char tmpl[] = "/tmp/archivefuzzXXXXXX";
@@ -129,12 +207,12 @@ inline void ReadAll(zCArchiver& arc)
     arc.ReadInt("count");
     arc.ReadString("name");
     for (int k = 0; k < 16 && !arc.EndOfArchive() && !arc.HasReadError(); ++k)
-        arc.ReadObject("obj", nullptr);
+        Take(arc.ReadObject("obj", nullptr));
     zTEXT name;
     uint16_t version = 0;
     for (int k = 0; k < 16 && arc.ReadChunkStart(name, version); ++k) {
         arc.ReadInt("x");
-        arc.ReadObject("inChunk", nullptr);
+        Take(arc.ReadObject("inChunk", nullptr));
         arc.ReadChunkEnd();
     }
     if (arc.GetChunkDepth() != 0)
@@ -167,9 +245,7 @@ inline void Run(const uint8_t* data, size_t size, const char* modeName)
         arc.Close();
     }
 
-    for (zCObject* object : Pool())
-        delete object;
-    Pool().clear();
+    FreeAll();
 }
 
 } // namespace zArchiveFuzz

@@ -17,6 +17,7 @@
 #include "zParser_Internal.h"
 
 #include "zDisk.h"
+#include "zDisk_File.h"
 #include "zError.h"
 #include "hostPath.h"
 
@@ -203,7 +204,7 @@ void zCScriptParser::SaveTreeCache(const zCScriptSourceFile* source, int firstSy
     ChangeToDir(zPAR_DIR_SCRIPTS);
     std::unique_ptr<zFILE> file = zScriptCreateFile(TreeCachePath(source->fileName));
     MakeDirectoriesFor(*file);
-    if (file->Create() != 0)
+    if (zFileCreateReplacing(*file) != 0)
         return;                                         // reported by the file; the source compiles next time
     const zTEXT& data = out.GetData();
     file->Write(data.data(), static_cast<long>(data.size()));
@@ -225,7 +226,7 @@ int zCScriptParser::SaveDat(const zTEXT& name)
 
     std::unique_ptr<zFILE> file = zScriptCreateFile(name);
     MakeDirectoriesFor(*file);
-    if (file->Create() != 0)
+    if (zFileCreateReplacing(*file) != 0)
         return -1;
     const zTEXT& data = out.GetData();
     long written = file->Write(data.data(), static_cast<long>(data.size()));

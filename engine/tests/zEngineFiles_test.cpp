@@ -18,10 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -187,6 +189,48 @@ TEST_F(zEngineFilesTest, StartUpCreatesTheOptionsFileAndShutDownSavesIt)
     int volume = 0;
     EXPECT_EQ(zoptions->GetInt(zOPT_SND_SFX_VOL, volume, 0), 1);
     EXPECT_EQ(volume, 80);
+}
+
+// The save at shut-down cut at every 64-byte step (a full disk, a quota):
+// the previous options file keeps its bytes, no temporary is left, and the
+// next start reads the previous values.
+TEST_F(zEngineFilesTest, AShutDownSaveCutShortKeepsThePreviousOptionsFile)
+{
+    InitEngineFiles("game");
+    zoptions->SetInt(zOPT_SND_SFX_VOL, 80);
+    Stop();
+    std::string previous = Get("scripts/OPTIONS.TVX");
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(root + "/scripts"))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+
+    for (size_t cut = 0; cut < previous.size() + 200; cut += 64) {
+        InitEngineFiles("game");
+        zoptions->SetInt(zOPT_SND_SFX_VOL, 10);
+        for (int i = 0; i < 8; ++i)
+            zoptions->SetString("ZOPT_ADDED_" + zTEXT(i), "a longer value than before");
+        zCLogRecorder log;
+        {
+            zCFileSizeLimit limit(cut);
+            Stop();
+        }
+        EXPECT_TRUE(log.Contains("the previous file is kept")) << cut;
+        EXPECT_EQ(Get("scripts/OPTIONS.TVX"), previous) << cut;
+        std::vector<std::string> now;
+        for (const auto& entry : fs::directory_iterator(root + "/scripts"))
+            now.push_back(entry.path().filename().string());
+        std::sort(now.begin(), now.end());
+        EXPECT_EQ(now, files) << cut;
+
+        InitEngineFiles("game");
+        int volume = 0;
+        EXPECT_EQ(zoptions->GetInt(zOPT_SND_SFX_VOL, volume, 0), 1) << cut;
+        EXPECT_EQ(volume, 80) << cut;
+        EXPECT_EQ(zoptions->Find("ZOPT_ADDED_0"), nullptr) << cut;
+        Stop();
+        previous = Get("scripts/OPTIONS.TVX");          // saved again, with a new date line
+    }
 }
 
 TEST_F(zEngineFilesTest, CommandLineValuesReachTheOptions)

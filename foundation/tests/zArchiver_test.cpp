@@ -563,7 +563,9 @@ TEST_F(zCArchiverTest, RawSizeMismatchIsReportedAndFillsTheSmallerCount)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(four), 6), "\x01\x02\x03\x04\xEE\xEE");
 }
 
-TEST_F(zCArchiverTest, IllegalCharactersAreReportedAndStillWritten)
+// Characters that mean something to the reader are reported; what it could
+// still read back is written, the rest left out (see the test below).
+TEST_F(zCArchiverTest, IllegalCharactersAreReported)
 {
     struct Case { int mode; const char* name; zTEXT value; bool reported; } cases[] = {
         { zARC_MODE_ASCII,  "s", "a[b", true },
@@ -581,7 +583,8 @@ TEST_F(zCArchiverTest, IllegalCharactersAreReportedAndStillWritten)
         arc.OpenWriteBuffer(c.mode);
         arc.WriteString(c.name, c.value);
         arc.WriteInt("after", 5);
-        EXPECT_EQ(log.Contains("string contains illegal characters: \"" + std::string(c.name) + " / "), c.reported)
+        EXPECT_EQ(log.Contains("string contains illegal characters: \"" + std::string(c.name) + " / ") ||
+                  log.Contains("entry cannot be read back, left out: \"" + std::string(c.name) + "\""), c.reported)
             << c.value;
         if (c.mode == zARC_MODE_BINARY) {
             // The BINARY reader takes a string up to its 0 byte, line feeds included.
@@ -970,7 +973,7 @@ TEST_F(zCArchiverTest, WriterFailuresAreReportedByClose)
     WriteGraph(arc, MakeGraph());
     EXPECT_EQ(arc.Close(), 0);
     EXPECT_TRUE(arc.HasWriteError());
-    EXPECT_TRUE(log.Contains("D: zArchiver(zCArchiver::Close): writing the archive failed, it is incomplete: \\FULL.TVX"));
+    EXPECT_TRUE(log.Contains("D: zArchiver(zCArchiver::Close): writing the archive failed, the previous file is kept: \\FULL.TVX"));
     zCFailingFile::s_bytesLeft = -1;
     zfactory = nullptr;
 
@@ -978,6 +981,118 @@ TEST_F(zCArchiverTest, WriterFailuresAreReportedByClose)
     arc.OpenWriteBuffer(zARC_MODE_BINARY);
     EXPECT_THROW(arc.WriteChunkEnd(), zTFatalReport);
     EXPECT_NE(fatal.LastFatal().find("write chunk end with no open chunk !"), std::string::npos);
+}
+
+// A save cut short at every 64-byte step (a full disk, a quota): Close says
+// so, the previous file keeps its bytes, no temporary is left beside it and
+// the next load reads the previous content.
+TEST_F(zCArchiverTest, ASaveCutAtAnyPointKeepsThePreviousFile)
+{
+    zCArcNode* expected = new zCArcNode;        // in the pool, as every node
+    expected->Fill(9);
+    for (int mode : { zARC_MODE_ASCII, zARC_MODE_BINARY }) {
+        zCArchiver arc;
+        ASSERT_EQ(arc.OpenWriteFile("\\WORLD.TVX", mode, 0), 1);
+        zCArcNode* previousNode = new zCArcNode;
+        previousNode->Fill(9);
+        arc.WriteInt("count", 1);
+        arc.WriteObject("root", previousNode);
+        ASSERT_EQ(arc.Close(), 1);
+        const std::string previous = Get("WORLD.TVX");
+        const std::vector<std::string> files = Listing();
+        const std::string next = GraphArchive(mode);
+
+        for (size_t cut = 0; cut < next.size(); cut += 64) {
+            {
+                zCFileSizeLimit limit(cut);
+                ASSERT_EQ(arc.OpenWriteFile("\\WORLD.TVX", mode, 0), 1);
+                WriteGraph(arc, MakeGraph());
+                EXPECT_EQ(arc.Close(), 0) << mode << " cut at " << cut;
+            }
+            EXPECT_EQ(Get("WORLD.TVX"), previous) << mode << " cut at " << cut;
+            EXPECT_EQ(Listing(), files) << mode << " cut at " << cut;
+
+            zCArchiver reader;
+            ASSERT_EQ(reader.OpenFile("\\WORLD.TVX"), 1);
+            EXPECT_EQ(reader.ReadInt("count"), 1);
+            zCArcNode* node = dynamic_cast<zCArcNode*>(reader.ReadObject("root", nullptr));
+            ASSERT_NE(node, nullptr);
+            EXPECT_TRUE(node->SameValues(*expected));
+            EXPECT_FALSE(reader.HasReadError());
+        }
+        EXPECT_TRUE(log.Contains("D: zArchiver(zCArchiver::Close): writing the archive failed, the previous file is kept: \\WORLD.TVX"));
+
+        // Uncut, the new save takes the file's place.
+        ASSERT_EQ(arc.OpenWriteFile("\\WORLD.TVX", mode, 0), 1);
+        WriteGraph(arc, MakeGraph());
+        EXPECT_EQ(arc.Close(), 1);
+        EXPECT_EQ(Get("WORLD.TVX"), next);
+        EXPECT_EQ(Listing(), files);
+    }
+}
+
+TEST_F(zCArchiverTest, AnArchiverFailureAloneAlsoKeepsThePreviousFile)
+{
+    // The file layer saw nothing wrong; the archiver's own failure decides.
+    Put("OLD.TVX", "previous bytes");
+    zCFailingFactory failing;
+    zfactory = &failing;
+    zCFailingFile::s_bytesLeft = 100;
+    zCArchiver arc;
+    ASSERT_EQ(arc.OpenWriteFile("\\OLD.TVX", zARC_MODE_BINARY, 0), 1);
+    WriteGraph(arc, MakeGraph());
+    EXPECT_EQ(arc.Close(), 0);
+    zCFailingFile::s_bytesLeft = -1;
+    zfactory = nullptr;
+    EXPECT_EQ(Get("OLD.TVX"), "previous bytes");
+    EXPECT_EQ(Listing(), std::vector<std::string>{ "OLD.TVX" });
+}
+
+// Entries whose line the reader could not take back are left out and
+// reported; the lines around them stay readable.
+TEST_F(zCArchiverTest, EntriesTheReaderCannotReadBackAreLeftOut)
+{
+    struct Case { const char* what; zTEXT name; zTEXT value; } cases[] = {
+        { "empty name",          "",          "v" },
+        { "blank in the name",   "a b",       "v" },
+        { "= in the name",       "a=b",       "v" },
+        { "tab in the name",     "a\tb",      "v" },
+        { "line feed in name",   "a\nb",      "v" },
+        { "chunk-like name",     "[a",        "v" },
+        { "line feed in value",  "text",      "one\nkey=int:5" },
+        { "return in value",     "text",      "one\rtwo" },
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        zCArchiver arc;
+        arc.OpenWriteBuffer(zARC_MODE_ASCII);
+        arc.WriteInt("before", 1);
+        arc.WriteString(c.name.c_str(), c.value);
+        arc.WriteInt("after", 2);
+        zTEXT text;
+        arc.GetBufferString(text);
+        arc.Close();
+        EXPECT_TRUE(log.Contains("D: zArchiver(zCArchiver::WriteASCIILine): entry cannot be read back, left out")) << c.what;
+        EXPECT_NE(text.find("END\n\nbefore=int:1\nafter=int:2\n"), std::string::npos) << c.what;
+    }
+
+    // What the rule lets through reads back exactly: a colon in the name, a
+    // tab, "=" or "[" inside a value.
+    zCArchiver arc;
+    arc.OpenWriteBuffer(zARC_MODE_ASCII);
+    arc.WriteString("time:of:day", "12:30");
+    arc.WriteString("tabbed", "a\tb=[c]");
+    std::string bytes = Contents(arc.GetBuffer());
+    arc.Close();
+    std::unique_ptr<uint8_t[]> block(new uint8_t[bytes.size()]);
+    std::memcpy(block.get(), bytes.data(), bytes.size());
+    zCBuffer buffer(block.get(), uint32_t(bytes.size()));
+    zCArchiver reader;
+    ASSERT_EQ(reader.OpenBuffer(&buffer), 1);
+    EXPECT_EQ(reader.ReadString("time:of:day"), "12:30");
+    EXPECT_EQ(reader.ReadString("tabbed"), "a\tb=[c]");
+    EXPECT_EQ(reader.GetNumMissingReads(), 0);
+    reader.Close();
 }
 
 TEST_F(zCArchiverTest, CallersFileStaysOpenAndGetsItsCount)

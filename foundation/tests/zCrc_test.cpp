@@ -58,8 +58,10 @@ TEST(zCCrc, CheckValuesOfThePublishedAlgorithms)
 
 TEST(zCCrc, TableFormsEqualBitwiseFormsForEveryLengthAndAlignment)
 {
+    // Long enough for the folded form of CRC-32 too: several 64-byte passes,
+    // 16-byte steps and every tail length.
     zSRand(3);
-    std::vector<unsigned char> data(80);
+    std::vector<unsigned char> data(400);
     for (unsigned char& b : data)
         b = static_cast<unsigned char>(zRand());
     for (size_t start = 0; start < 8; ++start) {
@@ -93,6 +95,19 @@ TEST(zCCrc, PiecesGiveTheChecksumOfTheWhole)
         ASSERT_EQ(parts16.GetCRC(), whole16.GetCRC()) << split;
     }
     EXPECT_EQ(zCCrc32::Update(0, text, len), whole.GetCRC());
+
+    // Long pieces, each folded from a running value.
+    zSRand(5);
+    std::vector<unsigned char> data(5000);
+    for (unsigned char& b : data)
+        b = static_cast<unsigned char>(zRand());
+    const uint32_t expected = BitwiseCrc32(data.data(), data.size());
+    for (int split : { 1, 63, 64, 65, 1000, 2500, 4936 }) {
+        zCCrc32 parts;
+        parts.AddBuffer(data.data(), split);
+        parts.AddBuffer(data.data() + split, static_cast<int>(data.size()) - split);
+        ASSERT_EQ(parts.GetCRC(), expected) << split;
+    }
 }
 
 TEST(zCCrc, NullDataAndNonPositiveCountsChangeNothing)

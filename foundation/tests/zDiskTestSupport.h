@@ -21,6 +21,8 @@
 #include <sstream>
 #include <string>
 
+#include <vector>
+
 #include <unistd.h>
 
 class zCDiskFixture : public ::testing::Test {
@@ -64,6 +66,15 @@ protected:
         return s.str();
     }
     bool OnDisk(const std::string& rel) const { return std::filesystem::exists(rootPosix + "/" + rel); }
+    // The names in a directory below the root (every file, temporaries too), sorted.
+    std::vector<std::string> Listing(const std::string& rel = "") const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(rootPosix + "/" + rel))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     std::string     before;
     std::string     rootPosix;              // "/tmp/zdiskAb12Cd"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,6 +116,63 @@ TEST_F(zDiskFile, BufferLineReadTakesAtMost253CharactersAndKeepsTheLineFeed)
     EXPECT_STREQ(buffer, "end");
     f.Read(buffer);
     EXPECT_STREQ(buffer, "");
+}
+
+// A file saved whole is written beside its path and replaces the old one only
+// when closed complete; until then, and after any failure, the old one stays.
+TEST_F(zDiskFile, ASavedWholeFileReplacesTheOldOneOnlyWhenComplete)
+{
+    Put("_work/save.sav", "old");
+    chmod((rootPosix + "/_work/save.sav").c_str(), 0640);
+    zCLogRecorder log;
+
+    zFILE_FILE f("\\_WORK\\SAVE.SAV");
+    ASSERT_EQ(f.CreateReplacing(), 0);
+    EXPECT_TRUE(f.IsReplacing());
+    EXPECT_EQ(f.Write("new", 3), 3);
+    EXPECT_EQ(Get("_work/save.sav"), "old");                        // nothing changes while writing
+    EXPECT_EQ(Listing("_work").size(), 2u);                          // the temporary beside it
+    EXPECT_EQ(f.Close(), 0);
+    EXPECT_FALSE(f.IsReplacing());
+    EXPECT_EQ(Get("_work/save.sav"), "new");                        // in place, in its own spelling
+    EXPECT_EQ(Listing("_work"), std::vector<std::string>{ "save.sav" });
+    struct stat st;
+    ASSERT_EQ(stat((rootPosix + "/_work/save.sav").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);                            // and its permissions
+
+    // Discarded, or cut short by a full disk: the old file stays whole.
+    ASSERT_EQ(f.CreateReplacing(), 0);
+    f.Write("discarded", 9);
+    f.DiscardReplacing();
+    ASSERT_EQ(f.CreateReplacing(), 0);
+    {
+        zCFileSizeLimit limit(4);
+        std::string big(64 * 1024, 'x');
+        f.Write(big.data(), long(big.size()));
+        EXPECT_EQ(f.Close(), zERR_FILE_ENOSPC);
+    }
+    EXPECT_TRUE(log.Contains("B:(zFILE_FILE::Close) No space left on device. Maybe your disk is full. (ENOSPC) -> \"\\_WORK\\SAVE.SAV\""));
+    EXPECT_EQ(Get("_work/save.sav"), "new");
+    EXPECT_EQ(Listing("_work"), std::vector<std::string>{ "save.sav" });
+
+    // A new file appears only when closed; a file behind a link is replaced
+    // where it lives; a directory is never replaced.
+    zFILE_FILE fresh("\\_WORK\\FRESH.SAV");
+    ASSERT_EQ(fresh.CreateReplacing(), 0);
+    EXPECT_FALSE(OnDisk("_work/FRESH.SAV"));
+    EXPECT_EQ(fresh.Close(), 0);
+    EXPECT_EQ(Get("_work/FRESH.SAV"), "");
+    ASSERT_EQ(symlink("save.sav", (rootPosix + "/_work/link.sav").c_str()), 0);
+    zFILE_FILE linked("\\_WORK\\LINK.SAV");
+    ASSERT_EQ(linked.CreateReplacing(), 0);
+    linked.Write("through", 7);
+    EXPECT_EQ(linked.Close(), 0);
+    EXPECT_EQ(Get("_work/save.sav"), "through");
+    struct stat lst;
+    ASSERT_EQ(lstat((rootPosix + "/_work/link.sav").c_str(), &lst), 0);
+    EXPECT_TRUE(S_ISLNK(lst.st_mode));
+    zFILE_FILE dir("\\_WORK");
+    EXPECT_EQ(dir.CreateReplacing(), zERR_FILE_EACCES);
 }
 
 TEST_F(zDiskFile, ReadOnlyFileOpensForReadingAndRefusesWrites)

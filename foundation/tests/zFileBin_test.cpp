@@ -166,21 +166,28 @@ TEST_F(zFileBin, ReadsStopAtTheEndOfTheChunk)
     EXPECT_EQ(bin.BinReadDWord(), 0x08070605u);
 }
 
-TEST_F(zFileBin, AFailedWriteLeavesNoCache)
+TEST_F(zFileBin, AFailedWriteLeavesNoCacheOrThePreviousOne)
 {
     zCShortWriteFactory failing;
     zfactory = &failing;
     zCLogRecorder log;
-    zCFileBin bin;
-    ASSERT_EQ(bin.BinCreate("\\BROKEN.MSH"), 0);
-    zCShortWriteFile::s_failAfter = 8;
-    bin.BinStartChunk(0xB000);
-    bin.BinWrite("0123456789", 10);
-    EXPECT_TRUE(bin.BinWriteFailed());
-    bin.BinClose();
-    EXPECT_FALSE(OnDisk("BROKEN.MSH"));
-    EXPECT_TRUE(log.Contains("B: (zCFileBin) writing failed: \"\\BROKEN.MSH\""));
-    EXPECT_TRUE(log.Contains("was not written completely and is removed"));
+    for (const char* previous : { "", "old cache" }) {
+        if (*previous)
+            Put("BROKEN.MSH", previous);
+        zCFileBin bin;
+        ASSERT_EQ(bin.BinCreate("\\BROKEN.MSH"), 0);
+        zCShortWriteFile::s_failAfter = 8;
+        bin.BinStartChunk(0xB000);
+        bin.BinWrite("0123456789", 10);
+        EXPECT_TRUE(bin.BinWriteFailed());
+        bin.BinClose();
+        zCShortWriteFile::s_failAfter = -1;
+        EXPECT_EQ(OnDisk("BROKEN.MSH"), *previous != 0);
+        EXPECT_EQ(Get("BROKEN.MSH"), previous);
+        EXPECT_EQ(Listing().size(), *previous ? 1u : 0u);               // no temporary is left
+        EXPECT_TRUE(log.Contains("B: (zCFileBin) writing failed: \"\\BROKEN.MSH\""));
+        EXPECT_TRUE(log.Contains("was not written completely, the previous file is kept"));
+    }
 }
 
 TEST_F(zFileBin, ACallersFileStaysOpenAndIsNotRemoved)

@@ -116,6 +116,26 @@ TEST(zCOptionValue, GettersWithoutDefaultReportAWrongTypeAsFatal)
     EXPECT_EQ(*text.GetString(), "glide 640x480x16");
 }
 
+// Names the options file cannot carry never become options.
+TEST(zCOption, NamesTheOptionsFileCannotHoldAreRefused)
+{
+    const zTEXT names[] = { "", "a b", "a=b", "a\nb", "a\rb", "a\tb", "[a", zTEXT(std::string("a\0b", 3)) };
+    zCOption store;
+    for (const zTEXT& name : names) {
+        zCLogRecorder log;
+        EXPECT_EQ(store.SetInt(name, 1), 0);
+        EXPECT_EQ(store.SetTransientString(name, "1"), 0);
+        int value = 0;
+        EXPECT_EQ(store.GetInt(name, value, 5), 0);
+        EXPECT_EQ(value, 5);                                        // the default
+        store.AddChangeHandler(name, [](zCOptionValue*) { return 0; });
+        EXPECT_EQ(store.Find(name), nullptr);
+        EXPECT_TRUE(log.Contains("refused the option name")) << name;
+    }
+    EXPECT_EQ(store.GetNumOptions(), 0);
+    EXPECT_EQ(store.SetInt("time:of:day", 1), 1);                  // a colon is fine
+}
+
 TEST(zCOption, BothClassesPassTheArchiveIntegrityTest)
 {
     zCClassRegistration foundation(zGetFoundationClassList());
@@ -206,9 +226,8 @@ TEST_F(zOptionFileTest, AMissingFileIsCreatedAtOnceFromTheStore)
     EXPECT_FALSE(OnDisk("scripts/OPTIONS.BAK"));
 }
 
-TEST_F(zOptionFileTest, ADamagedFileIsReportedKeptAsBackupAndReplacedByDefaults)
+TEST_F(zOptionFileTest, AFileThatIsNoOptionsArchiveIsKeptAsBackupAndReplacedByDefaults)
 {
-    const std::string good = "Header=string:zOptions v0.1\nNumOptions=int:1\nOpt0=string:a\na_TYPE=int:4\na_INT=int:1\n";
     struct Case {
         const char* what;
         std::string content;
@@ -216,11 +235,7 @@ TEST_F(zOptionFileTest, ADamagedFileIsReportedKeptAsBackupAndReplacedByDefaults)
         { "empty file",       "" },
         { "not an archive",   "options, as I remember them\n" },
         { "wrong header",     Archive("Header=string:zOptions v9.9\nNumOptions=int:0\n") },
-        { "count too large",  Archive("Header=string:zOptions v0.1\nNumOptions=int:3\nOpt0=string:a\na_TYPE=int:4\na_INT=int:1\n") },
-        { "huge count",       Archive("Header=string:zOptions v0.1\nNumOptions=int:2000000000\n") },
-        { "negative count",   Archive("Header=string:zOptions v0.1\nNumOptions=int:-4\n") },
-        { "unknown type",     Archive("Header=string:zOptions v0.1\nNumOptions=int:1\nOpt0=string:a\na_TYPE=int:9\n") },
-        { "value missing",    Archive("Header=string:zOptions v0.1\nNumOptions=int:1\nOpt0=string:a\na_TYPE=int:1\n") },
+        { "header missing",   Archive("NumOptions=int:1\nOpt0=string:a\na_TYPE=int:4\na_INT=int:1\n") },
     };
     for (const Case& c : cases) {
         Put("scripts/OPTIONS.TVX", c.content);
@@ -239,13 +254,119 @@ TEST_F(zOptionFileTest, ADamagedFileIsReportedKeptAsBackupAndReplacedByDefaults)
         EXPECT_FALSE(log.Contains("damaged")) << c.what;
         EXPECT_EQ(again.GetNumOptions(), 0) << c.what;
     }
+}
 
-    Put("scripts/OPTIONS.TVX", Archive(good));
+// Past the header each entry stands alone: a missing or unreadable one costs
+// only its own option, and the file is neither backed up nor replaced.
+TEST_F(zOptionFileTest, AMissingOrUnreadableEntryCostsOnlyItsOwnOption)
+{
+    const std::string good = "Header=string:zOptions v0.1\nNumOptions=int:3\n"
+                             "Opt0=string:a\na_TYPE=int:4\na_INT=int:1\n"
+                             "Opt1=string:b\nb_TYPE=int:1\nb_STRING=string:x\n"
+                             "Opt2=string:c\nc_TYPE=int:3\nc_FLOAT=float:0.5\n";
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+        const char* b;                                  // "absent", "unset" or its text
+        int         count;
+    } cases[] = {
+        { "type line deleted",  "b_TYPE=int:1\n",        "",                          "unset",  3 },
+        { "value line deleted", "b_STRING=string:x\n",   "",                          "unset",  3 },
+        { "unknown type",       "b_TYPE=int:1\n",        "b_TYPE=int:9\n",            "unset",  3 },
+        { "name line deleted",  "Opt1=string:b\n",       "",                          "absent", 2 },
+        { "refused name",       "Opt1=string:b\n",       "Opt1=string:b b\n",         "absent", 2 },
+        { "count too large",    "NumOptions=int:3\n",    "NumOptions=int:5\n",        "x",      3 },
+        { "huge count",         "NumOptions=int:3\n",    "NumOptions=int:2000000000\n", "x",    3 },
+        { "negative count",     "NumOptions=int:3\n",    "NumOptions=int:-4\n",       "absent", 0 },
+    };
+    for (const Case& c : cases) {
+        std::string body = good;
+        body.replace(body.find(c.from), std::strlen(c.from), c.to);
+        Put("scripts/OPTIONS.TVX", Archive(body));
+        zCOption store;
+        zCLogRecorder log;
+
+        store.Load(zOPTIONS_FILE_NAME);
+
+        EXPECT_FALSE(log.Contains("damaged")) << c.what;
+        EXPECT_FALSE(OnDisk("scripts/OPTIONS.BAK")) << c.what;
+        EXPECT_EQ(Get("scripts/OPTIONS.TVX"), Archive(body)) << c.what;
+        EXPECT_EQ(store.GetNumOptions(), c.count) << c.what;
+        if (c.count == 0)
+            continue;
+        int a = 0;
+        float cf = 0.0f;
+        EXPECT_EQ(store.Find("a")->GetInt(a, 0), 1) << c.what;
+        EXPECT_EQ(a, 1) << c.what;
+        EXPECT_EQ(store.Find("c")->GetFloat(cf, 0.0f), 1) << c.what;
+        EXPECT_EQ(cf, 0.5f) << c.what;
+        zCOptionValue* b = store.Find("b");
+        if (std::strcmp(c.b, "absent") == 0) {
+            EXPECT_EQ(b, nullptr) << c.what;
+        } else if (std::strcmp(c.b, "unset") == 0) {
+            ASSERT_NE(b, nullptr) << c.what;
+            EXPECT_EQ(b->GetType(), zOPT_TYPE_UNSET) << c.what;
+        } else {
+            zTEXT text;
+            ASSERT_NE(b, nullptr) << c.what;
+            EXPECT_EQ(b->GetString(text, ""), 1) << c.what;
+            EXPECT_EQ(text, c.b) << c.what;
+        }
+    }
+}
+
+// Every miss searches the rest of the file, so a file missing entries by the
+// hundred stops being read after 64 misses and keeps what it read by then.
+TEST_F(zOptionFileTest, AFileMissingEntriesByTheHundredIsReadOnlyUpToALimit)
+{
+    std::string body = "Header=string:zOptions v0.1\nNumOptions=int:300\n";
+    for (int i = 0; i < 300; ++i)
+        body += "Opt" + std::to_string(i) + "=string:o" + std::to_string(1000 + i) + "\n";   // no type lines
+    Put("scripts/OPTIONS.TVX", Archive(body));
     zCOption store;
     zCLogRecorder log;
     store.Load(zOPTIONS_FILE_NAME);
-    EXPECT_FALSE(log.Contains("damaged"));
-    EXPECT_EQ(store.GetNumOptions(), 1);
+    EXPECT_TRUE(log.Contains("more than 64 entries missing, the rest of the option file is not read"));
+    EXPECT_EQ(store.GetNumOptions(), 65);
+    EXPECT_EQ(store.GetOption(0)->GetType(), zOPT_TYPE_UNSET);
+    EXPECT_FALSE(OnDisk("scripts/OPTIONS.BAK"));
+}
+
+// Every 64-byte step of a save cut short: reported, the previous file keeps
+// its bytes, no temporary is left and the next load reads the previous values.
+TEST_F(zOptionFileTest, AFailedSaveIsReportedAndKeepsThePreviousFile)
+{
+    zCOption store;
+    store.SetString("ZOPT_VID_RES", "glide 640x480x16");
+    store.SetInt("level", 3);
+    store.Save(zOPTIONS_FILE_NAME);
+    const std::string previous = Saved();
+    const std::vector<std::string> files = Listing("scripts");
+
+    store.SetInt("level", 4);
+    for (int i = 0; i < 20; ++i)
+        store.SetInt("added" + zTEXT(i), i);
+    for (size_t cut = 0; cut < previous.size() + 600; cut += 64) {
+        zCLogRecorder log;
+        {
+            zCFileSizeLimit limit(cut);
+            store.Save(zOPTIONS_FILE_NAME);
+        }
+        EXPECT_TRUE(log.Contains("C: zOptions(zCOption::Save): saving the option file options.tvx failed, "
+                                 "the previous file is kept")) << cut;
+        EXPECT_EQ(Saved(), previous) << cut;
+        EXPECT_EQ(Listing("scripts"), files) << cut;
+
+        zCOption loaded;
+        loaded.Load(zOPTIONS_FILE_NAME);
+        int level = 0;
+        EXPECT_EQ(loaded.GetNumOptions(), 2) << cut;
+        EXPECT_EQ(loaded.Find("level")->GetInt(level, 0), 1) << cut;
+        EXPECT_EQ(level, 3) << cut;
+    }
+    store.Save(zOPTIONS_FILE_NAME);
+    EXPECT_NE(Saved().find("level_INT=int:4\n"), std::string::npos);
 }
 
 TEST_F(zOptionFileTest, TransientValuesAreUsedButNeverSaved)

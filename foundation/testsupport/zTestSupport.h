@@ -9,16 +9,20 @@
 //      EXPECT_NE(fatal.LastFatal().find("numInArray<=0"), std::string::npos);
 //
 //  zCLogRecorder keeps every line that reaches the log viewer. Both restore the
-//  reporter's previous hooks when they go out of scope.
+//  reporter's previous hooks when they go out of scope. zCFileSizeLimit cuts
+//  the process's file writes at a size, as a full disk would.
 // ============================================================================
 #pragma once
 
 #include "zError.h"
 
+#include <csignal>
 #include <exception>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 // Lets GoogleTest print a zTEXT as text instead of a list of characters.
 inline void PrintTo(const zTEXT& text, std::ostream* out) { *out << '"' << static_cast<const std::string&>(text) << '"'; }
@@ -64,4 +68,30 @@ private:
     zCFatalCapture* previousCapture;
     int         count = 0;
     std::string lastFatal;
+};
+
+// A file-size limit for this process while it lives, as a full disk or a
+// user's quota cuts writes: a write past `bytes` fails (EFBIG) instead of
+// raising the signal.
+class zCFileSizeLimit {
+public:
+    explicit zCFileSizeLimit(rlim_t bytes)
+    {
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        struct rlimit cut = old;
+        cut.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &cut);
+    }
+    ~zCFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    zCFileSizeLimit(const zCFileSizeLimit&) = delete;
+    zCFileSizeLimit& operator=(const zCFileSizeLimit&) = delete;
+
+private:
+    struct rlimit old {};
+    void (*oldHandler)(int) = SIG_DFL;
 };

@@ -78,6 +78,7 @@ struct DirListing {
     timespec        mtime = {};
     timespec        ctime = {};
     std::unordered_map<std::string, std::string> byUpper;   // upper-case name -> spelling on disk
+    std::unordered_map<std::string, std::string> dirByUpper; // ... the same among the directories only
 };
 
 const size_t kMaxCachedDirs = 2048;
@@ -100,6 +101,7 @@ bool ReadListing(const std::string& dir, const struct stat& st, DirListing* list
     listing->mtime = st.st_mtim;
     listing->ctime = st.st_ctim;
     listing->byUpper.clear();
+    listing->dirByUpper.clear();
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
         if (name == "." || name == "..")
@@ -108,20 +110,39 @@ bool ReadListing(const std::string& dir, const struct stat& st, DirListing* list
         auto it = listing->byUpper.find(key);
         if (it == listing->byUpper.end() || name < it->second)
             listing->byUpper[key] = name;
+        bool isDir = e->d_type == DT_DIR;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat target;
+            isDir = stat((dir + "/" + name).c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+        }
+        if (isDir) {
+            auto dirIt = listing->dirByUpper.find(key);
+            if (dirIt == listing->dirByUpper.end() || name < dirIt->second)
+                listing->dirByUpper[key] = name;
+        }
     }
     closedir(d);
     return true;
 }
 
 // The spelling on disk of `name` inside `dir`, or empty when there is none.
-std::string FindEntry(const std::string& dir, const std::string& name)
+// A component that more components follow must be a directory: when a file
+// and a directory differ only in case, it resolves to the directory.
+std::string FindEntry(const std::string& dir, const std::string& name, bool wantDirectory)
 {
     struct stat st;
     std::string direct = (dir == "/") ? "/" + name : dir + "/" + name;
-    if (lstat(direct.c_str(), &st) == 0)
-        return name;                                    // the exact spelling exists
+    bool exact = false;
+    if (lstat(direct.c_str(), &st) == 0) {
+        exact = true;                                   // the exact spelling exists
+        if (!wantDirectory || S_ISDIR(st.st_mode))
+            return name;
+        struct stat target;
+        if (S_ISLNK(st.st_mode) && stat(direct.c_str(), &target) == 0 && S_ISDIR(target.st_mode))
+            return name;
+    }
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return std::string();
+        return exact ? name : std::string();
 
     std::lock_guard<std::mutex> lock(s_cacheLock);
     auto it = s_cache.find(dir);
@@ -135,7 +156,15 @@ std::string FindEntry(const std::string& dir, const std::string& name)
             return std::string();
         it = s_cache.insert_or_assign(dir, std::move(listing)).first;
     }
-    auto hit = it->second.byUpper.find(Upper(name));
+    const std::string key = Upper(name);
+    if (wantDirectory) {
+        auto dirHit = it->second.dirByUpper.find(key);
+        if (dirHit != it->second.dirByUpper.end())
+            return dirHit->second;
+    }
+    if (exact)
+        return name;
+    auto hit = it->second.byUpper.find(key);
     return hit == it->second.byUpper.end() ? std::string() : hit->second;
 }
 
@@ -243,7 +272,7 @@ std::string hpResolve(std::string_view systemPath)
         if (comp.empty())
             continue;
         if (comp != "." && comp != "..") {
-            std::string real = FindEntry(result.empty() ? "." : result, comp);
+            std::string real = FindEntry(result.empty() ? "." : result, comp, end < p.size());
             if (!real.empty())
                 comp = real;
         }

@@ -11,6 +11,9 @@
 //  - every component that exists on disk is found whatever its case (an exact
 //    spelling wins; among several case variants the smallest name in byte
 //    order is taken), so an existing file keeps its own spelling;
+//  - a component that more components follow must be a directory: when a
+//    file and a directory differ only in case ("FOO" beside "Foo/"), it
+//    resolves to the directory;
 //  - a component that does not exist keeps the spelling it was given, so a
 //    new file is created in the system's spelling;
 //  - case is folded as the engine upper-cases its texts (zTEXT::ToUpper:

@@ -79,6 +79,28 @@ TEST_F(HostPath, ExactSpellingWinsOverCaseVariants)
     EXPECT_EQ(hpResolve(Sys("MiX.TxT")), root + "/MIX.TXT");    // smallest in byte order
 }
 
+TEST_F(HostPath, AComponentThatMoreFollowIsTheDirectoryOfCaseTwins)
+{
+    Touch("Foo/inner.txt", "in");
+    Touch("FOO", "plain file");
+    Touch("bar", "plain file");
+    Touch("Bar/deep/x.txt", "x");
+    struct Case { const char* system; const char* expected; } cases[] = {
+        { "FOO\\INNER.TXT",     "Foo/inner.txt" },      // the exact spelling is the file: its twin directory
+        { "foo\\inner.txt",     "Foo/inner.txt" },
+        { "Foo\\inner.txt",     "Foo/inner.txt" },      // the exact spelling is the directory
+        { "FOO",                "FOO" },                // the last component may be the file
+        { "BAR\\DEEP\\X.TXT",   "Bar/deep/x.txt" },     // no exact spelling: the directory among the variants
+        { "BAR",                "Bar" },                // no exact spelling: the smallest in byte order
+        { "FOO\\NEW.TXT",       "Foo/NEW.TXT" },        // a new file goes into the directory
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hpResolve(Sys(c.system)), root + "/" + c.expected) << c.system;
+    FILE* f = hpFOpen(Sys("FOO\\INNER.TXT"), "rb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+}
+
 TEST_F(HostPath, SeesFilesCreatedAfterTheDirectoryWasListed)
 {
     Touch("dir/a.txt");
