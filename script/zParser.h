@@ -14,6 +14,7 @@
 //      zParser.cpp              life cycle, error reporter, name resolution
 //      zParser_Lexer.cpp        word reader and the constant readers
 //      zParser_Interpreter.cpp  DoStack and the data-stack pops
+//      zParser_Prepared.cpp     the prepared form DoStack runs
 //      zParser_Binding.cpp      engine functions, calls from the engine, queries
 //      zParser_Debug.cpp        pseudo-code listing, the single-step debugger and
 //                               the instance writer
@@ -178,6 +179,10 @@ public:
     void*           PopVarAddress(int* symbolType = nullptr);   // element address, or null
     zTEXT*          PopString();                                // engine string; "" for a non-string
     void            SetInstructionLimit(int limit) { instructionLimit = limit; } // per call from the engine; 0 none
+    // Code runs in its prepared form (decoded once, common sequences fused)
+    // unless this is off; both forms give the same results, errors and stacks.
+    void            EnablePreparedRun(int on) { preparedRun = on; }
+    int             IsPreparedRun() const { return preparedRun; }
 
     zCScriptCodeStack&   GetCodeStack() { return code; }
     zCScriptDataStack&   GetDataStack() { return data; }
@@ -271,6 +276,32 @@ protected:
         int         returnPos;
         int         singleStep;
     };
+
+    // Where a run stands: the code it runs and its position in it.
+    struct zTRun {
+        const unsigned char* bytes;
+        int         size;
+        int         pos;
+        size_t      frameBase;                                  // frames of enclosing runs
+    };
+
+    // One code position of the prepared form (zParser_Prepared.cpp).
+    struct zTPreparedOp {
+        uint8_t     kind = 0;                                   // 0: not decoded yet
+        uint8_t     op = 0;                                     // the operator of a fused group
+        int32_t     next = 0;                                   // position after the group
+        int32_t     target = 0;                                 // jump target
+        int32_t     value = 0;                                  // pushed constant
+        zCScriptSymbol* a = nullptr;                            // variables of the group
+        zCScriptSymbol* b = nullptr;
+    };
+
+    bool            JumpTo(zTRun& run, int target);             // a run error when out of the code
+    bool            StepPlain(zTRun& run);                      // one instruction, every check; false: run ends
+    void            RunPrepared(zTRun& run);
+    void            Prepare(int pos);                           // decodes the group at pos
+    void            PrepareTable();                             // a table for the code as it stands now
+    bool            PreparedValid() const;
 
     bool            PushSlot(intptr_t word, int kind, int type = 0);
     void            PushValue(int value);                       // value, tag 64
@@ -407,6 +438,10 @@ protected:
     int             runAborted = 0;                             // a run error stops every activation
     int             instructionLimit = 0;
     int             instructionCount = 0;
+    int             preparedRun = 1;
+    std::vector<zTPreparedOp> prepared;                         // one per code byte and one past the end
+    uint64_t        preparedCode = 0;                           // the code and table versions it was made for
+    uint64_t        preparedSymbols = 0;
 
     static zCScriptParser* s_current;
     static int      s_result;

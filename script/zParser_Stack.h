@@ -116,8 +116,15 @@ public:
     void            SaveDat(zCScriptByteWriter& out) const;     // size word and the bytes
     bool            LoadDat(zCScriptByteReader& in);            // replaces the code; false on short input
 
+    // Changes whenever the code does (written, patched, cleared, swapped,
+    // loaded): what was prepared from older code is stale.
+    uint64_t        GetVersion() const { return version; }
+
 private:
     void            Reserve(int bytes);
+    void            Changed();
+
+    uint64_t        version = 0;
 
     unsigned char*  buffer = nullptr;
     int             readPos = 0;
@@ -150,6 +157,11 @@ public:
     void            SetDepth(int newDepth);                     // only ever lowers it
     void            Clear() { depth = 0; }
     const zTScriptSlot& Peek(int fromTop) const;                // 0 = top; tests and the debugger
+
+    // The prepared interpreter keeps the depth in a register while it runs
+    // and writes it back before anything else may look at the stack.
+    zTScriptSlot*   GetSlots() { return slots; }
+    void            SetDepthRaw(int newDepth) { depth = newDepth; } // 0..zMAX_SLOTS
 
 private:
     zTScriptSlot    slots[zMAX_SLOTS];

@@ -1,0 +1,456 @@
+// ============================================================================
+//  zParser_Prepared.cpp - the prepared form of the byte code
+//
+//  The byte code stays as compiled and stored; what runs is a table with one
+//  entry per code position, decoded the first time the position runs: the
+//  operand read, a jump target or symbol index checked once, and the common
+//  sequences fused into one step (a push and an operator, two pushes and an
+//  operator, an operator and the conditional jump after it, a push and an
+//  assignment). A fused step does exactly what its instructions do one after
+//  the other, and it only runs when nothing in it can fail: whenever a guard
+//  does not hold (a full or empty stack, a divisor of 0, a member, a value
+//  that is no plain number) the instruction at the position runs through the
+//  plain machine instead, which reports what it reports. Single stepping and
+//  an instruction limit run every instruction through the plain machine, so
+//  the debugger sees each one at its own position.
+//
+//  The table refers to symbols, never to their storage: every field is read
+//  when the step runs. It is made again when the code or the symbol table
+//  changes (their version numbers), also by an engine function meanwhile.
+// ============================================================================
+#include "zParser.h"
+
+#include <cstring>
+
+namespace {
+
+enum {
+    kUndecoded = 0,
+    kPlain,             // the instruction runs through the plain machine
+    kPushInt,           // PUSHINT value
+    kPushVar,           // PUSHVAR a
+    // Operators: a is popped first. V: a variable, K: the constant, S: the stack.
+    kBinKV,             // PUSHVAR b; PUSHINT value; op
+    kBinVK,             // PUSHINT value; PUSHVAR a; op
+    kBinVV,             // PUSHVAR b; PUSHVAR a; op
+    kBinSK,             // PUSHINT value; op
+    kBinSV,             // PUSHVAR a; op
+    kBinSS,             // op
+    kBinKVJump,         // the same, then JUMPF target on the result
+    kBinVKJump,
+    kBinVVJump,
+    kBinSKJump,
+    kBinSVJump,
+    kBinSSJump,
+    kAssignK,           // PUSHINT value; PUSHVAR a; op (an int or float assignment)
+    kAssignS,           // PUSHVAR a; op, the value from the stack
+    kJump,
+    kJumpF,
+    kCall,
+    kRet,
+};
+
+const int kMaxFrames = 1 << 16;                 // as the plain machine: nested script calls of one run
+const int kSlots = zCScriptDataStack::zMAX_SLOTS;
+
+// Types whose element is one 32-bit word.
+const unsigned kWordTypes = (1u << zPAR_TYPE_INT) | (1u << zPAR_TYPE_FLOAT) | (1u << zPAR_TYPE_FUNC) |
+                            (1u << zPAR_TYPE_PROTOTYPE) | (1u << zPAR_TYPE_INSTANCE);
+
+inline bool IsWord(int type)
+{
+    return static_cast<unsigned>(type) < 32 && ((1u << type) & kWordTypes) != 0;
+}
+
+// Element 0 of a variable with storage of its own, as a push of its address
+// and a pop of the value read it; null when that pair would do anything else.
+inline int32_t* WordOf(const zCScriptSymbol* symbol)
+{
+    if (symbol->HasFlag(zPAR_FLAG_CLASSVAR) || symbol->GetOwnStorageCount() <= 0 || !symbol->content ||
+        !IsWord(symbol->type))
+        return nullptr;
+    return static_cast<int32_t*>(symbol->content);
+}
+
+inline bool VarWord(const zCScriptSymbol* symbol, int32_t& value)
+{
+    const int32_t* word = WordOf(symbol);
+    if (!word)
+        return false;
+    std::memcpy(&value, word, 4);
+    return true;
+}
+
+// The value pair on top of the stack as PopDataValue reads it, when that is
+// a plain value or the address of a word; false for anything else.
+inline bool TopValue(const zTScriptSlot* slots, int depth, int32_t& value)
+{
+    if (depth < 2 || slots[depth - 1].kind != zPAR_SLOT_TAG)
+        return false;
+    const zTScriptSlot& tag = slots[depth - 1];
+    const zTScriptSlot& below = slots[depth - 2];
+    if (tag.word == zPAR_TAG_VALUE && below.kind == zPAR_SLOT_VALUE) {
+        value = static_cast<int32_t>(below.word);
+        return true;
+    }
+    if (tag.word == zPAR_TAG_ADDRESS && below.kind == zPAR_SLOT_ADDRESS && IsWord(below.type)) {
+        std::memcpy(&value, reinterpret_cast<const void*>(below.word), 4);
+        return true;
+    }
+    return false;
+}
+
+inline void PutValue(zTScriptSlot* slots, int& depth, int32_t value)
+{
+    slots[depth].word = value;
+    slots[depth].kind = zPAR_SLOT_VALUE;
+    slots[depth].type = 0;
+    slots[depth + 1].word = zPAR_TAG_VALUE;
+    slots[depth + 1].kind = zPAR_SLOT_TAG;
+    slots[depth + 1].type = 0;
+    depth += 2;
+}
+
+bool IsBinary(int op)
+{
+    return (op >= zPAR_OP_ADD && op <= zPAR_OP_GREATER) || (op >= zPAR_OP_LOGOR && op <= zPAR_OP_GREATEREQ);
+}
+
+bool IsWordAssign(int op)
+{
+    return op == zPAR_OP_ASSIGN || op == zPAR_OP_ASSIGNFUNC || op == zPAR_OP_ASSIGNFLOAT ||
+           (op >= zPAR_OP_ASSIGNADD && op <= zPAR_OP_ASSIGNDIV);
+}
+
+// a op b as the plain machine computes it; false for a division by 0, which
+// the plain machine reports.
+inline bool Apply(int op, int32_t a, int32_t b, int32_t& result)
+{
+    uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
+    switch (op) {
+    case zPAR_OP_ADD:       result = static_cast<int32_t>(ua + ub); return true;
+    case zPAR_OP_SUB:       result = static_cast<int32_t>(ua - ub); return true;
+    case zPAR_OP_MUL:       result = static_cast<int32_t>(ua * ub); return true;
+    case zPAR_OP_DIV:
+        if (b == 0)
+            return false;
+        result = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(a) / b)));
+        return true;
+    case zPAR_OP_MOD:
+        if (b == 0)
+            return false;
+        result = static_cast<int32_t>(static_cast<int64_t>(a) % b);
+        return true;
+    case zPAR_OP_BITOR:     result = a | b; return true;
+    case zPAR_OP_BITAND:    result = a & b; return true;
+    case zPAR_OP_LESS:      result = a < b; return true;
+    case zPAR_OP_GREATER:   result = a > b; return true;
+    case zPAR_OP_LOGOR:     result = a != 0 || b != 0; return true;
+    case zPAR_OP_LOGAND:    result = a != 0 && b != 0; return true;
+    case zPAR_OP_SHIFTL:    result = static_cast<int32_t>(ua << (ub & 31)); return true;
+    case zPAR_OP_SHIFTR:    result = a >> (ub & 31); return true;
+    case zPAR_OP_LESSEQ:    result = a <= b; return true;
+    case zPAR_OP_EQUAL:     result = a == b; return true;
+    case zPAR_OP_NOTEQUAL:  result = a != b; return true;
+    case zPAR_OP_GREATEREQ: result = a >= b; return true;
+    default:                return false;
+    }
+}
+
+// The value an assignment stores: the old word combined with the value.
+inline bool Assigned(int op, int32_t old, int32_t value, int32_t& result)
+{
+    switch (op) {
+    case zPAR_OP_ASSIGNADD: return Apply(zPAR_OP_ADD, old, value, result);
+    case zPAR_OP_ASSIGNSUB: return Apply(zPAR_OP_SUB, old, value, result);
+    case zPAR_OP_ASSIGNMUL: return Apply(zPAR_OP_MUL, old, value, result);
+    case zPAR_OP_ASSIGNDIV: return Apply(zPAR_OP_DIV, old, value, result);
+    default:                result = value; return true;
+    }
+}
+
+} // namespace
+
+// ============================================================================
+//  The table
+// ============================================================================
+bool zCScriptParser::PreparedValid() const
+{
+    return preparedCode == code.GetVersion() && preparedSymbols == symtab.GetVersion() &&
+           prepared.size() == static_cast<size_t>(code.GetSize()) + 1;
+}
+
+void zCScriptParser::PrepareTable()
+{
+    prepared.assign(static_cast<size_t>(code.GetSize()) + 1, zTPreparedOp());
+    preparedCode = code.GetVersion();
+    preparedSymbols = symtab.GetVersion();
+}
+
+void zCScriptParser::Prepare(int pos)
+{
+    const unsigned char* bytes = code.GetData();
+    int size = code.GetSize();
+    zTPreparedOp& entry = prepared[static_cast<size_t>(pos)];
+    entry = zTPreparedOp();
+    entry.kind = kPlain;
+
+    // One instruction at p: its opcode, operand and length; false where the
+    // plain machine would find the code ending or an unknown symbol.
+    struct zTInstr {
+        int             op = -1;
+        int32_t         arg = 0;
+        int             next = 0;
+        zCScriptSymbol* symbol = nullptr;
+    };
+    auto decode = [&](int p, zTInstr& in) {
+        if (p < 0 || p >= size)
+            return false;
+        in.op = bytes[p];
+        in.next = p + 1;
+        switch (in.op) {
+        case zPAR_OP_PUSHINT: case zPAR_OP_PUSHVAR: case zPAR_OP_JUMP: case zPAR_OP_JUMPF: case zPAR_OP_CALL:
+            if (p + 1 > size - 4)
+                return false;
+            std::memcpy(&in.arg, bytes + p + 1, 4);
+            in.next = p + 5;
+            if (in.op == zPAR_OP_PUSHVAR) {
+                in.symbol = symtab.GetSymbol(in.arg);
+                return in.symbol != nullptr;
+            }
+            if (in.op != zPAR_OP_PUSHINT)
+                return in.arg >= 0 && in.arg < size;        // a jump or call target inside the code
+            return true;
+        default:
+            return true;
+        }
+    };
+
+    zTInstr first;
+    if (!decode(pos, first))
+        return;
+    switch (first.op) {
+    case zPAR_OP_JUMP:  entry.kind = kJump;  entry.target = first.arg; entry.next = first.next; return;
+    case zPAR_OP_JUMPF: entry.kind = kJumpF; entry.target = first.arg; entry.next = first.next; return;
+    case zPAR_OP_CALL:  entry.kind = kCall;  entry.target = first.arg; entry.next = first.next; return;
+    case zPAR_OP_RET:   entry.kind = kRet;   entry.next = first.next; return;
+    default: break;
+    }
+
+    // An operator result that a JUMPF takes at once.
+    auto withJump = [&](int kind, int after) {
+        zTInstr jump;
+        if (decode(after, jump) && jump.op == zPAR_OP_JUMPF) {
+            entry.kind = static_cast<uint8_t>(kind + (kBinKVJump - kBinKV));
+            entry.target = jump.arg;
+            entry.next = jump.next;
+        } else {
+            entry.kind = static_cast<uint8_t>(kind);
+            entry.next = after;
+        }
+    };
+
+    if (IsBinary(first.op)) {
+        entry.op = static_cast<uint8_t>(first.op);
+        withJump(kBinSS, first.next);
+        return;
+    }
+    bool firstInt = first.op == zPAR_OP_PUSHINT;
+    if (!firstInt && first.op != zPAR_OP_PUSHVAR)
+        return;
+
+    zTInstr second;
+    bool haveSecond = decode(first.next, second);
+    if (haveSecond && IsBinary(second.op)) {
+        entry.op = static_cast<uint8_t>(second.op);
+        entry.value = first.arg;
+        entry.a = first.symbol;
+        withJump(firstInt ? kBinSK : kBinSV, second.next);
+        return;
+    }
+    if (haveSecond && !firstInt && IsWordAssign(second.op)) {
+        entry.kind = kAssignS;
+        entry.op = static_cast<uint8_t>(second.op);
+        entry.a = first.symbol;
+        entry.next = second.next;
+        return;
+    }
+    zTInstr third;
+    if (haveSecond && (second.op == zPAR_OP_PUSHINT || second.op == zPAR_OP_PUSHVAR) && decode(second.next, third)) {
+        bool secondInt = second.op == zPAR_OP_PUSHINT;
+        if (IsBinary(third.op) && !(firstInt && secondInt)) {
+            entry.op = static_cast<uint8_t>(third.op);
+            entry.value = firstInt ? first.arg : second.arg;
+            entry.a = second.symbol;
+            entry.b = first.symbol;
+            withJump(firstInt ? kBinVK : secondInt ? kBinKV : kBinVV, third.next);
+            return;
+        }
+        if (IsWordAssign(third.op) && firstInt && !secondInt) {
+            entry.kind = kAssignK;
+            entry.op = static_cast<uint8_t>(third.op);
+            entry.value = first.arg;
+            entry.a = second.symbol;
+            entry.next = third.next;
+            return;
+        }
+    }
+    entry.kind = firstInt ? kPushInt : kPushVar;
+    entry.value = first.arg;
+    entry.a = first.symbol;
+    entry.next = first.next;
+}
+
+// ============================================================================
+//  The run
+// ============================================================================
+void zCScriptParser::RunPrepared(zTRun& run)
+{
+    if (!PreparedValid())
+        PrepareTable();
+    zTPreparedOp* ops = prepared.data();
+    zTScriptSlot* slots = data.GetSlots();
+    int depth = data.GetDepth();
+    int pos = run.pos;
+    bool fast = !singleStep && instructionLimit <= 0;
+
+    for (;;) {
+        const zTPreparedOp& e = ops[pos];
+        if (fast) {
+            int32_t a, b, result;
+            switch (e.kind) {
+            case kUndecoded:
+                Prepare(pos);
+                continue;
+
+            case kPushInt:
+                if (depth > kSlots - 2)
+                    break;
+                PutValue(slots, depth, e.value);
+                pos = e.next;
+                continue;
+            case kPushVar: {
+                const zCScriptSymbol* s = e.a;
+                if (depth > kSlots - 2 || s->HasFlag(zPAR_FLAG_CLASSVAR) || s->GetOwnStorageCount() <= 0 || !s->content)
+                    break;
+                slots[depth].word = reinterpret_cast<intptr_t>(s->content);
+                slots[depth].kind = zPAR_SLOT_ADDRESS;
+                slots[depth].type = s->type;
+                slots[depth + 1].word = zPAR_TAG_ADDRESS;
+                slots[depth + 1].kind = zPAR_SLOT_TAG;
+                slots[depth + 1].type = 0;
+                depth += 2;
+                pos = e.next;
+                continue;
+            }
+
+            // Two pushes: room for both is needed, as the plain pushes need it.
+            case kBinKV: case kBinKVJump:
+                if (depth > kSlots - 4 || !VarWord(e.b, b))
+                    break;
+                a = e.value;
+                goto twoPushes;
+            case kBinVK: case kBinVKJump:
+                if (depth > kSlots - 4 || !VarWord(e.a, a))
+                    break;
+                b = e.value;
+                goto twoPushes;
+            case kBinVV: case kBinVVJump:
+                if (depth > kSlots - 4 || !VarWord(e.a, a) || !VarWord(e.b, b))
+                    break;
+            twoPushes:
+                if (!Apply(e.op, a, b, result))
+                    break;
+                goto operatorDone;
+
+            // One push, b from the stack.
+            case kBinSK: case kBinSKJump:
+                if (depth > kSlots - 2 || !TopValue(slots, depth, b))
+                    break;
+                a = e.value;
+                goto onePush;
+            case kBinSV: case kBinSVJump:
+                if (depth > kSlots - 2 || !VarWord(e.a, a) || !TopValue(slots, depth, b))
+                    break;
+            onePush:
+                if (!Apply(e.op, a, b, result))
+                    break;
+                depth -= 2;
+                goto operatorDone;
+
+            case kBinSS: case kBinSSJump:
+                if (!TopValue(slots, depth, a) || !TopValue(slots, depth - 2, b) || !Apply(e.op, a, b, result))
+                    break;
+                depth -= 4;
+            operatorDone:                               // the result pushed, or taken by the JUMPF
+                if (e.kind < kBinKVJump) {
+                    PutValue(slots, depth, result);
+                    pos = e.next;
+                } else {
+                    pos = result == 0 ? e.target : e.next;
+                }
+                continue;
+
+            case kAssignK: {
+                int32_t* word = WordOf(e.a);
+                if (depth > kSlots - 4 || !word || !Assigned(e.op, *word, e.value, result))
+                    break;
+                *word = result;
+                pos = e.next;
+                continue;
+            }
+            case kAssignS: {
+                int32_t* word = WordOf(e.a);
+                if (depth > kSlots - 2 || !word || !TopValue(slots, depth, b) || !Assigned(e.op, *word, b, result))
+                    break;
+                depth -= 2;
+                *word = result;
+                pos = e.next;
+                continue;
+            }
+
+            case kJump:
+                pos = e.target;
+                continue;
+            case kJumpF:
+                if (!TopValue(slots, depth, a))
+                    break;
+                depth -= 2;
+                pos = a == 0 ? e.target : e.next;
+                continue;
+            case kCall:
+                if (frames.size() - run.frameBase >= static_cast<size_t>(kMaxFrames))
+                    break;
+                frames.push_back({ e.next, 0 });
+                pos = e.target;
+                continue;
+            case kRet:
+                if (frames.size() == run.frameBase) {
+                    data.SetDepthRaw(depth);
+                    code.SetPos(e.next);
+                    return;
+                }
+                pos = frames.back().returnPos;
+                singleStep = frames.back().singleStep;
+                frames.pop_back();
+                fast = !singleStep;
+                continue;
+
+            default:
+                break;
+            }
+        }
+
+        // The plain machine runs the instruction at pos, with all its checks.
+        data.SetDepthRaw(depth);
+        run.pos = pos;
+        if (!StepPlain(run) || runAborted)
+            return;
+        depth = data.GetDepth();
+        pos = run.pos;
+        if (!PreparedValid())
+            PrepareTable();                             // an engine function changed the code or the symbols
+        ops = prepared.data();
+        fast = !singleStep && instructionLimit <= 0;
+    }
+}
