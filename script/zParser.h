@@ -256,6 +256,9 @@ public:
     //  Debug outputs and the single-step debugger
     // ------------------------------------------------------------------------
     void            PrintPCodeLine(zTEXT& text);                // one instruction at the read position
+    zTEXT           GetStateText() const;                       // the data stack and every variable's values,
+                                                                // addresses as symbol and element: two runs
+                                                                // of the same set compare by this text
     void            ShowPCode(const zTEXT& functionName);       // at most 40 lines to the log
     void            OpenDebugWindow(int index);                 // single stepping on
     void            CloseDebugWindow();                         // single stepping off
