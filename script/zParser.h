@@ -65,12 +65,15 @@ struct zTScriptArg {
                     zTScriptArg(float value) : kind(zARG_FLOAT), floatValue(value) {}
                     zTScriptArg(double value) : kind(zARG_FLOAT), floatValue(static_cast<float>(value)) {}
                     zTScriptArg(const char* value) : kind(zARG_STRING), text(value) {}
-                    zTScriptArg(const zTEXT& value) : kind(zARG_STRING), text(value) {}
+                    zTScriptArg(const zTEXT& value) : kind(zARG_STRING), textRef(&value) {} // refers to it: lives
+                                                                // as long as the call's arguments
+    const zTEXT&    GetText() const { return textRef ? *textRef : text; }
 
     int             kind = zARG_NONE;
     int             intValue = 0;
     float           floatValue = 0.0f;
     zTEXT           text;
+    const zTEXT*    textRef = nullptr;
 };
 
 // What the single-step debugger needs of the framework and the screen; the

@@ -44,6 +44,7 @@ enum {
     kBinSSJump,
     kAssignK,           // PUSHINT value; PUSHVAR a; op (an int or float assignment)
     kAssignS,           // PUSHVAR a; op, the value from the stack
+    kAssignString,      // PUSHVAR a; ASSIGNSTRING, the text from the stack
     kJump,
     kJumpF,
     kCall,
@@ -268,6 +269,12 @@ void zCScriptParser::Prepare(int pos)
         withJump(firstInt ? kBinSK : kBinSV, second.next);
         return;
     }
+    if (haveSecond && !firstInt && second.op == zPAR_OP_ASSIGNSTRING) {
+        entry.kind = kAssignString;
+        entry.a = first.symbol;
+        entry.next = second.next;
+        return;
+    }
     if (haveSecond && !firstInt && IsWordAssign(second.op)) {
         entry.kind = kAssignS;
         entry.op = static_cast<uint8_t>(second.op);
@@ -313,144 +320,206 @@ void zCScriptParser::RunPrepared(zTRun& run)
     int depth = data.GetDepth();
     int pos = run.pos;
     bool fast = !singleStep && instructionLimit <= 0;
+    const zTPreparedOp* e;
+    int32_t a, b, result;
 
-    for (;;) {
-        const zTPreparedOp& e = ops[pos];
-        if (fast) {
-            int32_t a, b, result;
-            switch (e.kind) {
-            case kUndecoded:
-                Prepare(pos);
-                continue;
+    // Each step ends in a jump of its own to the next step's handler (the
+    // branch predictor learns each one apart); in slow mode every
+    // instruction goes to the plain machine.
+    static void* const handlers[] = {
+        &&L_kUndecoded,
+        &&L_kPlain,
+        &&L_kPushInt,
+        &&L_kPushVar,
+        &&L_kBinKV,
+        &&L_kBinVK,
+        &&L_kBinVV,
+        &&L_kBinSK,
+        &&L_kBinSV,
+        &&L_kBinSS,
+        &&L_kBinKVJump,
+        &&L_kBinVKJump,
+        &&L_kBinVVJump,
+        &&L_kBinSKJump,
+        &&L_kBinSVJump,
+        &&L_kBinSSJump,
+        &&L_kAssignK,
+        &&L_kAssignS,
+        &&L_kAssignString,
+        &&L_kJump,
+        &&L_kJumpF,
+        &&L_kCall,
+        &&L_kRet,
+    };
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == kRet + 1);
+#define zNEXT_STEP()                                \
+    do {                                            \
+        e = &ops[pos];                              \
+        if (!fast)                                  \
+            goto plain;                             \
+        goto *handlers[e->kind];                    \
+    } while (0)
 
-            case kPushInt:
-                if (depth > kSlots - 2)
-                    break;
-                PutValue(slots, depth, e.value);
-                pos = e.next;
-                continue;
-            case kPushVar: {
-                const zCScriptSymbol* s = e.a;
-                if (depth > kSlots - 2 || s->HasFlag(zPAR_FLAG_CLASSVAR) || s->GetOwnStorageCount() <= 0 || !s->content)
-                    break;
-                slots[depth].word = reinterpret_cast<intptr_t>(s->content);
-                slots[depth].kind = zPAR_SLOT_ADDRESS;
-                slots[depth].type = s->type;
-                slots[depth + 1].word = zPAR_TAG_ADDRESS;
-                slots[depth + 1].kind = zPAR_SLOT_TAG;
-                slots[depth + 1].type = 0;
-                depth += 2;
-                pos = e.next;
-                continue;
-            }
+    zNEXT_STEP();
 
-            // Two pushes: room for both is needed, as the plain pushes need it.
-            case kBinKV: case kBinKVJump:
-                if (depth > kSlots - 4 || !VarWord(e.b, b))
-                    break;
-                a = e.value;
-                goto twoPushes;
-            case kBinVK: case kBinVKJump:
-                if (depth > kSlots - 4 || !VarWord(e.a, a))
-                    break;
-                b = e.value;
-                goto twoPushes;
-            case kBinVV: case kBinVVJump:
-                if (depth > kSlots - 4 || !VarWord(e.a, a) || !VarWord(e.b, b))
-                    break;
-            twoPushes:
-                if (!Apply(e.op, a, b, result))
-                    break;
-                goto operatorDone;
+L_kUndecoded:
+    Prepare(pos);
+    zNEXT_STEP();
 
-            // One push, b from the stack.
-            case kBinSK: case kBinSKJump:
-                if (depth > kSlots - 2 || !TopValue(slots, depth, b))
-                    break;
-                a = e.value;
-                goto onePush;
-            case kBinSV: case kBinSVJump:
-                if (depth > kSlots - 2 || !VarWord(e.a, a) || !TopValue(slots, depth, b))
-                    break;
-            onePush:
-                if (!Apply(e.op, a, b, result))
-                    break;
-                depth -= 2;
-                goto operatorDone;
-
-            case kBinSS: case kBinSSJump:
-                if (!TopValue(slots, depth, a) || !TopValue(slots, depth - 2, b) || !Apply(e.op, a, b, result))
-                    break;
-                depth -= 4;
-            operatorDone:                               // the result pushed, or taken by the JUMPF
-                if (e.kind < kBinKVJump) {
-                    PutValue(slots, depth, result);
-                    pos = e.next;
-                } else {
-                    pos = result == 0 ? e.target : e.next;
-                }
-                continue;
-
-            case kAssignK: {
-                int32_t* word = WordOf(e.a);
-                if (depth > kSlots - 4 || !word || !Assigned(e.op, *word, e.value, result))
-                    break;
-                *word = result;
-                pos = e.next;
-                continue;
-            }
-            case kAssignS: {
-                int32_t* word = WordOf(e.a);
-                if (depth > kSlots - 2 || !word || !TopValue(slots, depth, b) || !Assigned(e.op, *word, b, result))
-                    break;
-                depth -= 2;
-                *word = result;
-                pos = e.next;
-                continue;
-            }
-
-            case kJump:
-                pos = e.target;
-                continue;
-            case kJumpF:
-                if (!TopValue(slots, depth, a))
-                    break;
-                depth -= 2;
-                pos = a == 0 ? e.target : e.next;
-                continue;
-            case kCall:
-                if (frames.size() - run.frameBase >= static_cast<size_t>(kMaxFrames))
-                    break;
-                frames.push_back({ e.next, 0 });
-                pos = e.target;
-                continue;
-            case kRet:
-                if (frames.size() == run.frameBase) {
-                    data.SetDepthRaw(depth);
-                    code.SetPos(e.next);
-                    return;
-                }
-                pos = frames.back().returnPos;
-                singleStep = frames.back().singleStep;
-                frames.pop_back();
-                fast = !singleStep;
-                continue;
-
-            default:
-                break;
-            }
-        }
-
-        // The plain machine runs the instruction at pos, with all its checks.
-        data.SetDepthRaw(depth);
-        run.pos = pos;
-        if (!StepPlain(run) || runAborted)
-            return;
-        depth = data.GetDepth();
-        pos = run.pos;
-        if (!PreparedValid())
-            PrepareTable();                             // an engine function changed the code or the symbols
-        ops = prepared.data();
-        fast = !singleStep && instructionLimit <= 0;
+L_kPushInt:
+    if (depth > kSlots - 2)
+        goto plain;
+    PutValue(slots, depth, e->value);
+    pos = e->next;
+    zNEXT_STEP();
+L_kPushVar: {
+    const zCScriptSymbol* s = e->a;
+    if (depth > kSlots - 2 || s->HasFlag(zPAR_FLAG_CLASSVAR) || s->GetOwnStorageCount() <= 0 || !s->content)
+        goto plain;
+    slots[depth].word = reinterpret_cast<intptr_t>(s->content);
+    slots[depth].kind = zPAR_SLOT_ADDRESS;
+    slots[depth].type = s->type;
+    slots[depth + 1].word = zPAR_TAG_ADDRESS;
+    slots[depth + 1].kind = zPAR_SLOT_TAG;
+    slots[depth + 1].type = 0;
+    depth += 2;
+    pos = e->next;
+    zNEXT_STEP();
     }
+
+    // Two pushes: room for both is needed, as the plain pushes need it.
+L_kBinKV:
+L_kBinKVJump:
+    if (depth > kSlots - 4 || !VarWord(e->b, b))
+        goto plain;
+    a = e->value;
+    goto twoPushes;
+L_kBinVK:
+L_kBinVKJump:
+    if (depth > kSlots - 4 || !VarWord(e->a, a))
+        goto plain;
+    b = e->value;
+    goto twoPushes;
+L_kBinVV:
+L_kBinVVJump:
+    if (depth > kSlots - 4 || !VarWord(e->a, a) || !VarWord(e->b, b))
+        goto plain;
+    twoPushes:
+    if (!Apply(e->op, a, b, result))
+        goto plain;
+    goto operatorDone;
+
+    // One push, b from the stack.
+L_kBinSK:
+L_kBinSKJump:
+    if (depth > kSlots - 2 || !TopValue(slots, depth, b))
+        goto plain;
+    a = e->value;
+    goto onePush;
+L_kBinSV:
+L_kBinSVJump:
+    if (depth > kSlots - 2 || !VarWord(e->a, a) || !TopValue(slots, depth, b))
+        goto plain;
+    onePush:
+    if (!Apply(e->op, a, b, result))
+        goto plain;
+    depth -= 2;
+    goto operatorDone;
+
+L_kBinSS:
+L_kBinSSJump:
+    if (!TopValue(slots, depth, a) || !TopValue(slots, depth - 2, b) || !Apply(e->op, a, b, result))
+        goto plain;
+    depth -= 4;
+    operatorDone:                               // the result pushed, or taken by the JUMPF
+    if (e->kind < kBinKVJump) {
+        PutValue(slots, depth, result);
+        pos = e->next;
+    } else {
+        pos = result == 0 ? e->target : e->next;
+    }
+    zNEXT_STEP();
+
+L_kAssignK: {
+    int32_t* word = WordOf(e->a);
+    if (depth > kSlots - 4 || !word || !Assigned(e->op, *word, e->value, result))
+        goto plain;
+    *word = result;
+    pos = e->next;
+    zNEXT_STEP();
+    }
+L_kAssignS: {
+    int32_t* word = WordOf(e->a);
+    if (depth > kSlots - 2 || !word || !TopValue(slots, depth, b) || !Assigned(e->op, *word, b, result))
+        goto plain;
+    depth -= 2;
+    *word = result;
+    pos = e->next;
+    zNEXT_STEP();
+    }
+
+L_kAssignString: {
+    const zCScriptSymbol* s = e->a;
+    if (depth > kSlots - 2 || depth < 2 || s->HasFlag(zPAR_FLAG_CLASSVAR) || s->GetOwnStorageCount() <= 0 ||
+        !s->content || s->type != zPAR_TYPE_STRING)
+        goto plain;
+    const zTScriptSlot& tag = slots[depth - 1];
+    const zTScriptSlot& below = slots[depth - 2];
+    zTEXT* source;
+    if (tag.kind != zPAR_SLOT_TAG)
+        goto plain;
+    if (tag.word == zPAR_TAG_ADDRESS && below.kind == zPAR_SLOT_ADDRESS && below.type == zPAR_TYPE_STRING)
+        source = reinterpret_cast<zSTRINGSLOT*>(below.word)->GetText();     // as PopString takes it
+    else if (tag.word == zPAR_TAG_POINTER && below.kind == zPAR_SLOT_POINTER && below.word)
+        source = reinterpret_cast<zTEXT*>(below.word);
+    else
+        goto plain;
+    depth -= 2;
+    static_cast<zSTRINGSLOT*>(s->content)->Set(*source);
+    pos = e->next;
+    zNEXT_STEP();
+    }
+
+L_kJump:
+    pos = e->target;
+    zNEXT_STEP();
+L_kJumpF:
+    if (!TopValue(slots, depth, a))
+        goto plain;
+    depth -= 2;
+    pos = a == 0 ? e->target : e->next;
+    zNEXT_STEP();
+L_kCall:
+    if (frames.size() - run.frameBase >= static_cast<size_t>(kMaxFrames))
+        goto plain;
+    frames.push_back({ e->next, 0 });
+    pos = e->target;
+    zNEXT_STEP();
+L_kRet:
+    if (frames.size() == run.frameBase) {
+        data.SetDepthRaw(depth);
+        code.SetPos(e->next);
+        return;
+    }
+    pos = frames.back().returnPos;
+    singleStep = frames.back().singleStep;
+    frames.pop_back();
+    fast = !singleStep;
+    zNEXT_STEP();
+
+L_kPlain:
+plain:
+    // The plain machine runs the instruction at pos, with all its checks.
+    data.SetDepthRaw(depth);
+    run.pos = pos;
+    if (!StepPlain(run) || runAborted)
+    return;
+    depth = data.GetDepth();
+    pos = run.pos;
+    if (!PreparedValid())
+    PrepareTable();                                 // an engine function changed the code or the symbols
+    ops = prepared.data();
+    fast = !singleStep && instructionLimit <= 0;
+    zNEXT_STEP();
+#undef zNEXT_STEP
 }
