@@ -12,6 +12,7 @@
 // ============================================================================
 #include "zError.h"
 #include "zParser.h"
+#include "tests/zScriptTestKit.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -32,20 +33,9 @@ void Receive(int isCommand, const zTEXT& text)
 {
     if (isCommand)
         return;
-    size_t from = text.find("U:");                      // without the elapsed time in front
-    s_reports += (from == zTEXT::npos ? text : text.substr(from)) + "\n";
-}
-
-void Add(zCScriptParser& parser, const char* name, int type, int elements, int flags = 0,
-         zCScriptSymbol* parent = nullptr)
-{
-    zCScriptSymbol* symbol = new zCScriptSymbol(name);
-    symbol->type = type;
-    symbol->ele = elements;
-    symbol->flags = flags;
-    symbol->parent = parent;
-    if (!parser.GetSymbolTable().Insert(symbol))
-        delete symbol;
+    std::string line(text);
+    size_t from = line.find("U:");                      // without the elapsed time in front
+    s_reports += (from == std::string::npos ? line : line.substr(from)) + "\n";
 }
 
 // Indices 0..: ECHO, ECHO.PAR0, CALLBACK, CALLBACK.PAR0, X, Y, ARR, F, S,
@@ -73,21 +63,21 @@ std::string Run(const uint8_t* data, size_t size, int prepared, int limit)
             p->SetReturnInt(value);
         return 0;
     }, zPAR_TYPE_INT, zPAR_TYPE_INT, 0);
-    Add(parser, "X", zPAR_TYPE_INT, 1);
-    Add(parser, "Y", zPAR_TYPE_INT, 1);
-    Add(parser, "ARR", zPAR_TYPE_INT, 3);
-    Add(parser, "F", zPAR_TYPE_FLOAT, 1);
-    Add(parser, "S", zPAR_TYPE_STRING, 2);
-    Add(parser, "C_BLOCK", zPAR_TYPE_CLASS, 0);
+    zAddSymbol(parser, "X", zPAR_TYPE_INT, 1);
+    zAddSymbol(parser, "Y", zPAR_TYPE_INT, 1);
+    zAddSymbol(parser, "ARR", zPAR_TYPE_INT, 3);
+    zAddSymbol(parser, "F", zPAR_TYPE_FLOAT, 1);
+    zAddSymbol(parser, "S", zPAR_TYPE_STRING, 2);
+    zAddSymbol(parser, "C_BLOCK", zPAR_TYPE_CLASS, 0);
     zCScriptSymbol* cls = parser.GetSymbolByName("C_BLOCK");
-    Add(parser, "C_BLOCK.A", zPAR_TYPE_INT, 1, zPAR_FLAG_CLASSVAR, cls);
-    Add(parser, "C_BLOCK.S", zPAR_TYPE_STRING, 1, zPAR_FLAG_CLASSVAR, cls);
-    Add(parser, "C_BLOCK.B", zPAR_TYPE_INT, 2, zPAR_FLAG_CLASSVAR, cls);
+    zAddSymbol(parser, "C_BLOCK.A", zPAR_TYPE_INT, 1, zPAR_FLAG_CLASSVAR, cls);
+    zAddSymbol(parser, "C_BLOCK.S", zPAR_TYPE_STRING, 1, zPAR_FLAG_CLASSVAR, cls);
+    zAddSymbol(parser, "C_BLOCK.B", zPAR_TYPE_INT, 2, zPAR_FLAG_CLASSVAR, cls);
     cls->ele = 3;
-    Add(parser, "I_BLOCK", zPAR_TYPE_INSTANCE, 0, zPAR_FLAG_CONST, cls);
-    Add(parser, "MAIN", zPAR_TYPE_FUNC, 1, zPAR_FLAG_CONST | zPAR_FLAG_RETURN);
+    zAddSymbol(parser, "I_BLOCK", zPAR_TYPE_INSTANCE, 0, zPAR_FLAG_CONST, cls);
+    zAddSymbol(parser, "MAIN", zPAR_TYPE_FUNC, 1, zPAR_FLAG_CONST | zPAR_FLAG_RETURN);
     parser.GetSymbolByName("MAIN")->SetOffset(zPAR_TYPE_INT);
-    Add(parser, "MAIN.N", zPAR_TYPE_INT, 1);
+    zAddSymbol(parser, "MAIN.N", zPAR_TYPE_INT, 1);
     for (size_t i = 0; i < size; ++i)
         parser.GetCodeStack().WriteByte(data[i]);
 
@@ -98,7 +88,8 @@ std::string Run(const uint8_t* data, size_t size, int prepared, int limit)
     s_reports.clear();
     std::string outcome = std::to_string(*zCScriptParser::CallScriptFunction(&parser, parser.GetIndex("MAIN"), 5));
     outcome += "\n" + parser.GetStateText();
-    outcome += "block " + std::to_string(block.a) + " " + block.s.Get() + " " + std::to_string(block.b[0]) + " " +
+    outcome += "block " + std::to_string(block.a) + " " + std::string(block.s.Get()) + " " +
+               std::to_string(block.b[0]) + " " +
                std::to_string(block.b[1]) + "\n" + s_reports;
     zCScriptSymbol::SetInstance(nullptr);
     return outcome;

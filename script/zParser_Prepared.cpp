@@ -14,8 +14,8 @@
 //  an instruction limit run every instruction through the plain machine, so
 //  the debugger sees each one at its own position.
 //
-//  The table refers to symbols, never to their storage: every field is read
-//  when the step runs. It is made again when the code or the symbol table
+//  The table refers to symbols, never to their storage: every field (and the
+//  current object, for members) is read when the step runs. It is made again when the code or the symbol table
 //  changes (their version numbers), also by an engine function meanwhile.
 // ============================================================================
 #include "zParser.h"
@@ -63,19 +63,29 @@ inline bool IsWord(int type)
     return static_cast<unsigned>(type) < 32 && ((1u << type) & kWordTypes) != 0;
 }
 
-// Element 0 of a variable with storage of its own, as a push of its address
-// and a pop of the value read it; null when that pair would do anything else.
-inline int32_t* WordOf(const zCScriptSymbol* symbol)
+// The address a push of element 0 of the symbol gives, when the push just
+// gives it (no report, no scratch cell): its own storage, or for a member of
+// the current object's class the place in that object. Null otherwise.
+inline void* ElementZero(const zCScriptSymbol* symbol)
 {
-    if (symbol->HasFlag(zPAR_FLAG_CLASSVAR) || symbol->GetOwnStorageCount() <= 0 || !symbol->content ||
-        !IsWord(symbol->type))
+    if (!symbol->HasFlag(zPAR_FLAG_CLASSVAR))
+        return symbol->GetOwnStorageCount() > 0 ? symbol->content : nullptr;
+    void* object = zCScriptSymbol::GetCurrentObject();
+    if (!object || symbol->parent != zCScriptSymbol::GetCurrentClass() || !symbol->IsMemberInRange(0))
         return nullptr;
-    return static_cast<int32_t*>(symbol->content);
+    return static_cast<unsigned char*>(object) + symbol->offset;
+}
+
+// Element 0 as a push of its address and a pop of the value read it; null
+// when that pair would do anything else.
+inline void* WordOf(const zCScriptSymbol* symbol)
+{
+    return IsWord(symbol->type) ? ElementZero(symbol) : nullptr;
 }
 
 inline bool VarWord(const zCScriptSymbol* symbol, int32_t& value)
 {
-    const int32_t* word = WordOf(symbol);
+    const void* word = WordOf(symbol);
     if (!word)
         return false;
     std::memcpy(&value, word, 4);
@@ -373,12 +383,12 @@ L_kPushInt:
     pos = e->next;
     zNEXT_STEP();
 L_kPushVar: {
-    const zCScriptSymbol* s = e->a;
-    if (depth > kSlots - 2 || s->HasFlag(zPAR_FLAG_CLASSVAR) || s->GetOwnStorageCount() <= 0 || !s->content)
+    void* address = ElementZero(e->a);
+    if (depth > kSlots - 2 || !address)
         goto plain;
-    slots[depth].word = reinterpret_cast<intptr_t>(s->content);
+    slots[depth].word = reinterpret_cast<intptr_t>(address);
     slots[depth].kind = zPAR_SLOT_ADDRESS;
-    slots[depth].type = s->type;
+    slots[depth].type = e->a->type;
     slots[depth + 1].word = zPAR_TAG_ADDRESS;
     slots[depth + 1].kind = zPAR_SLOT_TAG;
     slots[depth + 1].type = 0;
@@ -441,27 +451,32 @@ L_kBinSSJump:
     zNEXT_STEP();
 
 L_kAssignK: {
-    int32_t* word = WordOf(e->a);
-    if (depth > kSlots - 4 || !word || !Assigned(e->op, *word, e->value, result))
+    void* word = WordOf(e->a);
+    if (depth > kSlots - 4 || !word)
         goto plain;
-    *word = result;
+    std::memcpy(&a, word, 4);
+    if (!Assigned(e->op, a, e->value, result))
+        goto plain;
+    std::memcpy(word, &result, 4);
     pos = e->next;
     zNEXT_STEP();
     }
 L_kAssignS: {
-    int32_t* word = WordOf(e->a);
-    if (depth > kSlots - 2 || !word || !TopValue(slots, depth, b) || !Assigned(e->op, *word, b, result))
+    void* word = WordOf(e->a);
+    if (depth > kSlots - 2 || !word || !TopValue(slots, depth, b))
+        goto plain;
+    std::memcpy(&a, word, 4);
+    if (!Assigned(e->op, a, b, result))
         goto plain;
     depth -= 2;
-    *word = result;
+    std::memcpy(word, &result, 4);
     pos = e->next;
     zNEXT_STEP();
     }
 
 L_kAssignString: {
-    const zCScriptSymbol* s = e->a;
-    if (depth > kSlots - 2 || depth < 2 || s->HasFlag(zPAR_FLAG_CLASSVAR) || s->GetOwnStorageCount() <= 0 ||
-        !s->content || s->type != zPAR_TYPE_STRING)
+    void* target = e->a->type == zPAR_TYPE_STRING ? ElementZero(e->a) : nullptr;
+    if (depth > kSlots - 2 || depth < 2 || !target)
         goto plain;
     const zTScriptSlot& tag = slots[depth - 1];
     const zTScriptSlot& below = slots[depth - 2];
@@ -475,7 +490,7 @@ L_kAssignString: {
     else
         goto plain;
     depth -= 2;
-    static_cast<zSTRINGSLOT*>(s->content)->Set(*source);
+    static_cast<zSTRINGSLOT*>(target)->Set(*source);
     pos = e->next;
     zNEXT_STEP();
     }
