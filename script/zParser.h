@@ -177,7 +177,11 @@ public:
     //  Interpreter
     // ------------------------------------------------------------------------
     void            DoStack(int address);                       // runs until the matching Ret
-    int             PopDataValue();                             // value; int at an address; else 0
+    int             PopDataValue()                              // value; int at an address; else 0
+    {
+        int32_t value;
+        return data.PopValue(value) ? value : PopDataValueSlow();
+    }
     float           PopFloat();                                 // the same as a float
     void*           PopVarAddress(int* symbolType = nullptr);   // element address, or null
     zTEXT*          PopString();                                // engine string; "" for a non-string
@@ -310,12 +314,19 @@ protected:
     bool            PreparedValid() const;
 
     bool            PushSlot(intptr_t word, int kind, int type = 0);
-    void            PushValue(int value);                       // value, tag 64
+    void            PushValue(int value)                        // value, tag 64
+    {
+        if (!data.PushValue(value))
+            PushValueSlow(value);
+    }
+    void            PushValueSlow(int value);
+    int             PopDataValueSlow();
     void            PushAddress(void* address, int symbolType); // address, tag 65
     bool            PopPair(zTScriptSlot& value, int& tag);     // false (and a run error) when empty
     void            RunError(const zTEXT& text);                // Error, then the run stops
     bool            PushElementAddress(int index, int element);
     void            CallExternal(int index);
+    void            RunExternal(zCScriptSymbol* function);      // an engine function known to have its routine
     void            StepHook();
     zCScriptSymbol* GetRunSymbol(int index);                    // a run error when there is none
     void            DefineExternalList(const zTEXT& name, zTScriptExternal routine, int returnType, const int* types);

@@ -98,7 +98,7 @@ bool zCScriptParser::PushSlot(intptr_t word, int kind, int type)
     return false;
 }
 
-void zCScriptParser::PushValue(int value)
+void zCScriptParser::PushValueSlow(int value)
 {
     if (PushSlot(value, zPAR_SLOT_VALUE))
         PushSlot(zPAR_TAG_VALUE, zPAR_SLOT_TAG);
@@ -131,7 +131,7 @@ bool zCScriptParser::PopPair(zTScriptSlot& value, int& tag)
     return true;
 }
 
-int zCScriptParser::PopDataValue()
+int zCScriptParser::PopDataValueSlow()
 {
     zTScriptSlot value;
     int tag;
@@ -242,6 +242,11 @@ void zCScriptParser::CallExternal(int index)
         RunError("No engine function : " + symbol->name);
         return;
     }
+    RunExternal(symbol);
+}
+
+void zCScriptParser::RunExternal(zCScriptSymbol* symbol)
+{
 
     // The engine function may run scripts of its own (this parser's or
     // another's): everything it may change is put back, however it returns.

@@ -49,6 +49,7 @@ enum {
     kJumpF,
     kCall,
     kRet,
+    kCallExtern,        // CALLEXTERN of a symbol
 };
 
 const int kMaxFrames = 1 << 16;                 // as the plain machine: nested script calls of one run
@@ -221,11 +222,12 @@ void zCScriptParser::Prepare(int pos)
         in.next = p + 1;
         switch (in.op) {
         case zPAR_OP_PUSHINT: case zPAR_OP_PUSHVAR: case zPAR_OP_JUMP: case zPAR_OP_JUMPF: case zPAR_OP_CALL:
+        case zPAR_OP_CALLEXTERN:
             if (p + 1 > size - 4)
                 return false;
             std::memcpy(&in.arg, bytes + p + 1, 4);
             in.next = p + 5;
-            if (in.op == zPAR_OP_PUSHVAR) {
+            if (in.op == zPAR_OP_PUSHVAR || in.op == zPAR_OP_CALLEXTERN) {
                 in.symbol = symtab.GetSymbol(in.arg);
                 return in.symbol != nullptr;
             }
@@ -245,6 +247,7 @@ void zCScriptParser::Prepare(int pos)
     case zPAR_OP_JUMPF: entry.kind = kJumpF; entry.target = first.arg; entry.next = first.next; return;
     case zPAR_OP_CALL:  entry.kind = kCall;  entry.target = first.arg; entry.next = first.next; return;
     case zPAR_OP_RET:   entry.kind = kRet;   entry.next = first.next; return;
+    case zPAR_OP_CALLEXTERN: entry.kind = kCallExtern; entry.a = first.symbol; entry.next = first.next; return;
     default: break;
     }
 
@@ -360,8 +363,9 @@ void zCScriptParser::RunPrepared(zTRun& run)
         &&L_kJumpF,
         &&L_kCall,
         &&L_kRet,
+        &&L_kCallExtern,
     };
-    static_assert(sizeof(handlers) / sizeof(handlers[0]) == kRet + 1);
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == kCallExtern + 1);
 #define zNEXT_STEP()                                \
     do {                                            \
         e = &ops[pos];                              \
@@ -522,17 +526,32 @@ L_kRet:
     fast = !singleStep;
     zNEXT_STEP();
 
+L_kCallExtern:
+    if (e->a->type != zPAR_TYPE_FUNC || !e->a->HasFlag(zPAR_FLAG_EXTERNAL) || !e->a->GetExternal())
+        goto plain;
+    data.SetDepthRaw(depth);
+    code.SetPos(e->next);
+    RunExternal(e->a);
+    // The engine function may have run other code of this set.
+    run.bytes = code.GetData();
+    run.size = code.GetSize();
+    run.pos = code.GetPos();
+    goto resume;
+
 L_kPlain:
 plain:
     // The plain machine runs the instruction at pos, with all its checks.
     data.SetDepthRaw(depth);
     run.pos = pos;
-    if (!StepPlain(run) || runAborted)
-    return;
+    if (!StepPlain(run))
+        return;
+resume:
+    if (runAborted)
+        return;
     depth = data.GetDepth();
     pos = run.pos;
     if (!PreparedValid())
-    PrepareTable();                                 // an engine function changed the code or the symbols
+        PrepareTable();                                 // an engine function changed the code or the symbols
     ops = prepared.data();
     fast = !singleStep && instructionLimit <= 0;
     zNEXT_STEP();

@@ -153,6 +153,24 @@ public:
         slot = slots[--depth];
         return true;
     }
+    bool            PopValue(int32_t& value)                    // a plain value pair on top: taken
+    {
+        if (depth < 2 || slots[depth - 1].kind != zPAR_SLOT_TAG || slots[depth - 1].word != zPAR_TAG_VALUE ||
+            slots[depth - 2].kind != zPAR_SLOT_VALUE)
+            return false;
+        value = static_cast<int32_t>(slots[depth - 2].word);
+        depth -= 2;
+        return true;
+    }
+    bool            PushValue(int32_t value)                    // a value pair; false when it does not fit
+    {
+        if (depth > zMAX_SLOTS - 2)
+            return false;
+        slots[depth] = { value, zPAR_SLOT_VALUE, 0 };
+        slots[depth + 1] = { zPAR_TAG_VALUE, zPAR_SLOT_TAG, 0 };
+        depth += 2;
+        return true;
+    }
     int             GetDepth() const { return depth; }
     void            SetDepth(int newDepth);                     // only ever lowers it
     void            Clear() { depth = 0; }

@@ -219,16 +219,19 @@ std::string RunProgram(const zTProgram& program, int prepared)
         std::vector<zTScriptArg> args(call.args.begin(), call.args.end());
         int result = *parser.CallScriptFunctionArgs(parser.GetIndex(call.function), args.data(),
                                                     static_cast<int>(args.size()));
-        outcome += std::string(call.function) + " = " + std::to_string(result) + "\n" + parser.GetStateText();
+        outcome += std::string(call.function) + " = " + std::to_string(result) + "\n" +
+                   std::string(parser.GetStateText());
         for (const std::string& line : log.Lines())
             outcome += "log: " + line + "\n";
         log.Clear();
         for (const oSItem& item : world.items)
-            outcome += "item " + std::to_string(item.id) + " " + item.label[0].Get() + "/" + item.label[1].Get() +
+            outcome += "item " + std::to_string(item.id) + " " + std::string(item.label[0].Get()) + "/" +
+                       std::string(item.label[1].Get()) +
                        " " + std::to_string(item.weight) + " " + std::to_string(item.onUse) + "\n";
         for (const oSUnit& unit : world.units)
             outcome += "unit " + std::to_string(unit.hp) + " " + std::to_string(unit.pos[0]) + " " +
-                       std::to_string(unit.pos[1]) + " " + unit.label.Get() + " " + std::to_string(unit.speed) + "\n";
+                       std::to_string(unit.pos[1]) + " " + std::string(unit.label.Get()) + " " +
+                       std::to_string(unit.speed) + "\n";
     }
     zCScriptSymbol::SetInstance(nullptr);
     s_world = nullptr;
