@@ -50,6 +50,9 @@ enum {
     kCall,
     kRet,
     kCallExtern,        // CALLEXTERN of a symbol
+    kPushInst,          // PUSHINST value
+    kAssignInst,        // PUSHINST a; ASSIGNINST, the source index from the stack
+    kSetInstance,       // SETINSTANCE a
 };
 
 const int kMaxFrames = 1 << 16;                 // as the plain machine: nested script calls of one run
@@ -222,12 +225,12 @@ void zCScriptParser::Prepare(int pos)
         in.next = p + 1;
         switch (in.op) {
         case zPAR_OP_PUSHINT: case zPAR_OP_PUSHVAR: case zPAR_OP_JUMP: case zPAR_OP_JUMPF: case zPAR_OP_CALL:
-        case zPAR_OP_CALLEXTERN:
+        case zPAR_OP_CALLEXTERN: case zPAR_OP_PUSHINST: case zPAR_OP_SETINSTANCE:
             if (p + 1 > size - 4)
                 return false;
             std::memcpy(&in.arg, bytes + p + 1, 4);
             in.next = p + 5;
-            if (in.op == zPAR_OP_PUSHVAR || in.op == zPAR_OP_CALLEXTERN) {
+            if (in.op == zPAR_OP_PUSHVAR || in.op == zPAR_OP_CALLEXTERN || in.op == zPAR_OP_SETINSTANCE) {
                 in.symbol = symtab.GetSymbol(in.arg);
                 return in.symbol != nullptr;
             }
@@ -248,6 +251,20 @@ void zCScriptParser::Prepare(int pos)
     case zPAR_OP_CALL:  entry.kind = kCall;  entry.target = first.arg; entry.next = first.next; return;
     case zPAR_OP_RET:   entry.kind = kRet;   entry.next = first.next; return;
     case zPAR_OP_CALLEXTERN: entry.kind = kCallExtern; entry.a = first.symbol; entry.next = first.next; return;
+    case zPAR_OP_SETINSTANCE: entry.kind = kSetInstance; entry.a = first.symbol; entry.next = first.next; return;
+    case zPAR_OP_PUSHINST: {
+        zTInstr assign;
+        entry.value = first.arg;
+        entry.a = symtab.GetSymbol(first.arg);
+        if (entry.a && decode(first.next, assign) && assign.op == zPAR_OP_ASSIGNINST) {
+            entry.kind = kAssignInst;
+            entry.next = assign.next;
+        } else {
+            entry.kind = kPushInst;
+            entry.next = first.next;
+        }
+        return;
+    }
     default: break;
     }
 
@@ -364,8 +381,11 @@ void zCScriptParser::RunPrepared(zTRun& run)
         &&L_kCall,
         &&L_kRet,
         &&L_kCallExtern,
+        &&L_kPushInst,
+        &&L_kAssignInst,
+        &&L_kSetInstance,
     };
-    static_assert(sizeof(handlers) / sizeof(handlers[0]) == kCallExtern + 1);
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == kSetInstance + 1);
 #define zNEXT_STEP()                                \
     do {                                            \
         e = &ops[pos];                              \
@@ -524,6 +544,29 @@ L_kRet:
     singleStep = frames.back().singleStep;
     frames.pop_back();
     fast = !singleStep;
+    zNEXT_STEP();
+
+L_kPushInst:
+    if (depth > kSlots - 1)
+        goto plain;
+    slots[depth++] = { e->value, zPAR_SLOT_INDEX, 0 };
+    pos = e->next;
+    zNEXT_STEP();
+L_kAssignInst: {
+    // The source is whatever slot lies below, taken as a symbol index.
+    zCScriptSymbol* target = e->a;
+    zCScriptSymbol* from = depth >= 1 ? symtab.GetSymbol(static_cast<int>(slots[depth - 1].word)) : nullptr;
+    if (depth > kSlots - 1 || !from || target->type != zPAR_TYPE_INSTANCE || !target->CanBindObject() ||
+        !from->CanBindObject())
+        goto plain;
+    --depth;
+    target->SetInstanceObject(from->GetInstanceObject(), from->GetObjectClass());
+    pos = e->next;
+    zNEXT_STEP();
+}
+L_kSetInstance:
+    zCScriptSymbol::SetInstance(e->a);
+    pos = e->next;
     zNEXT_STEP();
 
 L_kCallExtern:
