@@ -299,6 +299,8 @@ protected:
     struct zTPreparedOp {
         uint8_t     kind = 0;                                   // 0: not decoded yet
         uint8_t     op = 0;                                     // the operator of a fused group
+        uint8_t     elementA = 0;                               // the elements of a and b
+        uint8_t     elementB = 0;
         int32_t     next = 0;                                   // position after the group
         int32_t     target = 0;                                 // jump target
         int32_t     value = 0;                                  // pushed constant

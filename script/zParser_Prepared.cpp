@@ -67,29 +67,32 @@ inline bool IsWord(int type)
     return static_cast<unsigned>(type) < 32 && ((1u << type) & kWordTypes) != 0;
 }
 
-// The address a push of element 0 of the symbol gives, when the push just
+// The address a push of element n of the symbol gives, when the push just
 // gives it (no report, no scratch cell): its own storage, or for a member of
 // the current object's class the place in that object. Null otherwise.
-inline void* ElementZero(const zCScriptSymbol* symbol)
+inline void* ElementAt(const zCScriptSymbol* symbol, int n)
 {
-    if (!symbol->HasFlag(zPAR_FLAG_CLASSVAR))
-        return symbol->GetOwnStorageCount() > 0 ? symbol->content : nullptr;
+    if (!symbol->HasFlag(zPAR_FLAG_CLASSVAR)) {
+        if (n >= symbol->GetOwnStorageCount() || !symbol->content)
+            return nullptr;
+        return static_cast<unsigned char*>(symbol->content) + static_cast<size_t>(n) * symbol->GetElementSize();
+    }
     void* object = zCScriptSymbol::GetCurrentObject();
-    if (!object || symbol->parent != zCScriptSymbol::GetCurrentClass() || !symbol->IsMemberInRange(0))
+    if (!object || symbol->parent != zCScriptSymbol::GetCurrentClass() || !symbol->IsMemberInRange(n))
         return nullptr;
-    return static_cast<unsigned char*>(object) + symbol->offset;
+    return static_cast<unsigned char*>(object) + symbol->offset + static_cast<intptr_t>(n) * symbol->GetElementSize();
 }
 
-// Element 0 as a push of its address and a pop of the value read it; null
+// Element n as a push of its address and a pop of the value read it; null
 // when that pair would do anything else.
-inline void* WordOf(const zCScriptSymbol* symbol)
+inline void* WordOf(const zCScriptSymbol* symbol, int n)
 {
-    return IsWord(symbol->type) ? ElementZero(symbol) : nullptr;
+    return IsWord(symbol->type) ? ElementAt(symbol, n) : nullptr;
 }
 
-inline bool VarWord(const zCScriptSymbol* symbol, int32_t& value)
+inline bool VarWord(const zCScriptSymbol* symbol, int n, int32_t& value)
 {
-    const void* word = WordOf(symbol);
+    const void* word = WordOf(symbol, n);
     if (!word)
         return false;
     std::memcpy(&value, word, 4);
@@ -215,6 +218,7 @@ void zCScriptParser::Prepare(int pos)
     struct zTInstr {
         int             op = -1;
         int32_t         arg = 0;
+        int             element = 0;
         int             next = 0;
         zCScriptSymbol* symbol = nullptr;
     };
@@ -237,6 +241,15 @@ void zCScriptParser::Prepare(int pos)
             if (in.op != zPAR_OP_PUSHINT)
                 return in.arg >= 0 && in.arg < size;        // a jump or call target inside the code
             return true;
+        case zPAR_OP_PUSHARRAYVAR:                          // a push of one element, as PUSHVAR
+            if (p + 1 > size - 4 || p + 5 >= size)
+                return false;
+            std::memcpy(&in.arg, bytes + p + 1, 4);
+            in.op = zPAR_OP_PUSHVAR;
+            in.element = bytes[p + 5];
+            in.next = p + 6;
+            in.symbol = symtab.GetSymbol(in.arg);
+            return in.symbol != nullptr;
         default:
             return true;
         }
@@ -296,12 +309,14 @@ void zCScriptParser::Prepare(int pos)
         entry.op = static_cast<uint8_t>(second.op);
         entry.value = first.arg;
         entry.a = first.symbol;
+        entry.elementA = static_cast<uint8_t>(first.element);
         withJump(firstInt ? kBinSK : kBinSV, second.next);
         return;
     }
     if (haveSecond && !firstInt && second.op == zPAR_OP_ASSIGNSTRING) {
         entry.kind = kAssignString;
         entry.a = first.symbol;
+        entry.elementA = static_cast<uint8_t>(first.element);
         entry.next = second.next;
         return;
     }
@@ -309,6 +324,7 @@ void zCScriptParser::Prepare(int pos)
         entry.kind = kAssignS;
         entry.op = static_cast<uint8_t>(second.op);
         entry.a = first.symbol;
+        entry.elementA = static_cast<uint8_t>(first.element);
         entry.next = second.next;
         return;
     }
@@ -320,6 +336,8 @@ void zCScriptParser::Prepare(int pos)
             entry.value = firstInt ? first.arg : second.arg;
             entry.a = second.symbol;
             entry.b = first.symbol;
+            entry.elementA = static_cast<uint8_t>(second.element);
+            entry.elementB = static_cast<uint8_t>(first.element);
             withJump(firstInt ? kBinVK : secondInt ? kBinKV : kBinVV, third.next);
             return;
         }
@@ -328,6 +346,7 @@ void zCScriptParser::Prepare(int pos)
             entry.op = static_cast<uint8_t>(third.op);
             entry.value = first.arg;
             entry.a = second.symbol;
+            entry.elementA = static_cast<uint8_t>(second.element);
             entry.next = third.next;
             return;
         }
@@ -335,6 +354,7 @@ void zCScriptParser::Prepare(int pos)
     entry.kind = firstInt ? kPushInt : kPushVar;
     entry.value = first.arg;
     entry.a = first.symbol;
+    entry.elementA = static_cast<uint8_t>(first.element);
     entry.next = first.next;
 }
 
@@ -407,7 +427,7 @@ L_kPushInt:
     pos = e->next;
     zNEXT_STEP();
 L_kPushVar: {
-    void* address = ElementZero(e->a);
+    void* address = ElementAt(e->a, e->elementA);
     if (depth > kSlots - 2 || !address)
         goto plain;
     slots[depth].word = reinterpret_cast<intptr_t>(address);
@@ -424,19 +444,19 @@ L_kPushVar: {
     // Two pushes: room for both is needed, as the plain pushes need it.
 L_kBinKV:
 L_kBinKVJump:
-    if (depth > kSlots - 4 || !VarWord(e->b, b))
+    if (depth > kSlots - 4 || !VarWord(e->b, e->elementB, b))
         goto plain;
     a = e->value;
     goto twoPushes;
 L_kBinVK:
 L_kBinVKJump:
-    if (depth > kSlots - 4 || !VarWord(e->a, a))
+    if (depth > kSlots - 4 || !VarWord(e->a, e->elementA, a))
         goto plain;
     b = e->value;
     goto twoPushes;
 L_kBinVV:
 L_kBinVVJump:
-    if (depth > kSlots - 4 || !VarWord(e->a, a) || !VarWord(e->b, b))
+    if (depth > kSlots - 4 || !VarWord(e->a, e->elementA, a) || !VarWord(e->b, e->elementB, b))
         goto plain;
     twoPushes:
     if (!Apply(e->op, a, b, result))
@@ -452,7 +472,7 @@ L_kBinSKJump:
     goto onePush;
 L_kBinSV:
 L_kBinSVJump:
-    if (depth > kSlots - 2 || !VarWord(e->a, a) || !TopValue(slots, depth, b))
+    if (depth > kSlots - 2 || !VarWord(e->a, e->elementA, a) || !TopValue(slots, depth, b))
         goto plain;
     onePush:
     if (!Apply(e->op, a, b, result))
@@ -475,7 +495,7 @@ L_kBinSSJump:
     zNEXT_STEP();
 
 L_kAssignK: {
-    void* word = WordOf(e->a);
+    void* word = WordOf(e->a, e->elementA);
     if (depth > kSlots - 4 || !word)
         goto plain;
     std::memcpy(&a, word, 4);
@@ -486,7 +506,7 @@ L_kAssignK: {
     zNEXT_STEP();
     }
 L_kAssignS: {
-    void* word = WordOf(e->a);
+    void* word = WordOf(e->a, e->elementA);
     if (depth > kSlots - 2 || !word || !TopValue(slots, depth, b))
         goto plain;
     std::memcpy(&a, word, 4);
@@ -499,7 +519,7 @@ L_kAssignS: {
     }
 
 L_kAssignString: {
-    void* target = e->a->type == zPAR_TYPE_STRING ? ElementZero(e->a) : nullptr;
+    void* target = e->a->type == zPAR_TYPE_STRING ? ElementAt(e->a, e->elementA) : nullptr;
     if (depth > kSlots - 2 || depth < 2 || !target)
         goto plain;
     const zTScriptSlot& tag = slots[depth - 1];

@@ -31,18 +31,6 @@ bool IsWordType(int type)
 
 } // namespace
 
-int zCScriptSymbol::MemberSize(int type)
-{
-    switch (type) {
-    case zPAR_TYPE_STRING:  return 16;
-    case zPAR_TYPE_FLOAT:
-    case zPAR_TYPE_INT:
-    case zPAR_TYPE_STRINGP:
-    case zPAR_TYPE_FUNC:    return 4;
-    default:                return 0;       // instance- and prototype-typed members take no space
-    }
-}
-
 zCScriptSymbol* zCScriptSymbol::s_instance = nullptr;
 void*           zCScriptSymbol::s_object = nullptr;
 zCScriptSymbol* zCScriptSymbol::s_class = nullptr;
@@ -144,14 +132,6 @@ bool zCScriptSymbol::IsMemberOfCurrentInstance() const
     return HasFlag(zPAR_FLAG_CLASSVAR) && s_object && parent && parent == s_class;
 }
 
-bool zCScriptSymbol::IsMemberInRange(int n) const
-{
-    if (n < 0 || n >= ele || !parent || parent->type != zPAR_TYPE_CLASS)
-        return false;
-    int64_t size = MemberSize(type);
-    int64_t start = static_cast<int64_t>(offset) - parent->classBase;
-    return size > 0 && start >= 0 && start + (n + 1) * size <= static_cast<int64_t>(parent->offset);
-}
 
 bool zCScriptSymbol::FitsClassLayout(const zCScriptSymbol* cls, int n) const
 {

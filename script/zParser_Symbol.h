@@ -83,10 +83,24 @@ public:
     void*           GetElementAddress(int n);                   // own storage, or current object + offset; a
                                                                 // scratch cell when there is nothing to address
     int             GetElementSize() const;                     // 16 for STRING, else 4
-    bool            IsMemberInRange(int n) const;               // member element n lies inside its class block
+    bool            IsMemberInRange(int n) const                // member element n lies inside its class block
+    {
+        if (n < 0 || n >= ele || !parent || parent->type != zPAR_TYPE_CLASS)
+            return false;
+        int64_t size = MemberSize(type);
+        int64_t start = static_cast<int64_t>(offset) - parent->classBase;
+        return size > 0 && start >= 0 && start + (n + 1) * size <= static_cast<int64_t>(parent->offset);
+    }
     bool            FitsClassLayout(const zCScriptSymbol* cls, int n) const; // member element n of another class
                                                                 // meets an element of the same kind in cls's block
-    static int      MemberSize(int type);                       // bytes per member element; 0: takes no space
+    static int      MemberSize(int type)                        // bytes per member element; 0: takes no space
+    {
+        if (type == zPAR_TYPE_STRING)
+            return 16;
+        bool word = type == zPAR_TYPE_FLOAT || type == zPAR_TYPE_INT || type == zPAR_TYPE_STRINGP ||
+                    type == zPAR_TYPE_FUNC;
+        return word ? 4 : 0;                    // instance- and prototype-typed members take no space
+    }
 
     // Own storage (not members); element numbers out of range read 0 / "" and write nothing.
     void            GetValue(int& value, int n = 0) const;      // INT, FLOAT, FUNC, PROTOTYPE, INSTANCE word

@@ -126,7 +126,8 @@ const char kRecursion[] =
     "func int Endless (var int n) { return Endless (n + 1); };\n"
     "func int Quotient (var int a, var int b) { return a / b + a % (b + 1); };\n"
     "func int Remainder (var int a, var int b) { var int c; c = a; c /= b; return c; };\n"
-    "func int Mixed (var int a) { var int t; t = a; t += 3; t *= t; t -= a << 2; return (t > 10) && (t != a) || !t; };\n";
+    "func int Mixed (var int a) { var int t; t = a; t += 3; t *= t; t -= a << 2;\n"
+    "    return (t > 10) && (t != a) || !t; };\n";
 
 const char kFloats[] =
     "var float ratio;\n"

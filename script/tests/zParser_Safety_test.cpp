@@ -151,7 +151,8 @@ TEST_F(ScriptSafety, AnImageWithoutInstanceHelpLoadsAndRuns)
     out.WriteInt(0);                                            // the sorted index
     out.WriteInt(1);
     out.WriteLine("MAIN");
-    for (int word : { 0, int(zPAR_TYPE_FUNC), zPAR_FLAG_CONST | zPAR_FLAG_RETURN, 0, int(zPAR_TYPE_INT), 0, 0, 0, 0, 0 })
+    const int function = zPAR_TYPE_FUNC, flags = zPAR_FLAG_CONST | zPAR_FLAG_RETURN, result = zPAR_TYPE_INT;
+    for (int word : { 0, function, flags, 0, result, 0, 0, 0, 0, 0 })
         out.WriteInt(word);
     out.WriteInt(0);                                            // code address
     out.WriteInt(-1);                                           // no parent
