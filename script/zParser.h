@@ -301,9 +301,13 @@ protected:
         uint8_t     op = 0;                                     // the operator of a fused group
         uint8_t     elementA = 0;                               // the elements of a and b
         uint8_t     elementB = 0;
+        uint8_t     op2 = 0;                                    // a second operator, on the first's result
+        uint8_t     inner = 0;                                  // how the first operator takes its operands
+        uint8_t     jumps = 0;                                  // the result goes to a JUMPF
         int32_t     next = 0;                                   // position after the group
         int32_t     target = 0;                                 // jump target
         int32_t     value = 0;                                  // pushed constant
+        int32_t     value2 = 0;                                 // the second operator's constant
         zCScriptSymbol* a = nullptr;                            // variables of the group
         zCScriptSymbol* b = nullptr;
     };

@@ -53,6 +53,8 @@ enum {
     kPushInst,          // PUSHINST value
     kAssignInst,        // PUSHINST a; ASSIGNINST, the source index from the stack
     kSetInstance,       // SETINSTANCE a
+    kBinG,              // PUSHINT value2; <a kBinKV, kBinVK or kBinVV group>; op2 - op2 (group result, value2)
+    kBinGJump,
 };
 
 const int kMaxFrames = 1 << 16;                 // as the plain machine: nested script calls of one run
@@ -285,7 +287,8 @@ void zCScriptParser::Prepare(int pos)
     auto withJump = [&](int kind, int after) {
         zTInstr jump;
         if (decode(after, jump) && jump.op == zPAR_OP_JUMPF) {
-            entry.kind = static_cast<uint8_t>(kind + (kBinKVJump - kBinKV));
+            entry.kind = static_cast<uint8_t>(kind == kBinG ? kBinGJump : kind + (kBinKVJump - kBinKV));
+            entry.jumps = 1;
             entry.target = jump.arg;
             entry.next = jump.next;
         } else {
@@ -351,6 +354,26 @@ void zCScriptParser::Prepare(int pos)
             return;
         }
     }
+    // A constant kept below a two-push group until a second operator takes
+    // it: (x + y) % 1000, n % 2 == 0.
+    zTInstr op1, op2;
+    if (firstInt && haveSecond && (second.op == zPAR_OP_PUSHINT || second.op == zPAR_OP_PUSHVAR) &&
+        decode(second.next, third) && (third.op == zPAR_OP_PUSHINT || third.op == zPAR_OP_PUSHVAR) &&
+        !(second.op == zPAR_OP_PUSHINT && third.op == zPAR_OP_PUSHINT) && decode(third.next, op1) &&
+        IsBinary(op1.op) && decode(op1.next, op2) && IsBinary(op2.op)) {
+        bool secondInt = second.op == zPAR_OP_PUSHINT;
+        entry.inner = static_cast<uint8_t>(secondInt ? kBinVK : third.op == zPAR_OP_PUSHINT ? kBinKV : kBinVV);
+        entry.op = static_cast<uint8_t>(op1.op);
+        entry.op2 = static_cast<uint8_t>(op2.op);
+        entry.value = secondInt ? second.arg : third.arg;
+        entry.value2 = first.arg;
+        entry.a = third.symbol;
+        entry.b = second.symbol;
+        entry.elementA = static_cast<uint8_t>(third.element);
+        entry.elementB = static_cast<uint8_t>(second.element);
+        withJump(kBinG, op2.next);
+        return;
+    }
     entry.kind = firstInt ? kPushInt : kPushVar;
     entry.value = first.arg;
     entry.a = first.symbol;
@@ -361,6 +384,11 @@ void zCScriptParser::Prepare(int pos)
 // ============================================================================
 //  The run
 // ============================================================================
+// GCC would merge the handlers' identical dispatch jumps into one, which
+// undoes what the separate jumps are for.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-crossjumping", "no-gcse")))
+#endif
 void zCScriptParser::RunPrepared(zTRun& run)
 {
     if (!PreparedValid())
@@ -404,8 +432,10 @@ void zCScriptParser::RunPrepared(zTRun& run)
         &&L_kPushInst,
         &&L_kAssignInst,
         &&L_kSetInstance,
+        &&L_kBinG,
+        &&L_kBinGJump,
     };
-    static_assert(sizeof(handlers) / sizeof(handlers[0]) == kSetInstance + 1);
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == kBinGJump + 1);
 #define zNEXT_STEP()                                \
     do {                                            \
         e = &ops[pos];                              \
@@ -486,13 +516,33 @@ L_kBinSSJump:
         goto plain;
     depth -= 4;
     operatorDone:                               // the result pushed, or taken by the JUMPF
-    if (e->kind < kBinKVJump) {
+    if (!e->jumps) {
         PutValue(slots, depth, result);
         pos = e->next;
     } else {
         pos = result == 0 ? e->target : e->next;
     }
     zNEXT_STEP();
+
+L_kBinG:
+L_kBinGJump:
+    // Three pushes before the first operator: room for all of them.
+    if (depth > kSlots - 6)
+        goto plain;
+    if (e->inner == kBinKV) {
+        a = e->value;
+        if (!VarWord(e->b, e->elementB, b))
+            goto plain;
+    } else if (e->inner == kBinVK) {
+        b = e->value;
+        if (!VarWord(e->a, e->elementA, a))
+            goto plain;
+    } else if (!VarWord(e->a, e->elementA, a) || !VarWord(e->b, e->elementB, b)) {
+        goto plain;
+    }
+    if (!Apply(e->op, a, b, a) || !Apply(e->op2, a, e->value2, result))
+        goto plain;
+    goto operatorDone;
 
 L_kAssignK: {
     void* word = WordOf(e->a, e->elementA);

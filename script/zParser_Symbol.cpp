@@ -122,10 +122,6 @@ int zCScriptSymbol::GetStorageCount() const
     return HasFlag(zPAR_FLAG_CLASSVAR) ? std::max(ele, 0) : storageCount;
 }
 
-int zCScriptSymbol::GetElementSize() const
-{
-    return type == zPAR_TYPE_STRING ? 16 : 4;
-}
 
 bool zCScriptSymbol::IsMemberOfCurrentInstance() const
 {

@@ -82,7 +82,7 @@ public:
     int             GetOwnStorageCount() const { return storageCount; } // elements behind content
     void*           GetElementAddress(int n);                   // own storage, or current object + offset; a
                                                                 // scratch cell when there is nothing to address
-    int             GetElementSize() const;                     // 16 for STRING, else 4
+    int             GetElementSize() const { return type == zPAR_TYPE_STRING ? 16 : 4; }
     bool            IsMemberInRange(int n) const                // member element n lies inside its class block
     {
         if (n < 0 || n >= ele || !parent || parent->type != zPAR_TYPE_CLASS)
