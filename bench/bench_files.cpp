@@ -2,11 +2,12 @@
 //  bench_files.cpp - reading files through zFILE_FILE and zFILE_VDFS
 //
 //  A 64 MB file read in 64 KB blocks through zFILE_FILE, through zFILE_VDFS
-//  out of a volume, and with plain fread; and a 16 MB text read line by line
-//  through both file classes and with plain fgets. The files sit in the page
-//  cache after the first pass, so this measures the layers, not the disk.
-//  Each of ours carries the ratio counter: our time over the C library's,
-//  below 1 we are faster.
+//  out of a volume, and with plain fread; a 16 MB text read line by line
+//  through both file classes and with plain fgets; and zFILE_VDFS reading
+//  blocks of 4 bytes to 64 KB out of the volume and from the disk against
+//  fread of the same blocks. The files sit in the page cache after the first
+//  pass, so this measures the layers, not the disk. Each of ours carries the
+//  ratio counter: our time over the C library's, below 1 we are faster.
 // ============================================================================
 #include "zDisk_File.h"
 #include "zDisk_Vdfs.h"

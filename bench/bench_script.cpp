@@ -5,7 +5,10 @@
 //  about 50,000 lines from its text, from its parse caches and from its
 //  image; and the same computations in the script language and in Lua 5.4
 //  (Debian's liblua5.4, loaded at run time so that the build needs no Lua),
-//  with the ratio counter our time over Lua's: below 1 we are faster.
+//  with the ratio counter our time over Lua's: below 1 we are faster. Two of
+//  them go through engine functions on our side: members of instance blocks
+//  the engine hands out, and float arithmetic (the language has no float
+//  operators; the engine's functions take and give the bits).
 // ============================================================================
 #include "zDisk.h"
 #include "zDisk_File.h"

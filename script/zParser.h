@@ -462,7 +462,9 @@ protected:
     int             instructionLimit = 0;
     int             instructionCount = 0;
     int             preparedRun = 1;
-    std::vector<zTPreparedOp> prepared;                         // one per code byte and one past the end
+    struct zTFreeTable { void operator()(zTPreparedOp* table) const; };
+    std::unique_ptr<zTPreparedOp[], zTFreeTable> prepared;      // one per code byte and one past the end
+    size_t          preparedSize = 0;
     uint64_t        preparedCode = 0;                           // the code and table versions it was made for
     uint64_t        preparedSymbols = 0;
 

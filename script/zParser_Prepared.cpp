@@ -20,6 +20,7 @@
 // ============================================================================
 #include "zParser.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -194,15 +195,23 @@ inline bool Assigned(int op, int32_t old, int32_t value, int32_t& result)
 // ============================================================================
 //  The table
 // ============================================================================
+void zCScriptParser::zTFreeTable::operator()(zTPreparedOp* table) const
+{
+    std::free(table);
+}
+
 bool zCScriptParser::PreparedValid() const
 {
     return preparedCode == code.GetVersion() && preparedSymbols == symtab.GetVersion() &&
-           prepared.size() == static_cast<size_t>(code.GetSize()) + 1;
+           prepared && preparedSize == static_cast<size_t>(code.GetSize()) + 1;
 }
 
 void zCScriptParser::PrepareTable()
 {
-    prepared.assign(static_cast<size_t>(code.GetSize()) + 1, zTPreparedOp());
+    // Zeroed pages from the system: a position costs memory only once it
+    // runs (an all-zero entry is an undecoded one).
+    preparedSize = static_cast<size_t>(code.GetSize()) + 1;
+    prepared.reset(static_cast<zTPreparedOp*>(std::calloc(preparedSize, sizeof(zTPreparedOp))));
     preparedCode = code.GetVersion();
     preparedSymbols = symtab.GetVersion();
 }
@@ -393,7 +402,11 @@ void zCScriptParser::RunPrepared(zTRun& run)
 {
     if (!PreparedValid())
         PrepareTable();
-    zTPreparedOp* ops = prepared.data();
+    zTPreparedOp* ops = prepared.get();
+    if (!ops) {                                         // no memory for the table: the plain machine runs
+        while (StepPlain(run)) {}
+        return;
+    }
     zTScriptSlot* slots = data.GetSlots();
     int depth = data.GetDepth();
     int pos = run.pos;
@@ -665,7 +678,12 @@ resume:
     pos = run.pos;
     if (!PreparedValid())
         PrepareTable();                                 // an engine function changed the code or the symbols
-    ops = prepared.data();
+    ops = prepared.get();
+    if (!ops) {
+        data.SetDepthRaw(depth);
+        while (StepPlain(run)) {}
+        return;
+    }
     fast = !singleStep && instructionLimit <= 0;
     zNEXT_STEP();
 #undef zNEXT_STEP
