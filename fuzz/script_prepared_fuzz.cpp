@@ -50,7 +50,7 @@ std::string Run(const uint8_t* data, size_t size, int prepared, int limit)
     parser.DefineExternal("ECHO", [] {
         int value;
         zCScriptParser::GetCurrent()->GetParameter(value);
-        zCScriptParser::GetCurrent()->SetReturnInt(value * 3 + 1);
+        zCScriptParser::GetCurrent()->SetReturnInt(static_cast<int>(static_cast<uint32_t>(value) * 3u + 1u));
         return 0;
     }, zPAR_TYPE_INT, zPAR_TYPE_INT, 0);
     parser.DefineExternal("CALLBACK", [] {
