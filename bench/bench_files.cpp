@@ -2,11 +2,12 @@
 //  bench_files.cpp - reading files through zFILE_FILE and zFILE_VDFS
 //
 //  A 64 MB file read in 64 KB blocks through zFILE_FILE, through zFILE_VDFS
-//  out of a volume, and with plain fread; and a 16 MB text read line by line
-//  through both file classes and with plain fgets. The files sit in the page
-//  cache after the first pass, so this measures the layers, not the disk.
-//  Each of ours carries the ratio counter: our time over the C library's,
-//  below 1 we are faster.
+//  out of a volume, and with plain fread; a 16 MB text read line by line
+//  through both file classes and with plain fgets; and zFILE_VDFS reading
+//  blocks of 4 bytes to 64 KB out of the volume and from the disk against
+//  fread of the same blocks. The files sit in the page cache after the first
+//  pass, so this measures the layers, not the disk. Each of ours carries the
+//  ratio counter: our time over the C library's, below 1 we are faster.
 // ============================================================================
 #include "zDisk_File.h"
 #include "zDisk_Vdfs.h"
@@ -16,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -203,11 +205,83 @@ void BM_fgets_lines(benchmark::State& state)        { Run(state, &FgetsPass, &Fg
 void BM_zFILE_FILE_lines(benchmark::State& state)   { Run(state, &FileLinesPass, &FgetsPass, kTextSize, "ratio_vs_fgets"); }
 void BM_zFILE_VDFS_lines(benchmark::State& state)   { Run(state, &VdfsLinesPass, &FgetsPass, kTextSize, "ratio_vs_fgets"); }
 
+// ---- reads of one block size, from the volume and from the disk ------------
+
+// The first bytes of BIG.BIN in blocks of `block` bytes: a million blocks,
+// at most the whole file.
+long BytesFor(long block)
+{
+    return std::min(kBigSize, block * (1L << 20));
+}
+
+long FreadBlocks(long block)
+{
+    static std::vector<char> buffer(kBlock);
+    FILE* f = fopen((Root().posix + "/big.bin").c_str(), "rb");
+    long total = 0, wanted = BytesFor(block);
+    size_t n;
+    while (f && total < wanted && (n = fread(buffer.data(), 1, size_t(block), f)) > 0)
+        total += long(n);
+    if (f)
+        fclose(f);
+    return total;
+}
+
+long VdfsBlocks(const char* path, long block)
+{
+    static std::vector<char> buffer(kBlock);
+    zFILE_VDFS f(path);
+    if (f.Open() != 0)
+        return 0;
+    long total = 0, wanted = BytesFor(block), n;
+    while (total < wanted && (n = f.Read(buffer.data(), block)) > 0)
+        total += n;
+    f.Close();
+    return total;
+}
+
+double SecondsPerBlockPass(long (*pass)(long), long block)
+{
+    const int passes = 3;
+    auto start = std::chrono::steady_clock::now();
+    long sink = 0;
+    for (int i = 0; i < passes; ++i)
+        sink += pass(block);
+    benchmark::DoNotOptimize(sink);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / passes;
+}
+
+// Arg: block size. From the volume (VOL\BIG.BIN) or from the disk (BIG.BIN,
+// which no volume holds), against fread of the same blocks.
+template <bool fromVolume>
+void BM_zFILE_VDFS_Blocks(benchmark::State& state)
+{
+    if (!Root().ok) {
+        state.SkipWithError("cannot set up the scratch files");
+        return;
+    }
+    long block = long(state.range(0));
+    auto ours = [](long b) { return VdfsBlocks(fromVolume ? "\\VOL\\BIG.BIN" : "\\BIG.BIN", b); };
+    long expected = FreadBlocks(block);
+    for (auto _ : state) {
+        if (ours(block) != expected) {
+            state.SkipWithError("read a different amount than the C library");
+            return;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * expected);
+    state.counters["ratio_vs_fread"] = SecondsPerBlockPass(ours, block) / SecondsPerBlockPass(&FreadBlocks, block);
+}
+
 BENCHMARK(BM_fread_64MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_zFILE_FILE_64MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_zFILE_VDFS_64MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fgets_lines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_zFILE_FILE_lines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_zFILE_VDFS_lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_zFILE_VDFS_Blocks<true>)->Name("BM_zFILE_VDFS_VolumeBlocks")->RangeMultiplier(4)->Range(4, 64 * 1024)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_zFILE_VDFS_Blocks<false>)->Name("BM_zFILE_VDFS_DiskBlocks")->RangeMultiplier(4)->Range(4, 64 * 1024)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

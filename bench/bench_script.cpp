@@ -5,7 +5,10 @@
 //  about 50,000 lines from its text, from its parse caches and from its
 //  image; and the same computations in the script language and in Lua 5.4
 //  (Debian's liblua5.4, loaded at run time so that the build needs no Lua),
-//  with the ratio counter our time over Lua's: below 1 we are faster.
+//  with the ratio counter our time over Lua's: below 1 we are faster. Two of
+//  them go through engine functions on our side: members of instance blocks
+//  the engine hands out, and float arithmetic (the language has no float
+//  operators; the engine's functions take and give the bits).
 // ============================================================================
 #include "zDisk.h"
 #include "zDisk_File.h"
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -387,7 +391,59 @@ const char kScriptComputations[] =
     "{\n"
     "    if (i > limit) { return acc; };\n"
     "    return Collatz (i + 1, limit + 0, acc + Steps (i + 0, 0));\n"
+    "};\n"
+    // member reads and writes of instance blocks the engine hands out
+    "class C_UNIT { var int hp; var int level; var int pos[2]; };\n"
+    "var C_UNIT unit;\n"
+    "func int Train (var int n, var int acc)\n"
+    "{\n"
+    "    if (n == 0) { return acc; };\n"
+    "    unit = GetUnit (n);\n"
+    "    unit.hp = unit.level * 2 + n;\n"
+    "    unit.pos[1] = unit.pos[1] + 1;\n"
+    "    return Train (n - 1, acc + unit.hp % 7);\n"
+    "};\n"
+    // float arithmetic: the engine's float functions take and give the bits
+    "func int Blend (var int n, var int acc)\n"
+    "{\n"
+    "    if (n == 0) { return FloatToInt (acc); };\n"
+    "    return Blend (n - 1, AddF (acc, MulF (IntToFloat (n % 10), IntToFloat (3))));\n"
     "};\n";
+
+// The engine side of Train and Blend.
+struct zTBenchUnit {
+    int32_t hp, level, pos[2];
+};
+zTBenchUnit s_units[8];
+
+float FloatOfBits(int bits) { float f; std::memcpy(&f, &bits, 4); return f; }
+int BitsOfFloat(float f) { int bits; std::memcpy(&bits, &f, 4); return bits; }
+int PopInt() { int value; zCScriptParser::GetCurrent()->GetParameter(value); return value; }
+void ReturnInt(int value) { zCScriptParser::GetCurrent()->SetReturnInt(value); }
+
+void DefineBenchEngine(zCScriptParser& parser)
+{
+    for (int i = 0; i < 8; ++i)
+        s_units[i] = { i, i % 3 + 1, { 0, 0 } };
+    parser.DefineExternal("GetUnit", [] {
+        zCScriptParser::GetCurrent()->SetReturnInstance(&s_units[PopInt() % 8]);
+        return 0;
+    }, zPAR_TYPE_INSTANCE, zPAR_TYPE_INT);
+    parser.DefineExternal("IntToFloat", [] { ReturnInt(BitsOfFloat(static_cast<float>(PopInt()))); return 0; },
+                          zPAR_TYPE_INT, zPAR_TYPE_INT);
+    parser.DefineExternal("FloatToInt", [] { ReturnInt(static_cast<int>(FloatOfBits(PopInt()))); return 0; },
+                          zPAR_TYPE_INT, zPAR_TYPE_INT);
+    parser.DefineExternal("AddF", [] {
+        float b = FloatOfBits(PopInt());
+        ReturnInt(BitsOfFloat(FloatOfBits(PopInt()) + b));
+        return 0;
+    }, zPAR_TYPE_INT, zPAR_TYPE_INT, zPAR_TYPE_INT);
+    parser.DefineExternal("MulF", [] {
+        float b = FloatOfBits(PopInt());
+        ReturnInt(BitsOfFloat(FloatOfBits(PopInt()) * b));
+        return 0;
+    }, zPAR_TYPE_INT, zPAR_TYPE_INT, zPAR_TYPE_INT);
+}
 
 const char kLuaComputations[] =
     "function Sum(n, acc) if n == 0 then return acc end return Sum(n - 1, acc + n) end\n"
@@ -395,7 +451,14 @@ const char kLuaComputations[] =
     "function Steps(n, s) if n == 1 then return s end\n"
     "  if n % 2 == 0 then return Steps(n // 2, s + 1) end return Steps(3 * n + 1, s + 1) end\n"
     "function Collatz(i, limit, acc) if i > limit then return acc end\n"
-    "  return Collatz(i + 1, limit, acc + Steps(i, 0)) end\n";
+    "  return Collatz(i + 1, limit, acc + Steps(i, 0)) end\n"
+    "units = {} for i = 0, 7 do units[i] = { hp = i, level = i % 3 + 1, pos = { 0, 0 } } end\n"
+    "function GetUnit(i) return units[i % 8] end\n"
+    "function Train(n, acc) if n == 0 then return acc end\n"
+    "  local unit = GetUnit(n) unit.hp = unit.level * 2 + n unit.pos[2] = unit.pos[2] + 1\n"
+    "  return Train(n - 1, acc + unit.hp % 7) end\n"
+    "function Blend(n, acc) if n == 0 then return math.floor(acc) end\n"
+    "  return Blend(n - 1, acc + (n % 10) * 3.0) end\n";
 
 // The few entry points of the Lua library the comparison needs.
 struct zTLua {
@@ -464,6 +527,7 @@ void ComputeBench(benchmark::State& state, const zTComputation& c)
 {
     zTLua& lua = Lua();
     zCScriptParser parser;
+    DefineBenchEngine(parser);
     parser.ParseText(kScriptComputations, "COMPUTE.D");
     parser.Link();
     int index = parser.GetIndex(c.function);
@@ -505,6 +569,10 @@ void BM_ScriptVsLua_Fib(benchmark::State& state)     { ComputeBench(state, { "Fi
 void BM_ScriptVsLua_Collatz(benchmark::State& state) { ComputeBench(state, { "Collatz", { 1, 3000, 0 }, 3 }); }
 BENCHMARK(BM_ScriptVsLua_Sum);
 BENCHMARK(BM_ScriptVsLua_Fib);
+void BM_ScriptVsLua_Members(benchmark::State& state) { ComputeBench(state, { "Train", { 20000, 0, 0 }, 2 }); }
+void BM_ScriptVsLua_Floats(benchmark::State& state)  { ComputeBench(state, { "Blend", { 20000, 0, 0 }, 2 }); }
 BENCHMARK(BM_ScriptVsLua_Collatz);
+BENCHMARK(BM_ScriptVsLua_Members);
+BENCHMARK(BM_ScriptVsLua_Floats);
 
 } // namespace

@@ -255,6 +255,15 @@ long zFILE_VDFS::Read(void* data, long count)
     long got = std::min<long>(count, aheadEnd - aheadPos);
     memcpy(out, ahead + aheadPos, size_t(got));
     aheadPos += int(got);
+    // Small reads are served from the read-ahead, refilled as it runs dry
+    // (one library call per block, not per read); a read of a block or more
+    // goes straight to the caller's buffer.
+    if (got < count && count - got < zREAD_AHEAD && FillReadAhead()) {
+        long take = std::min<long>(count - got, aheadEnd);
+        memcpy(out + got, ahead, size_t(take));
+        aheadPos = int(take);
+        got += take;
+    }
     while (got < count) {
         int32_t want = int32_t(std::min<long>(count - got, 0x40000000));
         int32_t n = vdf_fread(fileHandle, out + got, want);

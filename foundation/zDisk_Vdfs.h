@@ -69,9 +69,9 @@ private:
     int32_t         lastResult = -1;
     bool            endOfFile = false;
 
-    // Line reads take bytes from a small read-ahead instead of one library
-    // call per byte; Pos, Seek and data reads account for it.
-    enum { zREAD_AHEAD = 4096 };
+    // Line, character and small data reads take bytes from a read-ahead
+    // instead of one library call each; Pos and Seek account for it.
+    enum { zREAD_AHEAD = 16384 };
     char            ahead[zREAD_AHEAD];
     int             aheadPos = 0;
     int             aheadEnd = 0;

@@ -14,6 +14,7 @@
 //      zParser.cpp              life cycle, error reporter, name resolution
 //      zParser_Lexer.cpp        word reader and the constant readers
 //      zParser_Interpreter.cpp  DoStack and the data-stack pops
+//      zParser_Prepared.cpp     the prepared form DoStack runs
 //      zParser_Binding.cpp      engine functions, calls from the engine, queries
 //      zParser_Debug.cpp        pseudo-code listing, the single-step debugger and
 //                               the instance writer
@@ -64,12 +65,15 @@ struct zTScriptArg {
                     zTScriptArg(float value) : kind(zARG_FLOAT), floatValue(value) {}
                     zTScriptArg(double value) : kind(zARG_FLOAT), floatValue(static_cast<float>(value)) {}
                     zTScriptArg(const char* value) : kind(zARG_STRING), text(value) {}
-                    zTScriptArg(const zTEXT& value) : kind(zARG_STRING), text(value) {}
+                    zTScriptArg(const zTEXT& value) : kind(zARG_STRING), textRef(&value) {} // refers to it: lives
+                                                                // as long as the call's arguments
+    const zTEXT&    GetText() const { return textRef ? *textRef : text; }
 
     int             kind = zARG_NONE;
     int             intValue = 0;
     float           floatValue = 0.0f;
     zTEXT           text;
+    const zTEXT*    textRef = nullptr;
 };
 
 // What the single-step debugger needs of the framework and the screen; the
@@ -173,11 +177,19 @@ public:
     //  Interpreter
     // ------------------------------------------------------------------------
     void            DoStack(int address);                       // runs until the matching Ret
-    int             PopDataValue();                             // value; int at an address; else 0
+    int             PopDataValue()                              // value; int at an address; else 0
+    {
+        int32_t value;
+        return data.PopValue(value) ? value : PopDataValueSlow();
+    }
     float           PopFloat();                                 // the same as a float
     void*           PopVarAddress(int* symbolType = nullptr);   // element address, or null
     zTEXT*          PopString();                                // engine string; "" for a non-string
     void            SetInstructionLimit(int limit) { instructionLimit = limit; } // per call from the engine; 0 none
+    // Code runs in its prepared form (decoded once, common sequences fused)
+    // unless this is off; both forms give the same results, errors and stacks.
+    void            EnablePreparedRun(int on) { preparedRun = on; }
+    int             IsPreparedRun() const { return preparedRun; }
 
     zCScriptCodeStack&   GetCodeStack() { return code; }
     zCScriptDataStack&   GetDataStack() { return data; }
@@ -251,6 +263,9 @@ public:
     //  Debug outputs and the single-step debugger
     // ------------------------------------------------------------------------
     void            PrintPCodeLine(zTEXT& text);                // one instruction at the read position
+    zTEXT           GetStateText() const;                       // the data stack and every variable's values,
+                                                                // addresses as symbol and element: two runs
+                                                                // of the same set compare by this text
     void            ShowPCode(const zTEXT& functionName);       // at most 40 lines to the log
     void            OpenDebugWindow(int index);                 // single stepping on
     void            CloseDebugWindow();                         // single stepping off
@@ -272,13 +287,52 @@ protected:
         int         singleStep;
     };
 
+    // Where a run stands: the code it runs and its position in it.
+    struct zTRun {
+        const unsigned char* bytes;
+        int         size;
+        int         pos;
+        size_t      frameBase;                                  // frames of enclosing runs
+    };
+
+    // One code position of the prepared form (zParser_Prepared.cpp).
+    struct zTPreparedOp {
+        uint8_t     kind = 0;                                   // 0: not decoded yet
+        uint8_t     op = 0;                                     // the operator of a fused group
+        uint8_t     elementA = 0;                               // the elements of a and b
+        uint8_t     elementB = 0;
+        uint8_t     op2 = 0;                                    // a second operator, on the first's result
+        uint8_t     inner = 0;                                  // how the first operator takes its operands
+        uint8_t     jumps = 0;                                  // the result goes to a JUMPF
+        int32_t     next = 0;                                   // position after the group
+        int32_t     target = 0;                                 // jump target
+        int32_t     value = 0;                                  // pushed constant
+        int32_t     value2 = 0;                                 // the second operator's constant
+        zCScriptSymbol* a = nullptr;                            // variables of the group
+        zCScriptSymbol* b = nullptr;
+    };
+
+    bool            JumpTo(zTRun& run, int target);             // a run error when out of the code
+    bool            StepPlain(zTRun& run);                      // one instruction, every check; false: run ends
+    void            RunPrepared(zTRun& run);
+    void            Prepare(int pos);                           // decodes the group at pos
+    void            PrepareTable();                             // a table for the code as it stands now
+    bool            PreparedValid() const;
+
     bool            PushSlot(intptr_t word, int kind, int type = 0);
-    void            PushValue(int value);                       // value, tag 64
+    void            PushValue(int value)                        // value, tag 64
+    {
+        if (!data.PushValue(value))
+            PushValueSlow(value);
+    }
+    void            PushValueSlow(int value);
+    int             PopDataValueSlow();
     void            PushAddress(void* address, int symbolType); // address, tag 65
     bool            PopPair(zTScriptSlot& value, int& tag);     // false (and a run error) when empty
     void            RunError(const zTEXT& text);                // Error, then the run stops
     bool            PushElementAddress(int index, int element);
     void            CallExternal(int index);
+    void            RunExternal(zCScriptSymbol* function);      // an engine function known to have its routine
     void            StepHook();
     zCScriptSymbol* GetRunSymbol(int index);                    // a run error when there is none
     void            DefineExternalList(const zTEXT& name, zTScriptExternal routine, int returnType, const int* types);
@@ -407,6 +461,12 @@ protected:
     int             runAborted = 0;                             // a run error stops every activation
     int             instructionLimit = 0;
     int             instructionCount = 0;
+    int             preparedRun = 1;
+    struct zTFreeTable { void operator()(zTPreparedOp* table) const; };
+    std::unique_ptr<zTPreparedOp[], zTFreeTable> prepared;      // one per code byte and one past the end
+    size_t          preparedSize = 0;
+    uint64_t        preparedCode = 0;                           // the code and table versions it was made for
+    uint64_t        preparedSymbols = 0;
 
     static zCScriptParser* s_current;
     static int      s_result;

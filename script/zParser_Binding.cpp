@@ -149,17 +149,16 @@ int* zCScriptParser::CallScriptFunctionArgs(int index, const zTScriptArg* args, 
     zCScriptRunScope scope(*this);
 
     int next = 0;
-    auto argument = [&](int wanted) -> zTScriptArg {
+    auto argument = [&](int wanted) -> const zTScriptArg& {
+        static const zTScriptArg none;
         if (next >= count) {
             zLOG::Warn("U:PAR: Argument missing in call of " + function->name);
-            return zTScriptArg();
+            return none;
         }
-        zTScriptArg arg = args[next++];
-        if (wanted == zTScriptArg::zARG_INT && arg.kind == zTScriptArg::zARG_FLOAT)
-            arg.intValue = static_cast<int>(arg.floatValue);
-        else if (wanted == zTScriptArg::zARG_FLOAT && arg.kind == zTScriptArg::zARG_INT)
-            arg.floatValue = static_cast<float>(arg.intValue);
-        else if (arg.kind != wanted)
+        const zTScriptArg& arg = args[next++];
+        bool converts = (wanted == zTScriptArg::zARG_INT && arg.kind == zTScriptArg::zARG_FLOAT) ||
+                        (wanted == zTScriptArg::zARG_FLOAT && arg.kind == zTScriptArg::zARG_INT);
+        if (arg.kind != wanted && !converts)
             zLOG::Warn("U:PAR: Argument " + zTEXT(next - 1) + " of " + function->name + " has the wrong type");
         return arg;
     };
@@ -172,13 +171,15 @@ int* zCScriptParser::CallScriptFunctionArgs(int index, const zTScriptArg* args, 
         }
         switch (parameter->type) {
         case zPAR_TYPE_INT: {
-            int value = argument(zTScriptArg::zARG_INT).intValue;
+            const zTScriptArg& arg = argument(zTScriptArg::zARG_INT);
+            int value = arg.kind == zTScriptArg::zARG_FLOAT ? static_cast<int>(arg.floatValue) : arg.intValue;
             parameter->SetValue(value, 0);
             PushValue(value);
             break;
         }
         case zPAR_TYPE_FLOAT: {
-            float value = argument(zTScriptArg::zARG_FLOAT).floatValue;
+            const zTScriptArg& arg = argument(zTScriptArg::zARG_FLOAT);
+            float value = arg.kind == zTScriptArg::zARG_INT ? static_cast<float>(arg.intValue) : arg.floatValue;
             parameter->SetValue(value, 0);
             int32_t bits;
             std::memcpy(&bits, &value, 4);
@@ -186,7 +187,7 @@ int* zCScriptParser::CallScriptFunctionArgs(int index, const zTScriptArg* args, 
             break;
         }
         case zPAR_TYPE_STRING:
-            parameter->SetValue(argument(zTScriptArg::zARG_STRING).text, 0);
+            parameter->SetValue(argument(zTScriptArg::zARG_STRING).GetText(), 0);
             PushAddress(parameter->GetElementAddress(0), zPAR_TYPE_STRING);
             break;
         default:

@@ -105,7 +105,9 @@ int zCScriptParser::EvalLeaf(zCScriptTreeNode* node, int op)
         }
         if (symbol->type == zPAR_TYPE_INSTANCE || symbol->type == zPAR_TYPE_PROTOTYPE)
             return index;                               // an instance used as a number
-        if (symbol->type != zPAR_TYPE_INT) {
+        // A FLOAT constant inside an int expression gives its value's bits,
+        // as the word reads of a FLOAT symbol do everywhere else.
+        if (symbol->type != zPAR_TYPE_INT && symbol->type != zPAR_TYPE_FLOAT) {
             Error("Wrong type : " + node->name);
             return 0;
         }

@@ -35,6 +35,56 @@ const char kIncompatible[] = "Dat-File is not compatible. Please use the \"SRC\"
 const int kMaxTreeDepth = 2048;
 
 // Creates the directories a file is about to be written into.
+// Member layout as the compiler gives it: every class is followed by its
+// members, each at the running sum of the sizes before it (counted from the
+// first member's offset, where relocation put the block), and the sizes add
+// up to the class size. Anything else could lay an int over a string slot or
+// a string slot off its alignment, so such an image is refused.
+bool ClassLayoutsSound(const zCScriptSymbolTable& table)
+{
+    int count = table.GetCount();
+    std::vector<const zCScriptSymbol*> ownerOf(static_cast<size_t>(count), nullptr);
+    for (int c = 0; c < count; ++c) {
+        const zCScriptSymbol* cls = table.GetSymbol(c);
+        if (cls->type != zPAR_TYPE_CLASS)
+            continue;
+        if (cls->ele > count - 1 - c) {
+            zLOG::Warn("U:PAR: Class members missing : " + cls->name);
+            return false;
+        }
+        int64_t base = 0, sum = 0;
+        for (int i = 1; i <= cls->ele; ++i) {
+            const zCScriptSymbol* member = table.GetSymbol(c + i);
+            if (!member->HasFlag(zPAR_FLAG_CLASSVAR) || member->parent != cls) {
+                zLOG::Warn("U:PAR: Class members missing : " + cls->name);
+                return false;
+            }
+            if (i == 1)
+                base = member->GetOffset();
+            if (base < 0 || base % 4 != 0 || member->GetOffset() != base + sum) {
+                zLOG::Warn("U:PAR: Member offset does not fit its class : " + member->name);
+                return false;
+            }
+            sum += static_cast<int64_t>(zCScriptSymbol::MemberSize(member->type)) * member->ele;
+            ownerOf[static_cast<size_t>(c + i)] = cls;
+        }
+        if (sum != cls->GetOffset()) {
+            zLOG::Warn("U:PAR: Member offset does not fit its class : " + cls->name);
+            return false;
+        }
+    }
+    // A member outside its class's run is laid out by nobody.
+    for (int i = 0; i < count; ++i) {
+        const zCScriptSymbol* symbol = table.GetSymbol(i);
+        if (symbol->HasFlag(zPAR_FLAG_CLASSVAR) && symbol->parent && symbol->parent->type == zPAR_TYPE_CLASS &&
+            ownerOf[static_cast<size_t>(i)] != symbol->parent) {
+            zLOG::Warn("U:PAR: Member offset does not fit its class : " + symbol->name);
+            return false;
+        }
+    }
+    return true;
+}
+
 void MakeDirectoriesFor(zFILE& file)
 {
     std::filesystem::path target(hpResolve(file.GetFullPath()));
@@ -264,8 +314,14 @@ int zCScriptParser::LoadDatBytes(const zTEXT& bytes)
     zCScriptCodeStack loadedCode(16);
     bool sound = table.LoadDat(in) && loadedCode.LoadDat(in);
     const zCScriptSymbol* help = sound ? table.GetSymbolByName(kInstanceHelpName) : nullptr;
-    // Engine functions return instances through INSTANCE_HELP: it must be one.
-    if (!help || help->type != zPAR_TYPE_INSTANCE || help->HasFlag(zPAR_FLAG_CLASSVAR)) {
+    // Engine functions return instances through INSTANCE_HELP: when the
+    // image has it, it must be one. An image without it loads; returning an
+    // instance from the engine then yields none.
+    if (!sound || (help && (help->type != zPAR_TYPE_INSTANCE || help->HasFlag(zPAR_FLAG_CLASSVAR)))) {
+        Error(kIncompatible);
+        return -1;
+    }
+    if (!ClassLayoutsSound(table)) {
         Error(kIncompatible);
         return -1;
     }

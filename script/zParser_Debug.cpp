@@ -156,6 +156,63 @@ void zCScriptParser::StepHook()
 }
 
 // ============================================================================
+//  GetStateText
+// ============================================================================
+zTEXT zCScriptParser::GetStateText() const
+{
+    // An address names the symbol and element it belongs to, or its offset in
+    // the current object: never the host address, which differs between sets.
+    auto addressText = [this](intptr_t word) -> zTEXT {
+        for (int i = 0; i < symtab.GetCount(); ++i) {
+            const zCScriptSymbol* symbol = symtab.GetSymbol(i);
+            intptr_t start = reinterpret_cast<intptr_t>(symbol->content);
+            intptr_t size = static_cast<intptr_t>(symbol->GetOwnStorageCount()) * symbol->GetElementSize();
+            if (symbol->content && !symbol->HasFlag(zPAR_FLAG_CLASSVAR) && word >= start && word < start + size)
+                return zTEXT(i) + "[" + zTEXT(static_cast<long>((word - start) / symbol->GetElementSize())) + "]";
+        }
+        intptr_t object = reinterpret_cast<intptr_t>(zCScriptSymbol::GetCurrentObject());
+        if (object && word >= object && word < object + (1 << 16))
+            return "object+" + zTEXT(static_cast<long>(word - object));
+        return "elsewhere";
+    };
+
+    zTEXT text = "stack";
+    for (int i = data.GetDepth() - 1; i >= 0; --i) {
+        const zTScriptSlot& slot = data.Peek(i);
+        text += " " + zTEXT(slot.kind) + ":";
+        if (slot.kind == zPAR_SLOT_ADDRESS)
+            text += addressText(slot.word) + ":" + zTEXT(slot.type);
+        else if (slot.kind == zPAR_SLOT_POINTER)
+            text += "\"" + (slot.word ? *reinterpret_cast<const zTEXT*>(slot.word) : zTEXT()) + "\"";
+        else
+            text += zTEXT(static_cast<long>(slot.word));
+    }
+    text += "\n";
+    for (int i = 0; i < symtab.GetCount(); ++i) {
+        const zCScriptSymbol* symbol = symtab.GetSymbol(i);
+        text += symbol->name + ":";
+        for (int n = 0; n < symbol->GetOwnStorageCount() && !symbol->HasFlag(zPAR_FLAG_CLASSVAR); ++n) {
+            if (symbol->type == zPAR_TYPE_STRING) {
+                zTEXT value;
+                symbol->GetValue(value, n);
+                text += " \"" + value + "\"";
+            } else if (symbol->type == zPAR_TYPE_STRINGP) {
+                const zTEXT* value = static_cast<const zSTRINGPSLOT*>(symbol->content)[n].Get();
+                text += value ? " \"" + *value + "\"" : zTEXT(" null");
+            } else {
+                int value;
+                symbol->GetValue(value, n);
+                text += " " + zTEXT(value);
+            }
+        }
+        if (symbol->GetInstanceObject())
+            text += " bound";
+        text += "\n";
+    }
+    return text;
+}
+
+// ============================================================================
 //  WriteInstanceSource
 // ============================================================================
 namespace {

@@ -98,7 +98,7 @@ bool zCScriptParser::PushSlot(intptr_t word, int kind, int type)
     return false;
 }
 
-void zCScriptParser::PushValue(int value)
+void zCScriptParser::PushValueSlow(int value)
 {
     if (PushSlot(value, zPAR_SLOT_VALUE))
         PushSlot(zPAR_TAG_VALUE, zPAR_SLOT_TAG);
@@ -131,7 +131,7 @@ bool zCScriptParser::PopPair(zTScriptSlot& value, int& tag)
     return true;
 }
 
-int zCScriptParser::PopDataValue()
+int zCScriptParser::PopDataValueSlow()
 {
     zTScriptSlot value;
     int tag;
@@ -242,6 +242,11 @@ void zCScriptParser::CallExternal(int index)
         RunError("No engine function : " + symbol->name);
         return;
     }
+    RunExternal(symbol);
+}
+
+void zCScriptParser::RunExternal(zCScriptSymbol* symbol)
+{
 
     // The engine function may run scripts of its own (this parser's or
     // another's): everything it may change is put back, however it returns.
@@ -297,18 +302,38 @@ void zCScriptParser::DoStack(int address)
         }
     } scope(*this);
 
-    const unsigned char* bytes = code.GetData();
-    int size = code.GetSize();
-    int pos = address;
+    zTRun run;
+    run.bytes = code.GetData();
+    run.size = code.GetSize();
+    run.pos = address;
+    run.frameBase = scope.frameBase;
+    if (!JumpTo(run, address))
+        return;
+    if (preparedRun)
+        RunPrepared(run);
+    else
+        while (StepPlain(run)) {}
+}
 
-    auto jumpTarget = [&](int target) {
-        if (target < 0 || target >= size) {
-            RunError("Code address out of range : " + zTEXT(target));
-            return false;
-        }
-        pos = target;
-        return true;
-    };
+bool zCScriptParser::JumpTo(zTRun& run, int target)
+{
+    if (target < 0 || target >= run.size) {
+        RunError("Code address out of range : " + zTEXT(target));
+        return false;
+    }
+    run.pos = target;
+    return true;
+}
+
+// One instruction of the plain machine, with every check before it; false
+// when the run ends (its Ret, or a run error).
+bool zCScriptParser::StepPlain(zTRun& run)
+{
+    const unsigned char* bytes = run.bytes;
+    int size = run.size;
+    int& pos = run.pos;
+
+    auto jumpTarget = [&](int target) { return JumpTo(run, target); };
     auto operand = [&](int32_t& value) {
         if (pos > size - 4) {
             RunError("Code address out of range : " + zTEXT(pos));
@@ -319,213 +344,211 @@ void zCScriptParser::DoStack(int address)
         return true;
     };
 
-    if (!jumpTarget(address))
-        return;
-
-    for (;;) {
-        if (runAborted)
-            return;
-        if (singleStep) {
-            code.SetPos(pos);
-            StepHook();
-        }
-        if (instructionLimit > 0 && ++instructionCount > instructionLimit) {
-            RunError("Script runs too long.");
-            return;
-        }
-        if (pos >= size) {
-            RunError("Code address out of range : " + zTEXT(pos));
-            return;
-        }
-
-        int op = bytes[pos++];
-        int32_t arg = 0;
-        switch (op) {
-        case zPAR_OP_ADD: case zPAR_OP_SUB: case zPAR_OP_MUL:
-        case zPAR_OP_BITOR: case zPAR_OP_BITAND: case zPAR_OP_LESS: case zPAR_OP_GREATER:
-        case zPAR_OP_LOGOR: case zPAR_OP_LOGAND: case zPAR_OP_SHIFTL: case zPAR_OP_SHIFTR:
-        case zPAR_OP_LESSEQ: case zPAR_OP_EQUAL: case zPAR_OP_NOTEQUAL: case zPAR_OP_GREATEREQ: {
-            int32_t a = PopDataValue();
-            int32_t b = PopDataValue();
-            if (!runAborted)
-                PushValue(Compute(op, a, b));
-            break;
-        }
-        case zPAR_OP_DIV:
-        case zPAR_OP_MOD: {
-            int32_t a = PopDataValue();
-            int32_t b = PopDataValue();
-            if (runAborted)
-                break;
-            if (b == 0) {
-                RunError("Division by zero.");
-                break;
-            }
-            PushValue(op == zPAR_OP_DIV ? Divide(a, b) : Remainder(a, b));
-            break;
-        }
-        case zPAR_OP_ASSIGN:
-        case zPAR_OP_ASSIGNFUNC:
-        case zPAR_OP_ASSIGNADD:
-        case zPAR_OP_ASSIGNSUB:
-        case zPAR_OP_ASSIGNMUL:
-        case zPAR_OP_ASSIGNDIV: {
-            int type;
-            void* target = PopVarAddress(&type);
-            int32_t value = PopDataValue();
-            if (runAborted || !target || !IsWordType(type))
-                break;                                  // no variable: nothing stored
-            int32_t old = LoadWord(target);
-            switch (op) {
-            case zPAR_OP_ASSIGNADD: value = Compute(zPAR_OP_ADD, old, value); break;
-            case zPAR_OP_ASSIGNSUB: value = Compute(zPAR_OP_SUB, old, value); break;
-            case zPAR_OP_ASSIGNMUL: value = Compute(zPAR_OP_MUL, old, value); break;
-            case zPAR_OP_ASSIGNDIV:
-                if (value == 0) {
-                    RunError("Division by zero.");
-                    continue;
-                }
-                value = Divide(old, value);
-                break;
-            default: break;
-            }
-            StoreWord(target, value);
-            break;
-        }
-        case zPAR_OP_UNPLUS:
-        case zPAR_OP_UNMINUS:
-        case zPAR_OP_UNNOT:
-        case zPAR_OP_UNCOMPLEMENT: {
-            int32_t a = PopDataValue();
-            if (runAborted)
-                break;
-            int32_t result = op == zPAR_OP_UNPLUS  ? a
-                           : op == zPAR_OP_UNMINUS ? static_cast<int32_t>(0u - static_cast<uint32_t>(a))
-                           : op == zPAR_OP_UNNOT   ? (a == 0 ? 1 : 0)
-                                                   : ~a;
-            PushValue(result);
-            break;
-        }
-
-        case zPAR_OP_RET:
-            if (frames.size() == scope.frameBase) {
-                code.SetPos(pos);
-                return;
-            }
-            pos = frames.back().returnPos;
-            singleStep = frames.back().singleStep;
-            frames.pop_back();
-            break;
-        case zPAR_OP_CALL:
-            if (!operand(arg))
-                break;
-            if (frames.size() - scope.frameBase >= static_cast<size_t>(kMaxFrames)) {
-                RunError("Call stack overflow.");
-                break;
-            }
-            frames.push_back({ pos, singleStep });
-            singleStep = 0;                             // calls run at full speed
-            jumpTarget(arg);
-            break;
-        case zPAR_OP_CALLEXTERN:
-            if (!operand(arg))
-                break;
-            code.SetPos(pos);
-            CallExternal(arg);
-            // The engine function may have run other code of this set.
-            bytes = code.GetData();
-            size = code.GetSize();
-            pos = code.GetPos();
-            break;
-        case zPAR_OP_PUSHINT:
-            if (operand(arg))
-                PushValue(arg);
-            break;
-        case zPAR_OP_PUSHVAR:
-            if (operand(arg))
-                PushElementAddress(arg, 0);
-            break;
-        case zPAR_OP_PUSHARRAYVAR:
-            if (operand(arg)) {
-                if (pos >= size) {
-                    RunError("Code address out of range : " + zTEXT(pos));
-                    break;
-                }
-                PushElementAddress(arg, bytes[pos++]);
-            }
-            break;
-        case zPAR_OP_PUSHINST:
-            if (operand(arg))
-                PushSlot(arg, zPAR_SLOT_INDEX);
-            break;
-
-        case zPAR_OP_ASSIGNSTRING: {
-            int type;
-            void* target = PopVarAddress(&type);
-            zTEXT* source = PopString();
-            if (!runAborted && target && type == zPAR_TYPE_STRING)
-                static_cast<zSTRINGSLOT*>(target)->Set(*source);
-            break;
-        }
-        case zPAR_OP_ASSIGNSTRINGP: {
-            int type;
-            void* target = PopVarAddress(&type);
-            zTEXT* source = PopString();
-            if (!runAborted && target && type == zPAR_TYPE_STRINGP)
-                static_cast<zSTRINGPSLOT*>(target)->Set(source == &s_noString ? nullptr : source);
-            break;
-        }
-        case zPAR_OP_ASSIGNFLOAT: {
-            int type;
-            void* target = PopVarAddress(&type);
-            float value = PopFloat();
-            if (!runAborted && target && IsWordType(type))
-                std::memcpy(target, &value, 4);
-            break;
-        }
-        case zPAR_OP_ASSIGNINST: {
-            zTScriptSlot destination, source;
-            if (!data.Pop(destination) || !data.Pop(source)) {
-                RunError("Stack underflow.");
-                break;
-            }
-            zCScriptSymbol* target = GetRunSymbol(static_cast<int>(destination.word));
-            zCScriptSymbol* from = target ? GetRunSymbol(static_cast<int>(source.word)) : nullptr;
-            if (!target || !from)
-                break;
-            // Only instances carry a bound object in their offset word; for
-            // anything else it is a size or an offset and must stay.
-            bool targetOk = target->type == zPAR_TYPE_INSTANCE && target->CanBindObject();
-            if (!targetOk || !from->CanBindObject()) {
-                RunError("Wrong type : " + (!targetOk ? target->name : from->name));
-                break;
-            }
-            target->SetInstanceObject(from->GetInstanceObject());
-            break;
-        }
-
-        case zPAR_OP_JUMP:
-            if (operand(arg))
-                jumpTarget(arg);
-            break;
-        case zPAR_OP_JUMPF:
-            if (operand(arg)) {
-                int32_t value = PopDataValue();
-                if (!runAborted && value == 0)
-                    jumpTarget(arg);
-            }
-            break;
-        case zPAR_OP_SETINSTANCE:
-            if (operand(arg)) {
-                if (zCScriptSymbol* symbol = GetRunSymbol(arg))
-                    zCScriptSymbol::SetInstance(symbol);
-            }
-            break;
-
-        default:
-            // Not an instruction: reported, and execution goes on with the next byte.
-            Error("Error DoStack.", -1);
-            break;
-        }
+    if (runAborted)
+        return false;
+    if (singleStep) {
+        code.SetPos(pos);
+        StepHook();
     }
+    if (instructionLimit > 0 && ++instructionCount > instructionLimit) {
+        RunError("Script runs too long.");
+        return false;
+    }
+    if (pos >= size) {
+        RunError("Code address out of range : " + zTEXT(pos));
+        return false;
+    }
+
+    int op = bytes[pos++];
+    int32_t arg = 0;
+    switch (op) {
+    case zPAR_OP_ADD: case zPAR_OP_SUB: case zPAR_OP_MUL:
+    case zPAR_OP_BITOR: case zPAR_OP_BITAND: case zPAR_OP_LESS: case zPAR_OP_GREATER:
+    case zPAR_OP_LOGOR: case zPAR_OP_LOGAND: case zPAR_OP_SHIFTL: case zPAR_OP_SHIFTR:
+    case zPAR_OP_LESSEQ: case zPAR_OP_EQUAL: case zPAR_OP_NOTEQUAL: case zPAR_OP_GREATEREQ: {
+        int32_t a = PopDataValue();
+        int32_t b = PopDataValue();
+        if (!runAborted)
+            PushValue(Compute(op, a, b));
+        break;
+    }
+    case zPAR_OP_DIV:
+    case zPAR_OP_MOD: {
+        int32_t a = PopDataValue();
+        int32_t b = PopDataValue();
+        if (runAborted)
+            break;
+        if (b == 0) {
+            RunError("Division by zero.");
+            break;
+        }
+        PushValue(op == zPAR_OP_DIV ? Divide(a, b) : Remainder(a, b));
+        break;
+    }
+    case zPAR_OP_ASSIGN:
+    case zPAR_OP_ASSIGNFUNC:
+    case zPAR_OP_ASSIGNADD:
+    case zPAR_OP_ASSIGNSUB:
+    case zPAR_OP_ASSIGNMUL:
+    case zPAR_OP_ASSIGNDIV: {
+        int type;
+        void* target = PopVarAddress(&type);
+        int32_t value = PopDataValue();
+        if (runAborted || !target || !IsWordType(type))
+            break;                                  // no variable: nothing stored
+        int32_t old = LoadWord(target);
+        switch (op) {
+        case zPAR_OP_ASSIGNADD: value = Compute(zPAR_OP_ADD, old, value); break;
+        case zPAR_OP_ASSIGNSUB: value = Compute(zPAR_OP_SUB, old, value); break;
+        case zPAR_OP_ASSIGNMUL: value = Compute(zPAR_OP_MUL, old, value); break;
+        case zPAR_OP_ASSIGNDIV:
+            if (value == 0) {
+                RunError("Division by zero.");
+                return true;
+            }
+            value = Divide(old, value);
+            break;
+        default: break;
+        }
+        StoreWord(target, value);
+        break;
+    }
+    case zPAR_OP_UNPLUS:
+    case zPAR_OP_UNMINUS:
+    case zPAR_OP_UNNOT:
+    case zPAR_OP_UNCOMPLEMENT: {
+        int32_t a = PopDataValue();
+        if (runAborted)
+            break;
+        int32_t result = op == zPAR_OP_UNPLUS  ? a
+                       : op == zPAR_OP_UNMINUS ? static_cast<int32_t>(0u - static_cast<uint32_t>(a))
+                       : op == zPAR_OP_UNNOT   ? (a == 0 ? 1 : 0)
+                                               : ~a;
+        PushValue(result);
+        break;
+    }
+
+    case zPAR_OP_RET:
+        if (frames.size() == run.frameBase) {
+            code.SetPos(pos);
+            return false;
+        }
+        pos = frames.back().returnPos;
+        singleStep = frames.back().singleStep;
+        frames.pop_back();
+        break;
+    case zPAR_OP_CALL:
+        if (!operand(arg))
+            break;
+        if (frames.size() - run.frameBase >= static_cast<size_t>(kMaxFrames)) {
+            RunError("Call stack overflow.");
+            break;
+        }
+        frames.push_back({ pos, singleStep });
+        singleStep = 0;                             // calls run at full speed
+        jumpTarget(arg);
+        break;
+    case zPAR_OP_CALLEXTERN:
+        if (!operand(arg))
+            break;
+        code.SetPos(pos);
+        CallExternal(arg);
+        // The engine function may have run other code of this set.
+        run.bytes = code.GetData();
+        run.size = code.GetSize();
+        pos = code.GetPos();
+        break;
+    case zPAR_OP_PUSHINT:
+        if (operand(arg))
+            PushValue(arg);
+        break;
+    case zPAR_OP_PUSHVAR:
+        if (operand(arg))
+            PushElementAddress(arg, 0);
+        break;
+    case zPAR_OP_PUSHARRAYVAR:
+        if (operand(arg)) {
+            if (pos >= size) {
+                RunError("Code address out of range : " + zTEXT(pos));
+                break;
+            }
+            PushElementAddress(arg, bytes[pos++]);
+        }
+        break;
+    case zPAR_OP_PUSHINST:
+        if (operand(arg))
+            PushSlot(arg, zPAR_SLOT_INDEX);
+        break;
+
+    case zPAR_OP_ASSIGNSTRING: {
+        int type;
+        void* target = PopVarAddress(&type);
+        zTEXT* source = PopString();
+        if (!runAborted && target && type == zPAR_TYPE_STRING)
+            static_cast<zSTRINGSLOT*>(target)->Set(*source);
+        break;
+    }
+    case zPAR_OP_ASSIGNSTRINGP: {
+        int type;
+        void* target = PopVarAddress(&type);
+        zTEXT* source = PopString();
+        if (!runAborted && target && type == zPAR_TYPE_STRINGP)
+            static_cast<zSTRINGPSLOT*>(target)->Set(source == &s_noString ? nullptr : source);
+        break;
+    }
+    case zPAR_OP_ASSIGNFLOAT: {
+        int type;
+        void* target = PopVarAddress(&type);
+        float value = PopFloat();
+        if (!runAborted && target && IsWordType(type))
+            std::memcpy(target, &value, 4);
+        break;
+    }
+    case zPAR_OP_ASSIGNINST: {
+        zTScriptSlot destination, source;
+        if (!data.Pop(destination) || !data.Pop(source)) {
+            RunError("Stack underflow.");
+            break;
+        }
+        zCScriptSymbol* target = GetRunSymbol(static_cast<int>(destination.word));
+        zCScriptSymbol* from = target ? GetRunSymbol(static_cast<int>(source.word)) : nullptr;
+        if (!target || !from)
+            break;
+        // Only instances carry a bound object in their offset word; for
+        // anything else it is a size or an offset and must stay.
+        bool targetOk = target->type == zPAR_TYPE_INSTANCE && target->CanBindObject();
+        if (!targetOk || !from->CanBindObject()) {
+            RunError("Wrong type : " + (!targetOk ? target->name : from->name));
+            break;
+        }
+        // The object keeps the class it is laid out for; one the engine
+        // returned (no class known) is taken as the target's.
+        target->SetInstanceObject(from->GetInstanceObject(), from->GetObjectClass());
+        break;
+    }
+
+    case zPAR_OP_JUMP:
+        if (operand(arg))
+            jumpTarget(arg);
+        break;
+    case zPAR_OP_JUMPF:
+        if (operand(arg)) {
+            int32_t value = PopDataValue();
+            if (!runAborted && value == 0)
+                jumpTarget(arg);
+        }
+        break;
+    case zPAR_OP_SETINSTANCE:
+        if (operand(arg)) {
+            if (zCScriptSymbol* symbol = GetRunSymbol(arg))
+                zCScriptSymbol::SetInstance(symbol);
+        }
+        break;
+
+    default:
+        // Not an instruction: reported, and execution goes on with the next byte.
+        Error("Error DoStack.", -1);
+        break;
+    }
+    return true;
 }

@@ -21,8 +21,16 @@ zCScriptCodeStack::~zCScriptCodeStack()
     delete[] buffer;
 }
 
+void zCScriptCodeStack::Changed()
+{
+    // One counter for all code stacks: swapped buffers never meet an old number.
+    static uint64_t s_versions = 0;
+    version = ++s_versions;
+}
+
 void zCScriptCodeStack::Reserve(int bytes)
 {
+    Changed();
     if (bytes <= capacity)
         return;
     unsigned char* fresh = new unsigned char[static_cast<size_t>(bytes)]();
@@ -38,6 +46,7 @@ void zCScriptCodeStack::WriteByte(int value)
     if (writePos + 1 > capacity)
         Reserve(capacity * 2);
     buffer[writePos++] = static_cast<unsigned char>(value);
+    Changed();
 }
 
 void zCScriptCodeStack::WriteInt(int32_t value)
@@ -47,6 +56,7 @@ void zCScriptCodeStack::WriteInt(int32_t value)
     uint32_t bits = static_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i)
         buffer[writePos++] = static_cast<unsigned char>(bits >> (8 * i));
+    Changed();
 }
 
 bool zCScriptCodeStack::CanRead(int bytes) const
@@ -79,12 +89,14 @@ void zCScriptCodeStack::PatchInt(int pos, int32_t value)
     uint32_t bits = static_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i)
         buffer[pos + i] = static_cast<unsigned char>(bits >> (8 * i));
+    Changed();
 }
 
 void zCScriptCodeStack::Clear()
 {
     writePos = 0;
     readPos = 0;
+    Changed();
 }
 
 void zCScriptCodeStack::Swap(zCScriptCodeStack& other)
@@ -93,6 +105,8 @@ void zCScriptCodeStack::Swap(zCScriptCodeStack& other)
     std::swap(readPos, other.readPos);
     std::swap(writePos, other.writePos);
     std::swap(capacity, other.capacity);
+    Changed();
+    other.Changed();
 }
 
 void zCScriptCodeStack::SaveDat(zCScriptByteWriter& out) const
@@ -114,6 +128,7 @@ bool zCScriptCodeStack::LoadDat(zCScriptByteReader& in)
     capacity = std::max(size, 1);
     writePos = size;
     readPos = 0;
+    Changed();
     return true;
 }
 

@@ -116,8 +116,15 @@ public:
     void            SaveDat(zCScriptByteWriter& out) const;     // size word and the bytes
     bool            LoadDat(zCScriptByteReader& in);            // replaces the code; false on short input
 
+    // Changes whenever the code does (written, patched, cleared, swapped,
+    // loaded): what was prepared from older code is stale.
+    uint64_t        GetVersion() const { return version; }
+
 private:
     void            Reserve(int bytes);
+    void            Changed();
+
+    uint64_t        version = 0;
 
     unsigned char*  buffer = nullptr;
     int             readPos = 0;
@@ -146,10 +153,33 @@ public:
         slot = slots[--depth];
         return true;
     }
+    bool            PopValue(int32_t& value)                    // a plain value pair on top: taken
+    {
+        if (depth < 2 || slots[depth - 1].kind != zPAR_SLOT_TAG || slots[depth - 1].word != zPAR_TAG_VALUE ||
+            slots[depth - 2].kind != zPAR_SLOT_VALUE)
+            return false;
+        value = static_cast<int32_t>(slots[depth - 2].word);
+        depth -= 2;
+        return true;
+    }
+    bool            PushValue(int32_t value)                    // a value pair; false when it does not fit
+    {
+        if (depth > zMAX_SLOTS - 2)
+            return false;
+        slots[depth] = { value, zPAR_SLOT_VALUE, 0 };
+        slots[depth + 1] = { zPAR_TAG_VALUE, zPAR_SLOT_TAG, 0 };
+        depth += 2;
+        return true;
+    }
     int             GetDepth() const { return depth; }
     void            SetDepth(int newDepth);                     // only ever lowers it
     void            Clear() { depth = 0; }
     const zTScriptSlot& Peek(int fromTop) const;                // 0 = top; tests and the debugger
+
+    // The prepared interpreter keeps the depth in a register while it runs
+    // and writes it back before anything else may look at the stack.
+    zTScriptSlot*   GetSlots() { return slots; }
+    void            SetDepthRaw(int newDepth) { depth = newDepth; } // 0..zMAX_SLOTS
 
 private:
     zTScriptSlot    slots[zMAX_SLOTS];

@@ -29,18 +29,6 @@ bool IsWordType(int type)
            type == zPAR_TYPE_PROTOTYPE || type == zPAR_TYPE_INSTANCE;
 }
 
-int MemberElementSize(int type)
-{
-    switch (type) {
-    case zPAR_TYPE_STRING:  return 16;
-    case zPAR_TYPE_FLOAT:
-    case zPAR_TYPE_INT:
-    case zPAR_TYPE_STRINGP:
-    case zPAR_TYPE_FUNC:    return 4;
-    default:                return 0;       // instance- and prototype-typed members take no space
-    }
-}
-
 } // namespace
 
 zCScriptSymbol* zCScriptSymbol::s_instance = nullptr;
@@ -79,7 +67,7 @@ void zCScriptSymbol::AllocSpace()
     if (HasFlag(zPAR_FLAG_CLASSVAR)) {
         if (count == 0)
             zLOG::Warn("U:SYM:Allocspace with no elements !");
-        int64_t size = static_cast<int64_t>(count) * MemberElementSize(type);
+        int64_t size = static_cast<int64_t>(count) * MemberSize(type);
         if (parent && parent->type == zPAR_TYPE_CLASS) {
             offset = parent->offset;
             parent->offset += static_cast<intptr_t>(size);
@@ -134,23 +122,32 @@ int zCScriptSymbol::GetStorageCount() const
     return HasFlag(zPAR_FLAG_CLASSVAR) ? std::max(ele, 0) : storageCount;
 }
 
-int zCScriptSymbol::GetElementSize() const
-{
-    return type == zPAR_TYPE_STRING ? 16 : 4;
-}
 
 bool zCScriptSymbol::IsMemberOfCurrentInstance() const
 {
     return HasFlag(zPAR_FLAG_CLASSVAR) && s_object && parent && parent == s_class;
 }
 
-bool zCScriptSymbol::IsMemberInRange(int n) const
+
+bool zCScriptSymbol::FitsClassLayout(const zCScriptSymbol* cls, int n) const
 {
-    if (n < 0 || n >= ele || !parent || parent->type != zPAR_TYPE_CLASS)
+    int64_t size = MemberSize(type);
+    if (!cls || cls->type != zPAR_TYPE_CLASS || size <= 0 || n < 0 || n >= ele)
         return false;
-    int64_t size = MemberElementSize(type);
-    int64_t start = static_cast<int64_t>(offset) - parent->classBase;
-    return size > 0 && start >= 0 && start + (n + 1) * size <= static_cast<int64_t>(parent->offset);
+    // Offsets of both classes are object-relative (relocated alike).
+    int64_t at = static_cast<int64_t>(offset) + n * size;
+    if (at < cls->classBase || at + size > cls->classBase + static_cast<int64_t>(cls->offset))
+        return false;
+    const zCScriptSymbol* member = cls->next;
+    for (int i = 0; i < cls->ele && member && member->parent == cls; ++i, member = member->next) {
+        int64_t memberSize = MemberSize(member->type);
+        int64_t start = member->offset;
+        if (memberSize <= 0 || at < start || at >= start + memberSize * member->ele)
+            continue;
+        // A string slot holds a host pointer: only a string may meet a string.
+        return memberSize == size && (at - start) % size == 0;
+    }
+    return false;
 }
 
 void* zCScriptSymbol::ScratchCell() const
@@ -198,14 +195,16 @@ void* zCScriptSymbol::GetElementAddress(int n)
         zLOG::Warn("U:PAR: Adressing an empty Instance : " + name);
         return ScratchCell();
     }
-    // The object is laid out for its instance's class only: a member of
-    // another class (left current by a called function, or reached by
-    // damaged code) would address memory the object does not have.
+    // A member of another class than the object's (an object passed to a
+    // parameter of another class, or one left current by a called function)
+    // reaches the object only where the object's own class has an element of
+    // the same kind: never past the object, never an int over a string slot.
     if (!IsMemberOfCurrentInstance()) {
-        zLOG::Warn("U:PAR: Adressing an Instance of another Class : " + name);
-        return ScratchCell();
-    }
-    if (!IsMemberInRange(n)) {
+        if (!FitsClassLayout(s_class, n)) {
+            zLOG::Warn("U:PAR: Adressing an Instance of another Class : " + name);
+            return ScratchCell();
+        }
+    } else if (!IsMemberInRange(n)) {
         zLOG::Warn("U:PAR: Array value out of range : " + name);
         return ScratchCell();
     }
@@ -262,8 +261,25 @@ bool zCScriptSymbol::CanBindObject() const
 
 void zCScriptSymbol::SetInstanceObject(void* object)
 {
-    if (CanBindObject())
-        offset = reinterpret_cast<intptr_t>(object);
+    SetInstanceObject(object, nullptr);
+}
+
+void zCScriptSymbol::SetInstanceObject(void* object, zCScriptSymbol* cls)
+{
+    if (!CanBindObject())
+        return;
+    offset = reinterpret_cast<intptr_t>(object);
+    objectClass = cls;
+}
+
+zCScriptSymbol* zCScriptSymbol::GetObjectClass() const
+{
+    if (objectClass)
+        return objectClass;
+    zCScriptSymbol* cls = parent;
+    if (cls && cls->type == zPAR_TYPE_PROTOTYPE)
+        cls = cls->parent;
+    return cls && cls->type == zPAR_TYPE_CLASS ? cls : nullptr;
 }
 
 void zCScriptSymbol::SetPosition(int firstLine, int lines, int firstChar, int chars)
@@ -300,10 +316,7 @@ void zCScriptSymbol::SetInstance(zCScriptSymbol* symbol)
         return;
     s_instance = symbol;
     s_object = symbol->GetInstanceObject();
-    zCScriptSymbol* cls = symbol->parent;
-    if (cls && cls->type == zPAR_TYPE_PROTOTYPE)
-        cls = cls->parent;
-    s_class = cls && cls->type == zPAR_TYPE_CLASS ? cls : nullptr;
+    s_class = symbol->GetObjectClass();
 }
 
 // ============================================================================
@@ -391,6 +404,7 @@ bool zCScriptSymbol::Load(zCScriptByteReader& in, int form)
     parent = nullptr;
     external = nullptr;
     classBase = 0;
+    objectClass = nullptr;
     space = 0;
     // A file never binds an object: whatever the offset word of an instance
     // holds, it is no address in this process.
@@ -472,8 +486,15 @@ void zCScriptSymbolTable::Reserve(int symbols)
         sorted.Grow(symbols - sorted.GetNumAlloc());
 }
 
+void zCScriptSymbolTable::Changed()
+{
+    static uint64_t s_versions = 0;
+    version = ++s_versions;
+}
+
 void zCScriptSymbolTable::Clear()
 {
+    Changed();
     for (int i = 0; i < table.GetNumInArray(); ++i) {
         if (table[i] == zCScriptSymbol::GetCurrentInstance())
             zCScriptSymbol::SetInstance(nullptr);
@@ -494,6 +515,8 @@ void zCScriptSymbolTable::Swap(zCScriptSymbolTable& other)
     std::swap(sorted.numInArray, other.sorted.numInArray);
     std::swap(first, other.first);
     std::swap(last, other.last);
+    Changed();
+    other.Changed();
 }
 
 int zCScriptSymbolTable::LowerBound(const zTEXT& name) const
@@ -546,6 +569,7 @@ zCScriptSymbol* zCScriptSymbolTable::GetSymbolByName(const zTEXT& name) const
 
 void zCScriptSymbolTable::Append(zCScriptSymbol* symbol)
 {
+    Changed();
     symbol->next = nullptr;
     if (last)
         last->next = symbol;

@@ -79,10 +79,28 @@ public:
     // Storage
     void            AllocSpace();                               // once; members take their offset from the class
     int             GetStorageCount() const;                    // elements that may be addressed (members: ele)
+    int             GetOwnStorageCount() const { return storageCount; } // elements behind content
     void*           GetElementAddress(int n);                   // own storage, or current object + offset; a
                                                                 // scratch cell when there is nothing to address
-    int             GetElementSize() const;                     // 16 for STRING, else 4
-    bool            IsMemberInRange(int n) const;               // member element n lies inside its class block
+    int             GetElementSize() const { return type == zPAR_TYPE_STRING ? 16 : 4; }
+    bool            IsMemberInRange(int n) const                // member element n lies inside its class block
+    {
+        if (n < 0 || n >= ele || !parent || parent->type != zPAR_TYPE_CLASS)
+            return false;
+        int64_t size = MemberSize(type);
+        int64_t start = static_cast<int64_t>(offset) - parent->classBase;
+        return size > 0 && start >= 0 && start + (n + 1) * size <= static_cast<int64_t>(parent->offset);
+    }
+    bool            FitsClassLayout(const zCScriptSymbol* cls, int n) const; // member element n of another class
+                                                                // meets an element of the same kind in cls's block
+    static int      MemberSize(int type)                        // bytes per member element; 0: takes no space
+    {
+        if (type == zPAR_TYPE_STRING)
+            return 16;
+        bool word = type == zPAR_TYPE_FLOAT || type == zPAR_TYPE_INT || type == zPAR_TYPE_STRINGP ||
+                    type == zPAR_TYPE_FUNC;
+        return word ? 4 : 0;                    // instance- and prototype-typed members take no space
+    }
 
     // Own storage (not members); element numbers out of range read 0 / "" and write nothing.
     void            GetValue(int& value, int n = 0) const;      // INT, FLOAT, FUNC, PROTOTYPE, INSTANCE word
@@ -99,7 +117,10 @@ public:
     // a size or an offset and is never taken for an address.
     bool            CanBindObject() const;
     void*           GetInstanceObject() const { return CanBindObject() ? reinterpret_cast<void*>(offset) : nullptr; }
-    void            SetInstanceObject(void* object);            // nothing for symbols that carry none
+    void            SetInstanceObject(void* object);            // nothing for symbols that carry none;
+                                                                // the object is laid out for the own class
+    void            SetInstanceObject(void* object, zCScriptSymbol* objectClass); // laid out for that class
+    zCScriptSymbol* GetObjectClass() const;                     // the class the bound object is laid out for
 
     zTScriptExternal GetExternal() const { return external; }   // engine functions only
     void            SetExternal(zTScriptExternal routine) { external = routine; }
@@ -123,8 +144,8 @@ public:
     static void     SetInstance(zCScriptSymbol* symbol);        // null, or an INSTANCE/PROTOTYPE
     static zCScriptSymbol* GetCurrentInstance() { return s_instance; }
     static void*    GetCurrentObject() { return s_object; }
-    static zCScriptSymbol* GetCurrentClass() { return s_class; }    // the current instance's class, or null
-    bool            IsMemberOfCurrentInstance() const;          // a member of the current instance's class
+    static zCScriptSymbol* GetCurrentClass() { return s_class; }    // the current object's class, or null
+    bool            IsMemberOfCurrentInstance() const;          // a member of the current object's class
     static void     ResetScratch();                             // tests: the scratch cells back to their rest state
 
     // Fields, in the system's order; read directly by the parser.
@@ -144,6 +165,8 @@ public:
     // Not part of any serial form.
     zTScriptExternal external = nullptr;                        // engine function's routine
     intptr_t        classBase = 0;                              // CLASS: where its block sits in engine objects
+    zCScriptSymbol* objectClass = nullptr;                      // INSTANCE: the bound object's class when it is
+                                                                // not the own one (an argument of another class)
 
     void            SetEngineStorage(void* storage, int count); // engine variable: the engine's own elements
 
@@ -189,7 +212,13 @@ public:
 
     const zCArray<int>& GetSortedIndex() const { return sorted; }
 
+    // Changes whenever symbols come or go: what was prepared against the
+    // older table is stale.
+    uint64_t        GetVersion() const { return version; }
+
 private:
+    void            Changed();
+
     void            Append(zCScriptSymbol* symbol);
     int             LowerBound(const zTEXT& name) const;        // first sorted position not below name
     bool            SortedIndexValid() const;
@@ -199,6 +228,7 @@ private:
     zCArray<int>    sorted;                                     // symbol indices in name order
     zCScriptSymbol* first = nullptr;
     zCScriptSymbol* last = nullptr;
+    uint64_t        version = 0;
 };
 
 // ----------------------------------------------------------------------------

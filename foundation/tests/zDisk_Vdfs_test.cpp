@@ -83,6 +83,43 @@ TEST_F(zDiskVdfs, ReadsLinesAndDataFromAVolume)
     EXPECT_FALSE(f.IsOpen());
 }
 
+TEST_F(zDiskVdfs, SmallAndLargeReadsMixedGiveEveryByteOnceInOrder)
+{
+    // Longer than the read-ahead: reads below its size come out of it, larger
+    // ones go straight to the buffer; both interleave with lines and seeks.
+    std::string content;
+    for (int i = 0; content.size() < 70000; ++i)
+        content += "row " + std::to_string(i) + (i % 7 == 0 ? "\n" : " ");
+    Mount({ { "BIG.TXT", content } });
+    zFILE_VDFS f("\\BIG.TXT");
+    ASSERT_EQ(f.Open(), 0);
+    std::string got;
+    long pos = 0;
+    const long sizes[] = { 1, 4, 3, 16, 4096, 7, 20000, 256, 16384, 5, 40000 };
+    for (long size : sizes) {
+        std::vector<char> buffer(size_t(size), '\0');
+        long n = f.Read(buffer.data(), size);
+        got.append(buffer.data(), size_t(n));
+        pos += n;
+        EXPECT_EQ(f.Pos(), pos) << size;
+        if (n < size)
+            break;
+    }
+    EXPECT_EQ(got, content);
+    EXPECT_TRUE(f.Eof());
+
+    EXPECT_EQ(f.Seek(5), 0);
+    char small[4] = {};
+    EXPECT_EQ(f.Read(small, 3), 3);
+    EXPECT_EQ(std::string(small, 3), content.substr(5, 3));
+    zTEXT line;
+    f.Read(line);
+    EXPECT_EQ(line, content.substr(8, content.find('\n', 8) - 8));
+    EXPECT_EQ(f.Pos(), long(content.find('\n', 8) + 1));
+    EXPECT_EQ(f.Read(small, 2), 2);
+    EXPECT_EQ(std::string(small, 2), content.substr(content.find('\n', 8) + 1, 2));
+}
+
 TEST_F(zDiskVdfs, FallsBackToTheDiskForFilesOutsideTheVolumes)
 {
     Mount({ { "OTHER.TXT", "o" } });
