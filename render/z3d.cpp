@@ -64,6 +64,12 @@ zCMesh::~zCMesh()
     if (refCtr-- != 1)
         zLOG::Report(zERR_FATAL, 1000, "D:z3D(zCMesh::Destructor): Reference-Ctr not zero !");
     --s_numMeshes;
+    DeleteGeometry();
+    zListUnlink(s_meshRoot, this);
+}
+
+void zCMesh::DeleteGeometry()
+{
     for (int i = 0; i < numVert; ++i)
         delete vertList[i];
     for (int i = 0; i < numPoly; ++i)
@@ -73,7 +79,6 @@ zCMesh::~zCMesh()
     vertList = nullptr;
     polyList = nullptr;
     numVert = numPoly = numVertAlloc = numPolyAlloc = 0;
-    zListUnlink(s_meshRoot, this);
 }
 
 int zCMesh::Release()

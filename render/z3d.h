@@ -30,6 +30,7 @@ std::span<const zTClassEntry> zGetRenderClassList();
 extern zTCreateNewInstance zrenderDecalCreateHook;              // set by the visual layer
 extern zCClassDef*         zrenderDecalClassDef;                // the "zCDecal" record while registered
 
+class zCFileBin;
 class zCMaterial;
 
 class zCMesh : public zCVisual {
@@ -89,6 +90,17 @@ public:
     void            SetDynamicLight(const zTRGBA& color);
     void            CopyStaticToDynamicLight();
 
+    // The binary cache (.MSH): chunks 0xB000..0xB060 in a chunked binary file
+    static bool     SaveMSH(zCFileBin& file, zCMesh* mesh);     // false (nothing written) over 65535 vertices;
+                                                                // re-centres the polygons' u and v first
+    bool            SaveMSHChunks(zCFileBin& file) { return SaveMSH(file, this); }
+    bool            LoadMSH(zCFileBin& file);                   // into this empty mesh; false: use the source
+                                                                // (damaged data is reported, the mesh left empty)
+    bool            SaveMSHFile(const zTEXT& fileName);         // in DIR_COMPILED_MESHES
+    bool            LoadMSHFile(const zTEXT& fileName);
+    static int      GetMeshFileVersion() { return 5; }
+    void            DeleteGeometry();                           // vertices and polygons freed, counts 0
+
     // Ready-made meshes (100 x 100 in the z = 0 plane)
     static zCMesh*  MakeQuadMesh(bool twoSided);
     static zCMesh*  MakeTriangleMesh();
@@ -114,6 +126,7 @@ public:
     static bool     s_useMeshCache;                             // Load reads and writes caches, merges triangles
 
 private:
+    bool            CheckVertCount() const;                     // at most 65535 for the cache; else reported
     void            AppendVertex(zCMeshVertex* vert);
     void            AppendPoly(zCPolygon* poly);
 };

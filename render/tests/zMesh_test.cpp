@@ -148,8 +148,10 @@ TEST_F(zCMeshTest, FirstHitStopsAtTheRayEndNearestHitDoesNotAndSkipsPortals)
 {
     zCMesh* mesh = new zCMesh;
     auto wall = [mesh](float x) {
-        return mesh->AddPoly(mesh->AddVertex(zVEC3(x, -10, -10)), mesh->AddVertex(zVEC3(x, 10, -10)),
-                             mesh->AddVertex(zVEC3(x, 0, 10)));
+        zCMeshVertex* a = mesh->AddVertex(zVEC3(x, -10, -10));
+        zCMeshVertex* b = mesh->AddVertex(zVEC3(x, 10, -10));
+        zCMeshVertex* c = mesh->AddVertex(zVEC3(x, 0, 10));
+        return mesh->AddPoly(a, b, c);
     };
     zCPolygon* far = wall(10.0f);
     if (far->polyPlane.normal.x > 0) {                          // make it face the ray
