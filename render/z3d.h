@@ -32,6 +32,15 @@ extern zCClassDef*         zrenderDecalClassDef;                // the "zCDecal"
 
 class zCFileBin;
 class zCMaterial;
+class zCMesh;
+
+// The source importers Load reads through; their subsystem installs them.
+// Each fills the given mesh from the named file (found from the current
+// directory) and reports its own failures.
+struct zTMeshImporters {
+    bool            (*load3DS)(const zTEXT& fileName, zCMesh* mesh) = nullptr;
+    bool            (*loadQuakeBSP)(const zTEXT& fileName, zCMesh* mesh) = nullptr;
+};
 
 class zCMesh : public zCVisual {
     zCLASS_DECLARATION(zCMesh)
@@ -89,6 +98,12 @@ public:
     void            SetStaticLight(const zTRGBA& color);
     void            SetDynamicLight(const zTRGBA& color);
     void            CopyStaticToDynamicLight();
+
+    // Loading by name: shared, else the cache, else the source imported (and
+    // cached). One reference for the caller; null when nothing was found.
+    // Leaves DIR_COMPILED_MESHES or DIR_MESHES current.
+    static zCMesh*  Load(const zTEXT& name);
+    static zTMeshImporters s_importers;
 
     // The binary cache (.MSH): chunks 0xB000..0xB060 in a chunked binary file
     static bool     SaveMSH(zCFileBin& file, zCMesh* mesh);     // false (nothing written) over 65535 vertices;

@@ -19,11 +19,10 @@
 #include "zArchiver.h"
 #include "zBuffer.h"
 #include "zConfig.h"
-#include "zDisk_File.h"
 #include "zError.h"
 #include "zFileBin.h"
 #include "zMaterial.h"
-#include "zObjectFactory.h"
+#include "zResourceFile.h"
 #include "zTexture.h"
 
 #include <cmath>
@@ -49,23 +48,16 @@ const int kFeatureSize  = 24;                                   // u, v, static 
 const int kPolyHeadSize = 23;
 const int kCornerSize   = 6;                                    // u16 vertex, u32 feature
 
-std::unique_ptr<zFILE> MakeFile(const zTEXT& path)
-{
-    zFILE* file = zfactory ? zfactory->CreateZFile(path) : nullptr;
-    return std::unique_ptr<zFILE>(file ? file : new zFILE_FILE(path));
-}
-
 // The modification time of a mesh source below DIR_MESHES; false when missing.
 bool FindSourceStamp(const zTEXT& meshName, zTIMESTAMP& stamp)
 {
     zconfig.ChangeDir(zDIR_MESHES);
-    const size_t slash = meshName.find_last_of("\\/");
-    const zTEXT file = slash == std::string::npos ? meshName : zTEXT(meshName.substr(slash + 1));
-    std::unique_ptr<zFILE> search = MakeFile(zSTR_EMPTY);
+    const zTEXT file = zResourceWithoutDir(meshName);
+    std::unique_ptr<zFILE> search = zResourceMakeFile(zSTR_EMPTY);
     if (search->SearchFile(file) != 0)
         return false;
     zTFILEINFO info;
-    if (MakeFile(search->GetPath())->GetFileInfo(info) != 0)
+    if (zResourceMakeFile(search->GetPath())->GetFileInfo(info) != 0)
         return false;
     stamp = info.modified;
     return true;

@@ -4,10 +4,9 @@
 #include "zTexture.h"
 
 #include "zConfig.h"
-#include "zDisk_File.h"
 #include "zError.h"
 #include "zFrameClock.h"
-#include "zObjectFactory.h"
+#include "zResourceFile.h"
 #include "zRenderer.h"
 #include "zResourceList.h"
 
@@ -92,12 +91,7 @@ int zCTexture::GetNumTextures()
 
 zTEXT zCTexture::GetKeyName(const zTEXT& text)
 {
-    const size_t slash = text.find_last_of("\\/");
-    zTEXT file = slash == std::string::npos ? text : zTEXT(text.substr(slash + 1));
-    const size_t dot = file.find_last_of('.');
-    if (dot != std::string::npos)
-        file.erase(dot);
-    return file + ".TGA";
+    return zResourceWithoutExt(zResourceWithoutDir(text)) + ".TGA";
 }
 
 zCTexture* zCTexture::LoadSingle(zTEXT& text)
@@ -117,17 +111,13 @@ bool zCTexture::FrameFileExists(const zTEXT& candidate)
 {
     if (!zrenderer)
         return false;
-    auto makeFile = []() -> std::unique_ptr<zFILE> {
-        zFILE* file = zfactory ? zfactory->CreateZFile(zSTR_EMPTY) : nullptr;
-        return std::unique_ptr<zFILE>(file ? file : new zFILE_FILE(zSTR_EMPTY));
-    };
     zconfig.ChangeDir(zDIR_COMPILED_TEXTURES);
-    if (makeFile()->Exists(candidate + zrenderer->GetTextureFileExt()))
+    if (zResourceMakeFile(zSTR_EMPTY)->Exists(candidate + zrenderer->GetTextureFileExt()))
         return true;
     if (!s_autoConvertData)
         return false;
     zconfig.ChangeDir(zDIR_TEX);
-    return makeFile()->SearchFile(candidate + ".*") == 0;
+    return zResourceMakeFile(zSTR_EMPTY)->SearchFile(candidate + ".*") == 0;
 }
 
 namespace {

@@ -322,4 +322,110 @@ TEST_F(zCMeshMSH, OverSixtyFiveThousandVerticesIsReportedAndWritesNothing)
     mesh->Release();
 }
 
+// ----------------------------------------------------------------------------
+//  Loading by name, with a stand-in importer that makes one triangle
+// ----------------------------------------------------------------------------
+
+class zCMeshLoad : public zCMeshMSH {
+protected:
+    void SetUp() override
+    {
+        zCMeshMSH::SetUp();
+        imports = 0;
+        lastSource.clear();
+        zCMesh::s_importers.load3DS = &Import;
+        zCMesh::s_importers.loadQuakeBSP = &Import;
+    }
+    void TearDown() override
+    {
+        zCMesh::s_importers = zTMeshImporters();
+        zCMesh::s_useMeshCache = true;
+        zCMeshMSH::TearDown();
+    }
+    static bool Import(const zTEXT& fileName, zCMesh* mesh)
+    {
+        ++imports;
+        lastSource = fileName;
+        zCMeshVertex* a = mesh->AddVertex(zVEC3(0, 0, 0));
+        zCMeshVertex* b = mesh->AddVertex(zVEC3(100, 0, 0));
+        zCMeshVertex* c = mesh->AddVertex(zVEC3(0, 100, 0));
+        mesh->AddPoly(a, b, c);
+        mesh->ComputeBBox3D();
+        return true;
+    }
+    static inline int imports = 0;
+    static inline std::string lastSource;
+};
+
+TEST_F(zCMeshLoad, ImportsOnceCachesAndSharesByKey)
+{
+    PutBytes("3ds", "CHAIR.3DS");
+    zCMesh* first = zCMesh::Load("chair.3ds");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(imports, 1);
+    EXPECT_EQ(first->GetMeshName(), zTEXT("CHAIR.3DS"));
+    EXPECT_TRUE(std::filesystem::exists(root + "/CHAIR.MSH"));
+    EXPECT_EQ(zCMesh::Load("CHAIR.3DS"), first);
+    EXPECT_EQ(zCMesh::Load("LEVEL\\CHAIR.3DS"), first);
+    EXPECT_EQ(first->GetRefCtr(), 3);
+    first->Release();
+    first->Release();
+    first->Release();
+
+    zCMesh* cached = zCMesh::Load("CHAIR.3DS");                 // from CHAIR.MSH, no import
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(imports, 1);
+    EXPECT_EQ(cached->numPoly, 1);
+    cached->Release();
+}
+
+TEST_F(zCMeshLoad, WithoutTheCacheSwitchNothingIsCached)
+{
+    PutBytes("3ds", "CHAIR.3DS");
+    zCMesh::s_useMeshCache = false;
+    zCMesh* mesh = zCMesh::Load("CHAIR.3DS");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(root + "/CHAIR.MSH"));
+    mesh->Release();
+}
+
+TEST_F(zCMeshLoad, ASourceInASubdirectoryIsFoundBySearch)
+{
+    std::filesystem::create_directories(root + "/props");
+    PutBytes("3ds", "props/TABLE.3DS");
+    zCMesh* mesh = zCMesh::Load("TABLE.3DS");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(imports, 1);
+    EXPECT_NE(lastSource.find("TABLE.3DS"), std::string::npos);
+    EXPECT_NE(lastSource.find("PROPS"), std::string::npos);
+    mesh->Release();
+}
+
+TEST_F(zCMeshLoad, NothingFoundOrAnUnknownKindGivesNullAndAReport)
+{
+    zCLogRecorder log;
+    EXPECT_EQ(zCMesh::Load("Missing.3ds"), nullptr);
+    EXPECT_TRUE(log.Contains("D: z3d(zCMesh::Load): Could not load Mesh: Missing.3ds"));
+
+    PutBytes("x", "ROCK.ASC");
+    EXPECT_EQ(zCMesh::Load("ROCK.ASC"), nullptr);
+    EXPECT_EQ(imports, 0);
+    EXPECT_FALSE(std::filesystem::exists(root + "/ROCK.MSH"));
+}
+
+TEST_F(zCMeshLoad, AnOldCacheWithoutSourceLeavesNoMesh)
+{
+    zCMesh* mesh = Triangle(nullptr);
+    Save(mesh, "OLD.MSH");
+    mesh->Release();
+    std::string bytes = Bytes("OLD.MSH");
+    bytes[6] = 4;
+    PutBytes(bytes, "OLD.MSH");
+    zCLogRecorder log;
+    EXPECT_EQ(zCMesh::Load("OLD.3DS"), nullptr);
+    EXPECT_TRUE(log.Contains("wrong mesh-file version, engine: 5, file: 4"));
+    EXPECT_TRUE(log.Contains("Could not load Mesh: OLD.3DS"));
+    EXPECT_EQ(zCMesh::s_numMeshes, 0);
+}
+
 } // namespace
