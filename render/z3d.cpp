@@ -374,16 +374,6 @@ void zCMesh::CopyStaticToDynamicLight()
 
 namespace {
 
-// Every corner takes its polygon's normal.
-void SetFlatNormals(zCMesh* mesh)
-{
-    for (int i = 0; i < mesh->numPoly; ++i) {
-        zCPolygon* poly = mesh->polyList[i];
-        for (int c = 0; c < poly->polyNumVert; ++c)
-            poly->feature[c]->vertNormal = poly->polyPlane.normal;
-    }
-}
-
 void MapCorners(zCPolygon* poly, std::initializer_list<zVEC2> uvs)
 {
     int i = 0;
@@ -405,7 +395,7 @@ zCMesh* zCMesh::MakeQuadMesh(bool twoSided)
     if (twoSided)
         MapCorners(mesh->AddQuad(c, d, a, b), uvs);
     mesh->ComputeBBox3D();
-    SetFlatNormals(mesh);
+    mesh->ComputeVertexNormals(2);
     return mesh;
 }
 
@@ -417,6 +407,6 @@ zCMesh* zCMesh::MakeTriangleMesh()
     zCMeshVertex* c = mesh->AddVertex(zVEC3(-50.0f, -50.0f, 0.0f));
     MapCorners(mesh->AddPoly(c, b, a), { zVEC2(0, 1), zVEC2(1, 0), zVEC2(0, 0) });
     mesh->ComputeBBox3D();
-    SetFlatNormals(mesh);
+    mesh->ComputeVertexNormals(2);
     return mesh;
 }

@@ -99,6 +99,15 @@ public:
     void            SetDynamicLight(const zTRGBA& color);
     void            CopyStaticToDynamicLight();
 
+    // Merging and corner normals
+    static void     ConvertTrisToNPolys(zCPolygon** polys, int count, zCMesh* mesh, bool flaggedOnly);
+                                                                // coplanar neighbours of one material into convex
+                                                                // polygons of up to 21 corners; merged ones deleted
+                                                                // from `mesh` when given
+    void            ComputeVertexNormals(int mode);             // 0 by material, 1 smooth, 2 flat; neighbours
+                                                                // are this mesh's polygons
+    void            CheckForMaterials();                        // Fatal for a non-portal polygon without material
+
     // Loading by name: shared, else the cache, else the source imported (and
     // cached). One reference for the caller; null when nothing was found.
     // Leaves DIR_COMPILED_MESHES or DIR_MESHES current.

@@ -84,8 +84,10 @@ zCMesh* zCMesh::Load(const zTEXT& name)
     importer(sourceName, mesh);
     mesh->SetMeshName(key);
 
-    // 6. cache it for the next time
-    if (s_useMeshCache)
+    // 6. merge and cache it for the next time
+    if (s_useMeshCache) {
+        ConvertTrisToNPolys(mesh->polyList, mesh->numPoly, mesh, false);
         mesh->SaveMSHFile(cacheName);
+    }
     return mesh;
 }

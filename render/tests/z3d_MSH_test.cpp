@@ -347,9 +347,11 @@ protected:
         ++imports;
         lastSource = fileName;
         zCMeshVertex* a = mesh->AddVertex(zVEC3(0, 0, 0));
-        zCMeshVertex* b = mesh->AddVertex(zVEC3(100, 0, 0));
-        zCMeshVertex* c = mesh->AddVertex(zVEC3(0, 100, 0));
-        mesh->AddPoly(a, b, c);
+        zCMeshVertex* b = mesh->AddVertex(zVEC3(0, 100, 0));
+        zCMeshVertex* c = mesh->AddVertex(zVEC3(100, 100, 0));
+        zCMeshVertex* d = mesh->AddVertex(zVEC3(100, 0, 0));
+        mesh->AddPoly(a, b, c);                                 // a square as two triangles
+        mesh->AddPoly(a, c, d);
         mesh->ComputeBBox3D();
         return true;
     }
@@ -364,6 +366,7 @@ TEST_F(zCMeshLoad, ImportsOnceCachesAndSharesByKey)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(imports, 1);
     EXPECT_EQ(first->GetMeshName(), zTEXT("CHAIR.3DS"));
+    EXPECT_EQ(first->numPoly, 1);                               // merged before caching
     EXPECT_TRUE(std::filesystem::exists(root + "/CHAIR.MSH"));
     EXPECT_EQ(zCMesh::Load("CHAIR.3DS"), first);
     EXPECT_EQ(zCMesh::Load("LEVEL\\CHAIR.3DS"), first);
@@ -386,6 +389,7 @@ TEST_F(zCMeshLoad, WithoutTheCacheSwitchNothingIsCached)
     zCMesh* mesh = zCMesh::Load("CHAIR.3DS");
     ASSERT_NE(mesh, nullptr);
     EXPECT_FALSE(std::filesystem::exists(root + "/CHAIR.MSH"));
+    EXPECT_EQ(mesh->numPoly, 2);                                // the triangles stay
     mesh->Release();
 }
 
