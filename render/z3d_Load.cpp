@@ -49,7 +49,9 @@ zCMesh* zCMesh::Load(const zTEXT& name)
                 dir.erase(0, at + texDir.size());
             sourceName = dir + key;
             sourceName.ToUpper();
-            if (zCMesh* shared = SearchName(sourceName)) {
+            // (the mesh of a refused cache carries the cache's name: not a match)
+            zCMesh* shared = SearchName(sourceName);
+            if (shared && shared != mesh) {
                 if (mesh)
                     mesh->Release();
                 shared->AddRef();

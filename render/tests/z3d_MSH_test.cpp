@@ -432,4 +432,22 @@ TEST_F(zCMeshLoad, AnOldCacheWithoutSourceLeavesNoMesh)
     EXPECT_EQ(zCMesh::s_numMeshes, 0);
 }
 
+TEST_F(zCMeshLoad, ARefusedCacheNamedLikeTheSearchedSourceIsRefilledNotShared)
+{
+    PutBytes("3ds", "CHAIR.3DS");
+    zCMesh* mesh = Triangle(nullptr);
+    mesh->SetMeshName("CHAIR.3DS");
+    Save(mesh, "CHAIR.MSH");
+    mesh->Release();
+    std::string bytes = Bytes("CHAIR.MSH");
+    bytes[6] = 4;                                               // refused: version 4
+    PutBytes(bytes, "CHAIR.MSH");
+    zCMesh* loaded = zCMesh::Load("LEVEL\\CHAIR.3DS");          // found by the search
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(imports, 1);
+    EXPECT_EQ(loaded->GetRefCtr(), 1);
+    EXPECT_EQ(zCMesh::s_numMeshes, 1);
+    loaded->Release();
+}
+
 } // namespace
