@@ -432,7 +432,7 @@ TEST_F(zCMeshLoad, AnOldCacheWithoutSourceLeavesNoMesh)
     EXPECT_EQ(zCMesh::s_numMeshes, 0);
 }
 
-TEST_F(zCMeshLoad, ARefusedCacheNamedLikeTheSearchedSourceIsRefilledNotShared)
+TEST_F(zCMeshLoad, ARefusedCacheIsRefilledFromTheSearchedSourceInTheSameMesh)
 {
     PutBytes("3ds", "CHAIR.3DS");
     zCMesh* mesh = Triangle(nullptr);
