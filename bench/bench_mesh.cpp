@@ -93,3 +93,36 @@ void BM_MeshLoadMSH(benchmark::State& state)
 BENCHMARK(BM_MeshLoadMSH)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// The plain merge on a coplanar grid with continuous texture coordinates
+// (the pass restarts after every merge, so its cost grows with the cube):
+// every triangle is a candidate of one group.
+void BM_MeshConvertTrisToNPolys(benchmark::State& state)
+{
+    zLOG::SetConsoleOutput(0);
+    zCMaterial* mat = new zCMaterial;
+    int removed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        zCMesh* grid = MakeGrid(static_cast<int>(state.range(0)), mat);
+        for (int i = 0; i < grid->numPoly; ++i)
+            for (int c = 0; c < 3; ++c) {
+                const zVEC3& p = grid->polyList[i]->vertex[c]->position;
+                grid->polyList[i]->SetMapping(c, zVEC2(p.x / 100.0f, p.y / 100.0f));
+            }
+        const int before = grid->numPoly;
+        state.ResumeTiming();
+        zCMesh::ConvertTrisToNPolys(grid->polyList, grid->numPoly, grid, false);
+        state.PauseTiming();
+        removed = before - grid->numPoly;
+        grid->Release();
+        state.ResumeTiming();
+    }
+    state.counters["merges"] = removed;
+    mat->Release();
+}
+BENCHMARK(BM_MeshConvertTrisToNPolys)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
