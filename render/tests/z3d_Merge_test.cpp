@@ -1,0 +1,190 @@
+// ============================================================================
+//  z3d_Merge_test.cpp - triangle merging and corner normals
+// ============================================================================
+#include "z3d.h"
+
+#include "zMaterial.h"
+#include "zTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class zCMeshMerge : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mesh = new zCMesh;
+        mat = new zCMaterial;
+    }
+    void TearDown() override
+    {
+        mesh->Release();
+        mat->Release();
+    }
+    zCMeshVertex* V(float x, float y) { return mesh->AddVertex(zVEC3(x, y, 0)); }
+    // A triangle with u = x / 100, v = y / 100 at its corners, facing -z.
+    zCPolygon* Tri(zCMeshVertex* a, zCMeshVertex* b, zCMeshVertex* c, zCMaterial* m)
+    {
+        zCPolygon* poly = mesh->AddPoly(a, b, c);
+        for (int i = 0; i < 3; ++i)
+            poly->SetMapping(i, zVEC2(poly->vertex[i]->position.x / 100, poly->vertex[i]->position.y / 100));
+        poly->SetMaterial(m);
+        return poly;
+    }
+    void Merge(bool flaggedOnly = false) { zCMesh::ConvertTrisToNPolys(mesh->polyList, mesh->numPoly, mesh, flaggedOnly); }
+
+    zCMesh*     mesh;
+    zCMaterial* mat;
+};
+
+TEST_F(zCMeshMerge, TwoTrianglesOfASquareBecomeOneQuad)
+{
+    zCMeshVertex* a = V(0, 0);
+    zCMeshVertex* b = V(0, 100);
+    zCMeshVertex* c = V(100, 100);
+    zCMeshVertex* d = V(100, 0);
+    Tri(a, b, c, mat);
+    Tri(a, c, d, mat);
+    zCLogRecorder log;
+    Merge();
+    ASSERT_EQ(mesh->numPoly, 1);
+    EXPECT_EQ(mesh->polyList[0]->polyNumVert, 4);
+    EXPECT_TRUE(log.Contains("D: MSH: Converting tris to n-Polys..."));
+    EXPECT_TRUE(log.Contains("D: MSH: ..polys removed: 1, maxVert: 4"));
+    EXPECT_EQ(mat->GetRefCtr(), 2);
+}
+
+TEST_F(zCMeshMerge, MismatchesKeepTheTrianglesApart)
+{
+    struct Case { const char* what; float uvShift; bool otherMaterial; float lift; bool flaggedOnly; };
+    const Case cases[] = {
+        { "uv off by 0.02",        0.02f, false, 0.0f, false },
+        { "another material",      0.0f,  true,  0.0f, false },
+        { "plane 0.2 away",        0.0f,  false, 0.2f, false },
+        { "not flagged",           0.0f,  false, 0.0f, true },
+    };
+    for (const Case& k : cases) {
+        mesh->Release();
+        mesh = new zCMesh;
+        zCMaterial* other = new zCMaterial;
+        zCMeshVertex* a = V(0, 0);
+        zCMeshVertex* b = V(0, 100);
+        zCMeshVertex* c = V(100, 100);
+        zCMeshVertex* d = V(100, 0);
+        Tri(a, b, c, mat);
+        zCPolygon* second = Tri(a, c, d, k.otherMaterial ? other : mat);
+        second->feature[1]->texu += k.uvShift;
+        second->polyPlane.distance += k.lift;
+        Merge(k.flaggedOnly);
+        EXPECT_EQ(mesh->numPoly, 2) << k.what;
+        other->Release();
+    }
+}
+
+TEST_F(zCMeshMerge, AFanOfTwentyTrianglesStopsAtTwentyOneCorners)
+{
+    // A convex 22-gon on a circle, cut into a fan from corner 0.
+    zCMeshVertex* corners[22];
+    for (int i = 0; i < 22; ++i) {
+        const float angle = -2.0f * 3.14159265f * i / 22;
+        corners[i] = V(std::round(1000 * std::cos(angle)), std::round(1000 * std::sin(angle)));
+    }
+    for (int i = 1; i < 21; ++i)
+        Tri(corners[0], corners[i], corners[i + 1], mat);
+    zCLogRecorder log;
+    Merge();
+    ASSERT_EQ(mesh->numPoly, 2);
+    const int a = mesh->polyList[0]->polyNumVert, b = mesh->polyList[1]->polyNumVert;
+    EXPECT_EQ(std::max(a, b), 21);
+    EXPECT_EQ(std::min(a, b), 3);
+    EXPECT_TRUE(log.Contains("..polys removed: 18, maxVert: 21"));
+}
+
+TEST_F(zCMeshMerge, AnLShapeMergesOnlyWhileTheOutlineStaysConvex)
+{
+    zCMeshVertex* p00 = V(0, 0);
+    zCMeshVertex* p01 = V(0, 100);
+    zCMeshVertex* p11 = V(100, 100);
+    zCMeshVertex* p10 = V(100, 0);
+    zCMeshVertex* p20 = V(200, 0);
+    zCMeshVertex* p21 = V(200, 100);
+    zCMeshVertex* p02 = V(0, 200);
+    Tri(p00, p01, p11, mat);
+    Tri(p00, p11, p10, mat);
+    Tri(p10, p11, p21, mat);
+    Tri(p10, p21, p20, mat);
+    Tri(p01, p02, p11, mat);
+    Merge();
+    for (int i = 0; i < mesh->numPoly; ++i)
+        EXPECT_LE(mesh->polyList[i]->polyNumVert, 5);
+    EXPECT_LT(mesh->numPoly, 5);
+    EXPECT_GT(mesh->numPoly, 1);
+}
+
+// Two triangles sharing the edge (0,0,0)-(0,100,0), the second tilted by `degrees`.
+zCMesh* Hinge(float degrees, zCMaterial* mat)
+{
+    zCMesh* mesh = new zCMesh;
+    zCMeshVertex* a = mesh->AddVertex(zVEC3(0, 0, 0));
+    zCMeshVertex* b = mesh->AddVertex(zVEC3(0, 100, 0));
+    zCMeshVertex* c = mesh->AddVertex(zVEC3(-100, 0, 0));
+    const float r = degrees * 3.14159265f / 180.0f;
+    zCMeshVertex* d = mesh->AddVertex(zVEC3(100 * std::cos(r), 0, 100 * std::sin(r)));
+    mesh->AddPoly(a, b, c)->SetMaterial(mat);
+    mesh->AddPoly(b, a, d)->SetMaterial(mat);
+    return mesh;
+}
+
+TEST(zCMeshNormals, ByMaterialSmoothsBelowTheAngleOnly)
+{
+    zCMaterial* mat = new zCMaterial;                           // smoothAngle 45
+    for (float degrees : { 30.0f, 60.0f }) {
+        zCMesh* mesh = Hinge(degrees, mat);
+        mesh->ComputeVertexNormals(0);
+        const zCPolygon* p = mesh->polyList[0];
+        const zCPolygon* q = mesh->polyList[1];
+        zVEC3 expected = p->polyPlane.normal;
+        if (degrees < 45.0f)
+            (expected = p->polyPlane.normal + q->polyPlane.normal).Normalize();
+        EXPECT_NEAR(p->feature[0]->vertNormal.x, expected.x, 1e-5f) << degrees;
+        EXPECT_NEAR(p->feature[0]->vertNormal.z, expected.z, 1e-5f) << degrees;
+        EXPECT_NEAR(p->feature[2]->vertNormal.z, p->polyPlane.normal.z, 1e-5f) << degrees;   // corner c is not shared
+        mesh->Release();
+    }
+    mat->Release();
+}
+
+TEST(zCMeshNormals, SmoothEverywhereAndFlat)
+{
+    zCMaterial* mat = new zCMaterial;
+    zCMesh* mesh = Hinge(60.0f, mat);
+    mesh->ComputeVertexNormals(1);
+    const zCPolygon* p = mesh->polyList[0];
+    zVEC3 sum = p->polyPlane.normal + mesh->polyList[1]->polyPlane.normal;
+    sum.Normalize();
+    EXPECT_NEAR(p->feature[1]->vertNormal.z, sum.z, 1e-5f);
+    mesh->ComputeVertexNormals(2);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(p->feature[c]->vertNormal.z, p->polyPlane.normal.z);
+    mesh->Release();
+    mat->Release();
+}
+
+TEST(zCMeshNormals, CheckForMaterialsReportsANonPortalPolygonWithoutOne)
+{
+    zCMesh* mesh = zCMesh::MakeTriangleMesh();
+    mesh->polyList[0]->flags = 1;                               // a portal: fine
+    mesh->CheckForMaterials();
+    mesh->polyList[0]->flags = 0;
+    {
+        zCFatalCapture fatal;
+        EXPECT_THROW(mesh->CheckForMaterials(), zTFatalReport);
+        EXPECT_NE(fatal.LastFatal().find("poly without material ! (#1)"), std::string::npos);
+    }
+    mesh->Release();
+}
+
+} // namespace
