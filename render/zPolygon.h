@@ -36,7 +36,7 @@ class zCVobLight;
 //  Corner records
 // ----------------------------------------------------------------------------
 struct zCMeshVertex {
-    zVEC3           position;
+    zVEC3           position = zVEC3(0, 0, 0);
     int             transformed = -1;                           // frame stamp; -1: not transformed this frame
     zVEC3           vertCamSpace;                               // camera space, z is the depth
     float           vertCamSpaceZInv;                           // the renderer's 1/z
@@ -44,10 +44,10 @@ struct zCMeshVertex {
 };
 
 struct zCMeshFeature {
-    float           texu, texv;
+    float           texu = 0.0f, texv = 0.0f;                   // a new corner maps to 0, 0
     zTRGBA          lightStat{0, 0, 0, 255};                    // baked
     zTRGBA          lightDyn{0, 0, 0, 255};                     // what is drawn this frame
-    zVEC3           vertNormal;
+    zVEC3           vertNormal = zVEC3(0, 0, 0);
 };
 
 // A light as the lighting reads it from a light vob.
