@@ -274,7 +274,7 @@ void zCMesh::MergeMesh(zCMesh* other, const zMAT4& m)
         zCPolygon* poly = AddPoly();
         src->CopyValuesTo(poly);
         poly->renderStamp = src->renderStamp;
-        poly->lightmap = src->lightmap;
+        poly->SetLightmap(src->lightmap);
         for (int c = 0; c < src->polyNumVert; ++c)
             poly->AddVertexAndFeature(mapped[src->vertex[c]], src->feature[c]);
         poly->CalcNormal();

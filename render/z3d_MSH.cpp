@@ -22,6 +22,7 @@
 #include "zError.h"
 #include "zFileBin.h"
 #include "zMaterial.h"
+#include "zRenderer.h"
 #include "zResourceFile.h"
 #include "zTexture.h"
 
@@ -107,6 +108,21 @@ void WriteMaterials(zCFileBin& file, const std::vector<zCMaterial*>& mats)
     arc.Close();
 }
 
+// Each lightmap: its origin and two axes as the texture keeps them (36
+// bytes), then the renderer's portable form of its texels.
+void WriteLightmaps(zCFileBin& file, const std::vector<zCTexture*>& lightmaps)
+{
+    file.BinWriteDWord(static_cast<uint32_t>(lightmaps.size()));
+    for (zCTexture* lm : lightmaps) {
+        for (const zVEC3* v : { &lm->lmOrigin, &lm->lmAxisS, &lm->lmAxisT }) {
+            file.BinWriteFloat(v->x);
+            file.BinWriteFloat(v->y);
+            file.BinWriteFloat(v->z);
+        }
+        lm->SavePortableBinary(*file.file);
+    }
+}
+
 // ----------------------------------------------------------------------------
 //  Reading from memory
 // ----------------------------------------------------------------------------
@@ -160,6 +176,9 @@ public:
         for (const zTMshMaterial& m : mats)
             if (m.owned)
                 m.mat->Release();
+        for (zCTexture* lm : lightmaps)                         // the polygons hold theirs
+            if (lm)
+                lm->Release();
     }
     bool    Load(zCFileBin& file);
 
@@ -168,7 +187,7 @@ private:
     bool    ReadHeader(zCMshChunkReader& in, bool& useCache);
     bool    ReadBoxes(zCMshChunkReader& in);
     bool    ReadMaterials(zCMshChunkReader& in);
-    bool    ReadLightmaps(zCMshChunkReader& in);
+    bool    ReadLightmaps(zCFileBin& file);
     bool    ReadVertices(zCMshChunkReader& in);
     bool    ReadFeatures(zCMshChunkReader& in);
     bool    ReadPolygons(zCMshChunkReader& in);
@@ -177,7 +196,7 @@ private:
     zCMesh* mesh;
     std::vector<zTMshMaterial> mats;
     std::vector<zCMeshFeature> feats;
-    uint32_t numLightmaps = 0;
+    std::vector<zCTexture*> lightmaps;                          // one reference each while loading
     bool    boxesRead = false;
 };
 
@@ -268,12 +287,35 @@ bool zCMshLoader::ReadMaterials(zCMshChunkReader& in)
     return true;
 }
 
-// The lightmap textures belong to the renderer's lightmap support; the count
-// is kept so that polygon records can be checked against it.
-bool zCMshLoader::ReadLightmaps(zCMshChunkReader& in)
+// Read straight from the file: the texels' portable form is the renderer's own
+// and its length is known only to the texture that reads it. Every lightmap
+// must end inside the chunk.
+bool zCMshLoader::ReadLightmaps(zCFileBin& file)
 {
-    if (!in.Get(numLightmaps))
-        return Fail("lightmap chunk");
+    const long end = file.nextChunk;
+    uint32_t count = 0;
+    if (file.file->Read(&count, 4) != 4 || uint64_t(count) * 36 > uint64_t(end - file.BinPos()))
+        return Fail("lightmap count beyond its chunk");
+    if (count > 0 && !zrenderer)
+        zLOG::Warn("D: z3d(zCMesh::LoadMSH): no renderer, the mesh's lightmaps are left out");
+    lightmaps.assign(count, nullptr);
+    for (uint32_t i = 0; i < count && zrenderer; ++i) {
+        float v[9];
+        if (file.file->Read(v, sizeof v) != long(sizeof v))
+            return Fail("lightmap " + zTEXT(int(i)));
+        zCTexture* lm = zrenderer->CreateTexture();
+        if (!lm)
+            return Fail("lightmap " + zTEXT(int(i)) + ": the renderer made no texture");
+        lightmaps[i] = lm;
+        lm->name = "lm" + zTEXT(int(i));
+        lm->lmOrigin = zVEC3(v[0], v[1], v[2]);
+        lm->lmAxisS = zVEC3(v[3], v[4], v[5]);
+        lm->lmAxisT = zVEC3(v[6], v[7], v[8]);
+        lm->LoadPortableBinary(*file.file);
+        const long pos = file.BinPos();
+        if (pos < 0 || pos > end)
+            return Fail("lightmap " + zTEXT(int(i)) + " beyond its chunk");
+    }
     mesh->hasLightmaps = 1;
     return true;
 }
@@ -324,7 +366,7 @@ bool zCMshLoader::ReadPolygons(zCMshChunkReader& in)
             return Fail("polygon record beyond its chunk");
         if (matIndex < -1 || matIndex >= static_cast<int>(mats.size()))
             return Fail("material index " + zTEXT(int(matIndex)));
-        if (lmIndex < -1 || lmIndex >= static_cast<int>(numLightmaps))
+        if (lmIndex < -1 || lmIndex >= static_cast<int>(lightmaps.size()))
             return Fail("lightmap index " + zTEXT(int(lmIndex)));
         zCPolygon* poly = mesh->AddPoly();
         poly->polyPlane = plane;
@@ -343,6 +385,8 @@ bool zCMshLoader::ReadPolygons(zCMshChunkReader& in)
         }
         if (matIndex >= 0)
             poly->SetMaterial(mats[matIndex].mat);
+        if (lmIndex >= 0)
+            poly->SetLightmap(lightmaps[lmIndex]);
     }
     return true;
 }
@@ -359,6 +403,12 @@ bool zCMshLoader::Load(zCFileBin& file)
             return Fail("chunk beyond the end of the file");
         if (id == zMSH_CHUNK_END)
             break;
+        if (id == zMSH_CHUNK_LIGHTMAPS) {
+            if (!ReadLightmaps(file))
+                return false;
+            file.BinSeek(file.nextChunk);
+            continue;
+        }
         std::vector<uint8_t> bytes(static_cast<size_t>(file.nextChunk - start));
         if (file.BinRead(bytes.data(), static_cast<long>(bytes.size())) != static_cast<long>(bytes.size()))
             return Fail("short chunk");
@@ -368,7 +418,6 @@ bool zCMshLoader::Load(zCFileBin& file)
         case zMSH_CHUNK_HEADER:    ok = ReadHeader(in, useCache); break;
         case zMSH_CHUNK_BBOX3D:    ok = ReadBoxes(in); break;
         case zMSH_CHUNK_MATLIST:   ok = ReadMaterials(in); break;
-        case zMSH_CHUNK_LIGHTMAPS: ok = ReadLightmaps(in); break;
         case zMSH_CHUNK_VERTLIST:  ok = ReadVertices(in); break;
         case zMSH_CHUNK_FEATLIST:  ok = ReadFeatures(in); break;
         case zMSH_CHUNK_POLYLIST:  ok = ReadPolygons(in); break;
@@ -430,6 +479,18 @@ bool zCMesh::SaveMSH(zCFileBin& file, zCMesh* mesh)
         WriteMaterials(file, mats);
     }
 
+    std::vector<zCTexture*> lightmaps;
+    std::unordered_map<const zCTexture*, int> lightmapIndex;
+    for (int i = 0; i < mesh->numPoly; ++i) {
+        zCTexture* lm = mesh->polyList[i]->lightmap;
+        if (lm && lightmapIndex.emplace(lm, static_cast<int>(lightmaps.size())).second)
+            lightmaps.push_back(lm);
+    }
+    if (!lightmaps.empty()) {
+        file.BinStartChunk(zMSH_CHUNK_LIGHTMAPS);
+        WriteLightmaps(file, lightmaps);
+    }
+
     file.BinStartChunk(zMSH_CHUNK_VERTLIST);
     file.BinWriteDWord(static_cast<uint32_t>(mesh->numVert));
     std::unordered_map<const zCMeshVertex*, int> vertIndex;
@@ -465,7 +526,7 @@ bool zCMesh::SaveMSH(zCFileBin& file, zCMesh* mesh)
     for (int i = 0; i < mesh->numPoly; ++i) {
         const zCPolygon* poly = mesh->polyList[i];
         file.BinWriteWord(static_cast<uint16_t>(poly->material ? matIndex[poly->material] : -1));
-        file.BinWriteWord(static_cast<uint16_t>(-1));           // lightmaps: none written here
+        file.BinWriteWord(static_cast<uint16_t>(poly->lightmap ? lightmapIndex[poly->lightmap] : -1));
         file.BinWriteFloat(poly->polyPlane.distance);
         file.BinWriteFloat(poly->polyPlane.normal.x);
         file.BinWriteFloat(poly->polyPlane.normal.y);

@@ -5,6 +5,7 @@
 
 #include "zError.h"
 #include "zMaterial.h"
+#include "zTexture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,7 @@ void zCPolygon::Clear()
 {
     DeleteVertexLists();
     SetMaterial(nullptr);
-    lightmap = nullptr;
+    SetLightmap(nullptr);
 }
 
 void zCPolygon::DeleteVertexLists()
@@ -145,6 +146,17 @@ void zCPolygon::SetMaterial(zCMaterial* mat)
     material = mat;
 }
 
+void zCPolygon::SetLightmap(zCTexture* lm)
+{
+    if (lm == lightmap)
+        return;
+    if (lm)
+        lm->AddRef();
+    if (lightmap)
+        lightmap->Release();
+    lightmap = lm;
+}
+
 void zCPolygon::CopyValuesTo(zCPolygon* target) const
 {
     if (!target || target == this)
@@ -177,7 +189,7 @@ void zCPolygon::CopyTo(zCPolygon* target) const
     target->flags = flags;
     target->axisFlags = axisFlags;
     target->SetMaterial(material);
-    target->lightmap = lightmap;
+    target->SetLightmap(lightmap);
 }
 
 // ============================================================================

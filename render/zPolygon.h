@@ -29,7 +29,7 @@
 #include <cstdint>
 
 class zCMaterial;
-class zCLightMap;
+class zCTexture;
 class zCVobLight;
 
 // ----------------------------------------------------------------------------
@@ -89,6 +89,7 @@ public:
     void            SetMapping(const zVEC2& a, const zVEC2& b, const zVEC2& c);   // corners 0, 1, 2
     void            SetMapping(int index, const zVEC2& uv);
     void            SetMaterial(zCMaterial* mat);               // takes a reference, releases the old one
+    void            SetLightmap(zCTexture* lm);                 // takes a reference, releases the old one
     void            CopyValuesTo(zCPolygon* target) const;      // plane, flags, material, own feature copies
     void            CopyTo(zCPolygon* target) const;            // everything; own lists, same vertices
     void            DeleteVertexLists();                        // polyNumVert 0
@@ -154,7 +155,7 @@ public:
     int             renderStamp = -1;
     zPLANE          polyPlane{0.0f, zVEC3(0.0f, 0.0f, 0.0f)};
     zCMaterial*     material = nullptr;
-    zCLightMap*     lightmap = nullptr;                         // not owned here
+    zCTexture*      lightmap = nullptr;                         // one reference held
     uint8_t         flags = 0;                                  // bits 0-1 portal kind; 4 occluder, 8 sector polygon
     uint8_t         axisFlags = 0;                              // bits 0-1 dominant axis
 

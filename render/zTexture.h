@@ -33,6 +33,7 @@ public:
 
     // Virtual operations in slot order (1..11).
     virtual int     Release();                                  //  1 the count after the call; deleted at 0
+    zCTexture*      AddRef() { ++refCtr; return this; }
     virtual void    GetDimensions(int& width, int& height) = 0; //  2 texels
     virtual void    LoadData() = 0;                             //  3 the texels of the named texture, when not loaded yet
     virtual void    ReleaseData() = 0;                          //  4 texels and texture memory freed

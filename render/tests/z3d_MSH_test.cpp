@@ -8,6 +8,7 @@
 #include "zMaterial.h"
 #include "zObjectFactory.h"
 #include "zTestSupport.h"
+#include "zTextureTestKit.h"
 #include "zTime.h"
 
 #include "hostPath.h"
@@ -215,6 +216,112 @@ TEST_F(zCMeshMSH, SaveThenLoadGivesTheSameMeshAndSharesAKnownMaterial)
     loaded->Release();
     mesh->Release();
     EXPECT_EQ(mat->Release(), 0);
+}
+
+// A lightmap whose portable form is an 8-byte record: a tag and a texel word.
+class zCTestLightmap : public zCTestTexture {
+public:
+    void        SavePortableBinary(zFILE& file) override
+    {
+        const uint32_t rec[2] = { 0x504D4C21, texel };
+        file.Write(rec, sizeof rec);
+    }
+    void        LoadPortableBinary(zFILE& file) override
+    {
+        uint32_t rec[2] = {};
+        if (file.Read(rec, sizeof rec) == long(sizeof rec) && rec[0] == 0x504D4C21)
+            texel = rec[1];
+    }
+    uint32_t    texel = 0;
+};
+
+class zCTestLightmapRenderer : public zCTestTexRenderer {
+public:
+    zCTexture*  CreateTexture() override { ++created; return new zCTestLightmap; }
+};
+
+zCTestLightmap* MakeLightmap(uint32_t texel, float originX)
+{
+    auto* lm = new zCTestLightmap;
+    lm->texel = texel;
+    lm->lmOrigin = zVEC3(originX, 0, 0);
+    lm->lmAxisS = zVEC3(0, 1, 0);
+    lm->lmAxisT = zVEC3(0, 0, 1);
+    return lm;
+}
+
+// Two polygons share one lightmap, a third has its own: the cache stores
+// each once, in the order polygons first use them, and polygons hold the
+// loaded ones ("lm0", "lm1") by reference.
+TEST_F(zCMeshMSH, LightmapsAreStoredOnceAndComeBackHeldByTheirPolygons)
+{
+    zCTestLightmapRenderer renderer;
+    const int texturesBefore = zCTexture::GetNumTextures();
+    zCMesh* mesh = Triangle(nullptr);
+    zCMeshVertex* d = mesh->AddVertex(zVEC3(100, 100, 0));
+    mesh->AddPoly(mesh->vertList[1], d, mesh->vertList[2]);
+    mesh->AddPoly(mesh->vertList[0], mesh->vertList[2], d);
+    zCTestLightmap* shared = MakeLightmap(0xAAAA, 1.0f);
+    zCTestLightmap* own = MakeLightmap(0xBBBB, 2.0f);
+    mesh->polyList[0]->SetLightmap(shared);
+    mesh->polyList[1]->SetLightmap(own);
+    mesh->polyList[2]->SetLightmap(shared);
+    shared->Release();
+    own->Release();
+    EXPECT_EQ(shared->refCtr, 2);
+    Save(mesh);
+    mesh->Release();
+    EXPECT_EQ(zCTexture::GetNumTextures(), texturesBefore);     // freed with the last polygon
+
+    const std::vector<zTChunk> chunks = Chunks(Bytes());
+    auto lmChunk = std::find_if(chunks.begin(), chunks.end(), [](const zTChunk& c) { return c.id == 0xB025; });
+    ASSERT_NE(lmChunk, chunks.end());
+    EXPECT_EQ(lmChunk->data.size(), 4u + 2 * (36 + 8));
+    EXPECT_EQ(lmChunk->data[0], 2);
+
+    zCMesh* loaded = new zCMesh;
+    ASSERT_TRUE(Load(loaded));
+    ASSERT_EQ(loaded->numPoly, 3);
+    EXPECT_TRUE(loaded->hasLightmaps);
+    auto* lm0 = static_cast<zCTestLightmap*>(loaded->polyList[0]->lightmap);
+    auto* lm1 = static_cast<zCTestLightmap*>(loaded->polyList[1]->lightmap);
+    ASSERT_NE(lm0, nullptr);
+    ASSERT_NE(lm1, nullptr);
+    EXPECT_EQ(loaded->polyList[2]->lightmap, lm0);
+    EXPECT_EQ(lm0->name, zTEXT("lm0"));
+    EXPECT_EQ(lm1->name, zTEXT("lm1"));
+    EXPECT_EQ(lm0->texel, 0xAAAAu);
+    EXPECT_EQ(lm1->texel, 0xBBBBu);
+    EXPECT_EQ(lm1->lmOrigin.x, 2.0f);
+    EXPECT_EQ(lm1->lmAxisT.z, 1.0f);
+    EXPECT_EQ(lm0->refCtr, 2);                                  // only the polygons hold them
+    EXPECT_EQ(lm1->refCtr, 1);
+    loaded->Release();
+    EXPECT_EQ(zCTexture::GetNumTextures(), texturesBefore);
+}
+
+// A lightmap count the chunk cannot hold is refused before anything is made.
+TEST_F(zCMeshMSH, ALightmapCountBeyondItsChunkIsRefused)
+{
+    zCTestLightmapRenderer renderer;
+    zCMesh* mesh = Triangle(nullptr);
+    zCTestLightmap* lm = MakeLightmap(1, 0.0f);
+    mesh->polyList[0]->SetLightmap(lm);
+    lm->Release();
+    Save(mesh);
+    mesh->Release();
+
+    std::string bytes = Bytes();
+    const size_t at = bytes.find(std::string("\x25\xB0", 2));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 6] = char(0x40);                                  // 64 lightmaps in a 48-byte chunk
+    PutBytes(bytes);
+    zCLogRecorder log;
+    zCMesh* loaded = new zCMesh;
+    EXPECT_FALSE(Load(loaded));
+    EXPECT_TRUE(log.Contains("damaged mesh cache, lightmap count beyond its chunk"));
+    EXPECT_EQ(renderer.created, 0);
+    loaded->Release();
 }
 
 TEST_F(zCMeshMSH, AnUnknownMaterialIsReadFromTheEmbeddedArchive)
