@@ -86,6 +86,27 @@ void RecentreMapping(zCPolygon* poly)
     }
 }
 
+// The distinct materials or lightmaps of a mesh's polygons, in the order the
+// polygons first use them (null not entered), and each one's position.
+template <typename T>
+struct zTMshList {
+    std::vector<T*>                         items;
+    std::unordered_map<const T*, int>       index;
+    int     IndexOf(const T* item) const { return item ? index.at(item) : -1; }
+};
+
+template <typename T>
+zTMshList<T> CollectDistinct(const zCMesh* mesh, T* zCPolygon::*slot)
+{
+    zTMshList<T> list;
+    for (int i = 0; i < mesh->numPoly; ++i) {
+        T* item = mesh->polyList[i]->*slot;
+        if (item && list.index.emplace(item, static_cast<int>(list.items.size())).second)
+            list.items.push_back(item);
+    }
+    return list;
+}
+
 void WriteBoxes(zCFileBin& file, zCMesh* mesh)
 {
     const zAABB3D& box = mesh->bbox3D;
@@ -467,28 +488,15 @@ bool zCMesh::SaveMSH(zCFileBin& file, zCMesh* mesh)
     file.BinStartChunk(zMSH_CHUNK_BBOX3D);
     WriteBoxes(file, mesh);
 
-    std::vector<zCMaterial*> mats;
-    std::unordered_map<const zCMaterial*, int> matIndex;
-    for (int i = 0; i < mesh->numPoly; ++i) {
-        zCMaterial* mat = mesh->polyList[i]->material;
-        if (mat && matIndex.emplace(mat, static_cast<int>(mats.size())).second)
-            mats.push_back(mat);
-    }
-    if (!mats.empty()) {
+    const zTMshList<zCMaterial> mats = CollectDistinct(mesh, &zCPolygon::material);
+    if (!mats.items.empty()) {
         file.BinStartChunk(zMSH_CHUNK_MATLIST);
-        WriteMaterials(file, mats);
+        WriteMaterials(file, mats.items);
     }
-
-    std::vector<zCTexture*> lightmaps;
-    std::unordered_map<const zCTexture*, int> lightmapIndex;
-    for (int i = 0; i < mesh->numPoly; ++i) {
-        zCTexture* lm = mesh->polyList[i]->lightmap;
-        if (lm && lightmapIndex.emplace(lm, static_cast<int>(lightmaps.size())).second)
-            lightmaps.push_back(lm);
-    }
-    if (!lightmaps.empty()) {
+    const zTMshList<zCTexture> lightmaps = CollectDistinct(mesh, &zCPolygon::lightmap);
+    if (!lightmaps.items.empty()) {
         file.BinStartChunk(zMSH_CHUNK_LIGHTMAPS);
-        WriteLightmaps(file, lightmaps);
+        WriteLightmaps(file, lightmaps.items);
     }
 
     file.BinStartChunk(zMSH_CHUNK_VERTLIST);
@@ -525,8 +533,8 @@ bool zCMesh::SaveMSH(zCFileBin& file, zCMesh* mesh)
     uint32_t feat = 0;
     for (int i = 0; i < mesh->numPoly; ++i) {
         const zCPolygon* poly = mesh->polyList[i];
-        file.BinWriteWord(static_cast<uint16_t>(poly->material ? matIndex[poly->material] : -1));
-        file.BinWriteWord(static_cast<uint16_t>(poly->lightmap ? lightmapIndex[poly->lightmap] : -1));
+        file.BinWriteWord(static_cast<uint16_t>(mats.IndexOf(poly->material)));
+        file.BinWriteWord(static_cast<uint16_t>(lightmaps.IndexOf(poly->lightmap)));
         file.BinWriteFloat(poly->polyPlane.distance);
         file.BinWriteFloat(poly->polyPlane.normal.x);
         file.BinWriteFloat(poly->polyPlane.normal.y);

@@ -135,26 +135,27 @@ void zCPolygon::SetMapping(int index, const zVEC2& uv)
     feature[index]->texv = uv.y;
 }
 
+// A counted slot takes a reference to its new value and gives up the old one.
+template <typename T>
+static void zSetCounted(T*& slot, T* value)
+{
+    if (value == slot)
+        return;
+    if (value)
+        value->AddRef();
+    if (slot)
+        slot->Release();
+    slot = value;
+}
+
 void zCPolygon::SetMaterial(zCMaterial* mat)
 {
-    if (mat == material)
-        return;
-    if (mat)
-        mat->AddRef();
-    if (material)
-        material->Release();
-    material = mat;
+    zSetCounted(material, mat);
 }
 
 void zCPolygon::SetLightmap(zCTexture* lm)
 {
-    if (lm == lightmap)
-        return;
-    if (lm)
-        lm->AddRef();
-    if (lightmap)
-        lightmap->Release();
-    lightmap = lm;
+    zSetCounted(lightmap, lm);
 }
 
 void zCPolygon::CopyValuesTo(zCPolygon* target) const
