@@ -96,10 +96,11 @@ BENCHMARK(BM_MeshLoadMSH)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kM
 
 namespace {
 
-// The plain merge on a coplanar grid with continuous texture coordinates
-// (the pass restarts after every merge, so its cost grows with the cube):
-// every triangle is a candidate of one group.
-void BM_MeshConvertTrisToNPolys(benchmark::State& state)
+// Merging a coplanar grid with continuous texture coordinates: every
+// triangle is a candidate of one group. The plain pass restarts after every
+// merge (its cost grows with the cube), the quick one picks up where the
+// last merge was found.
+void MergeGrid(benchmark::State& state, void (*convert)(zCPolygon**, int, zCMesh*, bool))
 {
     zLOG::SetConsoleOutput(0);
     zCMaterial* mat = new zCMaterial;
@@ -114,7 +115,7 @@ void BM_MeshConvertTrisToNPolys(benchmark::State& state)
             }
         const int before = grid->numPoly;
         state.ResumeTiming();
-        zCMesh::ConvertTrisToNPolys(grid->polyList, grid->numPoly, grid, false);
+        convert(grid->polyList, grid->numPoly, grid, false);
         state.PauseTiming();
         removed = before - grid->numPoly;
         grid->Release();
@@ -123,6 +124,10 @@ void BM_MeshConvertTrisToNPolys(benchmark::State& state)
     state.counters["merges"] = removed;
     mat->Release();
 }
-BENCHMARK(BM_MeshConvertTrisToNPolys)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MeshConvertTrisToNPolys(benchmark::State& state) { MergeGrid(state, zCMesh::ConvertTrisToNPolys); }
+void BM_MeshConvertTrisToNPolysPlain(benchmark::State& state) { MergeGrid(state, zCMesh::ConvertTrisToNPolysPlain); }
+BENCHMARK(BM_MeshConvertTrisToNPolys)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MeshConvertTrisToNPolysPlain)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
