@@ -104,6 +104,9 @@ public:
                                                                 // coplanar neighbours of one material into convex
                                                                 // polygons of up to 21 corners; merged ones deleted
                                                                 // from `mesh` when given
+    static void     ConvertTrisToNPolysPlain(zCPolygon** polys, int count, zCMesh* mesh, bool flaggedOnly);
+                                                                // the same merges by restarting the scan after
+                                                                // each (cubic): the reference for tests
     void            ComputeVertexNormals(int mode);             // 0 by material, 1 smooth, 2 flat; neighbours
                                                                 // are this mesh's polygons
     void            CheckForMaterials();                        // Fatal for a non-portal polygon without material

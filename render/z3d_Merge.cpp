@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,47 +96,208 @@ void SetCorners(zCPolygon* poly, const zTMergedCorners& c)
     }
 }
 
-// One acceptable merge of two polygons of the group, applied; false when
-// a whole pass finds none.
-bool MergeOnce(std::vector<zCPolygon*>& group, zCMesh* mesh, int axisA, int axisB, int& maxVert)
+// The first acceptable merge of o into h (h's edges l in order, o's m), applied.
+bool TryMerge(zCPolygon* h, zCPolygon* o, zCMesh* mesh, int axisA, int axisB, int& maxVert, zTMergedCorners& merged)
 {
-    zTMergedCorners merged;
-    for (size_t hi = 0; hi < group.size(); ++hi) {
-        zCPolygon* h = group[hi];
-        for (size_t oi = 0; oi < group.size(); ++oi) {
-            zCPolygon* o = group[oi];
-            if (o == h)
+    for (int l = 0; l < h->polyNumVert; ++l) {
+        const int l1 = (l + 1) % h->polyNumVert;
+        for (int m = 0; m < o->polyNumVert; ++m) {
+            const int m1 = (m + 1) % o->polyNumVert;
+            if (o->vertex[m] != h->vertex[l1] || o->vertex[m1] != h->vertex[l])
                 continue;
-            for (int l = 0; l < h->polyNumVert; ++l) {
-                const int l1 = (l + 1) % h->polyNumVert;
-                for (int m = 0; m < o->polyNumVert; ++m) {
-                    const int m1 = (m + 1) % o->polyNumVert;
-                    if (o->vertex[m] != h->vertex[l1] || o->vertex[m1] != h->vertex[l])
-                        continue;
-                    if (!SameUV(*o->feature[m], *h->feature[l1]) || !SameUV(*o->feature[m1], *h->feature[l]))
-                        continue;
-                    const int count = h->polyNumVert + o->polyNumVert - 2;
-                    if (count < 3 || count > kMaxMergedCorners)
-                        continue;
-                    BuildMerged(h, l, o, m, merged);
-                    if (!IsConvexOutline(merged, axisA, axisB))
-                        continue;
-                    SetCorners(h, merged);
-                    maxVert = std::max(maxVert, count);
-                    group.erase(group.begin() + static_cast<long>(oi));
-                    if (mesh)
-                        mesh->DeletePoly(o);
-                    return true;
-                }
-            }
+            if (!SameUV(*o->feature[m], *h->feature[l1]) || !SameUV(*o->feature[m1], *h->feature[l]))
+                continue;
+            const int count = h->polyNumVert + o->polyNumVert - 2;
+            if (count < 3 || count > kMaxMergedCorners)
+                continue;
+            BuildMerged(h, l, o, m, merged);
+            if (!IsConvexOutline(merged, axisA, axisB))
+                continue;
+            SetCorners(h, merged);
+            maxVert = std::max(maxVert, count);
+            if (mesh)
+                mesh->DeletePoly(o);
+            return true;
         }
     }
     return false;
 }
 
+// The plain pass: every ordered pair (h, o) of the group in turn, starting
+// over after each merge. Cubic in the group's size; kept as the reference
+// the quick pass must match merge for merge.
+int MergeGroupPlain(std::vector<zCPolygon*>& group, zCMesh* mesh, int axisA, int axisB, int& maxVert)
+{
+    zTMergedCorners merged;
+    int removed = 0;
+    for (bool again = true; again;) {
+        again = false;
+        for (size_t hi = 0; hi < group.size() && !again; ++hi)
+            for (size_t oi = 0; oi < group.size() && !again; ++oi) {
+                if (group[oi] == group[hi] || !TryMerge(group[hi], group[oi], mesh, axisA, axisB, maxVert, merged))
+                    continue;
+                group.erase(group.begin() + static_cast<long>(oi));
+                ++removed;
+                again = true;
+            }
+    }
+    return removed;
+}
+
+// The plain pass's merges, in its order, without its restarts. A pair that
+// failed keeps failing while neither polygon changes, and a merge changes
+// only h and drops o (the others keep their order). So the pass remembers
+// the scan position of the last merge found beyond everything scanned
+// (`front`); the next merge is the first in scan order among the pairs
+// holding the changed polygon before `front`, and all pairs from `front` on.
+// Two polygons can only merge across a shared edge running the other way,
+// so each row looks only at the polygons listed under its reversed edges.
+// Positions are the group's first order; merged ones are marked gone.
+class zCQuickMerge {
+public:
+    zCQuickMerge(const std::vector<zCPolygon*>& group, zCMesh* mesh, int axisA, int axisB, int& maxVert)
+        : poly(group), alive(group.size(), true), mesh(mesh), axisA(axisA), axisB(axisB), maxVert(maxVert)
+    {
+        for (int i = 0; i < static_cast<int>(poly.size()); ++i)
+            ListEdges(i);
+    }
+
+    int Run()
+    {
+        int removed = 0;
+        Pos front { 0, 0 };
+        int changed = -1;
+        for (;;) {
+            Pos at;
+            if (changed >= 0 && FirstBeforeFront(changed, front, at)) {
+                changed = at.h;
+            } else if (FirstFrom(front, at)) {
+                front = at;
+                changed = at.h;
+            } else {
+                break;
+            }
+            ++removed;
+        }
+        return removed;
+    }
+
+private:
+    struct Pos {
+        int h, o;
+        bool operator<(const Pos& b) const { return h != b.h ? h < b.h : o < b.o; }
+        bool operator==(const Pos& b) const { return h == b.h && o == b.o; }
+    };
+    struct EdgeHash {
+        size_t operator()(const std::pair<const void*, const void*>& e) const
+        {
+            return std::hash<const void*>()(e.first) * 31 + std::hash<const void*>()(e.second);
+        }
+    };
+
+    // Entries of a polygon's earlier outlines stay behind: they only add
+    // pairs that fail.
+    void ListEdges(int i)
+    {
+        const zCPolygon* p = poly[i];
+        for (int c = 0; c < p->polyNumVert; ++c)
+            edges[{ p->vertex[c], p->vertex[(c + 1) % p->polyNumVert] }].push_back(i);
+    }
+
+    // Live polygons sharing an edge of i in reverse, ascending.
+    void Neighbours(int i, std::vector<int>& out) const
+    {
+        out.clear();
+        const zCPolygon* p = poly[i];
+        for (int c = 0; c < p->polyNumVert; ++c) {
+            const auto it = edges.find({ p->vertex[(c + 1) % p->polyNumVert], p->vertex[c] });
+            if (it == edges.end())
+                continue;
+            for (int j : it->second)
+                if (j != i && alive[j])
+                    out.push_back(j);
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
+    bool Try(const Pos& at)
+    {
+        if (!TryMerge(poly[at.h], poly[at.o], mesh, axisA, axisB, maxVert, merged))
+            return false;
+        alive[at.o] = false;
+        ListEdges(at.h);
+        return true;
+    }
+
+    bool FirstBeforeFront(int changed, const Pos& front, Pos& at)
+    {
+        Neighbours(changed, near);
+        pairs.clear();
+        for (int j : near) {
+            pairs.push_back({ changed, j });
+            pairs.push_back({ j, changed });
+        }
+        std::sort(pairs.begin(), pairs.end());
+        for (const Pos& p : pairs) {
+            if (!(p < front))
+                break;
+            if (Try(p)) {
+                at = p;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool FirstFrom(const Pos& front, Pos& at)
+    {
+        for (int h = front.h; h < static_cast<int>(poly.size()); ++h) {
+            if (!alive[h])
+                continue;
+            Neighbours(h, near);
+            for (int o : near) {
+                const Pos p { h, o };
+                if (p < front)
+                    continue;
+                if (Try(p)) {
+                    at = p;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    std::vector<zCPolygon*> poly;
+    std::vector<bool>       alive;
+    zCMesh*                 mesh;
+    int                     axisA, axisB;
+    int&                    maxVert;
+    std::unordered_map<std::pair<const void*, const void*>, std::vector<int>, EdgeHash> edges;
+    std::vector<int>        near;
+    std::vector<Pos>        pairs;
+    zTMergedCorners         merged;
+};
+
 } // namespace
 
-void zCMesh::ConvertTrisToNPolys(zCPolygon** polys, int count, zCMesh* mesh, bool flaggedOnly)
+namespace {
+
+using zTGroupMerge = int (*)(std::vector<zCPolygon*>& group, zCMesh* mesh, int axisA, int axisB, int& maxVert);
+
+int MergeGroupQuick(std::vector<zCPolygon*>& group, zCMesh* mesh, int axisA, int axisB, int& maxVert)
+{
+    // A polygon listed twice is told apart by pointer in the plain pass.
+    std::vector<zCPolygon*> sorted(group);
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        return MergeGroupPlain(group, mesh, axisA, axisB, maxVert);
+    return zCQuickMerge(group, mesh, axisA, axisB, maxVert).Run();
+}
+
+// Groups of one material and plane, each merged by `merge`.
+void ConvertGroups(zCPolygon** polys, int count, zCMesh* mesh, bool flaggedOnly, zTGroupMerge merge)
 {
     zLOG::Info("D: MSH: Converting tris to n-Polys...");
     int removed = 0;
@@ -162,12 +325,21 @@ void zCMesh::ConvertTrisToNPolys(zCPolygon** polys, int count, zCMesh* mesh, boo
         if (group.size() < 2)
             continue;
         const int dominant = DominantAxis(plane.normal);
-        const int axisA = (dominant + 1) % 3;
-        const int axisB = (dominant + 2) % 3;
-        while (MergeOnce(group, mesh, axisA, axisB, maxVert))
-            ++removed;
+        removed += merge(group, mesh, (dominant + 1) % 3, (dominant + 2) % 3, maxVert);
     }
     zLOG::Info("D: MSH: ..polys removed: " + zTEXT(removed) + ", maxVert: " + zTEXT(maxVert));
+}
+
+} // namespace
+
+void zCMesh::ConvertTrisToNPolys(zCPolygon** polys, int count, zCMesh* mesh, bool flaggedOnly)
+{
+    ConvertGroups(polys, count, mesh, flaggedOnly, MergeGroupQuick);
+}
+
+void zCMesh::ConvertTrisToNPolysPlain(zCPolygon** polys, int count, zCMesh* mesh, bool flaggedOnly)
+{
+    ConvertGroups(polys, count, mesh, flaggedOnly, MergeGroupPlain);
 }
 
 void zCMesh::ComputeVertexNormals(int mode)

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -122,6 +126,122 @@ TEST_F(zCMeshMerge, AnLShapeMergesOnlyWhileTheOutlineStaysConvex)
         EXPECT_LE(mesh->polyList[i]->polyNumVert, 5);
     EXPECT_LT(mesh->numPoly, 5);
     EXPECT_GT(mesh->numPoly, 1);
+}
+
+// A grid of cells x cells squares, two triangles each, built the same way
+// from `seed` each time: random diagonals, texture seams, a second material,
+// corners moved off the grid (bent outlines), tilted cells (other planes)
+// and the polygon order shuffled, each by its rate in percent.
+struct zTMergeInput {
+    int cells;
+    int seams, materials, jitter, tilt, diagonals;
+    bool shuffle;
+};
+
+zCMesh* MakeMergeInput(const zTMergeInput& in, unsigned seed, zCMaterial* const mats[2])
+{
+    std::mt19937 rnd(seed);
+    auto chance = [&rnd](int percent) { return static_cast<int>(rnd() % 100) < percent; };
+    zCMesh* mesh = new zCMesh;
+    const int n = in.cells + 1;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const bool inner = x > 0 && y > 0 && x < in.cells && y < in.cells;
+            const float dx = inner && chance(in.jitter) ? static_cast<float>(rnd() % 61) - 30 : 0.0f;
+            const float dy = inner && chance(in.jitter) ? static_cast<float>(rnd() % 61) - 30 : 0.0f;
+            mesh->AddVertex(zVEC3(x * 100.0f + dx, y * 100.0f + dy, 0));
+        }
+    struct Tri { int a, b, c; float du; int mat; bool lift; };
+    std::vector<Tri> tris;
+    for (int y = 0; y < in.cells; ++y)
+        for (int x = 0; x < in.cells; ++x) {
+            const int p00 = y * n + x, p01 = (y + 1) * n + x, p11 = (y + 1) * n + x + 1, p10 = y * n + x + 1;
+            const int mat = chance(in.materials) ? 1 : 0;
+            const bool lift = chance(in.tilt);
+            if (chance(in.diagonals)) {
+                tris.push_back({ p00, p01, p10, chance(in.seams) ? 0.5f : 0.0f, mat, lift });
+                tris.push_back({ p01, p11, p10, chance(in.seams) ? 0.5f : 0.0f, mat, lift });
+            } else {
+                tris.push_back({ p00, p01, p11, chance(in.seams) ? 0.5f : 0.0f, mat, lift });
+                tris.push_back({ p00, p11, p10, chance(in.seams) ? 0.5f : 0.0f, mat, lift });
+            }
+        }
+    if (in.shuffle)
+        std::shuffle(tris.begin(), tris.end(), rnd);
+    for (const Tri& t : tris) {
+        zCPolygon* poly = mesh->AddPoly(mesh->vertList[t.a], mesh->vertList[t.b], mesh->vertList[t.c]);
+        for (int i = 0; i < 3; ++i) {
+            const zVEC3& at = poly->vertex[i]->position;
+            poly->SetMapping(i, zVEC2(at.x / 100 + t.du, at.y / 100));
+        }
+        poly->SetMaterial(mats[t.mat]);
+        if (t.lift)
+            poly->polyPlane.distance += 5.0f;
+    }
+    return mesh;
+}
+
+// The log lines without their time.
+std::vector<std::string> Texts(const zCLogRecorder& log)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : log.Lines())
+        out.push_back(line.substr(std::min(line.find("Info:"), line.size())));
+    return out;
+}
+
+// Every polygon's outline as vertex numbers and texture positions, in order.
+std::string DescribeMesh(const zCMesh* mesh)
+{
+    std::string out;
+    for (int i = 0; i < mesh->numPoly; ++i) {
+        const zCPolygon* poly = mesh->polyList[i];
+        out += poly->material->name + ":";
+        for (int c = 0; c < poly->polyNumVert; ++c) {
+            const int v = static_cast<int>(std::find(mesh->vertList, mesh->vertList + mesh->numVert, poly->vertex[c]) - mesh->vertList);
+            out += " " + std::to_string(v) + "(" + std::to_string(poly->feature[c]->texu) + "," + std::to_string(poly->feature[c]->texv) + ")";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+TEST(zCMeshMergeQuick, MergesExactlyAsThePlainPass)
+{
+    zCMaterial* mats[2] = { new zCMaterial, new zCMaterial };
+    mats[0]->name = "A";
+    mats[1]->name = "B";
+    const zTMergeInput inputs[] = {
+        { 12, 0,  0,  0,  0,  0,  false },                      // plain grid: one merge after another
+        { 12, 0,  0,  0,  0,  0,  true },
+        { 10, 15, 20, 0,  0,  50, true },
+        { 10, 0,  0,  40, 0,  50, true },
+        { 10, 10, 10, 30, 10, 30, true },
+        { 3,  20, 30, 50, 20, 50, true },
+    };
+    int merged = 0;
+    for (const zTMergeInput& in : inputs)
+        for (unsigned seed = 1; seed <= 8; ++seed) {
+            zCMesh* quick = MakeMergeInput(in, seed, mats);
+            zCMesh* plain = MakeMergeInput(in, seed, mats);
+            const int before = quick->numPoly;
+            zCLogRecorder quickLog;
+            zCMesh::ConvertTrisToNPolys(quick->polyList, quick->numPoly, quick, false);
+            const std::vector<std::string> quickLines = Texts(quickLog);
+            quickLog.Clear();
+            zCMesh::ConvertTrisToNPolysPlain(plain->polyList, plain->numPoly, plain, false);
+            const std::string what = "cells " + std::to_string(in.cells) + " jitter " + std::to_string(in.jitter) + " seed " + std::to_string(seed);
+            EXPECT_EQ(quickLines, Texts(quickLog)) << what;
+            EXPECT_EQ(quickLines.size(), 2u) << what;
+            ASSERT_EQ(quick->numPoly, plain->numPoly) << what;
+            EXPECT_EQ(DescribeMesh(quick), DescribeMesh(plain)) << what;
+            merged += before - quick->numPoly;
+            quick->Release();
+            plain->Release();
+        }
+    EXPECT_GT(merged, 0);
+    mats[0]->Release();
+    mats[1]->Release();
 }
 
 // Two triangles sharing the edge (0,0,0)-(0,100,0), the second tilted by `degrees`.
