@@ -6,6 +6,7 @@
 //  dwords, floats, lines, source stamps), the others skipped. Nothing may be
 //  read past the data and every loop must end.
 // ============================================================================
+#include "zFuzzScratch.h"
 #include "zDisk.h"
 #include "zError.h"
 #include "zFileBin.h"
@@ -18,17 +19,10 @@
 
 #include <unistd.h>
 
-namespace {
-std::string s_root;
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char tmpl[] = "/tmp/filebinfuzzXXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0)
-        abort();
-    s_root = tmpl;
-    atexit([] { std::error_code ec; std::filesystem::remove_all(s_root, ec); });
+    zFuzzScratchDir("filebinfuzz");
     // No output at all: the reader's reports are expected here.
     zLOG::SetConsoleOutput(0);
     zLOG::SetViewerOutput(0);

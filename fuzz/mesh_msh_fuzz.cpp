@@ -6,6 +6,7 @@
 //  embedded material archive can create objects. A refused cache must leave
 //  the mesh empty; nothing may be read past a chunk.
 // ============================================================================
+#include "zFuzzScratch.h"
 #include "z3d.h"
 #include "zError.h"
 #include "zFileBin.h"
@@ -19,17 +20,10 @@
 
 #include <unistd.h>
 
-namespace {
-std::string s_root;
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char tmpl[] = "/tmp/meshmshfuzzXXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0)
-        abort();
-    s_root = tmpl;
-    atexit([] { std::error_code ec; std::filesystem::remove_all(s_root, ec); });
+    zFuzzScratchDir("meshmshfuzz");
     zLOG::SetConsoleOutput(0);
     zLOG::SetViewerOutput(0);
     zCClassDef::RegisterList(zGetFoundationClassList());

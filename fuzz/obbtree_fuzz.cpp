@@ -15,7 +15,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    RenderFuzzInit("/tmp/obbtreefuzzXXXXXX");
+    RenderFuzzInit("obbtreefuzz");
     return 0;
 }
 

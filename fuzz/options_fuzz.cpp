@@ -9,6 +9,7 @@
 //  Fatal, nothing may be read past the data, and a huge option count must
 //  not make the load run on.
 // ============================================================================
+#include "zFuzzScratch.h"
 #include "zError.h"
 #include "zFuzzQuiet.h"
 #include "zoption.h"
@@ -45,12 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // reports about the undefined scripts directory are expected).
     zFuzzQuiet();
 
-    static std::string root;
-    char tmpl[] = "/tmp/optionsfuzzXXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0)
-        abort();
-    root = tmpl;
-    atexit([] { std::error_code ec; std::filesystem::remove_all(root, ec); });
+    zFuzzScratchDir("optionsfuzz");
     return 0;
 }
 

@@ -15,7 +15,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    RenderFuzzInit("/tmp/polygonfuzzXXXXXX");
+    RenderFuzzInit("polygonfuzz");
     return 0;
 }
 

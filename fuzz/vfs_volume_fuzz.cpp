@@ -6,6 +6,7 @@
 //  through the library from a scratch root and every file is opened, read
 //  in pieces, sought, listed and searched.
 // ============================================================================
+#include "zFuzzScratch.h"
 #include "vdfs.h"
 #include "vdfsVolume.h"
 
@@ -19,8 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string s_root;
 
 void Mounted()
 {
@@ -56,11 +55,7 @@ void Mounted()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char tmpl[] = "/tmp/vdfsfuzzXXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0)
-        abort();
-    s_root = tmpl;
-    atexit([] { std::error_code ec; std::filesystem::remove_all(s_root, ec); });
+    zFuzzScratchDir("vdfsfuzz");
     return 0;
 }
 

@@ -15,6 +15,7 @@
 // ============================================================================
 #pragma once
 
+#include "zFuzzScratch.h"
 #include "zArchiver.h"
 #include "zBuffer.h"
 #include "zError.h"
@@ -194,12 +195,7 @@ inline void Init()
 
     zFuzzQuiet();
 
-    static std::string root;
-    char tmpl[] = "/tmp/archivefuzzXXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0)
-        abort();
-    root = tmpl;
-    atexit([] { std::error_code ec; std::filesystem::remove_all(root, ec); });
+    zFuzzScratchDir("archivefuzz");
 }
 
 inline void ReadAll(zCArchiver& arc)

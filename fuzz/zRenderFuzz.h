@@ -9,6 +9,7 @@
 // ============================================================================
 #pragma once
 
+#include "zFuzzScratch.h"
 #include "zAlgebra.h"
 #include "zError.h"
 
@@ -44,14 +45,9 @@ private:
     size_t      at = 0;
 };
 
-inline void RenderFuzzInit(const char* scratchTemplate)
+inline void RenderFuzzInit(const char* scratchPrefix)
 {
-    static std::string root;
-    std::string tmpl = scratchTemplate;
-    if (!mkdtemp(tmpl.data()) || chdir(tmpl.c_str()) != 0)
-        abort();
-    root = tmpl;
-    atexit([] { std::error_code ec; std::filesystem::remove_all(root, ec); });
+    zFuzzScratchDir(scratchPrefix);
     zLOG::SetConsoleOutput(0);
     zLOG::SetViewerOutput(0);
     zLOG::exitCallback = nullptr;
