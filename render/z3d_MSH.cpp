@@ -315,7 +315,9 @@ bool zCMshLoader::ReadLightmaps(zCFileBin& file)
 {
     const long end = file.nextChunk;
     uint32_t count = 0;
-    if (file.file->Read(&count, 4) != 4 || uint64_t(count) * 36 > uint64_t(end - file.BinPos()))
+    const bool gotCount = file.file->Read(&count, 4) == 4;
+    const long left = end - file.BinPos();                      // negative when the chunk is shorter than its count
+    if (!gotCount || left < 0 || uint64_t(count) * 36 > uint64_t(left))
         return Fail("lightmap count beyond its chunk");
     if (count > 0 && !zrenderer)
         zLOG::Warn("D: z3d(zCMesh::LoadMSH): no renderer, the mesh's lightmaps are left out");

@@ -300,7 +300,8 @@ TEST_F(zCMeshMSH, LightmapsAreStoredOnceAndComeBackHeldByTheirPolygons)
     EXPECT_EQ(zCTexture::GetNumTextures(), texturesBefore);
 }
 
-// A lightmap count the chunk cannot hold is refused before anything is made.
+// A lightmap count the chunk cannot hold, or a chunk too short for the count
+// itself, is refused before anything is made.
 TEST_F(zCMeshMSH, ALightmapCountBeyondItsChunkIsRefused)
 {
     zCTestLightmapRenderer renderer;
@@ -311,17 +312,25 @@ TEST_F(zCMeshMSH, ALightmapCountBeyondItsChunkIsRefused)
     Save(mesh);
     mesh->Release();
 
-    std::string bytes = Bytes();
-    const size_t at = bytes.find(std::string("\x25\xB0", 2));
+    const std::string saved = Bytes();
+    const size_t at = saved.find(std::string("\x25\xB0", 2));
     ASSERT_NE(at, std::string::npos);
-    bytes[at + 6] = char(0x40);                                  // 64 lightmaps in a 48-byte chunk
-    PutBytes(bytes);
-    zCLogRecorder log;
-    zCMesh* loaded = new zCMesh;
-    EXPECT_FALSE(Load(loaded));
-    EXPECT_TRUE(log.Contains("damaged mesh cache, lightmap count beyond its chunk"));
-    EXPECT_EQ(renderer.created, 0);
-    loaded->Release();
+    struct Case { const char* what; size_t offset; char value; };
+    const Case cases[] = {
+        { "64 lightmaps in a 48-byte chunk", at + 6, char(0x40) },
+        { "a 2-byte chunk",                  at + 2, char(0x02) },
+    };
+    for (const Case& c : cases) {
+        std::string bytes = saved;
+        bytes[c.offset] = c.value;
+        PutBytes(bytes);
+        zCLogRecorder log;
+        zCMesh* loaded = new zCMesh;
+        EXPECT_FALSE(Load(loaded)) << c.what;
+        EXPECT_TRUE(log.Contains("damaged mesh cache, lightmap count beyond its chunk")) << c.what;
+        EXPECT_EQ(renderer.created, 0) << c.what;
+        loaded->Release();
+    }
 }
 
 TEST_F(zCMeshMSH, AnUnknownMaterialIsReadFromTheEmbeddedArchive)
