@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -222,8 +223,10 @@ std::string RunProgram(const zTProgram& program, int prepared)
                                                     static_cast<int>(args.size()));
         outcome += std::string(call.function) + " = " + std::to_string(result) + "\n" +
                    std::string(parser.GetStateText());
+        // A log line begins with the minutes and seconds since start, which
+        // can tick over between the two runs: only the rest is compared.
         for (const std::string& line : log.Lines())
-            outcome += "log: " + line + "\n";
+            outcome += "log: " + line.substr(std::min(line.find(' '), line.size())) + "\n";
         log.Clear();
         for (const oSItem& item : world.items)
             outcome += "item " + std::to_string(item.id) + " " + std::string(item.label[0].Get()) + "/" +
