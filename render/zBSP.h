@@ -1,0 +1,269 @@
+// ============================================================================
+//  zBSP.h - the render BSP: records, binary block, spatial queries
+//
+//  A compiled level is a mesh plus the render BSP built from it. The tree
+//  keeps its inner nodes and its leaves in two arrays, allocated depth first
+//  with the front subtree before the back one, so the leaves of any subtree
+//  are contiguous (an inner node names its first leaf and their count). Every
+//  node and leaf refers to a contiguous range of one tree polygon list, whose
+//  entries point into the level mesh.
+//
+//  Node kinds:  inner node (zBSP_NODE, zCBspTreeNode) with a split plane and
+//               a front and a back child, either of which may be missing
+//               (solid space); leaf (zBSP_LEAF, zCBspTreeLeaf) with the vobs
+//               filed in it. Children are reached as zCBspTreeNodeBase.
+//
+//  Plane types: indoor trees keep the sign bits of the plane normal (box
+//               tests pick the box corners by them); outdoor trees split
+//               along axes only and keep 0x80 + axis, the plane distance then
+//               being the coordinate on that axis.
+//
+//  Queries (this file's part of the tree): the leaf of a point, the vobs and
+//  polygons in a box, ray tests (first or nearest polygon, or solid space)
+//  and whether a segment reaches solid space. Vobs are filed in the leaves
+//  their world box (a light: its range) touches; the operations that read vob
+//  fields live in the world layer under the same names (world/zBSP_Vob.cpp),
+//  since vobs sit above this library.
+//
+//  The binary block (SaveBIN/LoadBIN) is what world files embed: a version
+//  word, a length, the level mesh's .MSH chunks and the BSP chunks
+//  0xC000..0xC0FF. Reading checks every count, index and flag against the
+//  block and swaps the new tree in only when the whole block was read.
+//
+//  Process-wide, not reentrant: the current tree, the current render frame,
+//  the ray test's state and the shared polygon buffer of GatherPolysInBox.
+// ============================================================================
+#pragma once
+
+#include "zAlgebra.h"
+#include "zBVolume.h"
+#include "zString.h"
+#include "zTree.h"
+
+#include <cstdint>
+
+class zCBspSector;
+class zCBspTreeLeaf;
+class zCBspTreeNode;
+class zCFileBin;
+class zCMesh;
+class zCPolygon;
+class zCVob;
+
+// Node kinds (zCBspTreeNodeBase::nodeType)
+enum {
+    zBSP_NODE = 0,
+    zBSP_LEAF = 1,
+};
+
+// Tree modes (zCBspTree::bspTreeMode)
+enum {
+    zBSP_MODE_INDOOR  = 0,
+    zBSP_MODE_OUTDOOR = 1,
+};
+
+// Plane types of outdoor trees: zBSP_PLANE_AXIS + axis (0 x, 1 y, 2 z).
+// Below it the type is the sign-bit index of the normal (zPLANE::GetSignBits).
+enum {
+    zBSP_PLANE_AXIS = 0x80,
+};
+
+// Child flags of an inner node's record in the block
+enum {
+    zBSP_CHILD_FRONT         = 1,
+    zBSP_CHILD_BACK          = 2,
+    zBSP_CHILD_FRONT_IS_LEAF = 4,
+    zBSP_CHILD_BACK_IS_LEAF  = 8,
+};
+
+// Chunk ids of the block (after the mesh chunks)
+enum : uint16_t {
+    zBSP_CHUNK_INFO    = 0xC000,    // u16 chunk version 0, u32 tree mode
+    zBSP_CHUNK_POLYS   = 0xC010,    // u32 n, n x i32 mesh polygon index (-1: not in the mesh)
+    zBSP_CHUNK_NODES   = 0xC040,    // u32 nodes, u32 leaves, records depth first from the root
+    zBSP_CHUNK_SECTORS = 0xC050,    // outdoor only: u32 n, sector records
+    zBSP_CHUNK_END     = 0xC0FF,    // one byte 0x42
+};
+
+// ----------------------------------------------------------------------------
+//  Nodes and leaves: the common part
+// ----------------------------------------------------------------------------
+class zCBspTreeNodeBase {
+public:
+    bool            IsLeaf() const { return nodeType == zBSP_LEAF; }
+
+    // ---- filing vobs (world layer, zBSP_Vob.cpp) ----
+    void            AddVobToLeafs(zCVob* vob);                  // by its world box; no duplicate check
+    void            AddLightToLeafs(zCVob* light);              // by its range sphere, with the child-box rule
+    void            CollectVobsInSubtree(zCLinkList<zCVob*>& vobList) const;   // each vob once, new ones in front
+    void            GatherVobsInBox(zCLinkList<zCVob*>& vobList, const zAABB3D& box) const;
+                                                                // filed vobs whose box meets it (touching counts),
+                                                                // each once, in front; the list is not emptied
+
+    // ---- level queries ----
+    zCBspTreeLeaf*  FindLeaf(const zVEC3& point);               // on the plane or < 0.001 behind: front; missing child: null
+    int             GatherPolysInBox(const zAABB3D& box, zCPolygon**& polyList, int& numPolys) const;
+                                                                // non-portal polygons of the leaves whose box meets
+                                                                // it, into the shared buffer (valid until the next
+                                                                // call); 1 when any
+    int             RayHitsSolid(const zVEC3& a, const zVEC3& b) const;  // 1 when a to b reaches a missing child
+
+    // ---- the data, in this order ----
+    zCBspTreeNodeBase* parent = nullptr;                        // null at the root
+    zAABB3D         bbox3D{};
+    zCPolygon**     polyList = nullptr;                         // range of the tree polygon list; null when numPolys is 0
+    int             numPolys = 0;
+    int             nodeType = zBSP_NODE;
+    uint8_t         nodeFlag = 1;                               // set by the constructors; no query reads it
+
+    // The shared result buffer of GatherPolysInBox (and of the construction
+    // tree's box query): emptied by every call, its capacity kept.
+    static zCArray<zCPolygon*> s_polyBuffer;
+
+protected:
+                    zCBspTreeNodeBase() = default;
+};
+
+// ----------------------------------------------------------------------------
+//  zCBspTreeNode - inner node
+// ----------------------------------------------------------------------------
+class zCBspTreeNode : public zCBspTreeNodeBase {
+public:
+                    zCBspTreeNode() { nodeType = zBSP_NODE; }
+
+    // The box against this node's plane: zPLANE_INFRONT, zPLANE_BEHIND or
+    // zPLANE_SPANNING. General planes: a box touching from behind spans, one
+    // touching from the front is in front. Axis planes: maxs <= c behind,
+    // else mins >= c in front.
+    int             ClassifyBox(const zAABB3D& box) const;
+    void            CalcPlaneType(int treeMode);                // planeType from the plane and the tree mode
+
+    // ---- the data, after the common part, in this order ----
+    zPLANE          plane{0.0f, zVEC3(0.0f, 0.0f, 0.0f)};      // distance, then normal
+    zCBspTreeNodeBase* front = nullptr;                         // null: solid space
+    zCBspTreeNodeBase* back = nullptr;
+    zCBspTreeLeaf*  firstLeaf = nullptr;                        // the subtree's leaves: firstLeaf[0..numLeafs-1]
+    int             numLeafs = 0;
+    uint8_t         planeType = 0;                              // sign bits, or zBSP_PLANE_AXIS + axis
+    uint8_t         lodFlag = 0;                                // own range holds LOD polygons for the subtree
+};
+
+// ----------------------------------------------------------------------------
+//  zCBspTreeLeaf
+// ----------------------------------------------------------------------------
+class zCBspTreeLeaf : public zCBspTreeNodeBase {
+public:
+                    zCBspTreeLeaf() { nodeType = zBSP_LEAF; }
+
+    // ---- the data, after the common part ----
+    zCArray<zCVob*> leafVobList;                                // vobs filed here; order not kept on unlinking
+};
+
+// ----------------------------------------------------------------------------
+//  zCBspSector - a named outdoor region seen through portals
+// ----------------------------------------------------------------------------
+struct zTBspPortalInfo {                                        // per portal, filled by the render pass
+    uint8_t         visible = 0;
+    uint8_t         alpha = 0;                                  // fade
+};
+
+class zCBspSector {
+public:
+    const zTEXT&    GetSectorName() const { return sectorName; }
+
+    // ---- the data, in this order ----
+    zTEXT           sectorName;
+    zCArray<zCBspTreeLeaf*> sectorLeafs;
+    zCArray<zCPolygon*> sectorPortals;                          // mesh polygons with a portal material
+    zCArray<zTBspPortalInfo> sectorPortalInfo;                  // one entry per portal
+    int             activated = -1;                             // activation frame stamp
+    int             rendered = -1;                              // render frame stamp
+    zAABB2D         activePortal{};                             // screen box of the visible part
+    zVEC3           sectorCenter = zVEC3(0.0f, 0.0f, 0.0f);     // mean of the portals' centres; zero when loaded
+    uint8_t         hasPNPortals = 0;                           // a portal material holds "PN:"; 0 when loaded
+};
+
+// ----------------------------------------------------------------------------
+//  zCBspTree
+// ----------------------------------------------------------------------------
+class zCBspTree {
+public:
+                    zCBspTree();                                // one empty root leaf
+                    ~zCBspTree();
+                    zCBspTree(const zCBspTree&) = delete;
+    zCBspTree&      operator=(const zCBspTree&) = delete;
+
+    void            DisposeTree();                              // mesh released, storage freed, as constructed
+
+    zCBspTreeNodeBase* GetRoot() const { return bspRoot; }
+    zCMesh*         GetMesh() const { return mesh; }
+    int             GetBspTreeMode() const { return bspTreeMode; }
+
+    // ---- filing vobs (world layer, zBSP_Vob.cpp) ----
+    void            InsertVob(zCVob* vob) { RefileVob(vob); }
+    void            RefileVob(zCVob* vob);                      // unlinked, then filed from the root (a light by
+                                                                // its range; a static light already filed stays
+                                                                // put on an even render frame)
+    void            UnlinkVob(zCVob* vob);                      // out of every leaf; its leaf list emptied
+
+    // ---- ray test ----
+    // 1 on a hit: hitPoint and hitPoly (null for solid space). polyTest: the
+    // nearest polygon per leaf (outdoor) or any polygon at all (indoor, which
+    // otherwise reports solid space only); opaqueOnly implies polyTest. With
+    // vobList, it is emptied and receives the vobs of the leaves passed.
+    int             TestRay(const zVEC3& start, const zVEC3& end, int polyTest, int opaqueOnly, int skipPortals,
+                            zVEC3& hitPoint, zCPolygon*& hitPoly, zCLinkList<zCVob*>* vobList);
+
+    // ---- the binary block ----
+    bool            SaveBIN(zCFileBin& file);                   // false when the mesh could not be written; the
+                                                                // caller ends the open (end) chunk afterwards
+    int             LoadBIN(zCFileBin& file, int skip);         // 1 read; 0 skipped or refused (old tree kept,
+                                                                // file right after the block when it could be found)
+    static uint32_t GetBinVersion();                            // ((0 * 256) + mesh version) * 65536 + lightmap version
+
+    // ---- sectors ----
+    void            LinkSectorMaterials();                      // "P:" and "S:" materials to their sectors
+    zCBspSector*    GetSectorByName(const zTEXT& name) const;   // exact, the first; null when empty or unknown
+
+    // ---- the data, in this order ----
+    int             renderStampCtr = 0;                         // the render pass's frame counter
+    zCPolygon**     polyCursor = nullptr;                       // conversion write positions
+    int             converted = 0;
+    zCBspTreeNode*  nodeCursor = nullptr;
+    zCBspTreeLeaf*  leafCursor = nullptr;
+    zCBspTreeNodeBase* bspRoot = nullptr;                       // never null: an empty tree is one leaf
+    zCMesh*         mesh = nullptr;                             // one reference held
+    zCPolygon**     treePolyList = nullptr;                     // every node's range lies in it
+    zCBspTreeNode*  nodeList = nullptr;                         // new[] of numNodes (inner nodes)
+    zCBspTreeLeaf*  leafList = nullptr;                         // new[] of numLeafs
+    int             numNodes = 0;
+    int             numLeafs = 0;
+    int             numPolys = 0;
+    zCLinkList<zCVob*> renderVobList;                           // vobs gathered by the last render
+    zCArray<zCBspSector*> sectorList;                           // outdoor sectors, owned
+    zCArray<zCPolygon*> portalList;                             // the sector code's further list
+    int             bspTreeMode = zBSP_MODE_INDOOR;
+    int             drawLightmaps = 0;                          // indoor lightmap pass
+    zPLANE          vobFarPlane{0.0f, zVEC3(0.0f, 0.0f, 0.0f)}; // recomputed by every outdoor render
+    int             vobFarPlaneSignbits = 0;
+    int             drawVobBBox3D = 0;                          // debug box and axes for every rendered vob
+    int             constructedFlag = 1;                        // set at construction; no query reads it
+    int             numLeafsRendered = 0;                       // statistics of the last render
+    int             numVobsRendered = 0;
+
+    // ---- process-wide ----
+    static zCBspTree* s_currentTree;                            // set by SaveBIN, LoadBIN and the render pass
+    static int      s_renderFrame;                              // the current BSP render frame (render pass)
+
+    // A light vob's range and static flag, as the light class answers them;
+    // installed by the world's light vob. Null: range 0, not static.
+    static void     (*s_lightInfoHook)(const zCVob* light, float& range, int& lightStatic);
+
+private:
+    void            FreeStorage();                              // nodes, leaves, polygon list, sectors
+};
+
+// Front and back sector names of a portal material: "P:HALL_CAVE" gives
+// HALL and CAVE. Front: after the first ':' up to the first '_'; back: after
+// the first '_'. A missing ':' or '_' skips that cut.
+void GetPortalSectorNames(const zTEXT& matName, zTEXT& front, zTEXT& back);
