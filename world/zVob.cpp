@@ -4,6 +4,7 @@
 #include "zVob.h"
 
 #include "zAIBase.h"
+#include "zBSP.h"
 #include "zVisual.h"
 #include "zVobRigidBody.h"
 #include "zVobTree.h"
@@ -285,9 +286,8 @@ void zCVob::RemoveFromVobTree()
 
 void zCVob::RemoveFromBsp()
 {
-    // The world's BSP unlinks the vob from its leaves once vobs live in a
-    // world; the leaf list is empty afterwards either way.
-    leafList.numInArray = 0;
+    // Out of every leaf it is filed in, so no leaf keeps a vob that is gone.
+    zCBspTree::UnlinkVob(this);
 }
 
 void zCVob::LeaveWorld()
