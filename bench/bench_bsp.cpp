@@ -24,6 +24,7 @@
 #include "zBSP.h"
 #include "zError.h"
 #include "zFileBin.h"
+#include "zBenchTime.h"
 
 #include "../render/tests/zBspTestKit.h"
 #include "hostPath.h"
@@ -94,21 +95,6 @@ zTBenchLevel& Level(int mode, int polygons)
         }
     }
     return level;
-}
-
-// Seconds per call of `work`, over at least a fifth of a second.
-template <class F>
-double SecondsPerCall(F work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    int passes = 0;
-    double spent = 0;
-    do {
-        work();
-        ++passes;
-        spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    } while (spent < 0.2);
-    return spent / passes;
 }
 
 // ----------------------------------------------------------------------------
@@ -201,7 +187,7 @@ double EmbreeSecondsPerRay(const zTBenchLevel& level, bool nearest, int& hits)
         return 0.0;
     const size_t n = level.starts.size();
     hits = 0;
-    const double perPass = SecondsPerCall([&] {
+    const double perPass = zBenchSecondsPerCall([&] {
         int passHits = 0;
         for (size_t i = 0; i < n; ++i) {
             RTCIntersectContext context;
@@ -254,7 +240,7 @@ void RayBench(benchmark::State& state, int mode, int polyTest, bool nearestPeer)
     int peerHits = 0;
     const double peer = EmbreeSecondsPerRay(level, nearestPeer, peerHits);
     if (peer > 0.0) {
-        state.counters["ratio_vs_embree"] = SecondsPerCall(pass) / double(n) / peer;
+        state.counters["ratio_vs_embree"] = zBenchSecondsPerCall(pass) / double(n) / peer;
         state.counters["embree_hit_share"] = double(peerHits) / double(n);
     }
 #else
