@@ -254,7 +254,7 @@ public:
     zCBspTreeNodeBase* bspRoot = nullptr;                       // never null: an empty tree is one leaf
     zCMesh*         mesh = nullptr;                             // one reference held
     zCPolygon**     treePolyList = nullptr;                     // every node's range lies in it
-    zCBspTreeNode*  nodeList = nullptr;                         // new[] of numNodes (inner nodes)
+    zCBspTreeNode*  nodeList = nullptr;                         // new[] of numNodes (the conversion counts leaves too)
     zCBspTreeLeaf*  leafList = nullptr;                         // new[] of numLeafs
     int             numNodes = 0;
     int             numLeafs = 0;
