@@ -1,0 +1,278 @@
+// ============================================================================
+//  bench_bsp.cpp - render-BSP conversion and frames over generated levels
+//
+//  Levels are generated, never loaded: a ridged terrain grid split along
+//  axes into an outdoor construction tree (steep ridge faces marked as
+//  occluders), with vobs filed in the leafs they stand in. Build is timed
+//  per polygon (items per second);
+//  frames run along a camera path on a renderer that draws nothing and
+//  report the leafs drawn and the nodes the horizon hid per frame. The
+//  behind-the-ridge pair renders a level and the same level with four times
+//  the terrain behind its ridge; the ratio counter is the second's frame
+//  time over the first's.
+// ============================================================================
+#include "zBSP.h"
+#include "zBSP_Constr.h"
+#include "z3d.h"
+#include "zCamera.h"
+#include "zMaterial.h"
+#include "zPolygon.h"
+#include "zRenderer.h"
+#include "tests/zBareRenderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The null draw path: polygons are counted, nothing is drawn.
+class zCBenchNullRenderer : public zCBareRenderer {
+public:
+    void        DrawPoly(zCPolygon*) override { ++polys; }
+
+    long        polys = 0;
+};
+
+// ---- the vobs of the generated levels ----
+struct zTBenchVob {
+    zMAT4       trafo = zMAT4::MakeIdentity();
+    int         stamp = -1;
+};
+zTBenchVob& BenchVob(const zCVob* v) { return *reinterpret_cast<zTBenchVob*>(const_cast<zCVob*>(v)); }
+
+void InstallBenchCalls()
+{
+    zCRenderCamera::vobCalls.GetTrafoLocal = [](const zCVob* v) -> const zMAT4& { return BenchVob(v).trafo; };
+    zCRenderCamera::vobCalls.GetTrafoWorld = [](const zCVob* v) -> const zMAT4& { return BenchVob(v).trafo; };
+    zCRenderCamera::vobCalls.HasHomeWorld = [](const zCVob*) { return true; };
+    zTBspWorldCalls& w = zCBspTree::s_worldCalls;
+    w = zTBspWorldCalls{};
+    w.GetVobRenderStamp = [](const zCVob* v) { return BenchVob(v).stamp; };
+    w.SetVobRenderStamp = [](zCVob* v, int s) { BenchVob(v).stamp = s; };
+    w.GetVobType = [](const zCVob*) { return 0; };
+    w.IsStaticLight = [](const zCVob*) { return 1; };
+    w.GetVobDrawInfo = [](const zCVob*, zTBspVobDrawInfo& info) { info = zTBspVobDrawInfo{1, 0, 0, 1, 0}; };
+    w.RenderVob = [](zCVob*) { return 1; };
+}
+
+// ---- generated levels ----
+struct zTBenchLevel {
+    std::unique_ptr<zCBspConstrTree> constr = std::make_unique<zCBspConstrTree>();
+    std::unique_ptr<zCBspTree> tree;
+    std::vector<zTBenchVob> vobs;
+    zCMaterial* mat = nullptr;
+    int         numPolys = 0;
+
+    ~zTBenchLevel()
+    {
+        tree.reset();
+        constr.reset();
+        if (mat) mat->Release();
+    }
+};
+
+// Splits a block of grid cells along its longer side until a leaf holds at
+// most 8 cells; the cells' polygons go to the leafs.
+void SplitCells(zCBspConstrNode* node, const std::vector<std::vector<zCPolygon*>>& cellPolys, int cellsX,
+                float cellSize, int x0, int z0, int x1, int z1)
+{
+    if ((x1 - x0) * (z1 - z0) <= 8) {
+        for (int z = z0; z < z1; z++)
+            for (int x = x0; x < x1; x++)
+                for (zCPolygon* p : cellPolys[size_t(z * cellsX + x)])
+                    node->AddPoly(p);
+    } else {
+        // Halve the longer side with an axis plane; the front child takes the upper half.
+        const bool alongX = x1 - x0 >= z1 - z0;
+        const int mid = alongX ? (x0 + x1) / 2 : (z0 + z1) / 2;
+        node->plane = zPLANE{mid * cellSize, alongX ? zVEC3(1, 0, 0) : zVEC3(0, 0, 1)};
+        node->front = new zCBspConstrNode(node);
+        node->back = new zCBspConstrNode(node);
+        if (alongX) {
+            SplitCells(node->front, cellPolys, cellsX, cellSize, mid, z0, x1, z1);
+            SplitCells(node->back, cellPolys, cellsX, cellSize, x0, z0, mid, z1);
+        } else {
+            SplitCells(node->front, cellPolys, cellsX, cellSize, x0, mid, x1, z1);
+            SplitCells(node->back, cellPolys, cellsX, cellSize, x0, z0, x1, mid);
+        }
+    }
+    node->bbox3D.InitEmpty();
+    for (zTBspConstrPolyEntry* e = node->polyList; e; e = e->next)
+        for (int i = 0; i < e->poly->polyNumVert; i++)
+            node->bbox3D.AddPoint(e->poly->vertex[i]->position);
+    if (node->front) node->bbox3D.Union(node->front->bbox3D);
+    if (node->back) node->bbox3D.Union(node->back->bbox3D);
+}
+
+// Terrain height: rolling ridges across z, one high ridge at ridgeZ.
+float Height(float x, float z, float ridgeZ)
+{
+    const float rolling = 120.0f * std::fabs(std::sin(z * 0.0011f)) + 40.0f * std::sin(x * 0.003f);
+    const float d = std::fabs(z - ridgeZ);
+    return rolling + (d < 2000.0f ? 1500.0f * (1.0f - d / 2000.0f) : 0.0f);
+}
+
+// A grid of cellsX x cellsZ cells, two triangles each; vobs spread over it.
+void MakeTerrain(zTBenchLevel& level, int cellsX, int cellsZ, int numVobs, float ridgeZ)
+{
+    const float cell = 100.0f;
+    zCMesh* mesh = level.constr->mesh;
+    level.constr->bspTreeMode = zBSP_MODE_OUTDOOR;
+    level.mat = new zCMaterial;
+    std::vector<zCMeshVertex*> verts(size_t((cellsX + 1) * (cellsZ + 1)));
+    for (int z = 0; z <= cellsZ; z++)
+        for (int x = 0; x <= cellsX; x++)
+            verts[size_t(z * (cellsX + 1) + x)] = mesh->AddVertex(zVEC3(x * cell, Height(x * cell, z * cell, ridgeZ), z * cell));
+    std::vector<std::vector<zCPolygon*>> cellPolys(size_t(cellsX * cellsZ));
+    for (int z = 0; z < cellsZ; z++)
+        for (int x = 0; x < cellsX; x++) {
+            zCMeshVertex* a = verts[size_t(z * (cellsX + 1) + x)];
+            zCMeshVertex* b = verts[size_t(z * (cellsX + 1) + x + 1)];
+            zCMeshVertex* c = verts[size_t((z + 1) * (cellsX + 1) + x + 1)];
+            zCMeshVertex* d = verts[size_t((z + 1) * (cellsX + 1) + x)];
+            for (zCPolygon* p : {mesh->AddPoly(a, d, c), mesh->AddPoly(a, c, b)}) {
+                p->SetMaterial(level.mat);
+                if (p->polyPlane.normal.y < 0.0f) {             // facing up, seen from above
+                    p->polyPlane.normal = -p->polyPlane.normal;
+                    p->polyPlane.distance = -p->polyPlane.distance;
+                }
+                if (p->polyPlane.normal.y < 0.8f)               // steep ridge faces hide what is behind
+                    p->flags |= 4;
+                cellPolys[size_t(z * cellsX + x)].push_back(p);
+            }
+        }
+    level.numPolys = mesh->numPoly;
+    SplitCells(level.constr.get(), cellPolys, cellsX, cell, 0, 0, cellsX, cellsZ);
+    level.vobs.resize(size_t(numVobs));
+    for (int i = 0; i < numVobs; i++) {
+        const float x = float((i * 7919) % cellsX) * cell + 50.0f, z = float((i * 104729) % cellsZ) * cell + 50.0f;
+        level.vobs[size_t(i)].trafo.SetTranslation(zVEC3(x, Height(x, z, ridgeZ) + 50.0f, z));
+    }
+}
+
+// Files each vob in the leaf below its position.
+void FileVobs(zTBenchLevel& level)
+{
+    for (zTBenchVob& vob : level.vobs) {
+        const zVEC3 p = vob.trafo.GetTranslation();
+        zCBspTreeNodeBase* node = level.tree->bspRoot;
+        while (node && !node->IsLeaf()) {
+            const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
+            node = inner->plane.normal * p >= inner->plane.distance ? inner->front : inner->back;
+        }
+        if (node)
+            static_cast<zCBspTreeLeaf*>(node)->leafVobList.Append(reinterpret_cast<zCVob*>(&vob));
+    }
+}
+
+void BuildLevel(zTBenchLevel& level)
+{
+    level.tree = std::make_unique<zCBspTree>();
+    level.tree->Build(level.constr.get());
+    FileVobs(level);
+}
+
+struct zTFrameStats { double ms = 0; double leafs = 0; double hidden = 0; };
+
+// Renders `frames` frames along z at walking height; per-frame averages.
+zTFrameStats RunPath(zTBenchLevel& level, int frames, float startZ, float step)
+{
+    static zCBenchNullRenderer rnd;
+    zrenderer = &rnd;
+    static zTBenchVob camVob;
+    zCRenderCamera cam;
+    cam.vpWidth = 640;
+    cam.vpHeight = 480;
+    cam.vpWidthF = 640.0f;
+    cam.vpHeightF = 480.0f;
+    cam.vpRight = 639.0f;
+    cam.vpBottom = 479.0f;
+    cam.vpCenterX = 320.0f;
+    cam.vpCenterY = 240.0f;
+    cam.SetFOV(2.0f);
+    cam.SetFarClipZ(20000.0f);
+    cam.vobFarClipZ = 3000;
+    cam.SetVob(reinterpret_cast<zCVob*>(&camVob));
+    zTFrameStats stats;
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames; f++) {
+        const float z = startZ + step * float(f % 64);
+        const float x = 1000.0f + 20.0f * float(f % 64);
+        camVob.trafo = zMAT4::MakeIdentity();
+        camVob.trafo.PostRotateX(8.0f);                         // a little downwards
+        camVob.trafo.SetTranslation(zVEC3(x, Height(x, z, -1e9f) + 180.0f, z));
+        cam.MakeCurrent();
+        zCPolygon::ResetClipPools();
+        level.tree->Render();
+        stats.leafs += level.tree->numLeafsRendered;
+        stats.hidden += zCBspTree::s_renderState.numNodesHidden;
+    }
+    stats.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+    stats.leafs /= frames;
+    stats.hidden /= frames;
+    return stats;
+}
+
+// ---- benchmarks ----
+void BM_BspBuild(benchmark::State& state)
+{
+    const int polys = int(state.range(0));
+    const int side = int(std::sqrt(polys / 2.0));
+    zTBenchLevel level;
+    MakeTerrain(level, side, side, 0, -1e9f);
+    for (auto _ : state) {
+        zCBspTree tree;
+        tree.Build(level.constr.get());
+        benchmark::DoNotOptimize(tree.bspRoot);
+        state.PauseTiming();
+        tree.DisposeTree();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * level.numPolys);   // polygons per second
+}
+BENCHMARK(BM_BspBuild)->Arg(10000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_BspOutdoorFrame(benchmark::State& state)
+{
+    InstallBenchCalls();
+    zLOG::SetConsoleOutput(0);
+    zTBenchLevel level;
+    MakeTerrain(level, 316, 316, 1000, 12000.0f);               // ~200,000 polygons
+    BuildLevel(level);
+    zTFrameStats stats;
+    for (auto _ : state)
+        stats = RunPath(level, 64, 2000.0f, 60.0f);
+    state.counters["ms_per_frame"] = stats.ms;
+    state.counters["leafs_drawn"] = stats.leafs;
+    state.counters["nodes_hidden"] = stats.hidden;
+    state.counters["polys"] = level.numPolys;
+}
+BENCHMARK(BM_BspOutdoorFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same path before a ridge, with the land behind it four times as deep.
+void BM_BspBehindRidge(benchmark::State& state)
+{
+    InstallBenchCalls();
+    zLOG::SetConsoleOutput(0);
+    zTBenchLevel small, large;
+    MakeTerrain(small, 160, 160, 0, 6000.0f);
+    MakeTerrain(large, 160, 640, 0, 6000.0f);
+    BuildLevel(small);
+    BuildLevel(large);
+    zTFrameStats a, b;
+    for (auto _ : state) {
+        a = RunPath(small, 64, 1000.0f, 30.0f);
+        b = RunPath(large, 64, 1000.0f, 30.0f);
+    }
+    state.counters["ms_small"] = a.ms;
+    state.counters["ms_large"] = b.ms;
+    state.counters["ratio_large_vs_small"] = b.ms / a.ms;
+    state.counters["nodes_hidden_large"] = b.hidden;
+}
+BENCHMARK(BM_BspBehindRidge)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
