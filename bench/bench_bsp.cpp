@@ -22,7 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -75,39 +75,6 @@ struct zTBenchLevel {
     }
 };
 
-// Splits a block of grid cells along its longer side until a leaf holds at
-// most 8 cells; the cells' polygons go to the leafs.
-void SplitCells(zCBspConstrNode* node, const std::vector<std::vector<zCPolygon*>>& cellPolys, int cellsX,
-                float cellSize, int x0, int z0, int x1, int z1)
-{
-    if ((x1 - x0) * (z1 - z0) <= 8) {
-        for (int z = z0; z < z1; z++)
-            for (int x = x0; x < x1; x++)
-                for (zCPolygon* p : cellPolys[size_t(z * cellsX + x)])
-                    node->AddPoly(p);
-    } else {
-        // Halve the longer side with an axis plane; the front child takes the upper half.
-        const bool alongX = x1 - x0 >= z1 - z0;
-        const int mid = alongX ? (x0 + x1) / 2 : (z0 + z1) / 2;
-        node->plane = zPLANE{mid * cellSize, alongX ? zVEC3(1, 0, 0) : zVEC3(0, 0, 1)};
-        node->front = new zCBspConstrNode(node);
-        node->back = new zCBspConstrNode(node);
-        if (alongX) {
-            SplitCells(node->front, cellPolys, cellsX, cellSize, mid, z0, x1, z1);
-            SplitCells(node->back, cellPolys, cellsX, cellSize, x0, z0, mid, z1);
-        } else {
-            SplitCells(node->front, cellPolys, cellsX, cellSize, x0, mid, x1, z1);
-            SplitCells(node->back, cellPolys, cellsX, cellSize, x0, z0, x1, mid);
-        }
-    }
-    node->bbox3D.InitEmpty();
-    for (zTBspConstrPolyEntry* e = node->polyList; e; e = e->next)
-        for (int i = 0; i < e->poly->polyNumVert; i++)
-            node->bbox3D.AddPoint(e->poly->vertex[i]->position);
-    if (node->front) node->bbox3D.Union(node->front->bbox3D);
-    if (node->back) node->bbox3D.Union(node->back->bbox3D);
-}
-
 // Terrain height: rolling ridges across z, one high ridge at ridgeZ.
 float Height(float x, float z, float ridgeZ)
 {
@@ -116,40 +83,82 @@ float Height(float x, float z, float ridgeZ)
     return rolling + (d < 2000.0f ? 1500.0f * (1.0f - d / 2000.0f) : 0.0f);
 }
 
-// A grid of cellsX x cellsZ cells, two triangles each; vobs spread over it.
+// A terrain grid of cellsX x cellsZ cells of 100 units, two triangles each.
+struct zTTerrain {
+    zTBenchLevel& level;
+    int         cellsX, cellsZ;
+    std::vector<zCMeshVertex*> verts;                           // (cellsX + 1) x (cellsZ + 1) grid points
+    std::vector<std::vector<zCPolygon*>> cellPolys;
+
+    zCMeshVertex* At(int x, int z) { return verts[size_t(z * (cellsX + 1) + x)]; }
+
+    // Facing up, wound as CalcNormal expects; steep faces are occluders.
+    zCPolygon* Tri(zCMeshVertex* a, zCMeshVertex* b, zCMeshVertex* c, uint8_t flags)
+    {
+        const bool down = ((a->position - b->position) ^ (c->position - b->position)).y < 0.0f;
+        zCPolygon* p = down ? level.constr->mesh->AddPoly(a, c, b) : level.constr->mesh->AddPoly(a, b, c);
+        p->SetMaterial(level.mat);
+        p->flags = uint8_t(flags | (p->polyPlane.normal.y < 0.8f ? 4 : 0));
+        return p;
+    }
+
+    // Halves a block on its longer side until a leaf holds at most 8 cells.
+    // Blocks of up to 16 x 16 cells also get 8 coarse triangles over their
+    // corners and midpoints, the level-of-detail polygons a compile makes.
+    void Split(zCBspConstrNode* node, int x0, int z0, int x1, int z1)
+    {
+        if ((x1 - x0) * (z1 - z0) <= 8) {
+            for (int z = z0; z < z1; z++)
+                for (int x = x0; x < x1; x++)
+                    for (zCPolygon* p : cellPolys[size_t(z * cellsX + x)])
+                        node->AddPoly(p);
+        } else {
+            const bool alongX = x1 - x0 >= z1 - z0;
+            const int mid = alongX ? (x0 + x1) / 2 : (z0 + z1) / 2;
+            node->plane = zPLANE{mid * 100.0f, alongX ? zVEC3(1, 0, 0) : zVEC3(0, 0, 1)};
+            node->front = new zCBspConstrNode(node);
+            node->back = new zCBspConstrNode(node);
+            Split(node->front, alongX ? mid : x0, alongX ? z0 : mid, x1, z1);
+            Split(node->back, x0, z0, alongX ? mid : x1, alongX ? z1 : mid);
+            if ((x1 - x0) <= 16 && (z1 - z0) <= 16) {
+                const int xs[3] = {x0, (x0 + x1) / 2, x1}, zs[3] = {z0, (z0 + z1) / 2, z1};
+                for (int j = 0; j < 2; j++)
+                    for (int i = 0; i < 2; i++) {
+                        node->AddPoly(Tri(At(xs[i], zs[j]), At(xs[i], zs[j + 1]), At(xs[i + 1], zs[j + 1]), 0x10));
+                        node->AddPoly(Tri(At(xs[i], zs[j]), At(xs[i + 1], zs[j + 1]), At(xs[i + 1], zs[j]), 0x10));
+                    }
+            }
+        }
+        node->bbox3D.InitEmpty();
+        for (zTBspConstrPolyEntry* e = node->polyList; e; e = e->next)
+            for (int i = 0; i < e->poly->polyNumVert; i++)
+                node->bbox3D.AddPoint(e->poly->vertex[i]->position);
+        if (node->front) node->bbox3D.Union(node->front->bbox3D);
+        if (node->back) node->bbox3D.Union(node->back->bbox3D);
+    }
+};
+
+// The terrain's tree, and vobs spread over it.
 void MakeTerrain(zTBenchLevel& level, int cellsX, int cellsZ, int numVobs, float ridgeZ)
 {
-    const float cell = 100.0f;
     zCMesh* mesh = level.constr->mesh;
     level.constr->bspTreeMode = zBSP_MODE_OUTDOOR;
     level.mat = new zCMaterial;
-    std::vector<zCMeshVertex*> verts(size_t((cellsX + 1) * (cellsZ + 1)));
+    zTTerrain t{level, cellsX, cellsZ, {}, std::vector<std::vector<zCPolygon*>>(size_t(cellsX * cellsZ))};
     for (int z = 0; z <= cellsZ; z++)
         for (int x = 0; x <= cellsX; x++)
-            verts[size_t(z * (cellsX + 1) + x)] = mesh->AddVertex(zVEC3(x * cell, Height(x * cell, z * cell, ridgeZ), z * cell));
-    std::vector<std::vector<zCPolygon*>> cellPolys(size_t(cellsX * cellsZ));
+            t.verts.push_back(mesh->AddVertex(zVEC3(x * 100.0f, Height(x * 100.0f, z * 100.0f, ridgeZ), z * 100.0f)));
     for (int z = 0; z < cellsZ; z++)
         for (int x = 0; x < cellsX; x++) {
-            zCMeshVertex* a = verts[size_t(z * (cellsX + 1) + x)];
-            zCMeshVertex* b = verts[size_t(z * (cellsX + 1) + x + 1)];
-            zCMeshVertex* c = verts[size_t((z + 1) * (cellsX + 1) + x + 1)];
-            zCMeshVertex* d = verts[size_t((z + 1) * (cellsX + 1) + x)];
-            for (zCPolygon* p : {mesh->AddPoly(a, d, c), mesh->AddPoly(a, c, b)}) {
-                p->SetMaterial(level.mat);
-                if (p->polyPlane.normal.y < 0.0f) {             // facing up, seen from above
-                    p->polyPlane.normal = -p->polyPlane.normal;
-                    p->polyPlane.distance = -p->polyPlane.distance;
-                }
-                if (p->polyPlane.normal.y < 0.8f)               // steep ridge faces hide what is behind
-                    p->flags |= 4;
-                cellPolys[size_t(z * cellsX + x)].push_back(p);
-            }
+            std::vector<zCPolygon*>& cell = t.cellPolys[size_t(z * cellsX + x)];
+            cell.push_back(t.Tri(t.At(x, z), t.At(x, z + 1), t.At(x + 1, z + 1), 0));
+            cell.push_back(t.Tri(t.At(x, z), t.At(x + 1, z + 1), t.At(x + 1, z), 0));
         }
+    t.Split(level.constr.get(), 0, 0, cellsX, cellsZ);
     level.numPolys = mesh->numPoly;
-    SplitCells(level.constr.get(), cellPolys, cellsX, cell, 0, 0, cellsX, cellsZ);
     level.vobs.resize(size_t(numVobs));
     for (int i = 0; i < numVobs; i++) {
-        const float x = float((i * 7919) % cellsX) * cell + 50.0f, z = float((i * 104729) % cellsZ) * cell + 50.0f;
+        const float x = float((i * 7919) % cellsX) * 100.0f + 50.0f, z = float((i * 104729) % cellsZ) * 100.0f + 50.0f;
         level.vobs[size_t(i)].trafo.SetTranslation(zVEC3(x, Height(x, z, ridgeZ) + 50.0f, z));
     }
 }
@@ -198,7 +207,8 @@ zTFrameStats RunPath(zTBenchLevel& level, int frames, float startZ, float step)
     cam.vobFarClipZ = 3000;
     cam.SetVob(reinterpret_cast<zCVob*>(&camVob));
     zTFrameStats stats;
-    const auto start = std::chrono::steady_clock::now();
+    timespec start, end;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);             // one core's time, whatever the machine's load
     for (int f = 0; f < frames; f++) {
         const float z = startZ + step * float(f % 64);
         const float x = 1000.0f + 20.0f * float(f % 64);
@@ -211,7 +221,8 @@ zTFrameStats RunPath(zTBenchLevel& level, int frames, float startZ, float step)
         stats.leafs += level.tree->numLeafsRendered;
         stats.hidden += zCBspTree::s_renderState.numNodesHidden;
     }
-    stats.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    stats.ms = ((end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) * 1e-6) / frames;
     stats.leafs /= frames;
     stats.hidden /= frames;
     return stats;
@@ -241,7 +252,7 @@ void BM_BspOutdoorFrame(benchmark::State& state)
     InstallBenchCalls();
     zLOG::SetConsoleOutput(0);
     zTBenchLevel level;
-    MakeTerrain(level, 316, 316, 1000, 12000.0f);               // ~200,000 polygons
+    MakeTerrain(level, 240, 240, 1000, 12000.0f);               // ~200,000 polygons with the coarse ones
     BuildLevel(level);
     zTFrameStats stats;
     for (auto _ : state)

@@ -272,11 +272,14 @@ int zLeafPolyGroup(const zCPolygon* poly)
     return (poly->flags & 8) ? 2 : 0;
 }
 
+// Two partitions, nothing allocated: the order within a group is free.
 void zSortPolyRange(zCBspTreeNodeBase* record)
 {
-    if (record->polyList && record->numPolys > 1)
-        std::stable_sort(record->polyList, record->polyList + record->numPolys,
-                         [](const zCPolygon* a, const zCPolygon* b) { return zLeafPolyGroup(a) < zLeafPolyGroup(b); });
+    if (!record->polyList || record->numPolys < 2)
+        return;
+    zCPolygon** end = record->polyList + record->numPolys;
+    zCPolygon** portals = std::partition(record->polyList, end, [](const zCPolygon* p) { return zLeafPolyGroup(p) == 0; });
+    std::partition(portals, end, [](const zCPolygon* p) { return zLeafPolyGroup(p) == 1; });
 }
 
 } // namespace
