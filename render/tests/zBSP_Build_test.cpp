@@ -307,6 +307,38 @@ TEST_F(zCBspBuildTest, LeafListsAreSortedPlainThenPortalsThenSectorPolygons)
     EXPECT_EQ(zLeafPolys(tree.bspRoot), (std::vector<zCPolygon*>{plain, portal, sectorPoly}));
 }
 
+TEST_F(zCBspBuildTest, VobsOfTheOldTreeAreFiledIntoTheNewOneAndDisposeEmptiesIt)
+{
+    static std::vector<std::pair<zCBspTree*, zCVob*>> refiled;
+    refiled.clear();
+    zCBspTree::s_worldCalls.RefileVob = [](zCBspTree* t, zCVob* v) { refiled.push_back({t, v}); };
+    zTBspTestVob a, b;
+    zCBspTree tree;
+    static_cast<zCBspTreeLeaf*>(tree.bspRoot)->leafVobList.Append(a.AsVob());   // filed before any build
+    Poly(&constr, 0);
+    zConstrCalcBoxes(&constr);
+    tree.Build(&constr);
+    ASSERT_EQ(refiled.size(), 1u);
+    EXPECT_EQ(refiled[0].first, &tree);
+    tree.leafList[0].leafVobList.Append(a.AsVob());
+    tree.leafList[0].leafVobList.Append(b.AsVob());
+    tree.leafList[0].leafVobList.Append(a.AsVob());
+    refiled.clear();
+    tree.Build(&constr);                                        // again: each vob once, in order
+    EXPECT_EQ(refiled, (std::vector<std::pair<zCBspTree*, zCVob*>>{{&tree, a.AsVob()}, {&tree, b.AsVob()}}));
+    EXPECT_EQ(constr.mesh->GetRefCtr(), 2);                     // the old tree's reference went with it
+
+    tree.renderStampCtr = 9;
+    tree.DisposeTree();
+    EXPECT_TRUE(tree.bspRoot->IsLeaf());
+    EXPECT_EQ(tree.bspRoot->numPolys, 0);
+    EXPECT_EQ(tree.numNodes, 0);
+    EXPECT_EQ(tree.renderStampCtr, 0);
+    EXPECT_EQ(tree.converted, 0);
+    EXPECT_EQ(tree.mesh, nullptr);
+    EXPECT_EQ(constr.mesh->GetRefCtr(), 1);
+}
+
 TEST(zCBspSectorTest, TheCentreIsTheMeanOfThePortalCentresAndZeroWithoutPortals)
 {
     zCPolyKit kit;

@@ -230,6 +230,30 @@ TEST_F(zCBspOutdoorTest, InsideASectorWithoutOpeningsTheScreenIsClearedBeforeThe
     EXPECT_EQ(zCBspTree::s_renderState.numSectorsVisited, 1);
 }
 
+TEST_F(zCBspOutdoorTest, PolygonsAndVobsSharedByLeafsAreDrawnOnceAFrame)
+{
+    const zTConstrFork fork = zConstrFork(&constr, zPLANE{150.0f, zVEC3(0, 0, 1)}, zPLANE{0.0f, zVEC3(1, 0, 0)});
+    zCPolygon* shared = Facing(nullptr, 0, 10, 150, 20, plain);
+    for (zCBspConstrNode* leaf : {fork.innerFront, fork.innerBack, fork.back})
+        leaf->AddPoly(shared);
+    Facing(fork.innerFront, 30, 10, 300, 10, plain);
+    Facing(fork.innerBack, -30, 10, 300, 10, plain);
+    Facing(fork.back, 0, 10, 100, 5, plain);
+    Build();
+    vob.name = "v";
+    for (int i = 0; i < 3; i++)
+        tree.leafList[i].leafVobList.Append(vob.AsVob());
+    for (int frame = 1; frame <= 2; frame++) {
+        rnd.drawn.clear();
+        zCPolygon::ResetClipPools();
+        tree.Render();
+        EXPECT_EQ(Draws(shared), 1);
+        EXPECT_EQ(rnd.drawn.size(), 4u);
+        EXPECT_EQ(vob.renders, frame);
+        EXPECT_EQ(tree.numLeafsRendered, 3);
+    }
+}
+
 TEST_F(zCBspOutdoorTest, NearOccludersHideBoxesBehindThemExceptNodesOfTwoPolygons)
 {
     // Root splits z at 200; behind it (the camera's side) a wall close to

@@ -40,6 +40,7 @@ public:
         log.push_back("DrawLightmapPass " + std::to_string(count));
     }
     int         HasCapability(int capability) override { return capability == 0 ? multiTexture : 0; }
+    void        DrawLineDepth(int, int, float, int, int, float, int color) override { depthLineColors.push_back(color); }
     void        Vid_Clear(zTRGBA& c) override
     {
         log.push_back("Vid_Clear " + std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b) +
@@ -50,6 +51,7 @@ public:
     std::vector<zCPolygon*> drawn;
     std::vector<int> alphas;
     std::vector<zCPolygon*> lightmapPass;
+    std::vector<int> depthLineColors;
 
 private:
     zTEventLog& log;
