@@ -79,6 +79,24 @@ bool zIsLeaf(const zCBspTreeNodeBase* node)
 
 } // namespace
 
+// ============================================================================
+//  zTBspWalk
+// ============================================================================
+void zTBspWalk::Push(zCBspTreeNodeBase* node, int clipFlags, int vobTest)
+{
+    if (node)
+        pending.push_back({node, clipFlags, vobTest});
+}
+
+bool zTBspWalk::Pop(zTEntry& entry)
+{
+    if (pending.empty())
+        return false;
+    entry = pending.back();
+    pending.pop_back();
+    return true;
+}
+
 void zTBspRenderState::Reset()
 {
     zCBspTree::s_currentTree = nullptr;
@@ -306,44 +324,52 @@ void zCBspTree::DrawTextureBatches()
 // ============================================================================
 //  Indoor walk
 // ============================================================================
-void zCBspTreeNode::RenderIndoor(zCBspTreeNodeBase* node, int clipFlags)
+void zCBspTreeNode::RenderIndoor(zCBspTreeNodeBase* root, int rootClipFlags)
 {
     const zCRenderCamera* cam = zCRenderCamera::activeCam;
-    if (!node || !cam)
+    if (!cam)
         return;
-    switch (cam->ClassifyBBox3D(node->bbox3D, clipFlags)) {
-    case 0:
-        RenderIndoorNoClip(node);
-        return;
-    case 1:
-        return;
-    default:
-        break;
+    zTBspWalk walk;
+    walk.Push(root, rootClipFlags);
+    zTBspWalk::zTEntry e;
+    while (walk.Pop(e)) {
+        switch (cam->ClassifyBBox3D(e.node->bbox3D, e.clipFlags)) {
+        case 0:
+            RenderIndoorNoClip(e.node);
+            continue;
+        case 1:
+            continue;
+        default:
+            break;
+        }
+        if (zIsLeaf(e.node)) {
+            zCBspTreeLeaf* leaf = static_cast<zCBspTreeLeaf*>(e.node);
+            zCBspTreeLeaf::CollectVobs(leaf);
+            zCBspTreeLeaf::RenderPolysIndoor(leaf, e.clipFlags);
+            continue;
+        }
+        const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(e.node);
+        walk.Push(inner->back, e.clipFlags);                    // the front subtree goes first
+        walk.Push(inner->front, e.clipFlags);
     }
-    if (zIsLeaf(node)) {
-        zCBspTreeLeaf* leaf = static_cast<zCBspTreeLeaf*>(node);
-        zCBspTreeLeaf::CollectVobs(leaf);
-        zCBspTreeLeaf::RenderPolysIndoor(leaf, clipFlags);
-        return;
-    }
-    zCBspTreeNode* inner = static_cast<zCBspTreeNode*>(node);
-    if (inner->front) RenderIndoor(inner->front, clipFlags);
-    if (inner->back) RenderIndoor(inner->back, clipFlags);
 }
 
-void zCBspTreeNode::RenderIndoorNoClip(zCBspTreeNodeBase* node)
+void zCBspTreeNode::RenderIndoorNoClip(zCBspTreeNodeBase* root)
 {
-    if (!node)
-        return;
-    if (zIsLeaf(node)) {
-        zCBspTreeLeaf* leaf = static_cast<zCBspTreeLeaf*>(node);
-        zCBspTreeLeaf::CollectVobs(leaf);
-        zCBspTreeLeaf::RenderPolysIndoor(leaf, 0);
-        return;
+    zTBspWalk walk;
+    walk.Push(root, 0);
+    zTBspWalk::zTEntry e;
+    while (walk.Pop(e)) {
+        if (zIsLeaf(e.node)) {
+            zCBspTreeLeaf* leaf = static_cast<zCBspTreeLeaf*>(e.node);
+            zCBspTreeLeaf::CollectVobs(leaf);
+            zCBspTreeLeaf::RenderPolysIndoor(leaf, 0);
+            continue;
+        }
+        const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(e.node);
+        walk.Push(inner->back, 0);
+        walk.Push(inner->front, 0);
     }
-    zCBspTreeNode* inner = static_cast<zCBspTreeNode*>(node);
-    RenderIndoorNoClip(inner->front);
-    RenderIndoorNoClip(inner->back);
 }
 
 void zCBspTreeLeaf::RenderPolysIndoor(zCBspTreeLeaf* leaf, int clipFlags)
@@ -377,44 +403,47 @@ void zCBspTreeLeaf::CollectLights(zCBspTreeNodeBase* node)
 // ============================================================================
 //  Outdoor walk
 // ============================================================================
-void zCBspTreeNode::RenderOutdoor(zCBspTreeNodeBase* node, int clipFlags, int vobTest)
+// The far child waits on the walk's stack while the near one is drawn, so
+// the order is front to back without recursion.
+void zCBspTreeNode::RenderOutdoor(zCBspTreeNodeBase* root, int rootClipFlags, int rootVobTest)
 {
     const zCRenderCamera* cam = zCRenderCamera::activeCam;
     zCBspTree* tree = zCBspTree::s_currentTree;
     if (!cam || !tree || !tree->bspRoot)
         return;
     const zVEC3 camPos = zCameraVobPosition();
-    while (node) {
+    const float reach = std::min(tree->bspRoot->bbox3D.maxs.y, zCRenderCamera::activeCamPos.y);
+    zTBspWalk walk;
+    walk.Push(root, rootClipFlags, rootVobTest);
+    zTBspWalk::zTEntry e;
+    while (walk.Pop(e)) {
+        zCBspTreeNodeBase* node = e.node;
+        int clipFlags = e.clipFlags, vobTest = e.vobTest;
         if (clipFlags > 0) {
-            zAABB3D testBox = node->bbox3D;
-            const float reach = std::min(tree->bspRoot->bbox3D.maxs.y, zCRenderCamera::activeCamPos.y);
+            zAABB3D testBox = node->bbox3D;                     // what stands below the eye stays in view
             testBox.maxs.y = std::max(testBox.maxs.y, reach);
             if (cam->ClassifyBBox3D(testBox, clipFlags) == 1)
-                return;
+                continue;
         }
         if (vobTest)
             vobTest = node->bbox3D.ClassifyToPlaneType(tree->vobFarPlane, tree->vobFarPlaneSignbits) != zPLANE_BEHIND;
         if (node->numPolys > 2 && !zCBspTree::HorizonTestBox(node->bbox3D, clipFlags)) {
             S().numNodesHidden++;
-            return;
+            continue;
         }
 
         const bool leaf = zIsLeaf(node);
-        zCBspTreeNode* inner = leaf ? nullptr : static_cast<zCBspTreeNode*>(node);
+        const zCBspTreeNode* inner = leaf ? nullptr : static_cast<const zCBspTreeNode*>(node);
         if (leaf || (inner->lodFlag && zCRenderCamera::GetScreenArea(node->bbox3D) <= zLOD_SCREEN_AREA)) {
             if (vobTest)
                 CollectVobsSubtree(node, clipFlags);
             if (clipFlags <= 0 || cam->ClassifyBBox3D(node->bbox3D, clipFlags) != 1)
                 zCBspTreeLeaf::RenderPolysOutdoor(node, clipFlags);
-            return;
+            continue;
         }
-        if (camPos * inner->plane.normal > inner->plane.distance) {
-            if (inner->front) RenderOutdoor(inner->front, clipFlags, vobTest);
-            node = inner->back;
-        } else {
-            if (inner->back) RenderOutdoor(inner->back, clipFlags, vobTest);
-            node = inner->front;
-        }
+        const bool inFront = camPos * inner->plane.normal > inner->plane.distance;
+        walk.Push(inFront ? inner->back : inner->front, clipFlags, vobTest);
+        walk.Push(inFront ? inner->front : inner->back, clipFlags, vobTest);
     }
 }
 

@@ -24,6 +24,7 @@
 
 class zCBspSector;
 class zCBspTree;
+class zCBspTreeNodeBase;
 class zCPolygon;
 class zCTexture;
 class zCVob;
@@ -93,6 +94,22 @@ struct zTBspRenderState {
     int             camLightRange = 7000;                       // the game changes it
 
     void            Reset();
+};
+
+// The subtrees a tree walk has still to visit, last pushed first. Walks keep
+// them here rather than on the call stack, so that a degenerate tree of any
+// depth is drawn without deep recursion.
+struct zTBspWalk {
+    struct zTEntry {
+        zCBspTreeNodeBase* node;
+        int         clipFlags;
+        int         vobTest;
+    };
+
+    void            Push(zCBspTreeNodeBase* node, int clipFlags, int vobTest = 0);   // null: nothing
+    bool            Pop(zTEntry& entry);                        // false when done
+
+    std::vector<zTEntry> pending;
 };
 
 struct zTBspHorizon {

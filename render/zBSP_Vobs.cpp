@@ -82,10 +82,11 @@ void zCBspTreeLeaf::CollectVobsInSector(zCBspTreeLeaf* leaf, zCBspSector* sector
     }
 }
 
-void zCBspTreeNode::CollectVobsSubtree(zCBspTreeNodeBase* node, int clipFlags)
+void zCBspTreeNode::CollectVobsSubtree(zCBspTreeNodeBase* root, int rootClipFlags)
 {
     const zCBspTree* tree = zCBspTree::s_currentTree;
-    if (!node || !tree)
+    const zCRenderCamera* cam = zCRenderCamera::activeCam;
+    if (!tree)
         return;
     const bool outdoor = tree->bspTreeMode != zBSP_MODE_INDOOR;
     auto collectLeaf = [outdoor](zCBspTreeLeaf* leaf) {
@@ -94,21 +95,25 @@ void zCBspTreeNode::CollectVobsSubtree(zCBspTreeNodeBase* node, int clipFlags)
         else
             zCBspTreeLeaf::CollectVobs(leaf);
     };
-    if (node->nodeType == zBSP_LEAF) {
-        collectLeaf(static_cast<zCBspTreeLeaf*>(node));
-        return;
+    zTBspWalk walk;
+    walk.Push(root, rootClipFlags);
+    zTBspWalk::zTEntry e;
+    while (walk.Pop(e)) {
+        if (e.node->nodeType == zBSP_LEAF) {
+            collectLeaf(static_cast<zCBspTreeLeaf*>(e.node));
+            continue;
+        }
+        zCBspTreeNode* inner = static_cast<zCBspTreeNode*>(e.node);
+        if (e.clipFlags <= 0) {
+            for (int i = 0; inner->firstLeaf && i < inner->numLeafs; i++)
+                collectLeaf(&inner->firstLeaf[i]);
+            continue;
+        }
+        if (cam && cam->ClassifyBBox3D(inner->bbox3D, e.clipFlags) == 1)
+            continue;
+        walk.Push(inner->back, e.clipFlags);
+        walk.Push(inner->front, e.clipFlags);
     }
-    zCBspTreeNode* inner = static_cast<zCBspTreeNode*>(node);
-    if (clipFlags <= 0) {
-        for (int i = 0; inner->firstLeaf && i < inner->numLeafs; i++)
-            collectLeaf(&inner->firstLeaf[i]);
-        return;
-    }
-    const zCRenderCamera* cam = zCRenderCamera::activeCam;
-    if (cam && cam->ClassifyBBox3D(node->bbox3D, clipFlags) == 1)
-        return;
-    CollectVobsSubtree(inner->front, clipFlags);
-    CollectVobsSubtree(inner->back, clipFlags);
 }
 
 // ============================================================================
