@@ -17,6 +17,7 @@
 #include "zCamera.h"
 #include "zMaterial.h"
 #include "zPolygon.h"
+#include "zPortal.h"
 #include "zRenderer.h"
 #include "tests/zBareRenderer.h"
 
@@ -24,6 +25,7 @@
 
 #include <ctime>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -187,8 +189,9 @@ void BuildLevel(zTBenchLevel& level)
 
 struct zTFrameStats { double ms = 0; double leafs = 0; double hidden = 0; };
 
-// Renders `frames` frames along z at walking height; per-frame averages.
-zTFrameStats RunPath(zTBenchLevel& level, int frames, float startZ, float step)
+// Renders `frames` frames along a camera path; per-frame averages.
+zTFrameStats RunFrames(zTBenchLevel& level, int frames, zVEC3 (*eyeAt)(int frame, float startZ, float step),
+                       float startZ, float step)
 {
     static zCBenchNullRenderer rnd;
     zrenderer = &rnd;
@@ -210,11 +213,9 @@ zTFrameStats RunPath(zTBenchLevel& level, int frames, float startZ, float step)
     timespec start, end;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);             // one core's time, whatever the machine's load
     for (int f = 0; f < frames; f++) {
-        const float z = startZ + step * float(f % 64);
-        const float x = 1000.0f + 20.0f * float(f % 64);
         camVob.trafo = zMAT4::MakeIdentity();
         camVob.trafo.PostRotateX(8.0f);                         // a little downwards
-        camVob.trafo.SetTranslation(zVEC3(x, Height(x, z, -1e9f) + 180.0f, z));
+        camVob.trafo.SetTranslation(eyeAt(f, startZ, step));
         cam.MakeCurrent();
         zCPolygon::ResetClipPools();
         level.tree->Render();
@@ -226,6 +227,98 @@ zTFrameStats RunPath(zTBenchLevel& level, int frames, float startZ, float step)
     stats.leafs /= frames;
     stats.hidden /= frames;
     return stats;
+}
+
+// Over the terrain at walking height.
+zVEC3 TerrainEye(int f, float startZ, float step)
+{
+    const float z = startZ + step * float(f % 64);
+    const float x = 1000.0f + 20.0f * float(f % 64);
+    return zVEC3(x, Height(x, z, -1e9f) + 180.0f, z);
+}
+
+zTFrameStats RunPath(zTBenchLevel& level, int frames, float startZ, float step)
+{
+    return RunFrames(level, frames, &TerrainEye, startZ, step);
+}
+
+// A row of rooms along z, 1000 x 400 x 1000 units each, walls split into
+// g x g quads facing inwards; a door portal joins each room to the next.
+// Each room is a leaf; the tree halves the row at room boundaries.
+struct zTRooms {
+    zTBenchLevel& level;
+    std::deque<zCPortal> portals;
+    std::vector<zCBspConstrNode*> roomLeafs;
+
+    void Wall(zCBspConstrNode* leaf, const zVEC3& origin, const zVEC3& du, const zVEC3& dv, int g)
+    {
+        zCMesh* mesh = level.constr->mesh;
+        for (int j = 0; j < g; j++)
+            for (int i = 0; i < g; i++) {
+                const zVEC3 o = origin + du * (float(i) / g) + dv * (float(j) / g);
+                zCPolygon* p = mesh->AddQuad(mesh->AddVertex(o), mesh->AddVertex(o + dv * (1.0f / g)),
+                                             mesh->AddVertex(o + dv * (1.0f / g) + du * (1.0f / g)),
+                                             mesh->AddVertex(o + du * (1.0f / g)));
+                p->SetMaterial(level.mat);
+                leaf->AddPoly(p);
+            }
+    }
+
+    zCBspConstrNode* Split(zCBspConstrNode* node, int first, int last)
+    {
+        if (first == last) {
+            roomLeafs[size_t(first)] = node;
+            return node;
+        }
+        const int mid = (first + last + 1) / 2;
+        node->plane = zPLANE{mid * 1000.0f, zVEC3(0, 0, 1)};
+        node->front = Split(new zCBspConstrNode(node), mid, last);
+        node->back = Split(new zCBspConstrNode(node), first, mid - 1);
+        return node;
+    }
+};
+
+void MakeRooms(zTBenchLevel& level, zTRooms& rooms, int numRooms, int g)
+{
+    level.mat = new zCMaterial;
+    rooms.roomLeafs.resize(size_t(numRooms));
+    rooms.Split(level.constr.get(), 0, numRooms - 1);
+    for (int r = 0; r < numRooms; r++) {
+        zCBspConstrNode* leaf = rooms.roomLeafs[size_t(r)];
+        const float z0 = r * 1000.0f;
+        const zVEC3 x(1000, 0, 0), y(0, 400, 0), z(0, 0, 1000);
+        rooms.Wall(leaf, zVEC3(-500, 0, z0), z, x, g);                  // floor
+        rooms.Wall(leaf, zVEC3(-500, 400, z0), x, z, g);                // ceiling
+        rooms.Wall(leaf, zVEC3(-500, 0, z0), y, z, g);                  // left
+        rooms.Wall(leaf, zVEC3(500, 0, z0), z, y, g);                   // right
+        if (r + 1 < numRooms) {
+            rooms.portals.emplace_back();
+            zCPortal& door = rooms.portals.back();
+            door.CreateFromPlane(zPLANE{z0 + 1000.0f, zVEC3(0, 0, 1)}, level.constr->mesh);
+            door.backNode = leaf;
+            door.frontNode = rooms.roomLeafs[size_t(r + 1)];
+            leaf->AddPoly(&door);
+            rooms.roomLeafs[size_t(r + 1)]->AddPoly(&door);
+        }
+        leaf->bbox3D = zAABB3D{zVEC3(-500, 0, z0), zVEC3(500, 400, z0 + 1000.0f)};
+    }
+    // Inner nodes hold the boxes of their rooms (children after parents in `order`).
+    std::vector<zCBspConstrNode*> order{level.constr.get()};
+    for (size_t i = 0; i < order.size(); i++) {
+        if (order[i]->front) order.push_back(order[i]->front);
+        if (order[i]->back) order.push_back(order[i]->back);
+    }
+    for (size_t i = order.size(); i-- > 0;)
+        if (!order[i]->IsLeaf()) {
+            order[i]->bbox3D = order[i]->front->bbox3D;
+            order[i]->bbox3D.Union(order[i]->back->bbox3D);
+        }
+    level.numPolys = level.constr->mesh->numPoly;
+}
+
+zVEC3 RoomEye(int f, float startZ, float step)
+{
+    return zVEC3(-200.0f + 6.0f * float(f % 64), 180.0f, startZ + step * float(f % 64));
 }
 
 // ---- benchmarks ----
@@ -263,6 +356,24 @@ void BM_BspOutdoorFrame(benchmark::State& state)
     state.counters["polys"] = level.numPolys;
 }
 BENCHMARK(BM_BspOutdoorFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BspIndoorFrame(benchmark::State& state)
+{
+    InstallBenchCalls();
+    zLOG::SetConsoleOutput(0);
+    zTBenchLevel level;
+    zTRooms rooms{level, {}, {}};
+    MakeRooms(level, rooms, 125, 10);                           // 50,000 polygons
+    BuildLevel(level);
+    zTFrameStats stats;
+    for (auto _ : state)
+        stats = RunFrames(level, 64, &RoomEye, 500.0f, 100.0f);
+    state.counters["ms_per_frame"] = stats.ms;
+    state.counters["leafs_drawn"] = stats.leafs;
+    state.counters["polys"] = level.numPolys;
+    level.tree.reset();                                         // before the portals its leafs name
+}
+BENCHMARK(BM_BspIndoorFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same path before a ridge, with the land behind it four times as deep.
 void BM_BspBehindRidge(benchmark::State& state)
