@@ -150,6 +150,10 @@ void zCBspTree::HorizonAddPoly(zCPolygon* poly)
             int j = zFloatToIntRound(from.vertScrX) / zTBspHorizon::COLUMN_WIDTH;
             const int end = std::min(zFloatToIntRound(to.vertScrX) / zTBspHorizon::COLUMN_WIDTH, H().numColumns);
             float g = from.vertScrY;
+            if (j < 0) {                                        // starts left of the screen: skip to column 0
+                g += slope * float(-int64_t(j));
+                j = 0;
+            }
             do {
                 const int column = zClampColumn(j);
                 if (g < H().height[column]) {

@@ -145,6 +145,10 @@ TEST_F(zCBspHorizonTest, WideViewportsAndCornersAtTheRightEdgeStayInsideTheColum
     zCBspTree::HorizonAddPoly(ScreenPoly({{4990, 100}, {5000, 90}, {4995, 300}}));
     EXPECT_EQ(H().height[1248], 300.0f);
     EXPECT_EQ(H().height[1249], 132.0f);
+    // Corners far outside the screen (the sector pass hands over unclamped
+    // outlines): only the columns on screen are walked.
+    zCBspTree::HorizonAddPoly(ScreenPoly({{-3.0e9f, 470}, {3.0e9f, 470}, {0, 479}}));
+    EXPECT_LT(H().height[0], 480.0f);
     zCBspTree::HorizonFillColumns(4000, 9000, 5.0f);
     EXPECT_EQ(H().height[1249], 5.0f);
     zAABB3D box{zVEC3(-10, -10, 100), zVEC3(10, 10, 120)};
