@@ -39,10 +39,15 @@
 #include "zBVolume.h"
 #include "zString.h"
 #include "zTree.h"
+#include "zBSP_Render.h"
 
 #include <cstdint>
 #include <type_traits>
 
+class zCBspConstrNode;
+class zCBspConstrTree;
+class zCRenderCamera;
+class zCTexture;
 class zCBspSector;
 class zCBspTreeLeaf;
 class zCBspTreeNode;
@@ -147,6 +152,12 @@ public:
     int             numLeafs = 0;
     uint8_t         planeType = 0;                              // sign bits, or zBSP_PLANE_AXIS + axis
     uint8_t         lodFlag = 0;                                // own range holds LOD polygons for the subtree
+
+    // ---- rendering (zBSP_Render.cpp, zBSP_Vobs.cpp) ----
+    static void     RenderIndoor(zCBspTreeNodeBase* node, int clipFlags);       // frustum tests, front child first
+    static void     RenderIndoorNoClip(zCBspTreeNodeBase* node);                // subtree wholly in view
+    static void     RenderOutdoor(zCBspTreeNodeBase* node, int clipFlags, int vobTest);  // near child first
+    static void     CollectVobsSubtree(zCBspTreeNodeBase* node, int clipFlags); // leafs not outside the frustum
 };
 
 // Visits every leaf a box reaches from `node` down, front side before back:
@@ -175,6 +186,18 @@ public:
 
     // ---- the data, after the common part ----
     zCArray<zCVob*> leafVobList;                                // vobs filed here; order not kept on unlinking
+
+    // ---- rendering (zBSP_Render.cpp, zBSP_Vobs.cpp) ----
+    static void     RenderPolysIndoor(zCBspTreeLeaf* leaf, int clipFlags);      // up to the first portal
+    static void     RenderPolysOutdoor(zCBspTreeNodeBase* node, int clipFlags); // a leaf or a LOD node
+    static void     CollectLights(zCBspTreeNodeBase* node);                     // its non-static light vobs
+    static void     CollectVobs(zCBspTreeLeaf* leaf);                           // into the rendered-vob list, once
+    static void     CollectVobsOutdoor(zCBspTreeLeaf* leaf);                    // vobs outside every sector
+    static void     CollectVobsInSector(zCBspTreeLeaf* leaf, zCBspSector* sector, const zAABB2D& box);
+                                                                // null sector: the vobs outside every sector
+
+private:
+    static void     RenderPortal(zCPolygon* portal, int clipFlags);             // fade, wall or sector pass
 };
 
 // ----------------------------------------------------------------------------
@@ -199,6 +222,11 @@ public:
     zAABB2D         activePortal{};                             // screen box of the visible part
     zVEC3           sectorCenter = zVEC3(0.0f, 0.0f, 0.0f);     // mean of the portals' centres; zero when loaded
     uint8_t         hasPNPortals = 0;                           // a portal material holds "PN:"; 0 when loaded
+
+    // ---- rendering (zBSP_Render.cpp, zBSP_Build.cpp) ----
+    void            ActivateThroughPortal(const zAABB2D& box, zCBspSector* from);  // visited this frame
+    void            RenderSector();                             // once per frame
+    void            CalcCenterByPortals();                      // zero without portals
 };
 
 // ----------------------------------------------------------------------------
@@ -281,6 +309,42 @@ public:
 
     void            FreeStorage();                              // nodes, leaves, polygon list, sectors; root
                                                                 // null (mesh and the rest untouched)
+
+    // ---- building and rendering (zBSP_Build.cpp, zBSP_Render.cpp, zBSP_Horizon.cpp, zBSP_Vobs.cpp) ----
+    void            Build(zCBspConstrTree* constrTree);         // converts it; the old tree's vobs re-filed
+    zCBspTreeNodeBase* BuildRecursive(const zCBspConstrNode* node);            // depth first, front first
+    void            SortLeafPolys(zCBspTreeNodeBase* root);     // plain, then portals, then sector polygons
+    void            TakeSectors(zCBspConstrTree* constrTree);   // outdoor: the sectors move over
+    void            MarkOccluders();                            // outdoor: occluder bits of the mesh
+
+    void            Render();                                   // through zCRenderCamera::activeCam
+    void            RenderVobList();                            // the gathered vobs, each in its own space
+    void            RenderActivatedSectors();                   // the sector pass's finishing step
+    static int      RenderPoly(zCPolygon* poly, int clipFlags); // 1 drawn (a portal: projected)
+    static int      TransformPoly(zCPolygon* poly);             // 0 when every corner is at the far clip
+    static void     DrawTextureBatches();                       // this frame's batches drawn and emptied
+
+    static void     ResetHorizon();                             // start state for the active camera
+    static void     HorizonFromSpans();                         // from s_horizon.spanList
+    static void     HorizonFillColumns(int firstX, int lastX, float height);
+    static void     HorizonAddPoly(zCPolygon* poly);            // occluders raise it along their top
+    static int      HorizonTestBox(const zAABB3D& box, int clipFlags);          // 0: hidden behind it
+
+    static zTBspRenderState s_renderState;
+    static zTBspHorizon     s_horizon;
+    static zTBspWorldCalls  s_worldCalls;                       // installed by the world layer
+
+private:
+    // building and rendering
+    void            SwapStorage(zCBspTree& other);
+    void            CopyPolyRange(const zCBspConstrNode* node, zCBspTreeNodeBase* record);
+    void            RelinkPortals(const zCBspConstrNode* node, zCBspTreeLeaf* leaf);
+    void            RenderIndoorTree();
+    void            RenderOutdoorTree(zCRenderCamera& cam);
+    void            RenderOutdoorFill();
+    static void     AddToTextureBatch(zCTexture* texture, zCPolygon* poly);
+    static void     AlignVobYaw(zCVob* vob);
+    void            DrawVobDebug(zCVob* vob, const zTBspVobDrawInfo& info, const zMAT4& savedCamMatrix);
 };
 
 // Front and back sector names of a portal material: "P:HALL_CAVE" gives

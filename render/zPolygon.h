@@ -29,6 +29,7 @@
 #include <cstdint>
 
 class zCMaterial;
+class zCMesh;
 class zCTexture;
 class zCVobLight;
 
@@ -108,6 +109,9 @@ public:
     bool            HasEdge(const zCMeshVertex* a, const zCMeshVertex* b) const;  // b follows a (closing edge too)
     int             ClassifyPlane(const zPLANE& plane) const;   // 2 on, 0 front, 1 behind, 3 spanning (0.001)
     int             ClassifyPlaneBSPBuild(const zPLANE& plane) const;  // the same with tolerance 0.5
+    void            SplitPolygon(const zPLANE& plane, zCPolygon* front, zCPolygon* back, zCMesh* mesh) const;
+                                                                // into two empty polygons; new corners go to
+                                                                // `mesh` (zBSP_Build.cpp)
 
     // Collision and tracing
     bool            CheckRayIntersection(const zVEC3& start, const zVEC3& dir, zVEC3& hit, float& t) const;     // front faces

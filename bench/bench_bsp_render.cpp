@@ -1,0 +1,400 @@
+// ============================================================================
+//  bench_bsp.cpp - render-BSP conversion and frames over generated levels
+//
+//  Levels are generated, never loaded: a ridged terrain grid split along
+//  axes into an outdoor construction tree (steep ridge faces marked as
+//  occluders), with vobs filed in the leafs they stand in. Build is timed
+//  per polygon (items per second);
+//  frames run along a camera path on a renderer that draws nothing and
+//  report the leafs drawn and the nodes the horizon hid per frame. The
+//  behind-the-ridge pair renders a level and the same level with four times
+//  the terrain behind its ridge; the ratio counter is the second's frame
+//  time over the first's.
+// ============================================================================
+#include "zBSP.h"
+#include "zBSP_Constr.h"
+#include "z3d.h"
+#include "zCamera.h"
+#include "zMaterial.h"
+#include "zPolygon.h"
+#include "zPortal.h"
+#include "zRenderer.h"
+#include "tests/zBareRenderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <cmath>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The null draw path: polygons are counted, nothing is drawn.
+class zCBenchNullRenderer : public zCBareRenderer {
+public:
+    void        DrawPoly(zCPolygon*) override { ++polys; }
+
+    long        polys = 0;
+};
+
+// ---- the vobs of the generated levels ----
+struct zTBenchVob {
+    zMAT4       trafo = zMAT4::MakeIdentity();
+    int         stamp = -1;
+};
+zTBenchVob& BenchVob(const zCVob* v) { return *reinterpret_cast<zTBenchVob*>(const_cast<zCVob*>(v)); }
+
+void InstallBenchCalls()
+{
+    zCRenderCamera::vobCalls.GetTrafoLocal = [](const zCVob* v) -> const zMAT4& { return BenchVob(v).trafo; };
+    zCRenderCamera::vobCalls.GetTrafoWorld = [](const zCVob* v) -> const zMAT4& { return BenchVob(v).trafo; };
+    zCRenderCamera::vobCalls.HasHomeWorld = [](const zCVob*) { return true; };
+    zTBspWorldCalls& w = zCBspTree::s_worldCalls;
+    w = zTBspWorldCalls{};
+    w.GetVobRenderStamp = [](const zCVob* v) { return BenchVob(v).stamp; };
+    w.SetVobRenderStamp = [](zCVob* v, int s) { BenchVob(v).stamp = s; };
+    w.GetVobType = [](const zCVob*) { return 0; };
+    w.IsStaticLight = [](const zCVob*) { return 1; };
+    w.GetVobDrawInfo = [](const zCVob*, zTBspVobDrawInfo& info) { info = zTBspVobDrawInfo{1, 0, 0, 1, 0}; };
+    w.RenderVob = [](zCVob*) { return 1; };
+}
+
+// ---- generated levels ----
+struct zTBenchLevel {
+    std::unique_ptr<zCBspConstrTree> constr = std::make_unique<zCBspConstrTree>();
+    std::unique_ptr<zCBspTree> tree;
+    std::vector<zTBenchVob> vobs;
+    zCMaterial* mat = nullptr;
+    int         numPolys = 0;
+
+    ~zTBenchLevel()
+    {
+        tree.reset();
+        constr.reset();
+        if (mat) mat->Release();
+    }
+};
+
+// Terrain height: rolling ridges across z, one high ridge at ridgeZ.
+float Height(float x, float z, float ridgeZ)
+{
+    const float rolling = 120.0f * std::fabs(std::sin(z * 0.0011f)) + 40.0f * std::sin(x * 0.003f);
+    const float d = std::fabs(z - ridgeZ);
+    return rolling + (d < 2000.0f ? 1500.0f * (1.0f - d / 2000.0f) : 0.0f);
+}
+
+// A terrain grid of cellsX x cellsZ cells of 100 units, two triangles each.
+struct zTTerrain {
+    zTBenchLevel& level;
+    int         cellsX, cellsZ;
+    std::vector<zCMeshVertex*> verts;                           // (cellsX + 1) x (cellsZ + 1) grid points
+    std::vector<std::vector<zCPolygon*>> cellPolys;
+
+    zCMeshVertex* At(int x, int z) { return verts[size_t(z * (cellsX + 1) + x)]; }
+
+    // Facing up, wound as CalcNormal expects; steep faces are occluders.
+    zCPolygon* Tri(zCMeshVertex* a, zCMeshVertex* b, zCMeshVertex* c, uint8_t flags)
+    {
+        const bool down = ((a->position - b->position) ^ (c->position - b->position)).y < 0.0f;
+        zCPolygon* p = down ? level.constr->mesh->AddPoly(a, c, b) : level.constr->mesh->AddPoly(a, b, c);
+        p->SetMaterial(level.mat);
+        p->flags = uint8_t(flags | (p->polyPlane.normal.y < 0.8f ? 4 : 0));
+        return p;
+    }
+
+    // Halves a block on its longer side until a leaf holds at most 8 cells.
+    // Blocks of up to 16 x 16 cells also get 8 coarse triangles over their
+    // corners and midpoints, the level-of-detail polygons a compile makes.
+    void Split(zCBspConstrNode* node, int x0, int z0, int x1, int z1)
+    {
+        if ((x1 - x0) * (z1 - z0) <= 8) {
+            for (int z = z0; z < z1; z++)
+                for (int x = x0; x < x1; x++)
+                    for (zCPolygon* p : cellPolys[size_t(z * cellsX + x)])
+                        node->AddPoly(p);
+        } else {
+            const bool alongX = x1 - x0 >= z1 - z0;
+            const int mid = alongX ? (x0 + x1) / 2 : (z0 + z1) / 2;
+            node->plane = zPLANE{mid * 100.0f, alongX ? zVEC3(1, 0, 0) : zVEC3(0, 0, 1)};
+            node->front = new zCBspConstrNode(node);
+            node->back = new zCBspConstrNode(node);
+            Split(node->front, alongX ? mid : x0, alongX ? z0 : mid, x1, z1);
+            Split(node->back, x0, z0, alongX ? mid : x1, alongX ? z1 : mid);
+            if ((x1 - x0) <= 16 && (z1 - z0) <= 16) {
+                const int xs[3] = {x0, (x0 + x1) / 2, x1}, zs[3] = {z0, (z0 + z1) / 2, z1};
+                for (int j = 0; j < 2; j++)
+                    for (int i = 0; i < 2; i++) {
+                        node->AddPoly(Tri(At(xs[i], zs[j]), At(xs[i], zs[j + 1]), At(xs[i + 1], zs[j + 1]), 0x10));
+                        node->AddPoly(Tri(At(xs[i], zs[j]), At(xs[i + 1], zs[j + 1]), At(xs[i + 1], zs[j]), 0x10));
+                    }
+            }
+        }
+        node->bbox3D.InitEmpty();
+        for (zTBspConstrPolyEntry* e = node->polyList; e; e = e->next)
+            for (int i = 0; i < e->poly->polyNumVert; i++)
+                node->bbox3D.AddPoint(e->poly->vertex[i]->position);
+        if (node->front) node->bbox3D.Union(node->front->bbox3D);
+        if (node->back) node->bbox3D.Union(node->back->bbox3D);
+    }
+};
+
+// The terrain's tree, and vobs spread over it.
+void MakeTerrain(zTBenchLevel& level, int cellsX, int cellsZ, int numVobs, float ridgeZ)
+{
+    zCMesh* mesh = level.constr->mesh;
+    level.constr->bspTreeMode = zBSP_MODE_OUTDOOR;
+    level.mat = new zCMaterial;
+    zTTerrain t{level, cellsX, cellsZ, {}, std::vector<std::vector<zCPolygon*>>(size_t(cellsX * cellsZ))};
+    for (int z = 0; z <= cellsZ; z++)
+        for (int x = 0; x <= cellsX; x++)
+            t.verts.push_back(mesh->AddVertex(zVEC3(x * 100.0f, Height(x * 100.0f, z * 100.0f, ridgeZ), z * 100.0f)));
+    for (int z = 0; z < cellsZ; z++)
+        for (int x = 0; x < cellsX; x++) {
+            std::vector<zCPolygon*>& cell = t.cellPolys[size_t(z * cellsX + x)];
+            cell.push_back(t.Tri(t.At(x, z), t.At(x, z + 1), t.At(x + 1, z + 1), 0));
+            cell.push_back(t.Tri(t.At(x, z), t.At(x + 1, z + 1), t.At(x + 1, z), 0));
+        }
+    t.Split(level.constr.get(), 0, 0, cellsX, cellsZ);
+    level.numPolys = mesh->numPoly;
+    level.vobs.resize(size_t(numVobs));
+    for (int i = 0; i < numVobs; i++) {
+        const float x = float((i * 7919) % cellsX) * 100.0f + 50.0f, z = float((i * 104729) % cellsZ) * 100.0f + 50.0f;
+        level.vobs[size_t(i)].trafo.SetTranslation(zVEC3(x, Height(x, z, ridgeZ) + 50.0f, z));
+    }
+}
+
+// Files each vob in the leaf below its position.
+void FileVobs(zTBenchLevel& level)
+{
+    for (zTBenchVob& vob : level.vobs) {
+        const zVEC3 p = vob.trafo.GetTranslation();
+        zCBspTreeNodeBase* node = level.tree->bspRoot;
+        while (node && !node->IsLeaf()) {
+            const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
+            node = inner->plane.normal * p >= inner->plane.distance ? inner->front : inner->back;
+        }
+        if (node)
+            static_cast<zCBspTreeLeaf*>(node)->leafVobList.Append(reinterpret_cast<zCVob*>(&vob));
+    }
+}
+
+void BuildLevel(zTBenchLevel& level)
+{
+    level.tree = std::make_unique<zCBspTree>();
+    level.tree->Build(level.constr.get());
+    FileVobs(level);
+}
+
+struct zTFrameStats { double ms = 0; double leafs = 0; double hidden = 0; };
+
+// Renders `frames` frames along a camera path; per-frame averages.
+zTFrameStats RunFrames(zTBenchLevel& level, int frames, zVEC3 (*eyeAt)(int frame, float startZ, float step),
+                       float startZ, float step)
+{
+    static zCBenchNullRenderer rnd;
+    zrenderer = &rnd;
+    static zTBenchVob camVob;
+    zCRenderCamera cam;
+    cam.vpWidth = 640;
+    cam.vpHeight = 480;
+    cam.vpWidthF = 640.0f;
+    cam.vpHeightF = 480.0f;
+    cam.vpRight = 639.0f;
+    cam.vpBottom = 479.0f;
+    cam.vpCenterX = 320.0f;
+    cam.vpCenterY = 240.0f;
+    cam.SetFOV(2.0f);
+    cam.SetFarClipZ(20000.0f);
+    cam.vobFarClipZ = 3000;
+    cam.SetVob(reinterpret_cast<zCVob*>(&camVob));
+    zTFrameStats stats;
+    timespec start, end;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);             // one core's time, whatever the machine's load
+    for (int f = 0; f < frames; f++) {
+        camVob.trafo = zMAT4::MakeIdentity();
+        camVob.trafo.PostRotateX(8.0f);                         // a little downwards
+        camVob.trafo.SetTranslation(eyeAt(f, startZ, step));
+        cam.MakeCurrent();
+        zCPolygon::ResetClipPools();
+        level.tree->Render();
+        stats.leafs += level.tree->numLeafsRendered;
+        stats.hidden += zCBspTree::s_renderState.numNodesHidden;
+    }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    stats.ms = ((end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) * 1e-6) / frames;
+    stats.leafs /= frames;
+    stats.hidden /= frames;
+    return stats;
+}
+
+// Over the terrain at walking height.
+zVEC3 TerrainEye(int f, float startZ, float step)
+{
+    const float z = startZ + step * float(f % 64);
+    const float x = 1000.0f + 20.0f * float(f % 64);
+    return zVEC3(x, Height(x, z, -1e9f) + 180.0f, z);
+}
+
+zTFrameStats RunPath(zTBenchLevel& level, int frames, float startZ, float step)
+{
+    return RunFrames(level, frames, &TerrainEye, startZ, step);
+}
+
+// A row of rooms along z, 1000 x 400 x 1000 units each, walls split into
+// g x g quads facing inwards; a door portal joins each room to the next.
+// Each room is a leaf; the tree halves the row at room boundaries.
+struct zTRooms {
+    zTBenchLevel& level;
+    std::deque<zCPortal> portals;
+    std::vector<zCBspConstrNode*> roomLeafs;
+
+    void Wall(zCBspConstrNode* leaf, const zVEC3& origin, const zVEC3& du, const zVEC3& dv, int g)
+    {
+        zCMesh* mesh = level.constr->mesh;
+        for (int j = 0; j < g; j++)
+            for (int i = 0; i < g; i++) {
+                const zVEC3 o = origin + du * (float(i) / g) + dv * (float(j) / g);
+                zCPolygon* p = mesh->AddQuad(mesh->AddVertex(o), mesh->AddVertex(o + dv * (1.0f / g)),
+                                             mesh->AddVertex(o + dv * (1.0f / g) + du * (1.0f / g)),
+                                             mesh->AddVertex(o + du * (1.0f / g)));
+                p->SetMaterial(level.mat);
+                leaf->AddPoly(p);
+            }
+    }
+
+    zCBspConstrNode* Split(zCBspConstrNode* node, int first, int last)
+    {
+        if (first == last) {
+            roomLeafs[size_t(first)] = node;
+            return node;
+        }
+        const int mid = (first + last + 1) / 2;
+        node->plane = zPLANE{mid * 1000.0f, zVEC3(0, 0, 1)};
+        node->front = Split(new zCBspConstrNode(node), mid, last);
+        node->back = Split(new zCBspConstrNode(node), first, mid - 1);
+        return node;
+    }
+};
+
+void MakeRooms(zTBenchLevel& level, zTRooms& rooms, int numRooms, int g)
+{
+    level.mat = new zCMaterial;
+    rooms.roomLeafs.resize(size_t(numRooms));
+    rooms.Split(level.constr.get(), 0, numRooms - 1);
+    for (int r = 0; r < numRooms; r++) {
+        zCBspConstrNode* leaf = rooms.roomLeafs[size_t(r)];
+        const float z0 = r * 1000.0f;
+        const zVEC3 x(1000, 0, 0), y(0, 400, 0), z(0, 0, 1000);
+        rooms.Wall(leaf, zVEC3(-500, 0, z0), z, x, g);                  // floor
+        rooms.Wall(leaf, zVEC3(-500, 400, z0), x, z, g);                // ceiling
+        rooms.Wall(leaf, zVEC3(-500, 0, z0), y, z, g);                  // left
+        rooms.Wall(leaf, zVEC3(500, 0, z0), z, y, g);                   // right
+        if (r + 1 < numRooms) {
+            rooms.portals.emplace_back();
+            zCPortal& door = rooms.portals.back();
+            door.CreateFromPlane(zPLANE{z0 + 1000.0f, zVEC3(0, 0, 1)}, level.constr->mesh);
+            door.backNode = leaf;
+            door.frontNode = rooms.roomLeafs[size_t(r + 1)];
+            leaf->AddPoly(&door);
+            rooms.roomLeafs[size_t(r + 1)]->AddPoly(&door);
+        }
+        leaf->bbox3D = zAABB3D{zVEC3(-500, 0, z0), zVEC3(500, 400, z0 + 1000.0f)};
+    }
+    // Inner nodes hold the boxes of their rooms (children after parents in `order`).
+    std::vector<zCBspConstrNode*> order{level.constr.get()};
+    for (size_t i = 0; i < order.size(); i++) {
+        if (order[i]->front) order.push_back(order[i]->front);
+        if (order[i]->back) order.push_back(order[i]->back);
+    }
+    for (size_t i = order.size(); i-- > 0;)
+        if (!order[i]->IsLeaf()) {
+            order[i]->bbox3D = order[i]->front->bbox3D;
+            order[i]->bbox3D.Union(order[i]->back->bbox3D);
+        }
+    level.numPolys = level.constr->mesh->numPoly;
+}
+
+zVEC3 RoomEye(int f, float startZ, float step)
+{
+    return zVEC3(-200.0f + 6.0f * float(f % 64), 180.0f, startZ + step * float(f % 64));
+}
+
+// ---- benchmarks ----
+void BM_BspBuild(benchmark::State& state)
+{
+    const int polys = int(state.range(0));
+    const int side = int(std::sqrt(polys / 2.0));
+    zTBenchLevel level;
+    MakeTerrain(level, side, side, 0, -1e9f);
+    for (auto _ : state) {
+        zCBspTree tree;
+        tree.Build(level.constr.get());
+        benchmark::DoNotOptimize(tree.bspRoot);
+        state.PauseTiming();
+        tree.DisposeTree();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * level.numPolys);   // polygons per second
+}
+BENCHMARK(BM_BspBuild)->Arg(10000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_BspOutdoorFrame(benchmark::State& state)
+{
+    InstallBenchCalls();
+    zLOG::SetConsoleOutput(0);
+    zTBenchLevel level;
+    MakeTerrain(level, 240, 240, 1000, 12000.0f);               // ~200,000 polygons with the coarse ones
+    BuildLevel(level);
+    zTFrameStats stats;
+    for (auto _ : state)
+        stats = RunPath(level, 64, 2000.0f, 60.0f);
+    state.counters["ms_per_frame"] = stats.ms;
+    state.counters["leafs_drawn"] = stats.leafs;
+    state.counters["nodes_hidden"] = stats.hidden;
+    state.counters["polys"] = level.numPolys;
+}
+BENCHMARK(BM_BspOutdoorFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BspIndoorFrame(benchmark::State& state)
+{
+    InstallBenchCalls();
+    zLOG::SetConsoleOutput(0);
+    zTBenchLevel level;
+    zTRooms rooms{level, {}, {}};
+    MakeRooms(level, rooms, 125, 10);                           // 50,000 polygons
+    BuildLevel(level);
+    zTFrameStats stats;
+    for (auto _ : state)
+        stats = RunFrames(level, 64, &RoomEye, 500.0f, 100.0f);
+    state.counters["ms_per_frame"] = stats.ms;
+    state.counters["leafs_drawn"] = stats.leafs;
+    state.counters["polys"] = level.numPolys;
+    level.tree.reset();                                         // before the portals its leafs name
+}
+BENCHMARK(BM_BspIndoorFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same path before a ridge, with the land behind it four times as deep.
+void BM_BspBehindRidge(benchmark::State& state)
+{
+    InstallBenchCalls();
+    zLOG::SetConsoleOutput(0);
+    zTBenchLevel small, large;
+    MakeTerrain(small, 160, 160, 0, 6000.0f);
+    MakeTerrain(large, 160, 640, 0, 6000.0f);
+    BuildLevel(small);
+    BuildLevel(large);
+    zTFrameStats a, b;
+    for (auto _ : state) {
+        a = RunPath(small, 64, 1000.0f, 30.0f);
+        b = RunPath(large, 64, 1000.0f, 30.0f);
+    }
+    state.counters["ms_small"] = a.ms;
+    state.counters["ms_large"] = b.ms;
+    state.counters["ratio_large_vs_small"] = b.ms / a.ms;
+    state.counters["nodes_hidden_large"] = b.hidden;
+}
+BENCHMARK(BM_BspBehindRidge)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -1,0 +1,356 @@
+// ============================================================================
+//  zBSP_Build_test.cpp - polygon split, portals and the render-BSP build
+// ============================================================================
+#include "zBspRenderTestKit.h"
+
+#include "zTestSupport.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+//  SplitPolygon
+// ---------------------------------------------------------------------------
+class zCPolygonSplitTest : public ::testing::Test {
+protected:
+    void SetUp() override { mesh = new zCMesh; mat = new zCMaterial; }
+    void TearDown() override
+    {
+        front.Clear();
+        back.Clear();
+        mat->Release();
+        mesh->Release();
+    }
+
+    zCPolygon* Triangle(const zVEC3& a, const zVEC3& b, const zVEC3& c)
+    {
+        zCPolygon* poly = mesh->AddPoly(mesh->AddVertex(a), mesh->AddVertex(b), mesh->AddVertex(c));
+        poly->SetMaterial(mat);
+        poly->flags = 4;
+        return poly;
+    }
+
+    zCMesh*     mesh;
+    zCMaterial* mat;
+    zCPolygon   front, back;
+};
+
+int zCountVertex(const zCPolygon& poly, const zCMeshVertex* v)
+{
+    int n = 0;
+    for (int i = 0; i < poly.polyNumVert; i++)
+        n += poly.vertex[i] == v ? 1 : 0;
+    return n;
+}
+
+TEST_F(zCPolygonSplitTest, ACornerOnThePlaneGoesToBothHalvesOnceBesideANewCorner)
+{
+    // Plane x = 0; corner 0 on it, corner 1 in front, corner 2 behind.
+    zCPolygon* tri = Triangle(zVEC3(0, 0, 0), zVEC3(10, 0, 10), zVEC3(-10, 0, 10));
+    const zPLANE plane{0.0f, zVEC3(1, 0, 0)};
+    const int vertsBefore = mesh->numVert;
+    tri->SplitPolygon(plane, &front, &back, mesh);
+
+    for (const zCPolygon* half : {&front, &back}) {
+        EXPECT_EQ(zCountVertex(*half, tri->vertex[0]), 1);
+        EXPECT_EQ(half->material, mat);
+        EXPECT_EQ(half->flags, 4);
+        EXPECT_EQ(half->polyPlane.normal, tri->polyPlane.normal);
+    }
+    EXPECT_EQ(zCountVertex(front, tri->vertex[1]), 1);
+    EXPECT_EQ(zCountVertex(front, tri->vertex[2]), 0);
+    EXPECT_EQ(zCountVertex(back, tri->vertex[2]), 1);
+    EXPECT_EQ(mat->GetRefCtr(), 4);                             // the test, the triangle, two halves
+
+    // Each class change makes one corner, shared by both halves, back first.
+    // The crossing of edge 1-2 lies on the plane at (0, 0, 10).
+    const int made = mesh->numVert - vertsBefore;
+    EXPECT_EQ(made, 3);
+    const zCMeshVertex* crossing = mesh->vertList[vertsBefore + 1];
+    EXPECT_EQ(crossing->position, zVEC3(0, 0, 10));
+    EXPECT_EQ(crossing->transformed, -1);
+    EXPECT_EQ(zCountVertex(front, crossing), 1);
+    EXPECT_EQ(zCountVertex(back, crossing), 1);
+    // On-plane corner next to a front or back corner: the new corner sits on it.
+    EXPECT_EQ(mesh->vertList[vertsBefore]->position, zVEC3(0, 0, 0));
+    EXPECT_EQ(front.polyNumVert, 5);
+    EXPECT_EQ(back.polyNumVert, 5);
+}
+
+TEST_F(zCPolygonSplitTest, NewCornersInterpolateLightByteWiseAndNormaliseTheirNormal)
+{
+    zCPolygon* tri = Triangle(zVEC3(-10, 0, 0), zVEC3(30, 0, 0), zVEC3(-10, 0, 10));
+    zCMeshFeature a, b;
+    a.texu = 0.0f; a.texv = 1.0f;
+    b.texu = 4.0f; b.texv = 3.0f;
+    a.lightStat = zTRGBA{200, 0, 10, 255};
+    b.lightStat = zTRGBA{0, 255, 11, 255};
+    a.vertNormal = zVEC3(1, 0, 0);
+    b.vertNormal = zVEC3(0, 1, 0);
+    tri->SetFeature(0, a);
+    tri->SetFeature(1, b);
+    tri->SplitPolygon(zPLANE{0.0f, zVEC3(1, 0, 0)}, &front, &back, nullptr);   // t = 0.25 along 0 -> 1
+
+    ASSERT_GE(back.polyNumVert, 2);
+    const zCMeshFeature& f = *back.feature[1];
+    EXPECT_EQ(back.vertex[1]->position, zVEC3(0, 0, 0));
+    EXPECT_FLOAT_EQ(f.texu, 1.0f);
+    EXPECT_FLOAT_EQ(f.texv, 1.5f);
+    // k = trunc(0.25 * 255) = 63; a + floor(63 (b - a) / 256)
+    EXPECT_EQ(f.lightStat.r, 200 - 50);                         // floor(-49.2) = -50
+    EXPECT_EQ(f.lightStat.g, 62);                               // floor(62.75)
+    EXPECT_EQ(f.lightStat.b, 10);                               // floor(0.246)
+    EXPECT_EQ(f.lightStat.alpha, 255);
+    EXPECT_NEAR(f.vertNormal.Length(), 1.0f, 1e-6f);
+    EXPECT_NEAR(f.vertNormal.x, 0.75f / std::sqrt(0.625f), 1e-6f);
+    EXPECT_EQ(front.vertex[0], back.vertex[1]);                 // one vertex for both halves
+    EXPECT_EQ(front.feature[0]->lightStat.r, f.lightStat.r);
+}
+
+// ---------------------------------------------------------------------------
+//  Portals
+// ---------------------------------------------------------------------------
+TEST(zCPortalTest, CreateFromPlaneSpansTheSquareInTheEngineCornerOrder)
+{
+    zCMesh* mesh = new zCMesh;
+    zCPortal a, b;
+    a.CreateFromPlane(zPLANE{100.0f, zVEC3(0, 1, 0)}, mesh);
+    b.CreateFromPlane(zPLANE{-5.0f, zVEC3(0, 0, 1)}, mesh);
+    ASSERT_EQ(a.polyNumVert, 4);
+    const zVEC3 expected[4] = {{10000, 100, -10000}, {-10000, 100, -10000}, {-10000, 100, 10000}, {10000, 100, 10000}};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(a.vertex[i]->position, expected[i]) << "corner " << i;
+        EXPECT_EQ(a.vertex[i]->transformed, -1);
+    }
+    EXPECT_EQ(mesh->numVert, 8);
+    EXPECT_EQ(a.polyPlane.distance, 100.0f);
+    EXPECT_EQ(a.GetPortalKind(), 1);
+    EXPECT_EQ(a.portalInt, -1);
+    EXPECT_EQ(b.vertex[0]->position.z, -5.0f);
+    // One dummy material for every portal, holding a reference per portal.
+    EXPECT_EQ(a.material, b.material);
+    EXPECT_EQ(a.material->name, zTEXT("Z_PORTALDUMMYMAT"));
+    EXPECT_EQ(a.material->GetRefCtr(), 3);
+    a.Clear();
+    b.Clear();
+    mesh->Release();
+}
+
+TEST(zCPortalTest, DetachTakesThePortalOffBothConstructionNodes)
+{
+    zCBspConstrNode frontNode, backNode;
+    zCPortal portal;
+    zCPolygon other;
+    frontNode.AddPoly(&other);
+    frontNode.AddPoly(&portal);
+    backNode.AddPoly(&portal);
+    portal.frontNode = &frontNode;
+    portal.backNode = &backNode;
+    portal.Detach();
+    EXPECT_EQ(frontNode.numPolys, 1);
+    EXPECT_EQ(frontNode.polyList->poly, &other);
+    EXPECT_EQ(backNode.numPolys, 0);
+    EXPECT_EQ(backNode.polyList, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+//  Build
+// ---------------------------------------------------------------------------
+class zCBspBuildTest : public zCBspTestKit {
+protected:
+    zCPolygon* Poly(zCBspConstrNode* node, float x)
+    {
+        zCPolygon* poly = Quad(constr.mesh, zVEC3(x, 0, 100), zVEC3(0, 0, -1), 10, mat);
+        node->AddPoly(poly);
+        return poly;
+    }
+
+    void SetUp() override
+    {
+        zCBspTestKit::SetUp();
+        mat = Material(false);
+    }
+
+    zCBspConstrTree constr;
+    zCMaterial*     mat = nullptr;
+};
+
+TEST_F(zCBspBuildTest, ASingleLeafBecomesTheRootAndTheOneNodeRecordStaysUnused)
+{
+    zCLogRecorder log;
+    Poly(&constr, 0);
+    zConstrCalcBoxes(&constr);
+    zCBspTree tree;
+    tree.Build(&constr);
+    EXPECT_EQ(tree.numNodes, 1);
+    EXPECT_EQ(tree.numLeafs, 1);
+    ASSERT_NE(tree.bspRoot, nullptr);
+    EXPECT_EQ(tree.bspRoot, &tree.leafList[0]);
+    EXPECT_EQ(tree.bspRoot->nodeType, zBSP_LEAF);
+    EXPECT_EQ(tree.bspRoot->parent, nullptr);
+    EXPECT_EQ(tree.bspRoot->numPolys, 1);
+    EXPECT_EQ(tree.nodeList[0].front, nullptr);                 // never filled
+    EXPECT_EQ(tree.converted, 1);
+    EXPECT_EQ(tree.mesh, constr.mesh);
+    EXPECT_TRUE(log.Contains("D: RBSP: Building RENDER-BSP from CONSTR-BSP ..."));
+    EXPECT_TRUE(log.Contains("D: RBSP: ... Finished Building RENDER-BSP."));
+}
+
+TEST_F(zCBspBuildTest, IndoorNodesAreWrittenDepthFirstWithContiguousRanges)
+{
+    // root R: front N (front A, back B), back C
+    const zTConstrFork fork = zConstrFork(&constr, zPLANE{0.0f, zVEC3(1, 0, 0)}, zPLANE{5.0f, zVEC3(0, 0, -1)});
+    zCBspConstrNode *a = fork.innerFront, *b = fork.innerBack, *c = fork.back;
+    zCPolygon* pa1 = Poly(a, 10);
+    zCPolygon* pa0 = Poly(a, 11);                               // AddPoly puts it first
+    zCPolygon* pb = Poly(b, 12);
+    zCPolygon* pc1 = Poly(c, -10);
+    zCPolygon* pc0 = Poly(c, -11);
+    zConstrCalcBoxes(&constr);
+
+    zCBspTree tree;
+    tree.Build(&constr);
+    ASSERT_EQ(tree.numNodes, 5);
+    ASSERT_EQ(tree.numLeafs, 3);
+    EXPECT_EQ(tree.numPolys, 5);
+    zCBspTreeNode* root = &tree.nodeList[0];
+    zCBspTreeNode* inner = &tree.nodeList[1];
+    zCBspTreeLeaf* leafs = tree.leafList;
+    EXPECT_EQ(tree.bspRoot, root);
+    EXPECT_EQ(root->front, inner);
+    EXPECT_EQ(root->back, &leafs[2]);
+    EXPECT_EQ(inner->front, &leafs[0]);
+    EXPECT_EQ(inner->back, &leafs[1]);
+    EXPECT_EQ(inner->plane.distance, 5.0f);
+    // Back-links name the node record written just before.
+    EXPECT_EQ(root->parent, nullptr);
+    EXPECT_EQ(inner->parent, root);
+    EXPECT_EQ(leafs[0].parent, inner);
+    EXPECT_EQ(leafs[1].parent, inner);
+    EXPECT_EQ(leafs[2].parent, inner);
+    // Leaf and polygon ranges.
+    EXPECT_EQ(root->firstLeaf, &leafs[0]);
+    EXPECT_EQ(root->numLeafs, 3);
+    EXPECT_EQ(inner->firstLeaf, &leafs[0]);
+    EXPECT_EQ(inner->numLeafs, 2);
+    EXPECT_EQ(zLeafPolys(&leafs[0]), (std::vector<zCPolygon*>{pa0, pa1}));
+    EXPECT_EQ(zLeafPolys(&leafs[1]), (std::vector<zCPolygon*>{pb}));
+    EXPECT_EQ(zLeafPolys(&leafs[2]), (std::vector<zCPolygon*>{pc0, pc1}));
+    EXPECT_EQ(zLeafPolys(inner), (std::vector<zCPolygon*>{pa0, pa1, pb}));
+    EXPECT_EQ(zLeafPolys(root), (std::vector<zCPolygon*>{pa0, pa1, pb, pc0, pc1}));
+    EXPECT_EQ(root->bbox3D.mins.x, constr.bbox3D.mins.x);
+    EXPECT_EQ(inner->planeType, zPLANE({5.0f, zVEC3(0, 0, -1)}).GetSignBits());
+}
+
+TEST_F(zCBspBuildTest, OutdoorNodesKeepTheirOwnPolygonsAsARange)
+{
+    constr.bspTreeMode = 1;
+    zCBspConstrNode* a = new zCBspConstrNode;
+    zCBspConstrNode* b = new zCBspConstrNode;
+    zConstrInner(&constr, zPLANE{0.0f, zVEC3(0, 0, 1)}, a, b);
+    Poly(a, 1);
+    Poly(b, 2);
+    zCPolygon* lod = Poly(&constr, 3);
+    zConstrCalcBoxes(&constr);
+
+    zCBspTree tree;
+    tree.Build(&constr);
+    zCBspTreeNode* root = &tree.nodeList[0];
+    EXPECT_EQ(tree.bspTreeMode, 1);
+    EXPECT_EQ(zLeafPolys(root), (std::vector<zCPolygon*>{lod}));
+    EXPECT_EQ(root->lodFlag, 1);
+    EXPECT_EQ(root->planeType, 0x82);
+    EXPECT_EQ(tree.leafList[0].numPolys, 1);
+    EXPECT_EQ(tree.leafList[1].numPolys, 1);
+}
+
+TEST_F(zCBspBuildTest, NullPolygonsAndUnlinkedPortalsAreReportedAndKept)
+{
+    zCLogRecorder log;
+    zCBspConstrNode* a = new zCBspConstrNode;
+    zCBspConstrNode* b = new zCBspConstrNode;
+    zConstrInner(&constr, zPLANE{0.0f, zVEC3(1, 0, 0)}, a, b);
+    zCPortal linked, stray;
+    linked.frontNode = b;
+    linked.backNode = a;
+    stray.frontNode = &constr;                                  // links neither leaf it lies in
+    a->AddPoly(nullptr);
+    a->AddPoly(&linked);
+    b->AddPoly(&linked);
+    b->AddPoly(&stray);
+    zConstrCalcBoxes(&constr);
+
+    zCBspTree tree;
+    tree.Build(&constr);
+    EXPECT_EQ(log.Count("D: zBSP(zCBspTree::BuildRecursive): Illegal Poly in List !"), 1);
+    EXPECT_EQ(log.Count("D: zBSP(zCBspTree::BuildRecursive): Illegal Portal Connection !"), 1);
+    EXPECT_EQ(linked.backNode, &tree.leafList[0]);
+    EXPECT_EQ(linked.frontNode, &tree.leafList[1]);
+    EXPECT_EQ(stray.frontNode, &constr);
+    EXPECT_EQ(tree.leafList[0].numPolys, 2);                    // the null entry stays
+    a->DeletePolyList();
+    b->DeletePolyList();
+    linked.Clear();
+    stray.Clear();
+}
+
+TEST_F(zCBspBuildTest, LeafListsAreSortedPlainThenPortalsThenSectorPolygons)
+{
+    constr.bspTreeMode = 1;
+    zCPolygon* sectorPoly = Poly(&constr, 0);
+    sectorPoly->flags = 8;
+    zCPolygon* portal = Poly(&constr, 1);
+    portal->flags = 2 | 8;
+    zCPolygon* plain = Poly(&constr, 2);
+    zConstrCalcBoxes(&constr);
+    zCBspTree tree;
+    tree.Build(&constr);
+    EXPECT_EQ(zLeafPolys(tree.bspRoot), (std::vector<zCPolygon*>{plain, portal, sectorPoly}));
+}
+
+TEST_F(zCBspBuildTest, VobsOfTheOldTreeAreFiledIntoTheNewOneAndDisposeEmptiesIt)
+{
+    static std::vector<std::pair<zCBspTree*, zCVob*>> refiled;
+    refiled.clear();
+    zCBspTree::s_worldCalls.RefileVob = [](zCBspTree* t, zCVob* v) { refiled.push_back({t, v}); };
+    zTBspTestVob a, b;
+    zCBspTree tree;
+    static_cast<zCBspTreeLeaf*>(tree.bspRoot)->leafVobList.Append(a.AsVob());   // filed before any build
+    Poly(&constr, 0);
+    zConstrCalcBoxes(&constr);
+    tree.Build(&constr);
+    ASSERT_EQ(refiled.size(), 1u);
+    EXPECT_EQ(refiled[0].first, &tree);
+    tree.leafList[0].leafVobList.Append(a.AsVob());
+    tree.leafList[0].leafVobList.Append(b.AsVob());
+    tree.leafList[0].leafVobList.Append(a.AsVob());
+    refiled.clear();
+    tree.Build(&constr);                                        // again: each vob once, in order
+    EXPECT_EQ(refiled, (std::vector<std::pair<zCBspTree*, zCVob*>>{{&tree, a.AsVob()}, {&tree, b.AsVob()}}));
+    EXPECT_EQ(constr.mesh->GetRefCtr(), 2);                     // the old tree's reference went with it
+
+    tree.renderStampCtr = 9;
+    tree.DisposeTree();
+    EXPECT_TRUE(tree.bspRoot->IsLeaf());
+    EXPECT_EQ(tree.bspRoot->numPolys, 0);
+    EXPECT_EQ(tree.numNodes, 0);
+    EXPECT_EQ(tree.renderStampCtr, 0);
+    EXPECT_EQ(tree.converted, 0);
+    EXPECT_EQ(tree.mesh, nullptr);
+    EXPECT_EQ(constr.mesh->GetRefCtr(), 1);
+}
+
+TEST(zCBspSectorTest, TheCentreIsTheMeanOfThePortalCentresAndZeroWithoutPortals)
+{
+    zCPolyKit kit;
+    zCBspSector sector;
+    sector.CalcCenterByPortals();
+    EXPECT_EQ(sector.sectorCenter, zVEC3(0, 0, 0));
+    sector.sectorPortals.Append(kit.Make({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}, false));
+    sector.sectorPortals.Append(kit.Make({{10, 10, 10}, {12, 10, 10}, {10, 12, 10}}, false));
+    sector.CalcCenterByPortals();
+    const float third = 2.0f / 3.0f;
+    EXPECT_NEAR(sector.sectorCenter.x, (third + 10 + third) / 2, 1e-5f);
+    EXPECT_NEAR(sector.sectorCenter.z, 5.0f, 1e-5f);
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// ============================================================================
+//  zBSP_Render.h - the per-frame state of the BSP render and its calls upward
+//
+//  Drawing the level (zCBspTree::Render and its walks) keeps one set of
+//  process-wide state: the stamp of the current render, its counters, the
+//  dynamic lights of the leaf being drawn, the texture batches, the lightmap
+//  list and the outdoor horizon. It lives in zCBspTree::s_renderState and
+//  zCBspTree::s_horizon (the tree being rendered and the render's stamp are
+//  zCBspTree::s_currentTree and s_renderFrame); tests reset them with Reset().
+//
+//  Vobs, the sky and the world's counters belong to the world layer above.
+//  The render reaches them only through zCBspTree::s_worldCalls, which that
+//  layer fills in; a null member makes its operation answer "nothing": no
+//  vob is drawn, no sky, stamps read as -1.
+// ============================================================================
+#pragma once
+
+#include "zAlgebra.h"
+#include "zBVolume.h"
+#include "zTree.h"
+
+#include <unordered_map>
+#include <vector>
+
+class zCBspSector;
+class zCBspTree;
+class zCBspTreeNodeBase;
+class zCPolygon;
+class zCTexture;
+class zCVob;
+class zCVobLight;
+
+// How a vob asks to be drawn (the vob's own flags).
+struct zTBspVobDrawInfo {
+    int             showVisual = 0;
+    int             drawBBox3D = 0;
+    int             visualCamAlign = 0;                         // 0 NONE, 1 YAW, 2 FULL
+    int             hasVisual = 0;
+    int             hiddenByVisTest = 0;                        // its last visibility test found it hidden
+};
+
+// What the BSP render needs of the world layer. The vob's world transform
+// is read through zCRenderCamera::vobCalls.GetTrafoWorld.
+struct zTBspWorldCalls {
+    int             (*GetVobRenderStamp)(const zCVob* vob) = nullptr;
+    void            (*SetVobRenderStamp)(zCVob* vob, int stamp) = nullptr;
+    int             (*GetVobType)(const zCVob* vob) = nullptr;          // 1: a light vob
+    int             (*IsStaticLight)(const zCVob* vob) = nullptr;       // lightStatic
+    zCPolygon*      (*GetGroundPoly)(const zCVob* vob) = nullptr;
+    void            (*GetVobScreenBBox)(zCVob* vob, zAABB2D& box) = nullptr;
+    void            (*GetVobDrawInfo)(const zCVob* vob, zTBspVobDrawInfo& info) = nullptr;
+    void            (*GetVobBBoxWS)(const zCVob* vob, zAABB3D& box) = nullptr;
+    void            (*SetVobWorldTransform)(zCVob* vob, const zMAT4& trafo) = nullptr;
+    int             (*RenderVob)(zCVob* vob) = nullptr;                 // camera holds the vob's space; 1 drawn
+    void            (*AnimateLight)(zCVob* vob) = nullptr;              // once per rendered frame
+    int             (*IsVisualFinished)(zCVob* vob) = nullptr;          // a visual that played out
+    void            (*DestroyVob)(zCVob* vob) = nullptr;                // takes it out of its world
+    void            (*RefileVob)(zCBspTree* tree, zCVob* vob) = nullptr;  // files it anew (Build)
+
+    // The active sky controller
+    void            (*RenderSkyPre)() = nullptr;
+    void            (*RenderSkyPost)() = nullptr;
+    void            (*ApplyCloudShadow)(zCPolygon* poly) = nullptr;
+};
+
+// One texture's polygons of this frame.
+struct zTBspTexBatch {
+    zCArray<zCPolygon*> polys;
+    int             stamp = -1;                                 // the render that last registered it
+};
+
+// The tree being rendered and the stamp of the render are zCBspTree's
+// s_currentTree and s_renderFrame.
+struct zTBspRenderState {
+    int             leafsRendered = 0;
+    int             vobsRendered = 0;
+    int             horizonFill = 0;                            // drawn polygons raise the horizon
+    zCArray<zCVobLight*> dynLights;                             // non-static lights of the leaf being drawn
+    zCArray<zCTexture*>  texBatchList;                          // textures with polygons this frame
+    zCArray<zCPolygon*>  lightmapList;                          // drawn polygons with a lightmap
+    std::unordered_map<const zCTexture*, zTBspTexBatch> batches;
+
+    // The world's counters, advanced by every render; the world reads and clears them.
+    int             numVertsTransformed = 0;
+    int             numPolysRendered = 0;
+    int             numTrisRendered = 0;
+    int             numNodesHidden = 0;                         // outdoor nodes the horizon hid (this render)
+
+    // The sector pass of outdoor trees
+    int             numSectorsVisited = 0;
+    int             numSectorsRendered = 0;
+    zCArray<zCBspSector*> activatedSectors;
+
+    int             camLightRange = 7000;                       // the game changes it
+
+    void            Reset();
+};
+
+// The subtrees a tree walk has still to visit, last pushed first. Walks keep
+// them here rather than on the call stack, so that a degenerate tree of any
+// depth is drawn without deep recursion.
+struct zTBspWalk {
+    struct zTEntry {
+        zCBspTreeNodeBase* node;
+        int         clipFlags;
+        int         vobTest;
+    };
+
+    void            Push(zCBspTreeNodeBase* node, int clipFlags, int vobTest = 0);   // null: nothing
+    bool            Pop(zTEntry& entry);                        // false when done
+
+    std::vector<zTEntry> pending;
+};
+
+struct zTBspHorizon {
+    enum { COLUMN_WIDTH = 4 };
+
+    int             numColumns = 0;                             // vpWidth / 4
+    std::vector<float> height;                                  // highest covered screen row per column
+    std::vector<float> dist;                                    // XZ distance^2 of the occluder that set it
+    float           minimum = 0.0f;                             // the smallest height
+    zCArray<zAABB2D> spanList;                                  // openings seen from inside a sector
+
+    void            SetColumnCount(int count);                  // storage follows the viewport
+    void            Reset();
+};

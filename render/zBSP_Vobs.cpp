@@ -1,0 +1,205 @@
+// ============================================================================
+//  zBSP_Vobs.cpp - gathering the vobs of the visited leafs and drawing them
+//
+//  The walk files every vob of a visited leaf once per frame into the tree's
+//  rendered-vob list (the vob's render stamp says it is in); afterwards each
+//  is drawn with the camera moved into the vob's own space. The vobs
+//  themselves belong to the world layer and are reached through
+//  zCBspTree::s_worldCalls.
+// ============================================================================
+#include "zBSP.h"
+
+#include "zCamera.h"
+#include "zMaterial.h"
+#include "zPolygon.h"
+
+namespace {
+
+zTBspRenderState& S() { return zCBspTree::s_renderState; }
+const zTBspWorldCalls& W() { return zCBspTree::s_worldCalls; }
+
+// The sector a vob stands in: that of its ground polygon's material.
+zCBspSector* zVobSector(const zCVob* vob)
+{
+    const zCPolygon* ground = W().GetGroundPoly ? W().GetGroundPoly(vob) : nullptr;
+    return ground && ground->material ? ground->material->bspSectorFront : nullptr;
+}
+
+// Files the vob into the current tree's list unless this frame did already.
+void zGatherVob(zCVob* vob)
+{
+    if (!vob || !zCBspTree::s_currentTree || !W().GetVobRenderStamp || !W().SetVobRenderStamp)
+        return;
+    if (W().GetVobRenderStamp(vob) == zCBspTree::s_renderFrame)
+        return;
+    zCBspTree::s_currentTree->renderVobList.Insert(vob);
+    W().SetVobRenderStamp(vob, zCBspTree::s_renderFrame);
+}
+
+const zVEC3 zVobPosition(const zCVob* vob)
+{
+    return zCRenderCamera::vobCalls.GetTrafoWorld ? zCRenderCamera::vobCalls.GetTrafoWorld(vob).GetTranslation()
+                                                  : zVEC3(0.0f, 0.0f, 0.0f);
+}
+
+int zColorInt(uint8_t r, uint8_t g, uint8_t b)
+{
+    return int(zTRGBA{r, g, b, 255}.GetPacked());
+}
+
+} // namespace
+
+void zCBspTreeLeaf::CollectVobs(zCBspTreeLeaf* leaf)
+{
+    for (int i = 0; leaf && i < leaf->leafVobList.GetNumInArray(); i++)
+        zGatherVob(leaf->leafVobList[i]);
+}
+
+void zCBspTreeLeaf::CollectVobsOutdoor(zCBspTreeLeaf* leaf)
+{
+    for (int i = 0; leaf && i < leaf->leafVobList.GetNumInArray(); i++) {
+        zCVob* vob = leaf->leafVobList[i];
+        if (!zVobSector(vob))
+            zGatherVob(vob);
+    }
+}
+
+void zCBspTreeLeaf::CollectVobsInSector(zCBspTreeLeaf* leaf, zCBspSector* sector, const zAABB2D& box)
+{
+    for (int i = 0; leaf && i < leaf->leafVobList.GetNumInArray(); i++) {
+        zCVob* vob = leaf->leafVobList[i];
+        if (zVobSector(vob) != sector)
+            continue;
+        if (sector) {
+            zAABB2D vobBox;
+            if (!W().GetVobScreenBBox)
+                continue;
+            W().GetVobScreenBBox(vob, vobBox);
+            if (box.Classify(vobBox) == zBOX2D_OUTSIDE)
+                continue;
+        }
+        zGatherVob(vob);
+    }
+}
+
+void zCBspTreeNode::CollectVobsSubtree(zCBspTreeNodeBase* root, int rootClipFlags)
+{
+    const zCBspTree* tree = zCBspTree::s_currentTree;
+    const zCRenderCamera* cam = zCRenderCamera::activeCam;
+    if (!tree)
+        return;
+    const bool outdoor = tree->bspTreeMode != zBSP_MODE_INDOOR;
+    auto collectLeaf = [outdoor](zCBspTreeLeaf* leaf) {
+        if (outdoor)
+            zCBspTreeLeaf::CollectVobsOutdoor(leaf);
+        else
+            zCBspTreeLeaf::CollectVobs(leaf);
+    };
+    zTBspWalk walk;
+    walk.Push(root, rootClipFlags);
+    zTBspWalk::zTEntry e;
+    while (walk.Pop(e)) {
+        if (e.node->nodeType == zBSP_LEAF) {
+            collectLeaf(static_cast<zCBspTreeLeaf*>(e.node));
+            continue;
+        }
+        zCBspTreeNode* inner = static_cast<zCBspTreeNode*>(e.node);
+        if (e.clipFlags <= 0) {
+            for (int i = 0; inner->firstLeaf && i < inner->numLeafs; i++)
+                collectLeaf(&inner->firstLeaf[i]);
+            continue;
+        }
+        if (cam && cam->ClassifyBBox3D(inner->bbox3D, e.clipFlags) == 1)
+            continue;
+        walk.Push(inner->back, e.clipFlags);
+        walk.Push(inner->front, e.clipFlags);
+    }
+}
+
+// ============================================================================
+//  Drawing the list
+// ============================================================================
+// Turns the vob about the vertical axis to face the camera. Straight above or
+// below it there is no direction to face: the vob keeps its transform.
+void zCBspTree::AlignVobYaw(zCVob* vob)
+{
+    const zCRenderCamera* cam = zCRenderCamera::activeCam;
+    if (!cam || !cam->connectedVob || !zCRenderCamera::vobCalls.GetTrafoWorld || !W().SetVobWorldTransform)
+        return;
+    const zVEC3 d = zVobPosition(vob) - zVobPosition(cam->connectedVob);
+    if (d.x == 0.0f && d.z == 0.0f)
+        return;
+    zMAT4 trafo = zCRenderCamera::vobCalls.GetTrafoWorld(vob);
+    trafo.SetZAxis(zVEC3(d.x, 0.0f, d.z));
+    trafo.SetYAxis(zVEC3(0.0f, 1.0f, 0.0f));
+    trafo.MakeOrthonormal();
+    W().SetVobWorldTransform(vob, trafo);
+}
+
+void zCBspTree::DrawVobDebug(zCVob* vob, const zTBspVobDrawInfo& info, const zMAT4& savedCamMatrix)
+{
+    zCRenderCamera* cam = zCRenderCamera::activeCam;
+    cam->camMatrix = savedCamMatrix;
+    if (W().GetVobBBoxWS) {
+        zAABB3D box;
+        W().GetVobBBoxWS(vob, box);
+        zCRenderCamera::DrawBBox3D(box, zColorInt(255, 0, 0));
+    }
+    if (!zCRenderCamera::vobCalls.GetTrafoWorld)
+        return;
+    const zMAT4& trafo = zCRenderCamera::vobCalls.GetTrafoWorld(vob);
+    const zVEC3 pos = trafo.GetTranslation();
+    const bool hidden = info.hasVisual && info.hiddenByVisTest;
+    const int blue = zColorInt(0, 0, 255);
+    zCRenderCamera::DrawLine3D(pos, pos + trafo.GetYAxis() * 30.0f, hidden ? blue : zColorInt(255, 255, 255));
+    zCRenderCamera::DrawLine3D(pos, pos + trafo.GetZAxis() * 30.0f, hidden ? blue : zColorInt(255, 255, 0));
+    zCRenderCamera::DrawLine3D(pos, pos + trafo.GetXAxis() * 30.0f, hidden ? blue : zColorInt(255, 128, 0));
+}
+
+void zCBspTree::RenderVobList()
+{
+    zCRenderCamera* cam = zCRenderCamera::activeCam;
+    if (!cam)
+        return;
+    const zMAT4 saved = cam->camMatrix;
+    zCLinkList<zCVob*>* node = renderVobList.next;
+    while (node) {
+        zCVob* vob = node->data;
+        node = node->next;                                      // the vob may leave the list below
+
+        zTBspVobDrawInfo info;
+        if (W().GetVobDrawInfo)
+            W().GetVobDrawInfo(vob, info);
+        if (info.showVisual) {
+            if (info.visualCamAlign == 1)
+                AlignVobYaw(vob);
+            if (info.visualCamAlign == 2) {
+                const zVEC3 t = saved * zVobPosition(vob);
+                cam->camMatrix = zMAT4::MakeIdentity();
+                cam->camMatrix.SetTranslation(t);
+                cam->camMatrixInv = zMAT4::MakeIdentity();
+                cam->camMatrixInv.SetTranslation(-t);
+            } else {
+                const zMAT4 trafo = zCRenderCamera::vobCalls.GetTrafoWorld ? zCRenderCamera::vobCalls.GetTrafoWorld(vob)
+                                                                          : zMAT4::MakeIdentity();
+                cam->camMatrix = saved * trafo;
+                cam->camMatrixInv = cam->camMatrix.InverseRigid();
+            }
+            zCRenderCamera::activeCamPos = cam->camMatrixInv.GetTranslation();
+            cam->BuildFrustumPlanes();
+            if (W().RenderVob && W().RenderVob(vob))
+                S().vobsRendered++;
+            else
+                renderVobList.Remove(vob);
+            if (info.drawBBox3D || drawVobBBox3D)
+                DrawVobDebug(vob, info, saved);
+        }
+        if (W().GetVobType && W().GetVobType(vob) == 1 && W().AnimateLight)
+            W().AnimateLight(vob);
+        if (info.hasVisual && W().IsVisualFinished && W().IsVisualFinished(vob)) {
+            renderVobList.Remove(vob);
+            if (W().DestroyVob)
+                W().DestroyVob(vob);
+        }
+    }
+}
