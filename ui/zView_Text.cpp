@@ -152,6 +152,25 @@ void ForEachGlyphBit(const uint8_t* glyph, int width, int height, F put)
         }
 }
 
+// A whole bit glyph into 16-bit pixels, a 32-bit word of bits at a time.
+void BitGlyph16(const uint8_t* glyph, int width, int height, uint16_t* dest, int rowPixels, uint16_t color)
+{
+    uint32_t word = 0;
+    int left = 0;
+    for (int r = 0; r < height; ++r, dest += rowPixels)
+        for (int c = 0; c < width; ++c) {
+            if (left == 0) {
+                word = uint32_t(glyph[0]) | uint32_t(glyph[1]) << 8 | uint32_t(glyph[2]) << 16 | uint32_t(glyph[3]) << 24;
+                glyph += 4;
+                left = 32;
+            }
+            if (word & 1)
+                dest[c] = color;
+            word >>= 1;
+            --left;
+        }
+}
+
 } // namespace
 
 // On screen views the pixels go into the renderer's frame buffer, in the
@@ -164,7 +183,12 @@ void zCView::PrintBitGlyphs(int px, int py, const zTEXT& text)
             return;
         for (unsigned char ch : text) {
             const int w = font->GetWidth(ch);
-            if (const uint8_t* glyph = font->GetGlyph(ch))
+            const uint8_t* glyph = font->GetGlyph(ch);
+            const bool inside = px >= clipX1 && py >= clipY1 && px + w - 1 <= clipX2 && py + h - 1 <= clipY2;
+            if (glyph && inside && bytesPerPixel == 2)
+                BitGlyph16(glyph, w, h, reinterpret_cast<uint16_t*>(pixels + size_t(py) * size_t(pitch)) + px,
+                           pitch / 2, uint16_t(fontColor));
+            else if (glyph)
                 ForEachGlyphBit(glyph, w, h, [&](int c, int r) { PutPixelClipped(px + c, py + r, fontColor); });
             px += w + 1;
         }
