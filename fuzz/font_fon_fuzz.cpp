@@ -29,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     char text[2] = {0, 0};
     for (int code = 0; code < 256; ++code) {
         const uint8_t* glyph = font.GetGlyph(static_cast<unsigned char>(code));
-        if (!glyph)
-            abort();
         const int w = font.GetWidth(static_cast<unsigned char>(code)), h = font.GetHeight();
         const size_t bytes = font.IsPictureFont() ? size_t(w) * size_t(h) * 2 : (size_t(w) * size_t(h) + 7) / 8;
+        if (!glyph && bytes)
+            abort();                                    // a glyph with pixels but no data
         for (size_t i = 0; i < bytes; ++i)
             sum = sum + glyph[i];
         text[0] = char(code ? code : 1);

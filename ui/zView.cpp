@@ -27,7 +27,7 @@ zCView::zCView()
       screenHeight(0), font(nullptr), fontColor(0), winX1(0), winY1(0), winX2(0), winY2(0), textY(0), cursorX(0),
       cursorY(0), linesShown(0), lineCount(0), lastLine(nullptr), firstLine(nullptr), transparentColor(0),
       alpha(0), alphaFunc(0), autoScrollPeriod(0.0f), autoScrollTime(0.0f), nextView(nullptr), keyFunc(nullptr),
-      inputHandler(nullptr), drawUnclippedEntry(0), writers(nullptr), bytesPerPixel(0), transparentKey16(0),
+      inputHandler(nullptr), drawUnclippedEntry(0), writers(&zGetViewWriters(0)), bytesPerPixel(0), transparentKey16(0),
       inViewList(0)
 {
 }
@@ -112,6 +112,10 @@ zCView::~zCView()
         child = next;
     }
     firstChild = lastChild = nullptr;
+    // Views made for this one but never inserted still name it as their parent.
+    for (zCView* v = s_viewList; v; v = v->nextView)
+        if (v->parent == this)
+            v->parent = nullptr;
     if (s_focus == this)
         s_focus = nullptr;
     if (s_textWindowView == this)

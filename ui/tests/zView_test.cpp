@@ -4,6 +4,7 @@
 #include "zViewTest.h"
 
 #include "zCamera.h"
+#include "winVid.h"
 
 namespace {
 
@@ -46,6 +47,37 @@ TEST_F(zViewTree, FirstVideoModeMakesOneScreenViewAndLaterModesResizeViews)
     EXPECT_EQ(half.GetBuffer()->GetWidth(), 400);
     screen->RemoveChild(&half);
     screen->RemoveChild(&full);
+}
+
+TEST_F(zViewTree, VideoInputHandsTheFrameworkTheViewsSettingsAndModeHandler)
+{
+    Up();
+    zCView::s_focus = zCView::s_screen;
+    zCView::InitVideoInput();
+    const VidSettings& v = vidSettings;
+    const BYTE bytes[] = {v.fullScreenOnly, v.noMenuBar, v.swallowKeyMenu, v.noAltEnter, v.blockRebootKeys,
+                          v.allowNormalMinimize};
+    const BYTE expect[] = {0, 1, 1, 1, 1, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(bytes[i], expect[i]) << i;
+    EXPECT_EQ(v.depthMenuItems, 11);
+    EXPECT_EQ(v.enabledDepthItems, 11);
+    EXPECT_EQ(v.scalingMode, 3);
+    EXPECT_EQ(v.setModeHandler, &zCView::OnVideoModeChange);
+    ASSERT_NE(v.modeFilter, nullptr);
+    EXPECT_EQ(v.modeFilter(VidModeInfo{}), 1);
+    EXPECT_EQ(zCView::s_focus, nullptr);
+}
+
+TEST_F(zViewTree, NextVideoModeFollowsTheRenderersResolutionWithTwoBytesAPixel)
+{
+    Up();
+    zCView::NextVideoMode();
+    auto* glide = static_cast<zCRnd_Glide*>(zrenderer);
+    EXPECT_EQ(zCView::s_screen->GetPixelWidth(), glide->screenWidth);
+    EXPECT_EQ(zCView::s_screen->GetPixelHeight(), glide->screenHeight);
+    EXPECT_EQ(zCView::s_screen->GetPitch(), 2 * glide->screenWidth);
+    EXPECT_EQ(zCView::s_screen->redrawCounter, 2);
 }
 
 TEST_F(zViewTree, RemoveChildAnswersTwoOnlyForAnOpenChildOfThisView)
