@@ -4,6 +4,7 @@
 //  A font the reader takes must keep every glyph inside its data: each glyph
 //  of each code is read whole, and text widths are taken over all codes.
 // ============================================================================
+#include "zFuzzApp.h"
 #include "zFuzzQuiet.h"
 #include "zFont.h"
 

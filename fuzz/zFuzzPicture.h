@@ -7,6 +7,7 @@
 // ============================================================================
 #pragma once
 
+#include "zFuzzApp.h"
 #include "zFuzzQuiet.h"
 #include "zFuzzScratch.h"
 #include "zGrafix.h"

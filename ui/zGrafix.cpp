@@ -364,13 +364,21 @@ zTImage2DData* zCImage2D::LoadTGA(const zTEXT& name)
         Problem(name, "TGA colour-mapped picture without a colour map");
         return nullptr;
     }
+    // The pixel data must be able to hold the picture before its block is
+    // made: a run-length byte gives at most 128 pixels, a plain pixel its bytes.
+    const int pixelBytes = depth / 8;
+    const int64_t remaining = int64_t(file.size() - std::min(at, file.size()));
+    const int64_t pixelsClaimed = int64_t(width) * height;
+    if (imageType == 10 ? remaining * 128 < pixelsClaimed : remaining < pixelsClaimed * pixelBytes) {
+        Problem(name, "TGA pixel data truncated");
+        return nullptr;
+    }
     const int bpp = s_format.BytesPerPixel();
     zTImage2DData* data = NewRecord(name, width, height, bpp);
     if (!data)
         return nullptr;
     std::unique_ptr<zTImage2DData> guard(data);
 
-    const int pixelBytes = depth / 8;
     const bool topDown = (descriptor & 0x20) != 0;
     const size_t total = size_t(width) * size_t(height);
     // The colour of the file pixel at p (pixelBytes bytes); -1 for a bad index.
