@@ -5,7 +5,6 @@
 #include "hostException.h"
 #include "hostWin32.h"
 #include "win.h"
-#include "winVid.h"
 #include "zCrashReport.h"
 #include "zEngineFiles.h"
 #include "zError.h"
@@ -14,6 +13,7 @@
 #include "zRndGlide.h"
 #include "zConstants.h"
 #include "zoption.h"
+#include "zView.h"
 
 #include <cstdlib>
 #include <vector>
@@ -41,59 +41,6 @@ const WinApplicationInfo WinAppInfo = {
     s_menuTable,
 };
 
-// ---- The views' video set-up ---------------------------------------------------------
-// What the screen view will take from the display once the views exist: its
-// pixel size, depth and row length, and the pixel layout the colour-dependent
-// view data was made for.
-struct GameScreen {
-    int         width, height, bitsPerPixel, rowBytes;
-    DWORD       redBits, greenBits, blueBits;
-    int         rendererBits;
-    int         colourReloads;          // times the colour-dependent data had to be remade
-};
-static GameScreen s_gameScreen = {};
-
-static int GameKeepEveryMode(VidModeInfo) { return 1; }
-
-// Sets the mode, then brings the views' screen to it.
-static int GameSetMode(VidModeInfo mode)
-{
-    DWORD red = VidPixelFormat.redBits, green = VidPixelFormat.greenBits, blue = VidPixelFormat.blueBits;
-    int rendererBits = s_gameScreen.rendererBits;
-    vidSetMode(mode);
-    s_gameScreen.rendererBits = VidScreen.bitsPerPixel;
-    if (red != VidPixelFormat.redBits || green != VidPixelFormat.greenBits || blue != VidPixelFormat.blueBits ||
-        rendererBits != s_gameScreen.rendererBits)
-        ++s_gameScreen.colourReloads;
-    s_gameScreen.redBits = VidPixelFormat.redBits;
-    s_gameScreen.greenBits = VidPixelFormat.greenBits;
-    s_gameScreen.blueBits = VidPixelFormat.blueBits;
-    s_gameScreen.width = VidScreen.width;
-    s_gameScreen.height = VidScreen.height;
-    s_gameScreen.bitsPerPixel = mode.bitsPerPixel ? mode.bitsPerPixel : VidScreen.bitsPerPixel;
-    s_gameScreen.rowBytes = s_gameScreen.bitsPerPixel / 8 * s_gameScreen.width;
-    return 1;
-}
-
-// The game's video settings, handed to the framework once.
-static int GameConfigureVideo()
-{
-    VidSettings settings = {};
-    settings.fullScreenOnly = 0;
-    settings.noMenuBar = 1;
-    settings.swallowKeyMenu = 1;
-    settings.noAltEnter = 1;
-    settings.blockRebootKeys = 1;
-    settings.allowNormalMinimize = 0;
-    settings.depthMenuItems = 11;
-    settings.enabledDepthItems = 11;
-    settings.scalingMode = 3;
-    settings.minimizeHandler = nullptr;
-    settings.modeFilter = GameKeepEveryMode;
-    settings.setModeHandler = GameSetMode;
-    return vidConfigure(settings);
-}
-
 // ---- The renderer ------------------------------------------------------------------------------
 // The crash report's clean-up step: the renderer leaves the display first.
 static void GameDeleteRenderer()
@@ -113,15 +60,20 @@ static void GameCreateRenderer()
     float gamma = 0.2f;
     zoptions->GetFloat(zOPT_VID_GAMMA, gamma, 0.2f);
     zrenderer->Vid_SetGammaCorrection(gamma);
+    // The first mode through the views makes the screen view.
+    auto* glide = static_cast<zCRnd_Glide*>(zrenderer);
+    zCView::SetVideoMode(glide->screenWidth, glide->screenHeight, 16);
 }
 
 static void GameDestroyRenderer()
 {
+    delete zCView::s_screen;
     zCrashReportSetCleanup(zCRASH_DELETE_RENDERER, nullptr);
     GameDeleteRenderer();
 }
 
-// The first picture: a cleared frame with a 64 x 64 checker in its middle.
+// The first picture: a cleared frame with a 64 x 64 checker in its middle
+// and the program's name below it in the picture-glyph font.
 // SKARBEL_PICTURE_HOLD keeps it on screen for that many milliseconds.
 static void GameShowFirstPicture()
 {
@@ -137,6 +89,9 @@ static void GameShowFirstPicture()
     auto* glide = static_cast<zCRnd_Glide*>(zrenderer);
     zrenderer->Vid_BlitGfx(checker.data(), kSize, kSize, (glide->screenWidth - kSize) / 2,
                            (glide->screenHeight - kSize) / 2, 255);
+    if (zCView* screen = zCView::s_screen)
+        screen->PrintCenteredX(6000, "Skarbel PL.64b");
+    zrenderer->Vid_EndBlitTarget();
     zrenderer->Vid_EndLfbAccess();
     zrenderer->EndFrame();
     zrenderer->Vid_Blit();
@@ -164,13 +119,14 @@ static void GameMain()
     zfactory = new zCObjectFactory;
     InitEngineFiles();
     zLOG::Info("N: Skarbel PL.64b - engine foundation up");
-    GameConfigureVideo();
+    zCView::StartupViews();
     GameCreateRenderer();
     GameShowFirstPicture();
 
     zLOG::Info("N: Skarbel PL.64b - shutting down");
-    ExitEngineFiles();
     GameDestroyRenderer();
+    zCView::ShutdownViews();
+    ExitEngineFiles();
     delete zfactory;
     zfactory = nullptr;
     zCClassDef::UnregisterList(zGetFoundationClassList());

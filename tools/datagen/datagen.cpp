@@ -1,0 +1,324 @@
+// ============================================================================
+//  datagen.cpp - the project's own fonts and desktop pictures
+//
+//      datagen DATA_DIR                    rebuilds data/fonts and the pictures
+//                                          in data/textures/desktop
+//      datagen --convert PICTURE FONTFILE  converts a font picture in the
+//                                          current directory (no display)
+//
+//  font_1.fon holds bit glyphs drawn from the glyph design in glyphs.inc;
+//  font_0.fon holds picture glyphs: the same design, shaded and shadowed, is
+//  drawn into a grid picture (font_0.tga, kept beside the font) and converted
+//  by the engine's own font converter. Everything is drawn here; nothing is
+//  taken from elsewhere.
+// ============================================================================
+#include "win.h"
+#include "zDisk.h"
+#include "zError.h"
+#include "zFontConverter.h"
+#include "zGrafix.h"
+
+#include "hostPath.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+const WinApplicationInfo WinAppInfo = {
+    "Skarbel Data Generator", "1.0", "", 1024, "Ostrel Vantis", "Skarbel Data Generator", "1.0", 0,
+    "Skarbel Data Generator", "skarbeldatagen", "skarbeldatagen.log", "About", "No browser", nullptr,
+};
+
+int MainProg()
+{
+    return 0;
+}
+
+namespace {
+
+// ---- The glyph design ---------------------------------------------------------------------------------
+constexpr int kCols = 5, kRows = 10;        // row 0: dots of the capitals' umlauts; body from row 1
+
+struct zTGlyph {
+    bool    bits[kRows][kCols] = {};
+    bool    Any() const
+    {
+        for (auto& row : bits)
+            for (bool b : row)
+                if (b)
+                    return true;
+        return false;
+    }
+};
+
+std::map<int, zTGlyph> Design()
+{
+    static const std::pair<char, const char*> table[] = {
+#include "glyphs.inc"
+    };
+    std::map<int, zTGlyph> glyphs;
+    glyphs[' '] = zTGlyph{};
+    for (auto [ch, rows] : table) {
+        zTGlyph g;
+        int r = 1, c = 0;
+        for (const char* p = rows; *p; ++p) {
+            if (*p == '|') {
+                ++r, c = 0;
+                continue;
+            }
+            if (r < kRows && c < kCols)
+                g.bits[r][c] = *p == '#';
+            ++c;
+        }
+        glyphs[static_cast<unsigned char>(ch)] = g;
+    }
+    // Umlauts: two dots over the base letter; over capitals in the top row.
+    const std::pair<int, char> umlauts[] = {{0xC4, 'A'}, {0xD6, 'O'}, {0xDC, 'U'}, {0xE4, 'a'}, {0xF6, 'o'}, {0xFC, 'u'}};
+    for (auto [code, base] : umlauts) {
+        zTGlyph g = glyphs[base];
+        const int row = base >= 'a' ? 2 : 0;
+        g.bits[row][1] = g.bits[row][3] = true;
+        glyphs[code] = g;
+    }
+    return glyphs;
+}
+
+// Inked columns of a glyph: [first, last]; false for the blank.
+bool InkColumns(const zTGlyph& g, int& first, int& last)
+{
+    first = kCols, last = -1;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c)
+            if (g.bits[r][c])
+                first = std::min(first, c), last = std::max(last, c);
+    return last >= 0;
+}
+
+// ---- Writers --------------------------------------------------------------------------------------------------
+void PutU16(std::vector<uint8_t>& b, uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
+void PutU32(std::vector<uint8_t>& b, uint32_t v) { PutU16(b, v & 0xFFFF); PutU16(b, v >> 16); }
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) {
+        fprintf(stderr, "datagen: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+struct zTPicture {
+    int width, height;
+    std::vector<uint32_t> rgb;              // 0xRRGGBB, top row first
+    zTPicture(int w, int h) : width(w), height(h), rgb(size_t(w) * size_t(h), 0) {}
+    uint32_t& At(int x, int y) { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// Uncompressed 24-bit TGA, rows bottom-up.
+std::vector<uint8_t> Tga(const zTPicture& p)
+{
+    std::vector<uint8_t> b(18, 0);
+    b[2] = 2;
+    b[12] = uint8_t(p.width), b[13] = uint8_t(p.width >> 8);
+    b[14] = uint8_t(p.height), b[15] = uint8_t(p.height >> 8);
+    b[16] = 24;
+    for (int y = p.height - 1; y >= 0; --y)
+        for (int x = 0; x < p.width; ++x) {
+            uint32_t c = p.rgb[size_t(y) * size_t(p.width) + size_t(x)];
+            b.insert(b.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+        }
+    return b;
+}
+
+// 8-bit run-length PCX with its 256-colour palette at the end.
+std::vector<uint8_t> Pcx(int width, int height, const std::vector<uint8_t>& indices, const uint8_t (&palette)[256][3])
+{
+    const int bytesPerLine = (width + 1) & ~1;
+    std::vector<uint8_t> b(128, 0);
+    b[0] = 10, b[1] = 5, b[2] = 1, b[3] = 8, b[65] = 1;
+    auto put = [&](int at, int v) { b[size_t(at)] = uint8_t(v); b[size_t(at) + 1] = uint8_t(v >> 8); };
+    put(8, width - 1), put(10, height - 1), put(12, 72), put(14, 72), put(66, bytesPerLine), put(68, 1);
+    for (int y = 0; y < height; ++y) {
+        std::vector<uint8_t> row(indices.begin() + ptrdiff_t(y) * width, indices.begin() + ptrdiff_t(y + 1) * width);
+        row.resize(size_t(bytesPerLine), 0);
+        for (size_t x = 0; x < row.size();) {
+            size_t n = 1;
+            while (x + n < row.size() && n < 63 && row[x + n] == row[x])
+                ++n;
+            if (n > 1 || row[x] > 191)
+                b.push_back(uint8_t(0xC0 | n));
+            b.push_back(row[x]);
+            x += n;
+        }
+    }
+    b.push_back(0x0C);
+    for (auto& e : palette)
+        b.insert(b.end(), {e[0], e[1], e[2]});
+    return b;
+}
+
+// ---- Fonts ----------------------------------------------------------------------------------------------------
+// Bit glyphs, one bit per pixel of the inked columns, LSB first in LE words.
+std::vector<uint8_t> BitFont(const std::map<int, zTGlyph>& glyphs)
+{
+    constexpr int kWords = (kCols * kRows + 31) / 32;
+    uint8_t widths[256] = {};
+    std::vector<uint32_t> data(size_t(256) * kWords, 0);
+    for (auto& [code, g] : glyphs) {
+        int first, last;
+        if (!InkColumns(g, first, last))
+            continue;
+        widths[code] = uint8_t(last - first + 1);
+        int bit = 0;
+        for (int r = 0; r < kRows; ++r)
+            for (int c = first; c <= last; ++c, ++bit)
+                if (g.bits[r][c])
+                    data[size_t(code) * kWords + size_t(bit / 32)] |= 1u << (bit % 32);
+    }
+    std::vector<uint8_t> b;
+    PutU16(b, 0);
+    PutU16(b, kRows);
+    b.insert(b.end(), widths, widths + 256);
+    PutU16(b, kWords);
+    for (uint32_t w : data)
+        PutU32(b, w);
+    return b;
+}
+
+// The grid picture of the picture glyphs: 16 x 14 cells of 7 x 12 pixels,
+// grid lines from (40, 40), so that row 50 and column 50 cross the first lines.
+zTPicture FontPicture(const std::map<int, zTGlyph>& glyphs)
+{
+    constexpr int kCellW = 7, kCellH = 12, kPerRow = 16, kCellRows = 14, kOrigin = 40;
+    constexpr uint32_t kGrid = 0xFF00FF, kShadow = 0x3C1E0A;
+    zTPicture p(kOrigin + kPerRow * (kCellW + 1) + 1, kOrigin + kCellRows * (kCellH + 1) + 1);
+    for (int i = 0; i <= kPerRow; ++i)
+        for (int y = kOrigin; y < p.height; ++y)
+            p.At(kOrigin + i * (kCellW + 1), y) = kGrid;
+    for (int j = 0; j <= kCellRows; ++j)
+        for (int x = kOrigin; x < p.width; ++x)
+            p.At(x, kOrigin + j * (kCellH + 1)) = kGrid;
+    for (auto& [code, g] : glyphs) {
+        const int cell = code - 32;
+        if (cell < 0 || cell >= kPerRow * kCellRows)
+            continue;
+        const int cx = kOrigin + 1 + (cell % kPerRow) * (kCellW + 1);
+        const int cy = kOrigin + 1 + (cell / kPerRow) * (kCellH + 1);
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c)
+                if (g.bits[r][c] && (r + 1 >= kRows || c + 1 >= kCols || !g.bits[r + 1][c + 1]))
+                    p.At(cx + c + 1, cy + r + 1) = kShadow;
+        for (int r = 0; r < kRows; ++r) {
+            // Light yellow at the top to warm orange at the bottom.
+            const uint32_t green = uint32_t(250 - r * 11), blue = uint32_t(200 - r * 18);
+            for (int c = 0; c < kCols; ++c)
+                if (g.bits[r][c])
+                    p.At(cx + c, cy + r) = 0xFF0000 | green << 8 | blue;
+        }
+    }
+    return p;
+}
+
+// ---- Desktop pictures --------------------------------------------------------------------------------------------
+zTPicture Backdrop()
+{
+    zTPicture p(256, 192);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const bool stone = ((x / 32 + y / 16) & 1) != 0 && (x % 32) && (y % 16);
+            const uint32_t base = uint32_t(30 + y / 4);
+            const uint32_t v = stone ? base + 24 : base;
+            p.At(x, y) = v << 16 | (v * 3 / 4) << 8 | v / 2;
+        }
+    return p;
+}
+
+zTPicture Frame()
+{
+    zTPicture p(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int edge = std::min({x, y, 63 - x, 63 - y});
+            p.At(x, y) = edge == 0 ? 0x201008 : edge < 3 ? 0xC8A040 : edge < 5 ? 0x6E4A1E : 0;
+        }
+    return p;
+}
+
+void Loading(std::vector<uint8_t>& indices, uint8_t (&palette)[256][3], int w, int h)
+{
+    for (int i = 0; i < 256; ++i) {
+        palette[i][0] = uint8_t(i);
+        palette[i][1] = uint8_t(i * 3 / 4);
+        palette[i][2] = uint8_t(i / 3);
+    }
+    indices.assign(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int dx = x - w / 2, dy = y - h / 2;
+            const int d = dx * dx + dy * dy;
+            indices[size_t(y) * size_t(w) + size_t(x)] = uint8_t(d < 40 * 40 ? 245 - d / 16 : 10 + (x + y) % 24);
+        }
+}
+
+// ---- The file layer rooted at the current directory -----------------------------------------------------------------
+void RootHere()
+{
+    zTEXT system = hpGetCwd();
+    std::replace(system.begin(), system.end(), '/', '\\');
+    zFILE::ResetDirState();
+    zFILE::SetRootDir(system.ToUpper());
+}
+
+int Convert(const char* picture, const char* font)
+{
+    RootHere();
+    zCFontConverter converter;
+    return converter.Convert(picture, font) ? 0 : 1;
+}
+
+int Generate(const std::string& data)
+{
+    const std::map<int, zTGlyph> glyphs = Design();
+    const std::string fonts = data + "/fonts", desktop = data + "/textures/desktop";
+    if (!WriteFile(fonts + "/font_1.fon", BitFont(glyphs)) || !WriteFile(fonts + "/font_0.tga", Tga(FontPicture(glyphs))))
+        return 1;
+    if (!WriteFile(desktop + "/skarbel_backdrop.tga", Tga(Backdrop())) ||
+        !WriteFile(desktop + "/skarbel_frame.tga", Tga(Frame())))
+        return 1;
+    std::vector<uint8_t> indices;
+    uint8_t palette[256][3];
+    Loading(indices, palette, 255, 191);                // odd width: the rows carry a padding byte
+    if (!WriteFile(desktop + "/skarbel_loading.pcx", Pcx(255, 191, indices, palette)))
+        return 1;
+    if (chdir(fonts.c_str()) != 0)
+        return 1;
+    std::filesystem::remove("font_0.fon");
+    if (Convert("font_0.tga", "font_0.fon") != 0)
+        return 1;
+    // The file layer creates new files in the system's upper-case spelling;
+    // the project keeps its data in lower case.
+    std::filesystem::rename("FONT_0.FON", "font_0.fon");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    zLOG::SetConsoleOutput(1);
+    if (argc == 4 && strcmp(argv[1], "--convert") == 0)
+        return Convert(argv[2], argv[3]);
+    if (argc == 2)
+        return Generate(argv[1]);
+    fprintf(stderr, "usage: datagen DATA_DIR | datagen --convert PICTURE FONTFILE\n");
+    return 2;
+}
