@@ -799,12 +799,12 @@ bool SimdFits(const zTGlidePipe& p, bool textured)
 
 #include "zGlideSpan4.inl"
 
-// the same loops again, every function built for AVX2
+// the same loops again, every function built for AVX2 (and the population count)
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,popcnt")
 #endif
 namespace avx2 {
 #define ZGLIDE_AVX2 1
@@ -1277,7 +1277,12 @@ void zGlideRasterClear(const zTGlideClear& clear, int rowFirst, int rowLast)
             for (int i = 0; i < 4; ++i)
                 cell[i] = Pack565(p.ditherMode, i, y, r, g, b);
             FxU16* row = p.color + (size_t)y * p.stride;
-            for (int x = p.clipX0; x < p.clipX1; ++x)
+            int x = p.clipX0;
+            for (; x < p.clipX1 && (x & 3); ++x)
+                row[x] = cell[x & 3];
+            for (; x + 4 <= p.clipX1; x += 4)       // whole cells at once
+                std::memcpy(row + x, cell, sizeof(cell));
+            for (; x < p.clipX1; ++x)
                 row[x] = cell[x & 3];
         }
         if (clear.aux && p.aux) {

@@ -137,11 +137,14 @@ ZGLIDE_INLINE zV16 NarrowMask(zVI m)            // 0 or -1 per lane
 }
 #endif
 ZGLIDE_INLINE zVI Lt(zVI a, zVI b) { return Gt(b, a); }
-ZGLIDE_INLINE int Lanes(zVI mask)                       // lanes set (no population-count instruction here)
+ZGLIDE_INLINE int Lanes(zVI mask)                       // lanes set
 {
+#ifdef ZGLIDE_AVX2
+    return __builtin_popcount((unsigned)Mask(mask));
+#else
     static const FxU8 kCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-    const int m = Mask(mask);
-    return kLanes == 4 ? kCount[m] : kCount[m & 15] + kCount[m >> 4];
+    return kCount[Mask(mask)];
+#endif
 }
 ZGLIDE_INLINE zV16 Select16(zV16 mask, zV16 a, zV16 b)  // mask ? a : b
 {
@@ -264,7 +267,11 @@ ZGLIDE_INLINE zTTexFront TexFront(const zTGlideSampler& sm, const zTGlidePlane* 
     return zTTexFront{&sm, F(tp[0].gx), F(tp[1].gx), F(tp[2].gx), F(tp[0].gy), F(tp[1].gy), F(tp[2].gy)};
 }
 
-ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lodDither, zTBlock& blk)
+// Lanes outside `live` take the level and the filter of the first live lane:
+// their texels are never used, and a vector whose live lanes agree stays on
+// the quick path (the edges of small triangles reach far out of them).
+ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lodDither, zTBlock& blk,
+                                zVI live = I(-1))
 {
     const zTGlideSampler& sm = *f.sm;
     const zVF absMask = FBits(I(0x7FFFFFFF));
@@ -284,12 +291,20 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
         lod = Add(lod, I(sm.lodBias));
     }
     const zVI magnify = Lt(lod, I(sm.largeLod << 8));
-    const zVI bil = Select(magnify, I(sm.bilinearMag ? -1 : 0), I(sm.bilinearMin ? -1 : 0));
+    zVI bil = Select(magnify, I(sm.bilinearMag ? -1 : 0), I(sm.bilinearMin ? -1 : 0));
     zVI level;
     if (sm.mipMode == GR_MIPMAP_DISABLE)
         level = I(sm.largeLod);
     else
         level = ClampI(Sra<8>(Add(lod, lodDither)), sm.largeLod, sm.smallLod);
+    const int liveBits = Mask(live);
+    if (liveBits != (1 << kLanes) - 1) {
+        Store(blk.level, level);
+        Store(blk.bilinear, bil);
+        const int first = __builtin_ctz((unsigned)liveBits);
+        level = Select(live, level, I(blk.level[first]));
+        bil = Select(live, bil, I(blk.bilinear[first]));
+    }
     Store(blk.level, level);
     Store(blk.bilinear, bil);
     // the levels' sizes, alike in all lanes nearly always
@@ -584,7 +599,7 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
             zVI tx = Zero();
             if (kTex && texOn) {
                 TexFrontHalf(front, FAdd(rowS, FMul(gxS, fdx)), FAdd(rowT, FMul(gxT, fdx)),
-                             sameQ ? q : FAdd(rowTQ, FMul(gxTQ, fdx)), lodDither, blk);
+                             sameQ ? q : FAdd(rowTQ, FMul(gxTQ, fdx)), lodDither, blk, alive);
                 if (blk.uniform)
                     tx = TexelsV(sm, blk);
                 else {
