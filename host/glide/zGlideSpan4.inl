@@ -173,22 +173,25 @@ struct alignas(32) zTBlock {
     bool    neighbours;                         // every i10 is i00 + 1 and every i11 is i01 + 1
 };
 
-ZGLIDE_INLINE zVI Select(zVI mask, zVI a, zVI b)     // mask ? a : b
-{
-    return Or(And(mask, a), AndNot(mask, b));
-}
+// mask ? a : b, for masks whose lanes are all set or all clear (comparisons)
+#ifdef ZGLIDE_AVX2
+ZGLIDE_INLINE zVI Select(zVI mask, zVI a, zVI b) { return _mm256_blendv_epi8(b, a, mask); }
+ZGLIDE_INLINE zVI Max(zVI a, zVI b) { return _mm256_max_epi32(a, b); }
+ZGLIDE_INLINE zVI Min(zVI a, zVI b) { return _mm256_min_epi32(a, b); }
+#else
+ZGLIDE_INLINE zVI Select(zVI mask, zVI a, zVI b) { return Or(And(mask, a), AndNot(mask, b)); }
+ZGLIDE_INLINE zVI Max(zVI a, zVI b) { return Select(Gt(a, b), a, b); }
+ZGLIDE_INLINE zVI Min(zVI a, zVI b) { return Select(Lt(a, b), a, b); }
+#endif
 
 ZGLIDE_INLINE zVI ClampI(zVI v, int lo, int hi)
 {
-    const zVI l = I(lo), h = I(hi);
-    v = Select(Lt(v, l), l, v);
-    return Select(Gt(v, h), h, v);
+    return Min(Max(v, I(lo)), I(hi));
 }
 
 ZGLIDE_INLINE zVI ClampV(zVI v, zVI hi)        // 0..hi per lane
 {
-    v = Select(Lt(v, Zero()), Zero(), v);
-    return Select(Gt(v, hi), hi, v);
+    return Min(Max(v, Zero()), hi);
 }
 
 // Bilerp with the weights already paired.
@@ -239,8 +242,7 @@ ZGLIDE_INLINE zVI WDepthV(zVF q)
 {
     const zVI positive = Bits(FGt(q, FZero()));
     zVI t = Sra<11>(Sub(I(0x3F800000), Bits(q)));
-    t = Select(Gt(t, Zero()), t, Zero());
-    t = Select(Gt(t, I(0xFFFF)), I(0xFFFF), t);
+    t = Min(Max(t, Zero()), I(0xFFFF));
     return Select(positive, t, I(0xFFFF));
 }
 
@@ -249,8 +251,7 @@ ZGLIDE_INLINE zVI FogIndexV(zVF q)
 {
     const zVI positive = Bits(FGt(q, FZero()));
     zVI t = Sra<13>(Sub(I(0x3F800000), Bits(q)));
-    t = Select(Gt(t, Zero()), t, Zero());
-    t = Select(Gt(t, I(63 << 8)), I(63 << 8), t);
+    t = Min(Max(t, Zero()), I(63 << 8));
     return Select(positive, t, I(63 << 8));
 }
 
