@@ -257,6 +257,7 @@ inline __attribute__((always_inline)) FxU32 Bilerp(FxU32 c00, FxU32 c10, FxU32 c
 }
 
 #define ZGLIDE_INLINE inline __attribute__((always_inline))
+#define ZGLIDE_LAMBDA_INLINE __attribute__((always_inline))
 
 ZGLIDE_INLINE int PickLevel(const zTGlideSampler& sm, int lod, int x, int y)
 {
