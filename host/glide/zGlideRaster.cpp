@@ -588,19 +588,20 @@ public:
         else
             Seek(y);
         current = y;
+        // without branches on the edges' kinds: they change with every
+        // triangle, and small triangles have few rows to learn them in
         int64_t lo = tri.minX, hi = tri.maxX;
+        bool outside = false;
         for (int e = 0; e < 3; ++e) {
             const zTEdge& d = edge[e];
-            if (d.kind > 0)
-                lo = std::max<int64_t>(lo, d.q + 1);
-            else if (d.kind < 0)
-                hi = std::min<int64_t>(hi, d.q);
-            else if (d.row <= 0)
-                return false;
+            const int64_t left = d.q + 1;
+            lo = d.kind > 0 && left > lo ? left : lo;
+            hi = d.kind < 0 && d.q < hi ? d.q : hi;
+            outside |= d.kind == 0 && d.row <= 0;
         }
         xmin = (int)lo;
         xmax = (int)hi;
-        return lo <= hi;
+        return !outside && lo <= hi;
     }
 
 private:
@@ -649,10 +650,11 @@ private:
             zTEdge& d = edge[e];
             d.q += d.dq;
             d.r += d.dr;
-            if (d.r >= d.div) {
-                d.r -= d.div;
-                ++d.q;
-            }
+            // the remainder stays below twice the divisor: one carry at most,
+            // taken without a branch (it comes and goes from row to row)
+            const int64_t carry = (d.div - 1 - d.r) >> 63;     // -1 when r >= div
+            d.r -= d.div & carry;
+            d.q -= carry;
             d.row += d.step;
         }
     }
