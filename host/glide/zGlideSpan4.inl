@@ -3,10 +3,11 @@
 //
 //  Included twice by zGlideRaster.cpp: once for the SSE2 baseline, four
 //  pixels in a vector, and once in namespace avx2, built for AVX2 (chosen at
-//  run time where the processor has it), eight pixels in a vector. The
-//  loops are written once over the lane operations
-//  below; each lane does the same integer and single-precision arithmetic as
-//  the scalar definitions, so both widths give the same pixels.
+//  run time where the processor has it), eight pixels in a vector, or four
+//  in each of two rows where rows are short. The loops are written once over
+//  the lane operations below; each lane does the same integer and
+//  single-precision arithmetic as the scalar definitions, so both widths and
+//  both arrangements give the same pixels.
 // ============================================================================
 
 // ---- lane operations -------------------------------------------------------------
