@@ -16,7 +16,8 @@
 //  is the board's rate over the peer's: above 1 the board is faster.
 //
 //  BM_GlideFillBusy starts one busy process itself and prints the all-core
-//  rate's share of the quiet rate, for the board and for the peer.
+//  rate's share of the quiet rate, for the board and for the peer: medians
+//  of quiet and busy rounds taken in turns.
 //  The labels carry the boards' own figures in Mpixels/s (replaced by the
 //  reason when there is no usable peer).
 // ============================================================================
@@ -30,6 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -469,22 +471,27 @@ bool AddPeer(benchmark::State& state, const zTPeerResult& peer, double boardRate
     return true;
 }
 
-// The board's rate over about the given time, the best of three rounds.
+// The board's rate over about the given time, frames after a warm-up.
 double BoardRate(double seconds, float& shift)
 {
-    double best = 0;
-    for (int round = 0; round < 3; ++round) {
-        const double start = Seconds();
-        int frames = 0;
-        double now = start;
-        while (now - start < seconds / 3) {
-            Frame(shift += 1.0f);
-            ++frames;
-            now = Seconds();
-        }
-        best = std::max(best, kFramePixels * frames / (now - start) / 1e6);
+    for (int i = 0; i < 2; ++i)
+        Frame(shift += 1.0f);
+    const double start = Seconds();
+    int frames = 0;
+    double now = start;
+    while (now - start < seconds) {
+        Frame(shift += 1.0f);
+        ++frames;
+        now = Seconds();
     }
-    return best;
+    return kFramePixels * frames / (now - start) / 1e6;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
 }
 
 double BoardFramePixels()
@@ -551,34 +558,46 @@ private:
     pid_t child = -1;
 };
 
-// All cores, quiet and then with one busy process beside: the share kept.
+// All cores, quiet and with one busy process beside, in turns (so a change in
+// the machine's other load falls on both alike): the medians of the rounds
+// and the share kept. The peer's rounds are taken the same way.
+const int kBusyRounds = 7;
+const double kBusyRoundSeconds = 0.4;
+
 void BM_GlideFillBusy(benchmark::State& state)
 {
     const int threads = AllCores();
     const bool blend = state.range(0) != 0, fog = blend;
-    double quiet = 0, busy = 0;
+    std::vector<double> quiet, busy;
     OpenBoard(threads, blend, fog);
     const double pixels = BoardFramePixels();
     float shift = 0;
     for (auto _ : state) {
-        quiet = BoardRate(1.5, shift);
-        zCBusyProcess spinner;
-        busy = BoardRate(1.5, shift);
+        for (int round = 0; round < kBusyRounds; ++round) {
+            quiet.push_back(BoardRate(kBusyRoundSeconds, shift));
+            zCBusyProcess spinner;
+            busy.push_back(BoardRate(kBusyRoundSeconds, shift));
+        }
     }
     grGlideShutdown();
     hostGlideReset();
-    state.counters["quiet Mpixels/s"] = quiet;
-    state.counters["busy Mpixels/s"] = busy;
-    state.counters["busy_share"] = busy / quiet;
+    const double quietRate = Median(quiet), busyRate = Median(busy);
+    state.counters["quiet Mpixels/s"] = quietRate;
+    state.counters["busy Mpixels/s"] = busyRate;
+    state.counters["busy_share"] = busyRate / quietRate;
+    state.counters["busy_share lowest"] = *std::min_element(busy.begin(), busy.end()) / quietRate;
     state.counters["threads"] = threads;
-    const zTPeerResult& peerQuiet = QuietPeer(threads, blend, fog);
-    zTPeerResult peerBusy;
-    {
+    std::vector<double> peerQuiet, peerBusy;
+    zTPeerResult peer;
+    for (int round = 0; round < 3; ++round) {
+        peer = Peer(threads, blend, fog, 0.6);
+        peerQuiet.push_back(peer.rate);
         zCBusyProcess spinner;
-        peerBusy = Peer(threads, blend, fog);
+        peerBusy.push_back(Peer(threads, blend, fog, 0.6).rate);
     }
-    if (AddPeer(state, peerQuiet, quiet, pixels, "llvmpipe quiet", "ratio_vs_llvmpipe") && peerBusy.rate > 0)
-        state.counters["llvmpipe busy_share"] = peerBusy.rate / peerQuiet.rate;
+    peer.rate = Median(peerQuiet);
+    if (AddPeer(state, peer, quietRate, pixels, "llvmpipe quiet", "ratio_vs_llvmpipe") && Median(peerBusy) > 0)
+        state.counters["llvmpipe busy_share"] = Median(peerBusy) / peer.rate;
 }
 
 // Small triangles, about 25 pixels each.

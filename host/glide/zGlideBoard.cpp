@@ -177,7 +177,9 @@ int zCGlideBoard::SetVector(int level)
 
 int zCGlideBoard::ResolveVector(int level)
 {
-    const int widest = __builtin_cpu_supports("avx2") ? HOST_GLIDE_VECTOR_AVX2 : HOST_GLIDE_VECTOR_SSE2;
+    // the wide loops count lanes with the population count as well
+    const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    const int widest = wide ? HOST_GLIDE_VECTOR_AVX2 : HOST_GLIDE_VECTOR_SSE2;
     if (level < 0) {
         const char* env = std::getenv("SKARBEL_GLIDE_VECTOR");
         level = env && *env >= '0' && *env <= '9' ? std::atoi(env) : widest;

@@ -257,6 +257,7 @@ inline __attribute__((always_inline)) FxU32 Bilerp(FxU32 c00, FxU32 c10, FxU32 c
 }
 
 #define ZGLIDE_INLINE inline __attribute__((always_inline))
+#define ZGLIDE_LAMBDA_INLINE __attribute__((always_inline))
 
 ZGLIDE_INLINE int PickLevel(const zTGlideSampler& sm, int lod, int x, int y)
 {
@@ -587,19 +588,20 @@ public:
         else
             Seek(y);
         current = y;
+        // without branches on the edges' kinds: they change with every
+        // triangle, and small triangles have few rows to learn them in
         int64_t lo = tri.minX, hi = tri.maxX;
+        bool outside = false;
         for (int e = 0; e < 3; ++e) {
             const zTEdge& d = edge[e];
-            if (d.kind > 0)
-                lo = std::max<int64_t>(lo, d.q + 1);
-            else if (d.kind < 0)
-                hi = std::min<int64_t>(hi, d.q);
-            else if (d.row <= 0)
-                return false;
+            const int64_t left = d.q + 1;
+            lo = d.kind > 0 && left > lo ? left : lo;
+            hi = d.kind < 0 && d.q < hi ? d.q : hi;
+            outside |= d.kind == 0 && d.row <= 0;
         }
         xmin = (int)lo;
         xmax = (int)hi;
-        return lo <= hi;
+        return !outside && lo <= hi;
     }
 
 private:
@@ -648,10 +650,11 @@ private:
             zTEdge& d = edge[e];
             d.q += d.dq;
             d.r += d.dr;
-            if (d.r >= d.div) {
-                d.r -= d.div;
-                ++d.q;
-            }
+            // the remainder stays below twice the divisor: one carry at most,
+            // taken without a branch (it comes and goes from row to row)
+            const int64_t carry = (d.div - 1 - d.r) >> 63;     // -1 when r >= div
+            d.r -= d.div & carry;
+            d.q -= carry;
             d.row += d.step;
         }
     }
@@ -799,12 +802,12 @@ bool SimdFits(const zTGlidePipe& p, bool textured)
 
 #include "zGlideSpan4.inl"
 
-// the same loops again, every function built for AVX2
+// the same loops again, every function built for AVX2 (and the population count)
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,popcnt")
 #endif
 namespace avx2 {
 #define ZGLIDE_AVX2 1
@@ -1277,7 +1280,12 @@ void zGlideRasterClear(const zTGlideClear& clear, int rowFirst, int rowLast)
             for (int i = 0; i < 4; ++i)
                 cell[i] = Pack565(p.ditherMode, i, y, r, g, b);
             FxU16* row = p.color + (size_t)y * p.stride;
-            for (int x = p.clipX0; x < p.clipX1; ++x)
+            int x = p.clipX0;
+            for (; x < p.clipX1 && (x & 3); ++x)
+                row[x] = cell[x & 3];
+            for (; x + 4 <= p.clipX1; x += 4)       // whole cells at once
+                std::memcpy(row + x, cell, sizeof(cell));
+            for (; x < p.clipX1; ++x)
                 row[x] = cell[x & 3];
         }
         if (clear.aux && p.aux) {

@@ -3,10 +3,11 @@
 //
 //  Included twice by zGlideRaster.cpp: once for the SSE2 baseline, four
 //  pixels in a vector, and once in namespace avx2, built for AVX2 (chosen at
-//  run time where the processor has it), eight pixels in a vector. The
-//  loops are written once over the lane operations
-//  below; each lane does the same integer and single-precision arithmetic as
-//  the scalar definitions, so both widths give the same pixels.
+//  run time where the processor has it), eight pixels in a vector, or four
+//  in each of two rows where rows are short. The loops are written once over
+//  the lane operations below; each lane does the same integer and
+//  single-precision arithmetic as the scalar definitions, so both widths and
+//  both arrangements give the same pixels.
 // ============================================================================
 
 // ---- lane operations -------------------------------------------------------------
@@ -137,11 +138,14 @@ ZGLIDE_INLINE zV16 NarrowMask(zVI m)            // 0 or -1 per lane
 }
 #endif
 ZGLIDE_INLINE zVI Lt(zVI a, zVI b) { return Gt(b, a); }
-ZGLIDE_INLINE int Lanes(zVI mask)                       // lanes set (no population-count instruction here)
+ZGLIDE_INLINE int Lanes(zVI mask)                       // lanes set
 {
+#ifdef ZGLIDE_AVX2
+    return __builtin_popcount((unsigned)Mask(mask));
+#else
     static const FxU8 kCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-    const int m = Mask(mask);
-    return kLanes == 4 ? kCount[m] : kCount[m & 15] + kCount[m >> 4];
+    return kCount[Mask(mask)];
+#endif
 }
 ZGLIDE_INLINE zV16 Select16(zV16 mask, zV16 a, zV16 b)  // mask ? a : b
 {
@@ -170,22 +174,25 @@ struct alignas(32) zTBlock {
     bool    neighbours;                         // every i10 is i00 + 1 and every i11 is i01 + 1
 };
 
-ZGLIDE_INLINE zVI Select(zVI mask, zVI a, zVI b)     // mask ? a : b
-{
-    return Or(And(mask, a), AndNot(mask, b));
-}
+// mask ? a : b, for masks whose lanes are all set or all clear (comparisons)
+#ifdef ZGLIDE_AVX2
+ZGLIDE_INLINE zVI Select(zVI mask, zVI a, zVI b) { return _mm256_blendv_epi8(b, a, mask); }
+ZGLIDE_INLINE zVI Max(zVI a, zVI b) { return _mm256_max_epi32(a, b); }
+ZGLIDE_INLINE zVI Min(zVI a, zVI b) { return _mm256_min_epi32(a, b); }
+#else
+ZGLIDE_INLINE zVI Select(zVI mask, zVI a, zVI b) { return Or(And(mask, a), AndNot(mask, b)); }
+ZGLIDE_INLINE zVI Max(zVI a, zVI b) { return Select(Gt(a, b), a, b); }
+ZGLIDE_INLINE zVI Min(zVI a, zVI b) { return Select(Lt(a, b), a, b); }
+#endif
 
 ZGLIDE_INLINE zVI ClampI(zVI v, int lo, int hi)
 {
-    const zVI l = I(lo), h = I(hi);
-    v = Select(Lt(v, l), l, v);
-    return Select(Gt(v, h), h, v);
+    return Min(Max(v, I(lo)), I(hi));
 }
 
 ZGLIDE_INLINE zVI ClampV(zVI v, zVI hi)        // 0..hi per lane
 {
-    v = Select(Lt(v, Zero()), Zero(), v);
-    return Select(Gt(v, hi), hi, v);
+    return Min(Max(v, Zero()), hi);
 }
 
 // Bilerp with the weights already paired.
@@ -236,8 +243,7 @@ ZGLIDE_INLINE zVI WDepthV(zVF q)
 {
     const zVI positive = Bits(FGt(q, FZero()));
     zVI t = Sra<11>(Sub(I(0x3F800000), Bits(q)));
-    t = Select(Gt(t, Zero()), t, Zero());
-    t = Select(Gt(t, I(0xFFFF)), I(0xFFFF), t);
+    t = Min(Max(t, Zero()), I(0xFFFF));
     return Select(positive, t, I(0xFFFF));
 }
 
@@ -246,8 +252,7 @@ ZGLIDE_INLINE zVI FogIndexV(zVF q)
 {
     const zVI positive = Bits(FGt(q, FZero()));
     zVI t = Sra<13>(Sub(I(0x3F800000), Bits(q)));
-    t = Select(Gt(t, Zero()), t, Zero());
-    t = Select(Gt(t, I(63 << 8)), I(63 << 8), t);
+    t = Min(Max(t, Zero()), I(63 << 8));
     return Select(positive, t, I(63 << 8));
 }
 
@@ -264,7 +269,11 @@ ZGLIDE_INLINE zTTexFront TexFront(const zTGlideSampler& sm, const zTGlidePlane* 
     return zTTexFront{&sm, F(tp[0].gx), F(tp[1].gx), F(tp[2].gx), F(tp[0].gy), F(tp[1].gy), F(tp[2].gy)};
 }
 
-ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lodDither, zTBlock& blk)
+// Lanes outside `live` take the level and the filter of the first live lane:
+// their texels are never used, and a vector whose live lanes agree stays on
+// the quick path (the edges of small triangles reach far out of them).
+ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lodDither, zTBlock& blk,
+                                zVI live = I(-1))
 {
     const zTGlideSampler& sm = *f.sm;
     const zVF absMask = FBits(I(0x7FFFFFFF));
@@ -284,12 +293,20 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
         lod = Add(lod, I(sm.lodBias));
     }
     const zVI magnify = Lt(lod, I(sm.largeLod << 8));
-    const zVI bil = Select(magnify, I(sm.bilinearMag ? -1 : 0), I(sm.bilinearMin ? -1 : 0));
+    zVI bil = Select(magnify, I(sm.bilinearMag ? -1 : 0), I(sm.bilinearMin ? -1 : 0));
     zVI level;
     if (sm.mipMode == GR_MIPMAP_DISABLE)
         level = I(sm.largeLod);
     else
         level = ClampI(Sra<8>(Add(lod, lodDither)), sm.largeLod, sm.smallLod);
+    const int liveBits = Mask(live);
+    if (liveBits != (1 << kLanes) - 1) {
+        Store(blk.level, level);
+        Store(blk.bilinear, bil);
+        const int first = __builtin_ctz((unsigned)liveBits);
+        level = Select(live, level, I(blk.level[first]));
+        bil = Select(live, bil, I(blk.bilinear[first]));
+    }
     Store(blk.level, level);
     Store(blk.bilinear, bil);
     // the levels' sizes, alike in all lanes nearly always
@@ -465,6 +482,66 @@ ZGLIDE_INLINE void Unpack565V(zVI d, zVI& r, zVI& g, zVI& b)
     b = Or(Sll<3>(d5b), Srl<2>(d5b));
 }
 
+// Where the pixels of a vector are: in one row,
+struct zTRowAt {
+    FxU16* color;
+    FxU16* aux;
+    ZGLIDE_INLINE zV16 LoadColor() const { return Load16(color); }
+    ZGLIDE_INLINE zV16 LoadAux() const { return Load16(aux); }
+    ZGLIDE_INLINE void StoreColor(zV16 v) const { Store16(color, v); }
+    ZGLIDE_INLINE void StoreAux(zV16 v) const { Store16(aux, v); }
+};
+
+#ifdef ZGLIDE_AVX2
+// or four in each of two rows (lanes 0 to 3 in the first).
+struct zTPairAt {
+    FxU16* color[2];
+    FxU16* aux[2];
+    static ZGLIDE_INLINE zV16 Load(FxU16* const* at)
+    {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64((const __m128i*)at[0]), _mm_loadl_epi64((const __m128i*)at[1]));
+    }
+    static ZGLIDE_INLINE void Store(FxU16* const* at, zV16 v)
+    {
+        _mm_storel_epi64((__m128i*)at[0], v);
+        _mm_storel_epi64((__m128i*)at[1], _mm_unpackhi_epi64(v, v));
+    }
+    ZGLIDE_INLINE zV16 LoadColor() const { return Load(color); }
+    ZGLIDE_INLINE zV16 LoadAux() const { return Load(aux); }
+    ZGLIDE_INLINE void StoreColor(zV16 v) const { Store(color, v); }
+    ZGLIDE_INLINE void StoreAux(zV16 v) const { Store(aux, v); }
+};
+
+// One row's part of a vector of two rows: the span still to draw from start,
+// the vector's first pixel x0 (moved back to end within the row).
+struct zTHalfSpan {
+    int start, xmax, x0;
+    FxU16* color;
+    FxU16* aux;
+    const int32_t* ditherCells;
+    const int32_t* lodCells;
+};
+
+ZGLIDE_INLINE zVI Halves(int a, int b) { return _mm256_setr_epi32(a, a, a, a, b, b, b, b); }
+ZGLIDE_INLINE zVF Halves(float a, float b) { return _mm256_setr_ps(a, a, a, a, b, b, b, b); }
+ZGLIDE_INLINE zVI Halves(const int32_t* a, const int32_t* b)    // four values from each
+{
+    return _mm256_setr_m128i(_mm_loadu_si128((const __m128i*)a), _mm_loadu_si128((const __m128i*)b));
+}
+#endif
+
+// The planes at the lanes' rows, as the scalar base + gy * dy.
+struct zTRowPlanes {
+    zVF c[4], z, q, s, t, tq;
+};
+
+ZGLIDE_INLINE zTRowPlanes RowPlanes(const zTGlideTri& tri, const zTGlidePlane* tp, zVF fdy)
+{
+    auto row = [&](const zTGlidePlane& plane) { return FAdd(F(plane.base), FMul(F(plane.gy), fdy)); };
+    return zTRowPlanes{{row(tri.rgba[0]), row(tri.rgba[1]), row(tri.rgba[2]), row(tri.rgba[3])},
+                       row(tri.z), row(tri.q), row(tp[0]), row(tp[1]), row(tp[2])};
+}
+
 // A vector of pixels at once for the renderer's usual states on screens
 // whose width is a multiple of the lanes: the depth test, chroma key on the
 // texture, the colour, its usual alpha combines and the alpha test, table
@@ -514,31 +591,153 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
     alignas(32) FxU32 texel[kLanes];
     alignas(32) int32_t fogValue[kLanes];
 
-    zCSpanWalker walker(tri);
-    const int yEnd = std::min(tri.maxY, rowLast);
-    for (int y = std::max(tri.minY, rowFirst); y <= yEnd; ++y) {
-        int xmin, xmax;
-        if (!walker.Row(y, xmin, xmax))
-            continue;
-        const float fdy = (float)(y - tri.oy);
-        zVF rowC[4], gxC[4];
-        for (int i = 0; i < 4; ++i) {
-            rowC[i] = F(tri.rgba[i].base + tri.rgba[i].gy * fdy);
-            gxC[i] = F(tri.rgba[i].gx);
+    // One vector of pixels: its lanes' row values of the planes, the steps
+    // along the row, which lanes are in the span, their dither and where their
+    // pixels are.
+    const zVF gxC[4] = {F(tri.rgba[0].gx), F(tri.rgba[1].gx), F(tri.rgba[2].gx), F(tri.rgba[3].gx)};
+    const zVF gxZ = F(tri.z.gx), gxQ = F(tri.q.gx), gxS = F(tp[0].gx), gxT = F(tp[1].gx), gxTQ = F(tp[2].gx);
+    auto pixels = [&](const zTRowPlanes& rp, zVF fdx, zVI valid, bool whole, zVI dither, zVI lodDither,
+                      const auto& at) ZGLIDE_LAMBDA_INLINE {
+        const zVF q = FAdd(rp.q, FMul(gxQ, fdx));
+        const int validCount = whole ? kLanes : Lanes(valid);
+        in += (FxU32)validCount;
+
+        // the depth test first when nothing else can reject: only survivors need a texel
+        zVI alive = valid, depth = Zero(), depthPass = valid;
+        if (DEPTH != kFastNoDepth) {
+            if (DEPTH == kFastW)
+                depth = ClampI(Add(WDepthV(q), depthBias), 0, 65535);
+            else {
+                const zVF z = FAdd(rp.z, FMul(gxZ, fdx));
+                depth = ClampI(Add(Trunc(FMin(FMax(z, FZero()), F(65535.f))), depthBias), 0, 65535);
+            }
+            depthPass = Pass(depthFunction, depth, Widen16(at.LoadAux()));
+            if (early) {
+                alive = And(valid, depthPass);
+                zFail += (FxU32)(validCount - Lanes(alive));
+            }
         }
-        const zVF rowZ = F(tri.z.base + tri.z.gy * fdy), gxZ = F(tri.z.gx);
-        const zVF rowQ = F(tri.q.base + tri.q.gy * fdy), gxQ = F(tri.q.gx);
-        const zVF rowS = F(tp[0].base + tp[0].gy * fdy), gxS = F(tp[0].gx);
-        const zVF rowT = F(tp[1].base + tp[1].gy * fdy), gxT = F(tp[1].gx);
-        const zVF rowTQ = F(tp[2].base + tp[2].gy * fdy), gxTQ = F(tp[2].gx);
+        if (!Mask(alive))
+            return;
+
+        zVI tx = Zero();
+        if (kTex && texOn) {
+            TexFrontHalf(front, FAdd(rp.s, FMul(gxS, fdx)), FAdd(rp.t, FMul(gxT, fdx)),
+                         sameQ ? q : FAdd(rp.tq, FMul(gxTQ, fdx)), lodDither, blk, alive);
+            if (blk.uniform)
+                tx = TexelsV(sm, blk);
+            else {
+                Store((int32_t*)texel, Zero());
+                for (int bits = Mask(alive); bits; bits &= bits - 1) {
+                    const int i = __builtin_ctz((unsigned)bits);
+                    texel[i] = TexelOf(sm, blk, i);
+                }
+                tx = Load((const int32_t*)texel);
+            }
+        }
+        if (chroma) {
+            const zVI keyed = And(alive, Eq(And(tx, I(0xFFFFFF)), chromaKey));
+            chromaFail += (FxU32)Lanes(keyed);
+            alive = AndNot(keyed, alive);
+        }
+        if (DEPTH != kFastNoDepth && !early) {
+            zFail += (FxU32)Lanes(AndNot(depthPass, alive));
+            alive = And(alive, depthPass);
+        }
+
+        zVI r = constR, g = constG, b = constB, a = constA, ia = Zero();
+        if (needIter) {
+            r = Clamp255V(FAdd(rp.c[0], FMul(gxC[0], fdx)));
+            g = Clamp255V(FAdd(rp.c[1], FMul(gxC[1], fdx)));
+            b = Clamp255V(FAdd(rp.c[2], FMul(gxC[2], fdx)));
+        }
+        if (needIterAlpha)
+            ia = Clamp255V(FAdd(rp.c[3], FMul(gxC[3], fdx)));
+        const zVI ta = Srl<24>(tx);
+        if (kTex) {
+            const zVI tr = And(Srl<16>(tx), mask8);
+            const zVI tg = And(Srl<8>(tx), mask8);
+            const zVI tb = And(tx, mask8);
+            if (COLOR == kFastModulate) {
+                r = Scale(tr, Nine(r));
+                g = Scale(tg, Nine(g));
+                b = Scale(tb, Nine(b));
+            } else if (COLOR == kFastDecal) {
+                r = tr;
+                g = tg;
+                b = tb;
+            } else {
+                r = ClampI(Add(tr, r), 0, 255);
+                g = ClampI(Add(tg, g), 0, 255);
+                b = ClampI(Add(tb, b), 0, 255);
+            }
+        }
+        switch (alphaKind) {
+        case kSimdAlphaIterTimesConst: a = Scale(ia, Nine(constA)); break;
+        case kSimdAlphaTexTimesIter:   a = Scale(ta, Nine(ia)); break;
+        case kSimdAlphaIter:           a = ia; break;
+        default:                       break;
+        }
+        if (alphaTest) {
+            const zVI pass = Pass(p.alphaTestFunction, a, alphaRef);
+            aFail += (FxU32)Lanes(AndNot(pass, alive));
+            alive = And(alive, pass);
+        }
+        const int aliveCount = Lanes(alive);
+        if (!aliveCount)
+            return;
+
+        if (fog) {
+            // between two table entries, lane by lane
+            Store(blk.fogIndex, FogIndexV(q));
+            for (int i = 0; i < kLanes; ++i) {
+                const int at = blk.fogIndex[i] >> 8, frac = blk.fogIndex[i] & 255;
+                fogValue[i] = at >= 63 ? p.fogTable[63]
+                                       : p.fogTable[at] + (((p.fogTable[at + 1] - p.fogTable[at]) * frac) >> 8);
+            }
+            const zVI f9 = Nine(Load(fogValue));
+            // c + (((fog - c) * f9) >> 8): signed products through multiply-add with zero high halves
+            r = Add(r, Sra<8>(Madd16(Sub(fogR, r), f9)));
+            g = Add(g, Sra<8>(Madd16(Sub(fogG, g), f9)));
+            b = Add(b, Sra<8>(Madd16(Sub(fogB, b), f9)));
+        }
+
+        const zV16 oldColor = at.LoadColor();
+        if (blend != kSimdBlendOff) {
+            zVI dr, dg, db;
+            Unpack565V(Widen16(oldColor), dr, dg, db);
+            if (blend == kSimdBlendAlpha) {
+                const zVI s9 = Nine(a), d9 = Sub(I(256), s9);
+                r = Add(Scale(r, s9), Scale(dr, d9));
+                g = Add(Scale(g, s9), Scale(dg, d9));
+                b = Add(Scale(b, s9), Scale(db, d9));
+            } else if (blend == kSimdBlendAdd) {
+                const zVI s9 = Nine(a);
+                r = ClampI(Add(Scale(r, s9), dr), 0, 255);
+                g = ClampI(Add(Scale(g, s9), dg), 0, 255);
+                b = ClampI(Add(Scale(b, s9), db), 0, 255);
+            } else {
+                r = Scale(r, Nine(dr));
+                g = Scale(g, Nine(dg));
+                b = Scale(b, Nine(db));
+            }
+        }
+        const zV16 alive16 = NarrowMask(alive);
+        at.StoreColor(Select16(alive16, Narrow16(Pack565V(r, g, b, dither, ditherOn)), oldColor));
+        if (writeDepth)
+            at.StoreAux(Select16(alive16, Narrow16(depth), at.LoadAux()));
+        out += (FxU32)aliveCount;
+        };
+
+    // one row: vectors from the span's first pixel on, the last one moved back
+    // to end within the row; pixels before `start` are drawn already
+    auto drawRow = [&](int y, int xmin, int xmax) ZGLIDE_LAMBDA_INLINE {
+        const zTRowPlanes rp = RowPlanes(tri, tp, F((float)(y - tri.oy)));
         const int32_t* ditherCells = kDitherRows.cell[ditherKind][y & 3];
         const int32_t* lodCells = kDitherRows.lod[y & 3];
         FxU16* colorRow = p.color + (size_t)y * p.stride;
         FxU16* auxRow = p.aux ? p.aux + (size_t)y * p.stride : nullptr;
         const zVI spanHi = I(xmax + 1);
-
-        // vectors from the span's first pixel on, the last one moved back to end
-        // within the row; pixels before `start` are drawn already
         const int lastStart = p.stride - kLanes;
         int x0 = std::min(xmin, lastStart);
         zVI dither, lodDither;
@@ -559,136 +758,78 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
             const zVI xs = Add(I(x0), lanes);
             const zVI valid = whole ? I(-1) : And(Gt(xs, I(start - 1)), Lt(xs, spanHi));
             const zVF fdx = FAdd(F((float)(x0 - tri.ox)), ramp);
-            const zVF q = FAdd(rowQ, FMul(gxQ, fdx));
-            const int validCount = whole ? kLanes : Lanes(valid);
-            in += (FxU32)validCount;
-
-            // the depth test first when nothing else can reject: only survivors need a texel
-            zVI alive = valid, depth = Zero(), depthPass = valid;
-            if (DEPTH != kFastNoDepth) {
-                if (DEPTH == kFastW)
-                    depth = ClampI(Add(WDepthV(q), depthBias), 0, 65535);
-                else {
-                    const zVF z = FAdd(rowZ, FMul(gxZ, fdx));
-                    depth = ClampI(Add(Trunc(FMin(FMax(z, FZero()), F(65535.f))), depthBias), 0, 65535);
-                }
-                depthPass = Pass(depthFunction, depth, Widen16(Load16(auxRow + x0)));
-                if (early) {
-                    alive = And(valid, depthPass);
-                    zFail += (FxU32)(validCount - Lanes(alive));
-                }
-            }
-            if (!Mask(alive))
-                continue;
-
-            zVI tx = Zero();
-            if (kTex && texOn) {
-                TexFrontHalf(front, FAdd(rowS, FMul(gxS, fdx)), FAdd(rowT, FMul(gxT, fdx)),
-                             sameQ ? q : FAdd(rowTQ, FMul(gxTQ, fdx)), lodDither, blk);
-                if (blk.uniform)
-                    tx = TexelsV(sm, blk);
-                else {
-                    Store((int32_t*)texel, Zero());
-                    for (int bits = Mask(alive); bits; bits &= bits - 1) {
-                        const int i = __builtin_ctz((unsigned)bits);
-                        texel[i] = TexelOf(sm, blk, i);
-                    }
-                    tx = Load((const int32_t*)texel);
-                }
-            }
-            if (chroma) {
-                const zVI keyed = And(alive, Eq(And(tx, I(0xFFFFFF)), chromaKey));
-                chromaFail += (FxU32)Lanes(keyed);
-                alive = AndNot(keyed, alive);
-            }
-            if (DEPTH != kFastNoDepth && !early) {
-                zFail += (FxU32)Lanes(AndNot(depthPass, alive));
-                alive = And(alive, depthPass);
-            }
-
-            zVI r = constR, g = constG, b = constB, a = constA, ia = Zero();
-            if (needIter) {
-                r = Clamp255V(FAdd(rowC[0], FMul(gxC[0], fdx)));
-                g = Clamp255V(FAdd(rowC[1], FMul(gxC[1], fdx)));
-                b = Clamp255V(FAdd(rowC[2], FMul(gxC[2], fdx)));
-            }
-            if (needIterAlpha)
-                ia = Clamp255V(FAdd(rowC[3], FMul(gxC[3], fdx)));
-            const zVI ta = Srl<24>(tx);
-            if (kTex) {
-                const zVI tr = And(Srl<16>(tx), mask8);
-                const zVI tg = And(Srl<8>(tx), mask8);
-                const zVI tb = And(tx, mask8);
-                if (COLOR == kFastModulate) {
-                    r = Scale(tr, Nine(r));
-                    g = Scale(tg, Nine(g));
-                    b = Scale(tb, Nine(b));
-                } else if (COLOR == kFastDecal) {
-                    r = tr;
-                    g = tg;
-                    b = tb;
-                } else {
-                    r = ClampI(Add(tr, r), 0, 255);
-                    g = ClampI(Add(tg, g), 0, 255);
-                    b = ClampI(Add(tb, b), 0, 255);
-                }
-            }
-            switch (alphaKind) {
-            case kSimdAlphaIterTimesConst: a = Scale(ia, Nine(constA)); break;
-            case kSimdAlphaTexTimesIter:   a = Scale(ta, Nine(ia)); break;
-            case kSimdAlphaIter:           a = ia; break;
-            default:                       break;
-            }
-            if (alphaTest) {
-                const zVI pass = Pass(p.alphaTestFunction, a, alphaRef);
-                aFail += (FxU32)Lanes(AndNot(pass, alive));
-                alive = And(alive, pass);
-            }
-            const int aliveCount = Lanes(alive);
-            if (!aliveCount)
-                continue;
-
-            if (fog) {
-                // between two table entries, lane by lane
-                Store(blk.fogIndex, FogIndexV(q));
-                for (int i = 0; i < kLanes; ++i) {
-                    const int at = blk.fogIndex[i] >> 8, frac = blk.fogIndex[i] & 255;
-                    fogValue[i] = at >= 63 ? p.fogTable[63]
-                                           : p.fogTable[at] + (((p.fogTable[at + 1] - p.fogTable[at]) * frac) >> 8);
-                }
-                const zVI f9 = Nine(Load(fogValue));
-                // c + (((fog - c) * f9) >> 8): signed products through multiply-add with zero high halves
-                r = Add(r, Sra<8>(Madd16(Sub(fogR, r), f9)));
-                g = Add(g, Sra<8>(Madd16(Sub(fogG, g), f9)));
-                b = Add(b, Sra<8>(Madd16(Sub(fogB, b), f9)));
-            }
-
-            const zV16 oldColor = Load16(colorRow + x0);
-            if (blend != kSimdBlendOff) {
-                zVI dr, dg, db;
-                Unpack565V(Widen16(oldColor), dr, dg, db);
-                if (blend == kSimdBlendAlpha) {
-                    const zVI s9 = Nine(a), d9 = Sub(I(256), s9);
-                    r = Add(Scale(r, s9), Scale(dr, d9));
-                    g = Add(Scale(g, s9), Scale(dg, d9));
-                    b = Add(Scale(b, s9), Scale(db, d9));
-                } else if (blend == kSimdBlendAdd) {
-                    const zVI s9 = Nine(a);
-                    r = ClampI(Add(Scale(r, s9), dr), 0, 255);
-                    g = ClampI(Add(Scale(g, s9), dg), 0, 255);
-                    b = ClampI(Add(Scale(b, s9), db), 0, 255);
-                } else {
-                    r = Scale(r, Nine(dr));
-                    g = Scale(g, Nine(dg));
-                    b = Scale(b, Nine(db));
-                }
-            }
-            const zV16 alive16 = NarrowMask(alive);
-            Store16(colorRow + x0, Select16(alive16, Narrow16(Pack565V(r, g, b, dither, ditherOn)), oldColor));
-            if (writeDepth)
-                Store16(auxRow + x0, Select16(alive16, Narrow16(depth), Load16(auxRow + x0)));
-            out += (FxU32)aliveCount;
+            pixels(rp, fdx, valid, whole, dither, lodDither, zTRowAt{colorRow + x0, auxRow ? auxRow + x0 : nullptr});
         }
+    };
+#ifdef ZGLIDE_AVX2
+    // Two rows, four pixels of each in a vector, for rows too short to fill
+    // eight lanes (the edges of small triangles). Both rows are within the
+    // band, so the stores of lanes outside the spans (which write back what
+    // was there) never touch another thread's rows.
+    auto drawPair = [&](int y, zTHalfSpan* half) ZGLIDE_LAMBDA_INLINE {
+        for (int h = 0; h < 2; ++h) {
+            zTHalfSpan& hs = half[h];
+            hs.x0 = std::max(0, std::min(hs.start, p.stride - 4));
+            hs.color = p.color + (size_t)(y + h) * p.stride;
+            hs.aux = p.aux ? p.aux + (size_t)(y + h) * p.stride : nullptr;
+            hs.ditherCells = kDitherRows.cell[ditherKind][(y + h) & 3];
+            hs.lodCells = kDitherRows.lod[(y + h) & 3];
+        }
+        const zTRowPlanes rp = RowPlanes(tri, tp, Halves((float)(y - tri.oy), (float)(y + 1 - tri.oy)));
+        const zVI quarter = And(lanes, I(3));
+        while (half[0].start <= half[0].xmax || half[1].start <= half[1].xmax) {
+            const zVI xs = Add(Halves(half[0].x0, half[1].x0), quarter);
+            const zVI valid = And(Gt(xs, Sub(Halves(half[0].start, half[1].start), I(1))),
+                                  Lt(xs, Add(Halves(half[0].xmax, half[1].xmax), I(1))));
+            const zVF fdx = FAdd(ToF(Halves(half[0].x0 - tri.ox, half[1].x0 - tri.ox)), ToF(quarter));
+            const zVI dither = Halves(half[0].ditherCells + (half[0].x0 & 3), half[1].ditherCells + (half[1].x0 & 3));
+            const zVI lodDither = mipDither ? Halves(half[0].lodCells + (half[0].x0 & 3),
+                                                     half[1].lodCells + (half[1].x0 & 3)) : Zero();
+            const zTPairAt at{{half[0].color + half[0].x0, half[1].color + half[1].x0},
+                              {half[0].aux ? half[0].aux + half[0].x0 : nullptr,
+                               half[1].aux ? half[1].aux + half[1].x0 : nullptr}};
+            pixels(rp, fdx, valid, false, dither, lodDither, at);
+            for (int h = 0; h < 2; ++h) {
+                zTHalfSpan& hs = half[h];
+                if (hs.start <= hs.xmax) {
+                    hs.start = hs.x0 + 4;
+                    hs.x0 = std::min(hs.start, p.stride - 4);
+                }
+            }
+        }
+    };
+#endif
+
+    zCSpanWalker walker(tri);
+    const int yEnd = std::min(tri.maxY, rowLast);
+    for (int y = std::max(tri.minY, rowFirst); y <= yEnd; ++y) {
+        int xmin, xmax;
+        const bool any = walker.Row(y, xmin, xmax);
+#ifdef ZGLIDE_AVX2
+        if (y + 1 <= yEnd) {
+            zTHalfSpan half[2];
+            half[0].start = any ? xmin : 1;         // an empty row: no lanes, at the row's start
+            half[0].xmax = any ? xmax : 0;
+            if (!walker.Row(y + 1, half[1].start, half[1].xmax)) {
+                half[1].start = 1;
+                half[1].xmax = 0;
+            }
+            const int w0 = std::max(0, half[0].xmax - half[0].start + 1);
+            const int w1 = std::max(0, half[1].xmax - half[1].start + 1);
+            if (std::max((w0 + 3) / 4, (w1 + 3) / 4) < (w0 + 7) / 8 + (w1 + 7) / 8)
+                drawPair(y, half);
+            else {
+                if (w0)
+                    drawRow(y, half[0].start, half[0].xmax);
+                if (w1)
+                    drawRow(y + 1, half[1].start, half[1].xmax);
+            }
+            ++y;
+            continue;
+        }
+#endif
+        if (any)
+            drawRow(y, xmin, xmax);
     }
     counters.pixelsIn += in;
     counters.chromaFail += chromaFail;

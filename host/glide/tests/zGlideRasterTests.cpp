@@ -619,7 +619,7 @@ TEST_F(GlideTest, BandThreadsDrawTheSamePixelsAsOneThread)
 }
 
 // Every pipeline state, drawn over the whole screen in copies and across a
-// clear, is the same byte for byte with any number of threads and with the
+// clear, then in small copies, is the same byte for byte with any number of threads and with the
 // pixel-at-a-time loops, the four-pixel SSE2 loops or the AVX2 ones.
 TEST_P(GlideScene, IsTheSameForAnyThreadCountAndPixelLoops)
 {
@@ -645,6 +645,18 @@ TEST_P(GlideScene, IsTheSameForAnyThreadCountAndPixelLoops)
             if (pass == 0)
                 grBufferClear(0x00405060, 0, 0xC000);   // a clear between keeps its place in the queue
         }
+        // narrow triangles (the wide loops draw them two rows at a time), out
+        // over the right and bottom edges
+        for (int k = 0; k < 48; ++k)
+            for (size_t i = 0; i + 2 < v.size(); i += 3) {
+                GrVertex t[3] = {v[i], v[i + 1], v[i + 2]};
+                const float scale = 0.05f + 0.04f * (float)(k % 5);
+                for (GrVertex& x : t) {
+                    x.x = v[i].x + (x.x - v[i].x) * scale + (float)(k % 8) * 41.f + 1.f;
+                    x.y = v[i].y + (x.y - v[i].y) * scale + (float)(k / 8) * 37.f + 2.f;
+                }
+                grDrawTriangle(&t[0], &t[1], &t[2]);
+            }
         return std::make_pair(Read(0, 0, 320, 240), Stats());
     };
     const auto want = draw(1, HOST_GLIDE_VECTOR_NONE);
