@@ -28,9 +28,6 @@ zTBlendRow BlendRow(int func)
     }
 }
 
-// Until the polygon draw paths exist every render mode draws nothing.
-void DrawNothing(zCRnd_Glide*, zCPolygon*) {}
-
 } // namespace
 
 // ---- Polygons --------------------------------------------------------------------------------------------
@@ -46,13 +43,6 @@ void zCRnd_Glide::DrawPolyList(int count, zCPolygon** polys)
         return;
     for (int i = 0; i < count; ++i)
         DrawPoly(polys[i]);
-}
-
-void zCRnd_Glide::SetRenderMode(int mode)
-{
-    zrndGlide.renderMode = mode;
-    zrndGlide.multiTexture = 0;
-    drawPath = &DrawNothing;
 }
 
 // ---- Fog -------------------------------------------------------------------------------------------------
@@ -154,7 +144,8 @@ void zCRnd_Glide::SetColorWriteEnabled(int enabled)
 void zCRnd_Glide::SetPolyAlpha(const float& alpha)
 {
     zrndGlide.polyAlpha = int(alpha * 255.0f);
-    zglide.grConstantColorValue(GrColor_t(zrndGlide.polyAlpha) & 0xFF);
+    zrndGlide.constantColor = GrColor_t(zrndGlide.polyAlpha) & 0xFF;
+    zglide.grConstantColorValue(zrndGlide.constantColor);
 }
 
 // ---- Blending --------------------------------------------------------------------------------------------

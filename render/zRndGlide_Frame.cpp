@@ -94,7 +94,7 @@ void zCRnd_Glide::Vid_Clear(zTRGBA& color)
 // ---- Points and lines ---------------------------------------------------------------------------------------
 void zCRnd_Glide::DrawPoint2D(int x, int y, int color565)
 {
-    zglide.grConstantColorValue(255);
+    zglide.grConstantColorValue(zrndGlide.constantColor = 255);
     scratch[0].x = float(x);
     scratch[0].y = float(y);
     zRndSetVertexColor565(scratch[0], color565);
@@ -178,7 +178,7 @@ void zCRnd_Glide::Vid_BlitGfx(const uint16_t* pixels, int width, int height, int
         zLOG::Report(zERR_WARN, 7000, "C:zRndGlide(zCRnd_Glide::Vid_BlitGfx): rectangle " + zTEXT(width) + " x " +
                                            zTEXT(height) + " at " + zTEXT(x) + ", " + zTEXT(y) + " is off screen");
     } else if (alpha != 255 && lfbAlphaOk) {
-        zglide.grConstantColorValue(GrColor_t(alpha) & 0xFF);
+        zglide.grConstantColorValue(zrndGlide.constantColor = GrColor_t(alpha) & 0xFF);
         const int wasLocked = locked;
         Vid_Lock();
         // Writes through the lock land in the board's own buffer: clip to it too.

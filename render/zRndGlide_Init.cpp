@@ -53,6 +53,12 @@ void zTRndGlide_Shared::Reset()
     glideWindow = nullptr;
     windowDIB = nullptr;
     cacheFrame = 0;
+    ditherMode = GR_DITHER_4x4;
+    alphaCombine = 0;
+    constantColor = 0xFFFFFFFF;
+    mipMapping = 0;
+    lightmapFilter = 1;
+    sortAlphaPolys = 1;
 }
 
 namespace {

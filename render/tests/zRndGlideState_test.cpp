@@ -16,11 +16,19 @@ TEST_F(zRndGlideTest, FirstModeSetOpensGlideAndAppliesTheDefaultsInOrder)
     Lines calls = Calls([&] { r->Vid_SetMode(640, 480, 16); });
     const Lines want = {
         "grSstWinOpen(0, 7, 0, 2, 0, 2, 1)",
+        // render mode 0: wrap, opaque blend, depth less, depth writes, colour path 4
+        "grTexClampMode(0, 0, 0)",
+        "grAlphaBlendFunction(4, 0, 0, 0)",
+        "grDepthBufferFunction(1)",
+        "grDepthMask(1)",
+        "grColorCombine(3, 1, 0, 1, 0)",
+        "grColorCombine(3, 1, 0, 1, 0)",
+        "grTexCombine(0, 1, 0, 1, 0, 0, 0)",
         "grDepthBufferMode(2)",
         "grDepthBiasLevel(0)",
         "grDepthMask(1)",
         "grDepthBufferFunction(1)",
-        "grAlphaBlendFunction(1, 5, 0, 0)",
+        "grAlphaBlendFunction(4, 0, 0, 0)",
         "grAlphaCombine(3, 1, 1, 0, 0)",
         "grColorCombine(3, 1, 0, 1, 0)",
         "grTexCombine(0, 1, 0, 1, 0, 0, 0)",
