@@ -8,7 +8,9 @@
 #include "z3d.h"
 
 #include "zCameraTestKit.h"
+#include "zFrameClock.h"
 #include "zMaterial.h"
+#include "zTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +226,27 @@ TEST_F(zCMeshRenderTest, RenderWithoutCameraOrPolygonsDrawsNothing)
     empty->RenderTwoSided(false, -1);
     empty->Release();
     EXPECT_TRUE(recorder.polys.empty());
+}
+
+TEST_F(zCMeshRenderTest, AScrollingMaterialMovesOncePerFrameHoweverOftenTheMeshIsDrawn)
+{
+    Camera();
+    zCPolygon* tri = FacingTri(100.0f);
+    mesh->ComputeBBox3D();
+    material->texAniMapMode = zMAT_TEXANIMAP_LINEAR;
+    material->texAniMapDir = zVEC2(0.001f, 0.0f);
+    const float savedStep = zframeClock.frameTimeFloat;
+    zframeClock.frameTimeFloat = 100.0f;                // 0.1 in u per frame
+    const float u0 = tri->feature[1]->texu;
+    zCTexture::s_frameCtr++;
+    mesh->Render(-1);
+    mesh->Render(-1);                                   // a second vob showing the same mesh
+    mesh->RenderTwoSided(false, -1);
+    EXPECT_NEAR(tri->feature[1]->texu - u0, 0.1f, 1e-5f);
+    zCTexture::s_frameCtr++;
+    mesh->Render(-1);
+    EXPECT_NEAR(tri->feature[1]->texu - u0, 0.2f, 1e-5f);
+    zframeClock.frameTimeFloat = savedStep;
 }
 
 // ---- Light -----------------------------------------------------------------------------------------------------
