@@ -102,16 +102,23 @@ int Read3dfHeader(zFILE& file, Glide3dfInfo& info, int& version)
         ver[0] = 0;                                     // a short line still yields its numbers as far as read
     version = atoi(ver + 3) * 256 + atoi(ver + 5);
 
+    // The version line's line feed, then any "#" comment lines; the first
+    // other byte begins the format line and is left for the line reader.
     char ch = 0;
     if (file.ReadChar(ch) != 0)
         return 0;
-    while (ch == '#') {
+    for (;;) {
+        const long lineStart = file.Pos();
+        if (file.ReadChar(ch) != 0)
+            return 0;
+        if (ch != '#') {
+            file.Seek(lineStart);
+            break;
+        }
         do {
             if (file.ReadChar(ch) != 0)
                 return 0;
         } while (ch != '\n');
-        if (file.ReadChar(ch) != 0)
-            return 0;
     }
 
     zTEXT formatLine, lodLine, aspectLine;
