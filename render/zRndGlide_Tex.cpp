@@ -168,10 +168,11 @@ void zCTex_RndGlide::Load(const zTEXT& fileName)
 
 bool zCTex_RndGlide::OpenHeader(const zTEXT& fileName, int& version)
 {
-    if (!file)
+    if (!file) {
         file = zResourceMakeFile(fileName).release();
-    if (file->Open(fileName) != 0)
-        return false;
+        if (file->Open() != 0)
+            return false;
+    }
     return Read3dfHeader(*file, fileData, version) == 1;
 }
 
@@ -196,8 +197,9 @@ void zCTex_RndGlide::Fail3df(const zTEXT& text)
 void zCTex_RndGlide::Load3df(const zTEXT& fileName)
 {
     if (!file) {
-        std::unique_ptr<zFILE> probe = zResourceMakeFile(fileName);
-        if (!probe->Exists()) {
+        file = zResourceMakeFile(fileName).release();
+        if (file->Open() != 0) {
+            CloseFile();
             zLOG::Report(zERR_FATAL, 7001, kLoad3df + zTEXT("File not found: ") + fileName);
             return;
         }
