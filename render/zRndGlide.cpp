@@ -5,6 +5,7 @@
 //  alpha 0-7 (the colour format every mode set opens Glide with).
 // ============================================================================
 #include "zRndGlide.h"
+#include "zRndGlide_Tex.h"
 
 namespace {
 
@@ -165,15 +166,26 @@ void zCRnd_Glide::Vid_SetLfbAlphaFunc(const int& func)
 // ---- Statistics ------------------------------------------------------------------------------------------
 void zCRnd_Glide::GetStatistics(zTRnd_Stats& stats)
 {
+    GrSstPerfStats_t glide = {};
+    zglide.grSstPerfStats(&glide);
     stats = zTRnd_Stats{};
-    stats.pixelsIn = visPixelsIn;
-    stats.chromaKeyFails = visChromaFails;
-    stats.alphaTestFails = visAlphaFails;
-    stats.depthTestFails = visDepthFails;
-    stats.pixelsOut = visPixelsOut;
+    stats.pixelsIn = visPixelsIn + glide.pixelsIn;
+    stats.chromaKeyFails = visChromaFails + glide.chromaFail;
+    stats.alphaTestFails = visAlphaFails + glide.aFuncFail;
+    stats.depthTestFails = visDepthFails + glide.zFuncFail;
+    stats.pixelsOut = visPixelsOut + glide.pixelsOut;
+    stats.texBytesUsed = zrndTexCache.bytesUsed;
+    stats.texBytesDownloaded = zrndTexCache.bytesDownloaded;
 }
 
 void zCRnd_Glide::ResetStatistics()
 {
+    zglide.grSstResetPerfStats();
+    zrndTexCache.ResetCounters();
     visPixelsIn = visChromaFails = visAlphaFails = visDepthFails = visPixelsOut = 0;
+}
+
+zCTexture* zCRnd_Glide::CreateTexture()
+{
+    return new zCTex_RndGlide;
 }

@@ -59,8 +59,6 @@ struct zTRndGlide_Shared {
     int         firstMode;                  // 1 until the first Vid_SetMode
     HWND        glideWindow;                // the window Glide renders into or that shows the copies
     zCWindowDIB* windowDIB;                 // add-on boards in a window
-    // texture cache (until the cache exists: its frame counter only)
-    int         cacheFrame;
     // polygon paths (zRndGlide_Poly.cpp): Glide state caches and switches
     int         ditherMode;                 // the dither mode programmed (Glide's own 4x4 at open)
     int         alphaCombine;               // 0 constant x iterated alpha, 1 texture x iterated alpha
@@ -73,8 +71,9 @@ struct zTRndGlide_Shared {
 };
 extern zTRndGlide_Shared zrndGlide;
 
-// One array of Glide vertices for every polygon draw path and the lightmap pass.
-const int zRND_GLIDE_MAX_VERTS = 256;
+// One array of Glide vertices for every polygon draw path and the lightmap pass:
+// room for any clipped outline (255 corners and one more per side plane).
+const int zRND_GLIDE_MAX_VERTS = 255 + 4;
 extern GrVertex zrndGlideVerts[zRND_GLIDE_MAX_VERTS];
 
 // A 5-6-5 pixel widened as the window system widens it: 0x00RRGGBB.
@@ -115,6 +114,7 @@ public:
     void                DrawDeferredPolys() override;                   // far first; empties the list
     void                DrawPoly(zCPolygon* poly) override;             // the current draw path
     void                DrawPolyList(int count, zCPolygon** polys) override;
+    void                DrawLightmapPass(zCPolygon** polys, int count) override;  // poly draw mode 0 only
     void                DrawLine2D(int x1, int y1, int x2, int y2, int color565) override;
     void                DrawLineDepth(int x1, int y1, float invW1, int x2, int y2, float invW2,
                                       int color565) override;
@@ -152,7 +152,7 @@ public:
 
     // Textures and statistics
     void                ConvertTextures() override;
-    zCTexture*          CreateTexture() override { return nullptr; }    // until the Glide textures exist
+    zCTexture*          CreateTexture() override;                       // a new zCTex_RndGlide
     zTEXT               GetTextureFileExt() override { return ".3DF"; }
     void                GetStatistics(zTRnd_Stats& stats) override;
     void                ResetStatistics() override;

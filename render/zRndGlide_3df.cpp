@@ -45,23 +45,26 @@ int LodOfCount(int texels)                              // 256 -> 0 ... 1 -> 8
 
 bool IsPowerOfTwo(int v) { return (v & (v - 1)) == 0; }
 
-bool ReadBigEndian(zFILE& file, int bytes, uint32_t& value)
+// `count` big-endian values of `bytes` bytes each, read at once.
+bool ReadBigEndian(zFILE& file, int bytes, int count, uint32_t* values)
 {
-    uint8_t b[4];
-    if (file.Read(b, bytes) != bytes)
+    uint8_t raw[1024];
+    if (file.Read(raw, long(bytes) * count) != long(bytes) * count)
         return false;
-    value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = value << 8 | b[i];
+    for (int i = 0; i < count; ++i) {
+        uint32_t v = 0;
+        for (int b = 0; b < bytes; ++b)
+            v = v << 8 | raw[i * bytes + b];
+        values[i] = v;
+    }
     return true;
 }
 
 bool ReadNcc(zFILE& file, TxNccTable& ncc)
 {
     uint32_t v[40];
-    for (uint32_t& value : v)
-        if (!ReadBigEndian(file, 2, value))
-            return false;
+    if (!ReadBigEndian(file, 2, 40, v))
+        return false;
     for (int i = 0; i < 16; ++i)
         ncc.yRGB[i] = uint8_t(v[i]);
     for (int row = 0; row < 4; ++row)
@@ -102,20 +105,17 @@ int Read3dfHeader(zFILE& file, Glide3dfInfo& info, int& version)
         ver[0] = 0;                                     // a short line still yields its numbers as far as read
     version = atoi(ver + 3) * 256 + atoi(ver + 5);
 
+    // The version line's line feed, then the format line after any "#"
+    // comment lines.
     char ch = 0;
     if (file.ReadChar(ch) != 0)
         return 0;
-    while (ch == '#') {
-        do {
-            if (file.ReadChar(ch) != 0)
-                return 0;
-        } while (ch != '\n');
-        if (file.ReadChar(ch) != 0)
-            return 0;
-    }
-
     zTEXT formatLine, lodLine, aspectLine;
-    file.Read(formatLine);
+    do {
+        if (file.Eof())
+            return 0;
+        file.Read(formatLine);
+    } while (!formatLine.empty() && formatLine[0] == '#');
     file.Read(lodLine);
     file.Read(aspectLine);
     int smallest = 0, largest = 0, ratioW = 0, ratioH = 0;
@@ -172,9 +172,8 @@ int Read3dfData(zFILE& file, Glide3dfInfo& info)
         if (!ReadNcc(file, info.table.nccTable))
             return 0;
     } else if (format == GR_TEXFMT_P_8 || format == GR_TEXFMT_AP_88) {
-        for (uint32_t& entry : info.table.palette)
-            if (!ReadBigEndian(file, 4, entry))
-                return 0;
+        if (!ReadBigEndian(file, 4, 256, info.table.palette))
+            return 0;
     }
     if (!info.data)
         return info.memRequired == 0;

@@ -8,6 +8,7 @@
 //  ever written outside a buffer.
 // ============================================================================
 #include "zRndGlide.h"
+#include "zRndGlide_Tex.h"
 
 #include "winVid.h"
 #include "zConfig.h"
@@ -42,7 +43,7 @@ bool ClipRect(int x, int y, int w, int h, int width, int height, zTClip& c)
 void zCRnd_Glide::BeginFrame()
 {
     ResetStatistics();
-    ++zrndGlide.cacheFrame;
+    zrndTexCache.NextFrame();
     if (!zrndGlide.glideRunning) {
         zrndGlide.glideRunning = 1;
         SetFogRange(fogNear, fogFar, fogMode);

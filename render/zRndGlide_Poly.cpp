@@ -214,7 +214,8 @@ struct zTPolyStart {
 bool StartPoly(zCPolygon* poly, zTPathKind kind, zTPolyStart& s)
 {
     // Nothing to draw, or nothing that could be drawn safely.
-    if (!poly || !poly->material || poly->numClipVert < 3 || !poly->clipVert || !poly->clipFeat)
+    if (!poly || !poly->material || poly->numClipVert < 3 || poly->numClipVert > zRND_GLIDE_MAX_VERTS
+        || !poly->clipVert || !poly->clipFeat)
         return false;
     s.mat = poly->material;
     zCTexture* tex = s.mat->texture;
@@ -409,7 +410,7 @@ void zCRndGlide_PolyPaths::DrawPolyObject(zCRnd_Glide* rnd, zCPolygon* poly)
 void zCRndGlide_PolyPaths::DrawPolyLightmap(zCRnd_Glide* rnd, zCPolygon* poly)
 {
     if (zrndGlide.polyDrawMode != zRND_DRAW_MATERIAL || !poly || !poly->lightmap || poly->numClipVert < 3
-        || !poly->clipVert || !poly->clipFeat)
+        || poly->numClipVert > zRND_GLIDE_MAX_VERTS || !poly->clipVert || !poly->clipFeat)
         return;
     zCTex_RndGlide* lm = GlideTex(poly->lightmap);
     if (!lm)

@@ -7,8 +7,8 @@
 //  or read back from the lightmap binary. The texture cache (zrndTexCache)
 //  makes it resident in the texture memory of unit 0 on demand.
 //
-//    zRndGlide_Tex.cpp       loading, lightmaps, drawing into buffers, the
-//                            lightmap pass
+//    zRndGlide_Tex.cpp       loading, the lightmap texels and their binary
+//    zRndGlide_TexDraw.cpp   2D pictures, drawing into buffers, the lightmap pass
 //    zRndGlide_3df.cpp       .3DF readers, TGA conversion, the tree walk
 //    zRndGlide_TexCache.cpp  residency (Activate), statistics, the dump
 //
@@ -88,8 +88,14 @@ public:
     zCTex_RndGlide* cacheNext = nullptr;
 
 private:
-    int             ReadPortable(zFILE& file);
-    void            SetGeometry(int w, int h, int format, const char* caller);  // scales, aspect, LOD, header
+    void            DownloadTable();                    // NCC table 0 or the palette, by format
+    void            DrawQuad(float x0, float y0, float x1, float y1);  // the whole texture, made resident
+    bool            OpenHeader(const zTEXT& fileName, int& version);
+    void            CloseFile();
+    void            Fail3df(const zTEXT& text);         // Fatal report after closing and freeing
+    void            SetScales();                        // from width and height
+    bool            SetGeometry(int w, int h, int format, const char* caller, int level);  // one level; false: reported
+    void            FreeTexels();                       // ReleaseData and an empty file-data record
 };
 
 // ---- .3DF files and TGA conversion (zRndGlide_3df.cpp) ---------------------------------------------
@@ -119,7 +125,24 @@ public:
     // Integrity: every resident entry in order, inside the range, no overlap.
     int             CheckConsistency() const;
 
+    // Space bookkeeping, used by Activate and ReleaseData.
+    bool            BoundaryBetween(uint32_t from, uint32_t to) const;  // a 2 MB boundary X with from <= X <= to
+    uint32_t        Gap(const zCTex_RndGlide* a, const zCTex_RndGlide* b) const;  // 0 across a boundary
+    uint32_t        Tail() const;                       // above the last entry
+    void            RecomputeLargest();                 // largest free block over all pairs and the tail
+    void            RecomputeAll();                     // also the free total (after a flush)
+    void            InsertAfter(zCTex_RndGlide* a, zCTex_RndGlide* t);
+    void            Unlink(zCTex_RndGlide* t);          // also not resident; no longer current
+    zCTex_RndGlide* FindPlace(uint32_t size, uint32_t& start) const;   // the entry to follow; null: no room
+    zCTex_RndGlide* FindVictim(uint32_t size) const;    // exact or half-size by age; null: flush
+    template <typename F>
+    zCTex_RndGlide* OldestWhere(F fits, uint32_t& age) const;
+    void            Replace(zCTex_RndGlide* victim, zCTex_RndGlide* t);
+    bool            Flush(zCTex_RndGlide* t);           // false: larger than the whole range
+    void            Touch(zCTex_RndGlide* t);           // bytes used once per frame, stamp
+
     zCTex_RndGlide* sentinel = nullptr;                 // "CacheTex 2000", first entry, never replaced
+    zCTex_RndGlide* last = nullptr;                     // the highest entry
     uint32_t        lowest = 0, managed = 0;            // grTexMinAddress, highest - lowest
     uint32_t        freeTotal = 0, largestFree = 0;
     int             megabytesPerTmu = 2;

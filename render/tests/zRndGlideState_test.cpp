@@ -81,13 +81,15 @@ TEST_F(zRndGlideTest, FogReachesGlideOnlyFromTheFirstFrame)
                     r->SetFog(1);
                     r->SetFogRange(100.0f, 200.0f, 3);
                 }).empty());
+    // Every frame starts with the statistics reset (Glide's counters among them).
     Lines first = Calls([&] { r->BeginFrame(); });
-    ASSERT_EQ(first.size(), 3u);
-    EXPECT_EQ(first[0].rfind("guFogGenerateLinear(", 0), 0u);
-    EXPECT_NE(first[0].find("100, 200)"), std::string::npos) << first[0];
-    EXPECT_EQ(first[1].rfind("grFogTable(", 0), 0u);
-    EXPECT_EQ(first[2], "grFogMode(2)");
-    EXPECT_TRUE(Calls([&] { r->BeginFrame(); }).empty());
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(first[0], "grSstResetPerfStats()");
+    EXPECT_EQ(first[1].rfind("guFogGenerateLinear(", 0), 0u);
+    EXPECT_NE(first[1].find("100, 200)"), std::string::npos) << first[1];
+    EXPECT_EQ(first[2].rfind("grFogTable(", 0), 0u);
+    EXPECT_EQ(first[3], "grFogMode(2)");
+    EXPECT_EQ(Calls([&] { r->BeginFrame(); }), Lines{"grSstResetPerfStats()"});
     EXPECT_EQ(Calls([&] { r->SetFog(0); }), Lines{"grFogMode(0)"});
 }
 
