@@ -312,6 +312,11 @@ int zCRndGlide_PolyPaths::MipLevel(float nearestDepth, int largest, int smallest
     return largest + int(float(smallest - largest) * d / mipRange);
 }
 
+int zCRndGlide_PolyPaths::PolyMipLevel(const zCPolygon* poly, const zCTex_RndGlide& tex)
+{
+    return MipLevelOf(tex, NearestDepth(poly));
+}
+
 // ---- The paths ---------------------------------------------------------------------------------------------
 namespace {
 
@@ -345,7 +350,7 @@ void DrawOpaque(zCRnd_Glide* rnd, zCPolygon* poly, const zTPolyStart& s, bool wh
     }
     case zRND_DRAW_MATERIAL:
         if (s.tex) {
-            SelectTexture(rnd, s.tex, MipLevelOf(*s.tex, NearestDepth(poly)));
+            SelectTexture(rnd, s.tex, zPaths::PolyMipLevel(poly, *s.tex));
             BuildTextured(c, *s.tex, whiteIfLightmap && poly->lightmap);
             if (keyed && s.tex->GetChromakeyed()) {
                 const int filter = texFilter;

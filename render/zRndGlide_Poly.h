@@ -85,6 +85,7 @@ public:
     // Mip level for a texture with levels largest..smallest (Glide LOD
     // codes) at the nearest depth; depth <= 0 or not a number: largest.
     static int      MipLevel(float nearestDepth, int largest, int smallest, float mipRange);
+    static int      PolyMipLevel(const zCPolygon* poly, const zCTex_RndGlide& tex);  // clipped corners, mip range
 
     // Colour paths: 2 wire, 3 vertex colour, 4 texture x vertex colour.
     static void     SetColorPath(zCRnd_Glide* rnd, int path, bool forced = false);

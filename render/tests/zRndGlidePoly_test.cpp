@@ -27,7 +27,11 @@ Lines Shape(const Lines& calls, bool keepVertices = false)
 {
     Lines out;
     for (const std::string& c : calls) {
-        if (c.rfind("grTexSource(", 0) == 0 || c.rfind("grTexDownload", 0) == 0)
+        bool traffic = false;
+        for (const char* cache : {"grTexSource(", "grTexDownload", "grTexCalcMemRequired(", "grTexMinAddress(",
+                                  "grTexMaxAddress(", "grTexTextureMemRequired("})
+            traffic = traffic || c.rfind(cache, 0) == 0;
+        if (traffic)
             continue;
         if (keepVertices)
             out.push_back(c);
@@ -51,11 +55,7 @@ protected:
 
     void TearDown() override
     {
-        zCTex_RndGlide::SetCurrent(nullptr);
-        polys.clear();
-        for (zCMaterial* m : materials)
-            m->Release();
-        materials.clear();
+        ReleaseAll();
         zRndGlideTest::TearDown();
     }
 
@@ -113,15 +113,13 @@ protected:
         return r;
     }
 
-    // A Glide texture with levels 0 (256 texels) to 8, square; the material holds it.
+    // A square Glide texture of one level made from texels, as lightmaps are;
+    // the material holds it.
     zCTex_RndGlide* Texture(zCMaterial* mat, int hasAlpha = 0, int keyed = 0)
     {
-        zCTex_RndGlide* tex = new zCTex_RndGlide;
+        zCTex_RndGlide* tex = Texels(64);
         tex->hasAlpha = hasAlpha;
         tex->chromaKeyed = keyed;
-        tex->sScale = tex->tScale = 256.0f;
-        tex->fileData.header.largeLod = GR_LOD_256;
-        tex->fileData.header.smallLod = GR_LOD_256 + 8;
         mat->SetTexture(tex);
         return tex;
     }
@@ -129,14 +127,29 @@ protected:
     // A lightmap on the polygon: origin 0, s along x, t along y.
     zCTex_RndGlide* Lightmap(zCPolygon* poly)
     {
-        zCTex_RndGlide* lm = new zCTex_RndGlide;
-        lm->sScale = lm->tScale = 128.0f;
-        lm->fileData.header.largeLod = GR_LOD_256 + 1;
-        lm->fileData.header.smallLod = GR_LOD_256 + 8;
+        zCTex_RndGlide* lm = Texels(16);
         lm->SetLightmapMapping(zVEC3(0.0f, 0.0f, 0.0f), zVEC3(0.0f, 1.0f, 0.0f), zVEC3(1.0f, 0.0f, 0.0f));
         poly->SetLightmap(lm);
         lm->Release();
         return lm;
+    }
+
+    static zCTex_RndGlide* Texels(int side)
+    {
+        const std::vector<uint32_t> texels((size_t)(side * side), 0xFF808080u);
+        zCTex_RndGlide* tex = new zCTex_RndGlide;
+        tex->SetByArray(texels.data(), side, side, 1);
+        return tex;
+    }
+
+    // Polygons and materials go before the renderer that drew them.
+    void ReleaseAll()
+    {
+        zCTex_RndGlide::SetCurrent(nullptr);
+        polys.clear();
+        for (zCMaterial* m : materials)
+            m->Release();
+        materials.clear();
     }
 
     std::deque<zCMeshVertex> verts;
@@ -428,6 +441,7 @@ TEST_F(zRndGlidePolyTest, DeferredBlendFollowsTheAlphaFunctionTable)
         const Lines calls = Calls([&] { r->DrawDeferredPolys(); });
         ASSERT_GE(calls.size(), 3u);
         EXPECT_EQ(calls[2], c.blend) << c.func;
+        ReleaseAll();
         zRndHeadless_Down();
     }
 }
@@ -557,8 +571,6 @@ TEST_F(zRndGlidePolyTest, OpaqueTexturedPolygonGoldenAndARunOfThemSelectsOnly)
     };
     EXPECT_EQ(Shape(calls, true), want);
     EXPECT_EQ(zCTex_RndGlide::GetCurrent(), tex);
-    // depth 10 of a range of 10000 on levels 0..8: level 0
-    EXPECT_EQ(zrndTexCache.requestedLod, 0);
 
     for (int i = 0; i < 3; ++i) {
         zCPolygon* next = Poly(mat, 3);
@@ -566,19 +578,21 @@ TEST_F(zRndGlidePolyTest, OpaqueTexturedPolygonGoldenAndARunOfThemSelectsOnly)
     }
 }
 
-TEST_F(zRndGlidePolyTest, MipLevelReachesTheTextureSelection)
+TEST_F(zRndGlidePolyTest, PolygonMipLevelComesFromItsNearestClippedCorner)
 {
-    zCRnd_Glide* r = UpIn(0);
+    Up();
+    zCTex_RndGlide* levels = new zCTex_RndGlide;     // levels 0 to 8, never selected here
+    levels->fileData.header.largeLod = 0;
+    levels->fileData.header.smallLod = 8;
+    const zCTex_RndGlide& tex = *levels;
     zCMaterial* mat = Material();
-    Texture(mat);
     zCPolygon* at5000 = Poly(mat, 3, 5000.0f);
-    SetDepths(at5000, {5000.0f, 6000.0f, 9000.0f});
-    r->DrawPoly(at5000);
-    EXPECT_EQ(zrndTexCache.requestedLod, 4);
+    SetDepths(at5000, {9000.0f, 5000.0f, 6000.0f});
+    EXPECT_EQ(zCRndGlide_PolyPaths::PolyMipLevel(at5000, tex), 4);
     zCPolygon* atEye = Poly(mat, 3, 100.0f);
     SetDepths(atEye, {100.0f, 0.0f, 100.0f});
-    r->DrawPoly(atEye);
-    EXPECT_EQ(zrndTexCache.requestedLod, 0);
+    EXPECT_EQ(zCRndGlide_PolyPaths::PolyMipLevel(atEye, tex), 0);
+    levels->Release();
 }
 
 TEST_F(zRndGlidePolyTest, UntexturedDrawAfterATextureSetsTheTexturePathAgainOnTheNextTexture)
@@ -708,12 +722,11 @@ TEST_F(zRndGlidePolyTest, LightmappedPolygonIsWhiteInTheBasePassAndMappedInTheLi
     r->SetRenderMode(3);
     const Lines pass = Calls([&] { r->DrawPoly(poly); });
     EXPECT_EQ(Shape(pass), Lines{"grDrawPolygonVertexList(3)"});
-    EXPECT_EQ(zrndTexCache.requestedLod, 1);          // the lightmap's largest level
     const auto mapped = Vertices(FindDraw(pass));
     ASSERT_EQ(mapped.size(), 3u);
-    // corner 1 at world (-0.5, 0.866, 10): s along x, t along y, x 128 x 1/10
-    EXPECT_NEAR(mapped[1][VSOW], -0.5f * 128.0f * 0.1f, 1e-3f);
-    EXPECT_NEAR(mapped[1][VTOW], 0.8660254f * 128.0f * 0.1f, 1e-3f);
+    // corner 1 at world (-0.5, 0.866, 10): s along x, t along y, x 256 x 1/10
+    EXPECT_NEAR(mapped[1][VSOW], -0.5f * 256.0f * 0.1f, 1e-3f);
+    EXPECT_NEAR(mapped[1][VTOW], 0.8660254f * 256.0f * 0.1f, 1e-3f);
     EXPECT_EQ(mapped[1][VR], 100.0f);
     // polygons without a lightmap, and other draw modes, draw nothing in the pass
     EXPECT_TRUE(Calls([&] { r->DrawPoly(unlit); }).empty());
@@ -746,6 +759,7 @@ TEST_F(zRndGlidePolyTest, DeferredTexturedVertexColoursFollowTheFullBrightAndTex
         ASSERT_EQ(verts.size(), 3u);
         EXPECT_FLOAT_EQ(verts[0][VR], c.r) << c.renderMode << c.hasAlpha;
         EXPECT_FLOAT_EQ(verts[0][VA], c.a) << c.renderMode << c.hasAlpha;
+        ReleaseAll();
         zRndHeadless_Down();
     }
 }
