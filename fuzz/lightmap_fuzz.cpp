@@ -5,7 +5,7 @@
 //  refused one holds no texels. Sizes are checked before anything is
 //  allocated, so no input makes the reader allocate more than one level.
 // ============================================================================
-#include "zRenderFuzz.h"
+#include "zTextureFuzz.h"
 #include "zDisk_File.h"
 #include "zRndGlide_Tex.h"
 
@@ -18,17 +18,13 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    RenderFuzzInit("lightmapfuzz");
+    TextureFuzzInit("lightmapfuzz");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = fopen("LM.BIN", "wb");
-    if (!f)
-        abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
+    TextureFuzzInput("LM.BIN", data, size);
 
     zCTex_RndGlide* lm = new zCTex_RndGlide;
     zFILE_FILE in("LM.BIN");

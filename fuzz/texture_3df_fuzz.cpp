@@ -7,10 +7,9 @@
 //  never goes past the buffer the header sized; a refused file leaves the
 //  texture without texels.
 // ============================================================================
-#include "zRenderFuzz.h"
+#include "zTextureFuzz.h"
 #include "zDisk_File.h"
 #include "zRndGlide_Tex.h"
-#include "texus.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,18 +17,13 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    RenderFuzzInit("texture3dffuzz");
-    txErrorSetCallback([](const char*, int) {});
+    TextureFuzzInit("texture3dffuzz");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = fopen("FUZZ.3DF", "wb");
-    if (!f)
-        abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
+    TextureFuzzInput("FUZZ.3DF", data, size);
 
     {
         zFILE_FILE file("FUZZ.3DF");

@@ -122,6 +122,7 @@ zCTex_RndGlide::zCTex_RndGlide()
 zCTex_RndGlide::~zCTex_RndGlide()
 {
     zCTex_RndGlide::ReleaseData();
+    free(fileData.data);
     if (file) {
         file->Close();
         delete file;
@@ -297,6 +298,7 @@ bool zCTex_RndGlide::SetGeometry(int w, int h, int format, const char* caller, i
 void zCTex_RndGlide::FreeTexels()
 {
     ReleaseData();
+    free(fileData.data);                                // texels of a read that did not finish
     fileData = Glide3dfInfo{};
 }
 
