@@ -8,6 +8,7 @@
 //  post-processing) for ratio_vs_assimp.
 // ============================================================================
 #include "z3d.h"
+#include "zBenchGrid.h"
 #include "zDisk.h"
 #include "zError.h"
 #include "zFileBin.h"
@@ -32,26 +33,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A square grid of about `triangles` triangles, two per cell.
-zCMesh* MakeGrid(int triangles, zCMaterial* mat)
-{
-    const int cells = std::max(1, static_cast<int>(std::sqrt(triangles / 2.0)));
-    zCMesh* mesh = new zCMesh;
-    mesh->GrowVertArray((cells + 1) * (cells + 1));
-    mesh->GrowPolyArray(cells * cells * 2);
-    for (int y = 0; y <= cells; ++y)
-        for (int x = 0; x <= cells; ++x)
-            mesh->AddVertex(zVEC3(x * 100.0f, y * 100.0f, 0.0f));
-    auto at = [mesh, cells](int x, int y) { return mesh->vertList[y * (cells + 1) + x]; };
-    for (int y = 0; y < cells; ++y)
-        for (int x = 0; x < cells; ++x) {
-            mesh->AddPoly(at(x, y), at(x, y + 1), at(x + 1, y + 1))->SetMaterial(mat);
-            mesh->AddPoly(at(x, y), at(x + 1, y + 1), at(x + 1, y))->SetMaterial(mat);
-        }
-    mesh->ComputeBBox3D();
-    return mesh;
-}
 
 // A .3DS file of the mesh's vertices and triangles: main, editor, one named
 // object holding one triangle mesh (vertex list, face list).

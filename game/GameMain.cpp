@@ -11,6 +11,7 @@
 #include "zObject.h"
 #include "zObjectFactory.h"
 #include "zRndGlide.h"
+#include "zTexture.h"
 #include "zConstants.h"
 #include "zoption.h"
 #include "zView.h"
@@ -73,7 +74,9 @@ static void GameDestroyRenderer()
 }
 
 // The first picture: a cleared frame with a 64 x 64 checker in its middle
-// and the program's name below it in the picture-glyph font.
+// with the default texture, drawn through the texture cache, at 32, 32 to
+// 96, 96 (converted into DIR_COMPILED_TEXTURES on the first run), and the
+// program's name below the checker in the picture-glyph font.
 // SKARBEL_PICTURE_HOLD keeps it on screen for that many milliseconds.
 static void GameShowFirstPicture()
 {
@@ -85,6 +88,10 @@ static void GameShowFirstPicture()
     zrenderer->BeginFrame();
     zTRGBA clear = {0, 64, 128, 255};
     zrenderer->Vid_Clear(clear);
+    if (zCTexture* tex = zCTexture::Load(zCTexture::s_defaultTextureName)) {
+        tex->Draw(32, 32, 96, 96);
+        tex->Release();
+    }
     zrenderer->Vid_BeginLfbAccess();
     auto* glide = static_cast<zCRnd_Glide*>(zrenderer);
     zrenderer->Vid_BlitGfx(checker.data(), kSize, kSize, (glide->screenWidth - kSize) / 2,

@@ -91,12 +91,6 @@ int zCMesh::Release()
     return left;
 }
 
-// Drawing belongs to the mesh's render path; a bare mesh draws nothing.
-int zCMesh::Render(zTRenderContext& /*renderContext*/)
-{
-    return 0;
-}
-
 zCMesh* zCMesh::SearchName(const zTEXT& name)
 {
     return zListFind(s_meshRoot, [&name](const zCMesh& mesh) { return mesh.meshName == name; });

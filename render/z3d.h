@@ -37,6 +37,12 @@ class zCMesh;
 // The source importers Load reads through; their subsystem installs them.
 // Each fills the given mesh from the named file (found from the current
 // directory) and reports its own failures.
+// What mesh lighting asks of the world layer, which installs it. Null: no
+// vob is being drawn.
+struct zTMeshWorldCalls {
+    bool            (*RenderedVobOutdoors)() = nullptr;         // the vob being drawn is in an outdoor world
+};
+
 struct zTMeshImporters {
     bool            (*load3DS)(const zTEXT& fileName, zCMesh* mesh) = nullptr;
     bool            (*loadQuakeBSP)(const zTEXT& fileName, zCMesh* mesh) = nullptr;
@@ -56,11 +62,21 @@ public:
     int             GetRefCtr() const override { return refCtr; }
 
     // The visual
-    int             Render(zTRenderContext& renderContext) override;
+    int             Render(zTRenderContext& renderContext) override;    // Render(clipFlags)
+    void            ApplyLights(const zCArray<zCVobLight*>& lights, const zMAT4* trafoObjToWorld) override;
     zAABB3D         GetBBox3D() override { return bbox3D; }
     zOBB3D*         GetOBBox3D() override { return &obbox3D; }
     zTEXT           GetVisualName() override { return meshName; }
     bool            CanTestVisibility() override { return numPoly > 20; }
+
+    // Drawing through the active camera and zrenderer (z3d_Render.cpp). The
+    // camera position in the mesh's space is zCRenderCamera::activeCamPos.
+    bool            Render(int clipFlags);                      // -1: box tested first; false when outside
+    void            RenderTwoSided(bool fixedDepth, int clipFlags);  // front and back, camera rotation ignored
+    void            RenderAtScreenPos(float x, float y, float z, bool fixedDepth);  // origin at pixel (x, y),
+                                                                // depth z; the camera's transforms stay as set
+    void            PrelightDefault(const zMAT4* trafoObjToWorld);  // static light from four fixed lights
+    static zTMeshWorldCalls s_worldCalls;
 
     // The global list
     static zCMesh*  SearchName(const zTEXT& name);              // newest first; exact, case-sensitive
@@ -98,6 +114,7 @@ public:
     void            SetStaticLight(const zTRGBA& color);
     void            SetDynamicLight(const zTRGBA& color);
     void            CopyStaticToDynamicLight();
+    void            CopyDynamicToStaticLight();
 
     // Merging and corner normals
     static void     ConvertTrisToNPolys(zCPolygon** polys, int count, zCMesh* mesh, bool flaggedOnly);

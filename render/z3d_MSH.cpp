@@ -334,7 +334,8 @@ bool zCMshLoader::ReadLightmaps(zCFileBin& file)
         lm->lmOrigin = zVEC3(v[0], v[1], v[2]);
         lm->lmAxisS = zVEC3(v[3], v[4], v[5]);
         lm->lmAxisT = zVEC3(v[6], v[7], v[8]);
-        lm->LoadPortableBinary(*file.file);
+        if (!lm->LoadPortableBinary(*file.file))
+            return Fail("lightmap " + zTEXT(int(i)) + " refused");
         const long pos = file.BinPos();
         if (pos < 0 || pos > end)
             return Fail("lightmap " + zTEXT(int(i)) + " beyond its chunk");

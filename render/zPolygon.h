@@ -140,6 +140,8 @@ public:
     void            CopyStaticToDynamicLight();
     static void     LightPolyList(const zCArray<zCVobLight*>& lights, zCPolygon** polys, int numPolys,
                                   const zMAT4* worldToPoly = nullptr);
+    static void     LightPolyList(const zTPolyLight* lights, int numLights, zCPolygon** polys, int numPolys,
+                                  const zMAT4* worldToPoly = nullptr);  // lights given directly
     void            LightDynamicClipped(const zCArray<zCVobLight*>& lights);
     void            ApplyCamLight(const zVEC3& camPos, int range);
     void            TexApplyPlanarMapping(float scaleU, float scaleV, bool useMatScale);
@@ -148,6 +150,9 @@ public:
 
     // The light vob's fields, as the world layer reads them (null: no light is applied).
     static void     (*getLightHook)(const zCVobLight* light, zTPolyLight& out);
+    // The camera light's range for meshes and the BSP: 7000 at start; the game
+    // changes it, 0 switches the camera light off.
+    static int      s_camLightRange;
 
     // ---- The data, in this order; read directly by the renderer and the BSP ----
     int             numClipVert = 0;
@@ -164,5 +169,7 @@ public:
     uint8_t         axisFlags = 0;                              // bits 0-1 dominant axis
 
 private:
+    static void     LightPolysBy(const zTPolyLight& light, bool first, zCPolygon** polys, int numPolys,
+                                 const zMAT4* worldToPoly);
     bool            GrowTo(int count);                          // at least `count` corners; false past 255
 };

@@ -15,6 +15,7 @@
 #include <cmath>
 
 void (*zCPolygon::getLightHook)(const zCVobLight* light, zTPolyLight& out) = nullptr;
+int zCPolygon::s_camLightRange = 7000;
 
 namespace {
 
@@ -85,38 +86,53 @@ void zCPolygon::LightPolyList(const zCArray<zCVobLight*>& lights, zCPolygon** po
     for (int li = 0; li < lights.GetNumInArray(); li++) {
         zTPolyLight light;
         getLightHook(lights[li], light);
-        const zVEC3 pos = worldToPoly ? (*worldToPoly) * light.position : light.position;
-        const bool first = li == 0;
-        const bool cheap = light.lightQuality == 2 || light.lightQuality == 3;
-        for (int p = 0; p < numPolys; p++) {
-            zCPolygon* poly = polys[p];
-            if (!poly)
+        LightPolysBy(light, li == 0, polys, numPolys, worldToPoly);
+    }
+}
+
+void zCPolygon::LightPolyList(const zTPolyLight* lights, int numLights, zCPolygon** polys, int numPolys,
+                              const zMAT4* worldToPoly)
+{
+    if (!lights || !polys)
+        return;
+    for (int li = 0; li < numLights; li++)
+        LightPolysBy(lights[li], li == 0, polys, numPolys, worldToPoly);
+}
+
+// One light's share; the first light of a list starts each dynamic light from the static one.
+void zCPolygon::LightPolysBy(const zTPolyLight& light, bool first, zCPolygon** polys, int numPolys,
+                             const zMAT4* worldToPoly)
+{
+    const zVEC3 pos = worldToPoly ? (*worldToPoly) * light.position : light.position;
+    const bool cheap = light.lightQuality == 2 || light.lightQuality == 3;
+    for (int p = 0; p < numPolys; p++) {
+        zCPolygon* poly = polys[p];
+        if (!poly)
+            continue;
+        const zCMaterial* mat = poly->material;
+        if (!cheap && (poly->GetPortalKind() != 0 || !mat))
+            continue;
+        for (int i = poly->polyNumVert - 1; i >= 0; i--) {
+            zCMeshFeature& feat = *poly->feature[i];
+            if (first)
+                feat.lightDyn = feat.lightStat;
+            const zVEC3 diff = poly->vertex[i]->position - pos;
+            if (cheap) {
+                const float d = light.lightQuality == 3 ? ManhattanDistance(diff) : diff.LengthApprox();
+                if (d <= light.range)
+                    AddLight(feat.lightDyn, light.color, RoundLight((1.0f - d * light.rangeInv) * 255.0f));
                 continue;
-            const zCMaterial* mat = poly->material;
-            if (!cheap && (poly->GetPortalKind() != 0 || !mat))
-                continue;
-            for (int i = poly->polyNumVert - 1; i >= 0; i--) {
-                zCMeshFeature& feat = *poly->feature[i];
-                if (first)
-                    feat.lightDyn = feat.lightStat;
-                const zVEC3 diff = poly->vertex[i]->position - pos;
-                if (cheap) {
-                    const float d = light.lightQuality == 3 ? ManhattanDistance(diff) : diff.LengthApprox();
-                    if (d <= light.range)
-                        AddLight(feat.lightDyn, light.color, RoundLight((1.0f - d * light.rangeInv) * 255.0f));
-                    continue;
-                }
-                const float d = diff.LengthApprox();
-                if (!(d <= light.range))
-                    continue;
-                const zVEC3& normal = mat->smooth ? feat.vertNormal : poly->polyPlane.normal;
-                const float att = 1.0f - d * light.rangeInv;
-                const zVEC3 dir = d != 0.0f ? diff / d : diff;
-                const float cosine = -(dir * normal);
-                if (cosine >= 0.0f)
-                    AddLight(feat.lightDyn, light.color,
-                             RoundLight((mat->offset + att * (cosine * mat->diffuse + mat->ambient)) * 255.0f));
             }
+            const float d = diff.LengthApprox();
+            if (!(d <= light.range))
+                continue;
+            const zVEC3& normal = mat->smooth ? feat.vertNormal : poly->polyPlane.normal;
+            const float att = 1.0f - d * light.rangeInv;
+            const zVEC3 dir = d != 0.0f ? diff / d : diff;
+            const float cosine = -(dir * normal);
+            if (cosine >= 0.0f)
+                AddLight(feat.lightDyn, light.color,
+                         RoundLight((mat->offset + att * (cosine * mat->diffuse + mat->ambient)) * 255.0f));
         }
     }
 }

@@ -45,6 +45,14 @@ enum zTRnd_AlphaBlendFunc {
     zRND_ALPHA_FUNC_MUL         = 5,
 };
 
+// What the code that transforms and hands over polygons counts per frame
+// (meshes, the BSP); whoever shows statistics resets it.
+struct zTRnd_DrawStats {
+    int         numVertTransformed = 0;         // each shared vertex once per draw
+    int         numPolysDrawn = 0;
+    int         numTrisDrawn = 0;               // a polygon of c corners counts c - 2
+};
+
 // Display state.
 enum zTRnd_ScreenMode {
     zRND_SCRMODE_FULLSCREEN = 0,
@@ -160,6 +168,14 @@ public:
     virtual void        Vid_FullScreen(int screenMode) = 0;                              // 71 zTRnd_ScreenMode
     virtual int         Vid_GetFullScreen() = 0;                                         // 72
     virtual int         ScreenDump(const zTEXT& fileName) = 0;                           // 73 non-zero when written
+
+    // Alpha-function names: the first of "MAT_DEFAULT", "NONE", "BLEND", "ADD",
+    // "SUB", "MUL" the text contains (substring, in that order); a text with
+    // none of them answers 0 (MAT_DEFAULT, which also means "no override").
+    static int          AlphaFuncFromString(const zTEXT& text);
+    static zTEXT        AlphaFuncToString(int func);                                     // "" beyond 0..5
+
+    zTRnd_DrawStats     drawStats;
 
 protected:
     int                 zBufferMode;            // 1: depth buffering on

@@ -5,6 +5,7 @@
 //  alpha 0-7 (the colour format every mode set opens Glide with).
 // ============================================================================
 #include "zRndGlide.h"
+#include "zRndGlide_Tex.h"
 
 namespace {
 
@@ -28,9 +29,6 @@ zTBlendRow BlendRow(int func)
     }
 }
 
-// Until the polygon draw paths exist every render mode draws nothing.
-void DrawNothing(zCRnd_Glide*, zCPolygon*) {}
-
 } // namespace
 
 // ---- Polygons --------------------------------------------------------------------------------------------
@@ -46,13 +44,6 @@ void zCRnd_Glide::DrawPolyList(int count, zCPolygon** polys)
         return;
     for (int i = 0; i < count; ++i)
         DrawPoly(polys[i]);
-}
-
-void zCRnd_Glide::SetRenderMode(int mode)
-{
-    zrndGlide.renderMode = mode;
-    zrndGlide.multiTexture = 0;
-    drawPath = &DrawNothing;
 }
 
 // ---- Fog -------------------------------------------------------------------------------------------------
@@ -154,7 +145,8 @@ void zCRnd_Glide::SetColorWriteEnabled(int enabled)
 void zCRnd_Glide::SetPolyAlpha(const float& alpha)
 {
     zrndGlide.polyAlpha = int(alpha * 255.0f);
-    zglide.grConstantColorValue(GrColor_t(zrndGlide.polyAlpha) & 0xFF);
+    zrndGlide.constantColor = GrColor_t(zrndGlide.polyAlpha) & 0xFF;
+    zglide.grConstantColorValue(zrndGlide.constantColor);
 }
 
 // ---- Blending --------------------------------------------------------------------------------------------
@@ -174,15 +166,26 @@ void zCRnd_Glide::Vid_SetLfbAlphaFunc(const int& func)
 // ---- Statistics ------------------------------------------------------------------------------------------
 void zCRnd_Glide::GetStatistics(zTRnd_Stats& stats)
 {
+    GrSstPerfStats_t glide = {};
+    zglide.grSstPerfStats(&glide);
     stats = zTRnd_Stats{};
-    stats.pixelsIn = visPixelsIn;
-    stats.chromaKeyFails = visChromaFails;
-    stats.alphaTestFails = visAlphaFails;
-    stats.depthTestFails = visDepthFails;
-    stats.pixelsOut = visPixelsOut;
+    stats.pixelsIn = visPixelsIn + glide.pixelsIn;
+    stats.chromaKeyFails = visChromaFails + glide.chromaFail;
+    stats.alphaTestFails = visAlphaFails + glide.aFuncFail;
+    stats.depthTestFails = visDepthFails + glide.zFuncFail;
+    stats.pixelsOut = visPixelsOut + glide.pixelsOut;
+    stats.texBytesUsed = zrndTexCache.bytesUsed;
+    stats.texBytesDownloaded = zrndTexCache.bytesDownloaded;
 }
 
 void zCRnd_Glide::ResetStatistics()
 {
+    zglide.grSstResetPerfStats();
+    zrndTexCache.ResetCounters();
     visPixelsIn = visChromaFails = visAlphaFails = visDepthFails = visPixelsOut = 0;
+}
+
+zCTexture* zCRnd_Glide::CreateTexture()
+{
+    return new zCTex_RndGlide;
 }

@@ -5,6 +5,7 @@
 //    zRndGlide_Init.cpp   construction (binding, board detection, memory),
 //                         destruction, texture-converter messages, console
 //    zRndGlide.cpp        render states and polygon dispatch
+//    zRndGlide_Poly.cpp   polygon paths, render modes, deferred polygons
 //    zRndGlide_Vid.cpp    video modes, display switching, gamma
 //    zRndGlide_Frame.cpp  frames, presentation, 2D frame-buffer access
 //    zRndGlide_Dump.cpp   screen dump, window DIB, task-switch lock
@@ -18,6 +19,7 @@
 
 #include "zRenderer.h"
 #include "zRndGlide_Lib.h"
+#include "zRndGlide_Poly.h"
 
 #include <cstdint>
 
@@ -57,15 +59,21 @@ struct zTRndGlide_Shared {
     int         firstMode;                  // 1 until the first Vid_SetMode
     HWND        glideWindow;                // the window Glide renders into or that shows the copies
     zCWindowDIB* windowDIB;                 // add-on boards in a window
-    // texture cache (until the cache exists: its frame counter only)
-    int         cacheFrame;
+    // polygon paths (zRndGlide_Poly.cpp): Glide state caches and switches
+    int         ditherMode;                 // the dither mode programmed (Glide's own 4x4 at open)
+    int         alphaCombine;               // 0 constant x iterated alpha, 1 texture x iterated alpha
+    GrColor_t   constantColor;              // the last grConstantColorValue
+    int         mipMapping;                 // textures drawn with mip-mapping (0: nearest level only)
+    int         lightmapFilter;             // render mode 3 keeps bilinear filtering (on)
+    int         sortAlphaPolys;             // deferred polygons sorted far first (on)
 
     void        Reset();                    // the construction values
 };
 extern zTRndGlide_Shared zrndGlide;
 
-// One array of Glide vertices for every polygon draw path and the lightmap pass.
-const int zRND_GLIDE_MAX_VERTS = 256;
+// One array of Glide vertices for every polygon draw path and the lightmap pass:
+// room for any clipped outline (255 corners and one more per side plane).
+const int zRND_GLIDE_MAX_VERTS = 255 + 4;
 extern GrVertex zrndGlideVerts[zRND_GLIDE_MAX_VERTS];
 
 // A 5-6-5 pixel widened as the window system widens it: 0x00RRGGBB.
@@ -103,9 +111,10 @@ public:
     // Frames and drawing
     void                BeginFrame() override;
     void                EndFrame() override {}
-    void                DrawDeferredPolys() override {}                 // nothing queued until the draw paths exist
+    void                DrawDeferredPolys() override;                   // far first; empties the list
     void                DrawPoly(zCPolygon* poly) override;             // the current draw path
     void                DrawPolyList(int count, zCPolygon** polys) override;
+    void                DrawLightmapPass(zCPolygon** polys, int count) override;  // poly draw mode 0 only
     void                DrawLine2D(int x1, int y1, int x2, int y2, int color565) override;
     void                DrawLineDepth(int x1, int y1, float invW1, int x2, int y2, float invW2,
                                       int color565) override;
@@ -143,7 +152,7 @@ public:
 
     // Textures and statistics
     void                ConvertTextures() override;
-    zCTexture*          CreateTexture() override { return nullptr; }    // until the Glide textures exist
+    zCTexture*          CreateTexture() override;                       // a new zCTex_RndGlide
     zTEXT               GetTextureFileExt() override { return ".3DF"; }
     void                GetStatistics(zTRnd_Stats& stats) override;
     void                ResetStatistics() override;
@@ -195,6 +204,8 @@ public:
     int                 primaryDisplay;                 // the board drives the display itself
 
 private:
+    friend class zCRndGlide_PolyPaths;
+
     void                Classify();                     // board 0 of hwConfig into the facts above
     void                ApplyAlphaFunc(int func);       // the blend table, no equality test
     void                ApplyMaterialCombine();         // mode 0's colour and texture combine
@@ -228,6 +239,7 @@ private:
     uint32_t            visPixelsIn, visChromaFails, visAlphaFails, visDepthFails, visPixelsOut;
     int                 colorWriteOn;
     zTRndGlide_DrawPath drawPath;
+    zTRndAlphaPolyList  alphaPolys;                     // deferred this frame
 };
 
 // ---- Screen dump, window DIB, task-switch lock -------------------------------------------------------------

@@ -8,6 +8,7 @@
 //  ever written outside a buffer.
 // ============================================================================
 #include "zRndGlide.h"
+#include "zRndGlide_Tex.h"
 
 #include "winVid.h"
 #include "zConfig.h"
@@ -42,7 +43,7 @@ bool ClipRect(int x, int y, int w, int h, int width, int height, zTClip& c)
 void zCRnd_Glide::BeginFrame()
 {
     ResetStatistics();
-    ++zrndGlide.cacheFrame;
+    zrndTexCache.NextFrame();
     if (!zrndGlide.glideRunning) {
         zrndGlide.glideRunning = 1;
         SetFogRange(fogNear, fogFar, fogMode);
@@ -94,7 +95,7 @@ void zCRnd_Glide::Vid_Clear(zTRGBA& color)
 // ---- Points and lines ---------------------------------------------------------------------------------------
 void zCRnd_Glide::DrawPoint2D(int x, int y, int color565)
 {
-    zglide.grConstantColorValue(255);
+    zglide.grConstantColorValue(zrndGlide.constantColor = 255);
     scratch[0].x = float(x);
     scratch[0].y = float(y);
     zRndSetVertexColor565(scratch[0], color565);
@@ -178,7 +179,7 @@ void zCRnd_Glide::Vid_BlitGfx(const uint16_t* pixels, int width, int height, int
         zLOG::Report(zERR_WARN, 7000, "C:zRndGlide(zCRnd_Glide::Vid_BlitGfx): rectangle " + zTEXT(width) + " x " +
                                            zTEXT(height) + " at " + zTEXT(x) + ", " + zTEXT(y) + " is off screen");
     } else if (alpha != 255 && lfbAlphaOk) {
-        zglide.grConstantColorValue(GrColor_t(alpha) & 0xFF);
+        zglide.grConstantColorValue(zrndGlide.constantColor = GrColor_t(alpha) & 0xFF);
         const int wasLocked = locked;
         Vid_Lock();
         // Writes through the lock land in the board's own buffer: clip to it too.

@@ -7,12 +7,14 @@
 //  library, no board and a failed hardware query are Fatal.
 // ============================================================================
 #include "zRndGlide.h"
+#include "zRndGlide_Tex.h"
 
 #include "hostWin32.h"
 #include "texus.h"
 #include "winVid.h"
 #include "winWindow.h"
 #include "zConfig.h"
+#include "zDisk.h"
 #include "zError.h"
 
 #include <algorithm>
@@ -52,7 +54,12 @@ void zTRndGlide_Shared::Reset()
     firstMode = 1;
     glideWindow = nullptr;
     windowDIB = nullptr;
-    cacheFrame = 0;
+    ditherMode = GR_DITHER_4x4;
+    alphaCombine = 0;
+    constantColor = 0xFFFFFFFF;
+    mipMapping = 0;
+    lightmapFilter = 1;
+    sortAlphaPolys = 1;
 }
 
 namespace {
@@ -211,8 +218,9 @@ zCRnd_Glide::zCRnd_Glide()
     else
         zrndGlide.usableModes = 6;
 
-    // The texture cache takes unit 0's address range and its share of the
-    // memory once it exists; until then nothing is reserved here.
+    // The texture cache: unit 0's address range and one unit's share of the memory.
+    zrndTexCache.Init(zglide.grTexMinAddress(GR_TMU0), zglide.grTexMaxAddress(GR_TMU0),
+                      numTMU > 0 ? texMemoryMB / numTMU : texMemoryMB);
 
     zLOG::Info("C: Glide Init ok.");
 
@@ -298,7 +306,7 @@ void zCRnd_Glide::Classify()
 zCRnd_Glide::~zCRnd_Glide()
 {
     zLOG::Info("C: Shutting down glide ...");
-    // The cache's sentinel texture goes with the texture cache.
+    zrndTexCache.Shutdown();                            // releases the sentinel texture
     if (zglideModule) {
         if (zglideExtras.setPresentHook)
             zglideExtras.setPresentHook(nullptr, nullptr);
@@ -335,7 +343,7 @@ int zCRnd_Glide::ConsoleEval(const zTEXT& line, zTEXT& reply)
         return 1;
     }
     if (first == "GRTEXSTAT") {
-        // The texture cache prints itself here once it exists.
+        zrndTexCache.Dump();
         return 1;
     }
     return 0;
@@ -345,12 +353,13 @@ void zCRnd_Glide::ConvertTextures()
 {
     zLOG::Info("C: Searching for new unconverted textures ...");
     zconfig.ChangeDir(zDIR_TEX);
-    // The tree walk arrives with the texture files; until then it finds no
-    // source texture.
-    const int found = 0;
+    SetProcessDir(1);
+    int found = 0;
+    ConvertTextureTree(found);
     if (found)
         zLOG::Info("Done!");
     else
         zLOG::Report(zERR_WARN, 7000, "C:zRndGlide(zCRnd_Glide::ConvertTextures):ConvertTextures: No tga files found");
+    SetProcessDir(0);
     zconfig.ChangeDir(zDIR_ROOT);
 }

@@ -161,6 +161,7 @@ void zCRnd_Glide::ReapplyState()
     SetZBufferWriteEnabled(zWriteOn);
     SetZBufferCompare(zCompare);
     ApplyAlphaFunc(zrndGlide.alphaFunc);
+    zrndGlide.alphaCombine = zrndGlide.multiTexture == 1 ? 1 : 0;
     if (zrndGlide.multiTexture == 1)
         zglide.grAlphaCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_LOCAL_ITERATED,
                               GR_COMBINE_OTHER_TEXTURE, FXFALSE);

@@ -39,7 +39,7 @@ public:
     virtual void    ReleaseData() = 0;                          //  4 texels and texture memory freed
     virtual void    Draw(int x0, int y0, int x1, int y1) = 0;   //  5 as a 2D picture on that screen rectangle
     virtual void    SetByArray(const void* /*texels*/, int /*width*/, int /*height*/, int /*format*/) {}  //  6
-    virtual void    LoadPortableBinary(zFILE& /*file*/) {}      //  7
+    virtual int     LoadPortableBinary(zFILE& /*file*/) { return 1; }  //  7 0: refused, the caller rebuilds
     virtual void    SavePortableBinary(zFILE& /*file*/) {}      //  8
     virtual zTRGBA  GetMeanColor() { return zTRGBA{128, 128, 128, 255}; }   //  9
     virtual int     GetChromakeyed() { return 0; }              // 10

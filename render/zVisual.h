@@ -23,7 +23,11 @@ class zCVob;
 class zCVobLight;
 class zFILE;
 class zOBB3D;
-struct zTRenderContext;
+// What a visual's Render is handed.
+struct zTRenderContext {
+    int             clipFlags = -1;                             // frustum planes still to clip against;
+                                                                // -1: the box not tested yet
+};
 
 // Visual kind codes (zCVisual::visualKind)
 enum {

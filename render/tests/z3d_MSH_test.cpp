@@ -181,11 +181,12 @@ public:
         const uint32_t rec[2] = { 0x504D4C21, texel };
         file.Write(rec, sizeof rec);
     }
-    void        LoadPortableBinary(zFILE& file) override
+    int         LoadPortableBinary(zFILE& file) override
     {
         uint32_t rec[2] = {};
         if (file.Read(rec, sizeof rec) == long(sizeof rec) && rec[0] == 0x504D4C21)
             texel = rec[1];
+        return 1;
     }
     uint32_t    texel = 0;
 };

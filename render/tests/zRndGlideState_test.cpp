@@ -16,11 +16,19 @@ TEST_F(zRndGlideTest, FirstModeSetOpensGlideAndAppliesTheDefaultsInOrder)
     Lines calls = Calls([&] { r->Vid_SetMode(640, 480, 16); });
     const Lines want = {
         "grSstWinOpen(0, 7, 0, 2, 0, 2, 1)",
+        // render mode 0: wrap, opaque blend, depth less, depth writes, colour path 4
+        "grTexClampMode(0, 0, 0)",
+        "grAlphaBlendFunction(4, 0, 0, 0)",
+        "grDepthBufferFunction(1)",
+        "grDepthMask(1)",
+        "grColorCombine(3, 1, 0, 1, 0)",
+        "grColorCombine(3, 1, 0, 1, 0)",
+        "grTexCombine(0, 1, 0, 1, 0, 0, 0)",
         "grDepthBufferMode(2)",
         "grDepthBiasLevel(0)",
         "grDepthMask(1)",
         "grDepthBufferFunction(1)",
-        "grAlphaBlendFunction(1, 5, 0, 0)",
+        "grAlphaBlendFunction(4, 0, 0, 0)",
         "grAlphaCombine(3, 1, 1, 0, 0)",
         "grColorCombine(3, 1, 0, 1, 0)",
         "grTexCombine(0, 1, 0, 1, 0, 0, 0)",
@@ -73,13 +81,15 @@ TEST_F(zRndGlideTest, FogReachesGlideOnlyFromTheFirstFrame)
                     r->SetFog(1);
                     r->SetFogRange(100.0f, 200.0f, 3);
                 }).empty());
+    // Every frame starts with the statistics reset (Glide's counters among them).
     Lines first = Calls([&] { r->BeginFrame(); });
-    ASSERT_EQ(first.size(), 3u);
-    EXPECT_EQ(first[0].rfind("guFogGenerateLinear(", 0), 0u);
-    EXPECT_NE(first[0].find("100, 200)"), std::string::npos) << first[0];
-    EXPECT_EQ(first[1].rfind("grFogTable(", 0), 0u);
-    EXPECT_EQ(first[2], "grFogMode(2)");
-    EXPECT_TRUE(Calls([&] { r->BeginFrame(); }).empty());
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(first[0], "grSstResetPerfStats()");
+    EXPECT_EQ(first[1].rfind("guFogGenerateLinear(", 0), 0u);
+    EXPECT_NE(first[1].find("100, 200)"), std::string::npos) << first[1];
+    EXPECT_EQ(first[2].rfind("grFogTable(", 0), 0u);
+    EXPECT_EQ(first[3], "grFogMode(2)");
+    EXPECT_EQ(Calls([&] { r->BeginFrame(); }), Lines{"grSstResetPerfStats()"});
     EXPECT_EQ(Calls([&] { r->SetFog(0); }), Lines{"grFogMode(0)"});
 }
 

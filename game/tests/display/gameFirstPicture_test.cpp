@@ -4,7 +4,8 @@
 //  Runs only when SKARBEL_DISPLAY_TEST=1 (CI runs it under Xvfb): the game
 //  program runs on a scratch copy of data/ with its first picture held on
 //  screen; a screenshot of the X display (xwd, converted by ImageMagick)
-//  must show the cleared frame and the 64 x 64 checker in its middle once
+//  must show the cleared frame, the 64 x 64 checker in its middle and the
+//  default texture drawn through the texture cache near the top left once
 //  the window titled "Skarbel PL.64b" is up. The program must then exit 0 having
 //  logged the renderer's start-up and shut-down. The screenshot is kept as
 //  first-picture.png in the working folder.
@@ -89,6 +90,23 @@ TEST(GameFirstPicture, ClearedFrameWithTheCheckerShowsInTheGameWindow)
         }
     EXPECT_EQ(cells, 64);
     EXPECT_TRUE(Near(shot.At(left + 284, top + 240), clear, 3)) << "left of the checker";
+
+    // The default texture through the texture cache at 32, 32 .. 96, 96: its
+    // 8-texel cells of (208, 64, 160) and (48, 48, 56), as near as the
+    // compiled texture's colour table comes (sampled off its two diagonals).
+    int texels = 0;
+    for (int cy = 0; cy < 8; ++cy)
+        for (int cx = 0; cx < 8; ++cx) {
+            DWORD want = ((cx + cy) & 1) ? 0x303038 : 0xD040A0;
+            DWORD got = shot.At(left + 32 + cx * 8 + 3, top + 32 + cy * 8 + 6);   // 2 or more off the lines
+            if (Near(got, want, 12))
+                ++texels;
+            else if (texels < 3)
+                ADD_FAILURE() << "default texture cell " << cx << "," << cy << " is " << std::hex << got;
+        }
+    EXPECT_EQ(texels, 64);
+    EXPECT_TRUE(Near(shot.At(left + 28, top + 60), clear, 3)) << "left of the default texture";
+    EXPECT_TRUE(Near(shot.At(left + 60, top + 100), clear, 3)) << "below the default texture";
 
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
