@@ -23,6 +23,7 @@
 #include "zTexture.h"
 
 #include <cstdint>
+#include <vector>
 
 class zFILE;
 class zCPolygon;
@@ -140,6 +141,17 @@ public:
     void            Replace(zCTex_RndGlide* victim, zCTex_RndGlide* t);
     bool            Flush(zCTex_RndGlide* t);           // false: larger than the whole range
     void            Touch(zCTex_RndGlide* t);           // bytes used once per frame, stamp
+
+    // The gap after every entry, indexed by its start address (8-byte
+    // slots) in a max tree: the largest gap and the first fit in address
+    // order without walking the list.
+    void            SetGapOf(zCTex_RndGlide* a);        // after a's successor changed
+    void            SetSlot(uint32_t slot, uint32_t gap);
+    uint32_t        SlotOf(const zCTex_RndGlide* t) const { return (t->startAddress - lowest) / GR_TEXTURE_ALIGN; }
+    std::vector<uint32_t> gapTree;                      // 2 x leaves; node 1 the maximum
+    std::vector<zCTex_RndGlide*> atSlot;                // the entry starting at each slot
+    uint32_t        leaves = 0;
+    uint32_t        sentinelGap = 0;                    // the sentinel shares slot 0 with a texture there
 
     zCTex_RndGlide* sentinel = nullptr;                 // "CacheTex 2000", first entry, never replaced
     zCTex_RndGlide* last = nullptr;                     // the highest entry

@@ -70,10 +70,24 @@ uint32_t zCGlideTexCache::Tail() const
 
 void zCGlideTexCache::RecomputeLargest()
 {
-    uint32_t largest = 0;
-    for (const zCTex_RndGlide* a = sentinel; a && a->cacheNext; a = a->cacheNext)
-        largest = std::max(largest, Gap(a, a->cacheNext));
-    largestFree = std::max(largest, Tail());
+    largestFree = std::max({sentinelGap, gapTree.empty() ? 0u : gapTree[1], Tail()});
+}
+
+void zCGlideTexCache::SetSlot(uint32_t slot, uint32_t gap)
+{
+    uint32_t node = leaves + slot;
+    gapTree[node] = gap;
+    for (node >>= 1; node >= 1; node >>= 1)
+        gapTree[node] = std::max(gapTree[2 * node], gapTree[2 * node + 1]);
+}
+
+void zCGlideTexCache::SetGapOf(zCTex_RndGlide* a)
+{
+    const uint32_t gap = a->cacheNext ? Gap(a, a->cacheNext) : 0;
+    if (a == sentinel)
+        sentinelGap = gap;
+    else
+        SetSlot(SlotOf(a), gap);
 }
 
 void zCGlideTexCache::InsertAfter(zCTex_RndGlide* a, zCTex_RndGlide* t)
@@ -85,10 +99,14 @@ void zCGlideTexCache::InsertAfter(zCTex_RndGlide* a, zCTex_RndGlide* t)
     else
         last = t;
     a->cacheNext = t;
+    atSlot[SlotOf(t)] = t;
+    SetGapOf(a);
+    SetGapOf(t);
 }
 
 void zCGlideTexCache::Unlink(zCTex_RndGlide* t)
 {
+    zCTex_RndGlide* prev = t->cachePrev;
     if (t->cachePrev)
         t->cachePrev->cacheNext = t->cacheNext;
     if (t->cacheNext)
@@ -96,6 +114,12 @@ void zCGlideTexCache::Unlink(zCTex_RndGlide* t)
     else
         last = t->cachePrev;
     t->cachePrev = t->cacheNext = nullptr;
+    if (t != sentinel) {
+        atSlot[SlotOf(t)] = nullptr;
+        SetSlot(SlotOf(t), 0);
+    }
+    if (prev)
+        SetGapOf(prev);
     t->texInfo.largeLod = zGLIDE_LOD_NONE;
     if (current == t)
         current = nullptr;                              // its next Activate must not take the short cut
@@ -120,6 +144,12 @@ void zCGlideTexCache::Init(uint32_t minAddress, uint32_t maxAddress, int megabyt
     sentinel->texInfo.smallLod = zGLIDE_LOD_NONE;
     sentinel->lastUsed = 0;
     last = sentinel;
+    sentinelGap = 0;
+    leaves = 1;
+    while (leaves < managed / GR_TEXTURE_ALIGN)
+        leaves <<= 1;
+    gapTree.assign(size_t(leaves) * 2, 0);
+    atSlot.assign(leaves, nullptr);
 }
 
 void zCGlideTexCache::Shutdown()
@@ -137,6 +167,9 @@ void zCGlideTexCache::Shutdown()
     }
     sentinel = last = nullptr;
     current = nullptr;
+    gapTree.clear();
+    atSlot.clear();
+    leaves = 0;
 }
 
 void zCGlideTexCache::ResetCounters()
@@ -159,6 +192,9 @@ int zCGlideTexCache::CheckConsistency() const
                               BoundaryBetween(t->startAddress + 1, t->startAddress + t->residentSize - 1)))
             return 0;
         end = t->startAddress + uint64_t(t->residentSize);
+        const uint32_t gap = t->cacheNext ? Gap(t, t->cacheNext) : 0;
+        if (t == sentinel ? sentinelGap != gap : (atSlot[SlotOf(t)] != t || gapTree[leaves + SlotOf(t)] != gap))
+            return 0;
     }
     return prev == last;
 }
@@ -182,11 +218,18 @@ void zCGlideTexCache::Dump()
 // reach). Null when the tail placement would end past the highest address.
 zCTex_RndGlide* zCGlideTexCache::FindPlace(uint32_t size, uint32_t& start) const
 {
-    for (const zCTex_RndGlide* a = sentinel; a->cacheNext; a = a->cacheNext)
-        if (Gap(a, a->cacheNext) >= size) {
-            start = EndOf(a);
-            return const_cast<zCTex_RndGlide*>(a);
-        }
+    if (sentinelGap >= size) {
+        start = EndOf(sentinel);
+        return sentinel;
+    }
+    if (gapTree[1] >= size) {                           // the leftmost slot whose gap fits
+        uint32_t node = 1;
+        while (node < leaves)
+            node = gapTree[2 * node] >= size ? 2 * node : 2 * node + 1;
+        zCTex_RndGlide* a = atSlot[node - leaves];
+        start = EndOf(a);
+        return a;
+    }
     uint64_t at = EndOf(last);
     for (int k = 1; 2 * k < megabytesPerTmu; ++k) {
         const uint64_t x = uint64_t(k) * kMB2;
