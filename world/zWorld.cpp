@@ -100,6 +100,7 @@ zCWorld::~zCWorld()
     delete skyControlerOutdoor;
     skyControlerIndoor = skyControlerOutdoor = activeSkyControler = nullptr;
     activeVobList.FreeArray();
+    activeVobSet.clear();
     walkList.FreeArray();
     soundVobList.FreeArray();
     while (globalVobTree.GetFirstChild())
@@ -318,15 +319,21 @@ void zCWorld::SearchVobListByName(const zTEXT& name, zCArray<zCVob*>& result, zC
 
 void zCWorld::AddActiveVob(zCVob* vob)
 {
-    if (vob && IndexOf(activeVobList, vob) < 0)
+    if (vob && activeVobSet.insert(vob).second)
         activeVobList.Append(vob);
 }
 
 void zCWorld::RemoveActiveVob(zCVob* vob)
 {
-    const int index = IndexOf(activeVobList, vob);
-    if (index >= 0)
-        activeVobList.RemoveIndex(index);
+    if (!activeVobSet.erase(vob))
+        return;
+    // Searched from the end: vobs mostly leave newest first (a world is
+    // emptied in tree order, which is the reverse of insertion).
+    for (int i = activeVobList.GetNumInArray() - 1; i >= 0; --i)
+        if (activeVobList[i] == vob) {
+            activeVobList.RemoveIndex(i);
+            return;
+        }
 }
 
 void zCWorld::ProcessActiveVobs()

@@ -29,6 +29,8 @@
 #include "zTree.h"
 #include "zVobTree.h"
 
+#include <unordered_set>
+
 class zCArchiver;
 class zCPolygon;
 class zCRenderCamera;
@@ -169,6 +171,10 @@ public:
     // ---- shared state of the world source ----
     static int      s_soundVobPassCtr;
     static int      s_renderStats[5];                           // reset by Render; visuals count into them
+
+    // Added for speed: the members of activeVobList, so that waking a vob
+    // needs no search of the list.
+    std::unordered_set<const zCVob*> activeVobSet;
 
     // Installed by the render BSP's owner until the world calls it directly:
     // draws the BSP tree with its visible vobs through the current camera.
