@@ -31,11 +31,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = fopen("CACHE.BIN", "wb");
-    if (!f)
-        abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
+    zFuzzWriteFile("CACHE.BIN", data, size);
 
     zCFileBin bin;
     if (!bin.BinOpen("CACHE.BIN"))

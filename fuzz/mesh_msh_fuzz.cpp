@@ -33,11 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = fopen("FUZZ.MSH", "wb");
-    if (!f)
-        abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
+    zFuzzWriteFile("FUZZ.MSH", data, size);
 
     const int materials = zCMaterial::GetNumMaterials();
     zCMesh* mesh = new zCMesh;

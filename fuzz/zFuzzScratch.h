@@ -2,10 +2,13 @@
 //  zFuzzScratch.h - the scratch directory a fuzz target works in
 //
 //  Made once per run below /tmp, made the current directory, and removed
-//  with everything in it when the run ends.
+//  with everything in it when the run ends. zFuzzWriteFile puts an input
+//  there as a file.
 // ============================================================================
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,4 +23,13 @@ inline void zFuzzScratchDir(const char* prefix)
         abort();
     root = tmpl;
     atexit([] { std::error_code ec; std::filesystem::remove_all(root, ec); });
+}
+
+inline void zFuzzWriteFile(const char* name, const uint8_t* data, size_t size)
+{
+    FILE* f = fopen(name, "wb");
+    if (!f)
+        abort();
+    fwrite(data, 1, size, f);
+    fclose(f);
 }

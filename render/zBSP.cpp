@@ -4,6 +4,7 @@
 #include "zBSP.h"
 
 #include "z3d.h"
+#include "zMaterial.h"
 #include "zPolygon.h"
 
 zCArray<zCPolygon*> zCBspTreeNodeBase::s_polyBuffer;
@@ -49,10 +50,30 @@ void zCBspTree::FreeStorage()
     leafList = nullptr;
     treePolyList = nullptr;
     numNodes = numLeafs = numPolys = 0;
+    UnlinkSectorMaterials();
     for (int i = 0; i < sectorList.GetNumInArray(); ++i)
         delete sectorList[i];
     sectorList.FreeArray();
     portalList.FreeArray();
+}
+
+// Materials linked to this tree's sectors forget them before they go.
+void zCBspTree::UnlinkSectorMaterials()
+{
+    if (sectorList.GetNumInArray() == 0)
+        return;
+    auto ours = [this](const zCBspSector* sector) {
+        for (int i = 0; i < sectorList.GetNumInArray(); ++i)
+            if (sectorList[i] == sector)
+                return true;
+        return false;
+    };
+    for (zCMaterial* mat = zCMaterial::s_matList; mat; mat = mat->next) {
+        if (mat->bspSectorFront && ours(mat->bspSectorFront))
+            mat->bspSectorFront = nullptr;
+        if (mat->bspSectorBack && ours(mat->bspSectorBack))
+            mat->bspSectorBack = nullptr;
+    }
 }
 
 void zCBspTree::DisposeTree()
@@ -74,7 +95,7 @@ void zCBspTree::DisposeTree()
 }
 
 // ----------------------------------------------------------------------------
-//  Queries (filled in below)
+//  Box against the node plane
 // ----------------------------------------------------------------------------
 
 int zCBspTreeNode::ClassifyBox(const zAABB3D& box) const
@@ -100,18 +121,232 @@ void zCBspTreeNode::CalcPlaneType(int treeMode)
     }
 }
 
-zCBspTreeLeaf* zCBspTreeNodeBase::FindLeaf(const zVEC3&) { return nullptr; }
-int zCBspTreeNodeBase::GatherPolysInBox(const zAABB3D&, zCPolygon**& list, int& n) const { list = nullptr; n = 0; return 0; }
-int zCBspTreeNodeBase::RayHitsSolid(const zVEC3&, const zVEC3&) const { return 0; }
-int zCBspTree::TestRay(const zVEC3&, const zVEC3& end, int, int, int, zVEC3& hit, zCPolygon*& poly, zCLinkList<zCVob*>*)
+// ----------------------------------------------------------------------------
+//  Point and box queries
+// ----------------------------------------------------------------------------
+
+zCBspTreeLeaf* zCBspTreeNodeBase::FindLeaf(const zVEC3& point)
 {
-    hit = end;
-    poly = nullptr;
+    zCBspTreeNodeBase* node = this;
+    while (node && !node->IsLeaf()) {
+        const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
+        node = inner->plane.GetDistanceToPlane(point) < -0.001f ? inner->back : inner->front;
+    }
+    return static_cast<zCBspTreeLeaf*>(node);
+}
+
+void zCBspTreeNodeBase::CollectVobsInSubtree(zCLinkList<zCVob*>& vobList) const
+{
+    auto collectLeaf = [&vobList](const zCBspTreeLeaf& leaf) {
+        for (int i = 0; i < leaf.leafVobList.GetNumInArray(); ++i)
+            if (!vobList.IsInList(leaf.leafVobList[i]))
+                vobList.Insert(leaf.leafVobList[i]);
+    };
+    if (IsLeaf()) {
+        collectLeaf(*static_cast<const zCBspTreeLeaf*>(this));
+        return;
+    }
+    const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(this);
+    for (int i = 0; i < inner->numLeafs; ++i)
+        collectLeaf(inner->firstLeaf[i]);
+}
+
+namespace {
+
+void GatherPolysRec(const zCBspTreeNodeBase* root, const zAABB3D& box, zCArray<zCPolygon*>& out)
+{
+    zBspVisitLeafsInBox(root, box, [&box, &out](const zCBspTreeNodeBase* leaf) {
+        if (leaf->numPolys <= 0 || !leaf->bbox3D.IsIntersecting(box))
+            return;
+        for (int i = 0; i < leaf->numPolys; ++i)
+            if (leaf->polyList[i]->GetPortalKind() == 0)
+                out.Append(leaf->polyList[i]);
+    });
+}
+
+} // namespace
+
+int zCBspTreeNodeBase::GatherPolysInBox(const zAABB3D& box, zCPolygon**& list, int& count) const
+{
+    s_polyBuffer.numInArray = 0;
+    GatherPolysRec(this, box, s_polyBuffer);
+    list = s_polyBuffer.array;
+    count = s_polyBuffer.GetNumInArray();
+    return count != 0;
+}
+
+int zCBspTreeNodeBase::RayHitsSolid(const zVEC3& a, const zVEC3& b) const
+{
+    if (IsLeaf())
+        return 0;
+    const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(this);
+    const float da = inner->plane.GetDistanceToPlane(a);
+    const float db = inner->plane.GetDistanceToPlane(b);
+    if (da >= -0.1f && db >= -0.1f)
+        return inner->front ? inner->front->RayHitsSolid(a, b) : 1;
+    if (da < 0.1f && db < 0.1f)
+        return inner->back ? inner->back->RayHitsSolid(a, b) : 1;
+    const zVEC3 m = a + (b - a) * (da / (da - db));
+    const zCBspTreeNodeBase* first  = da >= 0.0f ? inner->front : inner->back;
+    const zCBspTreeNodeBase* second = da >= 0.0f ? inner->back : inner->front;
+    if (!first || first->RayHitsSolid(a, m))
+        return 1;
+    return second ? second->RayHitsSolid(m, b) : 1;
+}
+
+// ----------------------------------------------------------------------------
+//  Ray test
+// ----------------------------------------------------------------------------
+
+namespace {
+
+// The state of one TestRay call.
+struct zTBspRayState {
+    zCLinkList<zCVob*>* vobList = nullptr;
+    int                 polyTest = 0;
+    int                 opaqueOnly = 0;
+    int                 skipPortals = 0;
+    zCPolygon*          hitPoly = nullptr;
+};
+zTBspRayState s_ray;
+
+bool SkippedByOpacity(const zCPolygon* poly)
+{
+    return s_ray.opaqueOnly && poly->material && poly->material->alphaFunc != 1;
+}
+
+// Both tests look up to 1 % beyond the end point.
+int LeafFirstHit(const zCBspTreeNodeBase* leaf, const zVEC3& start, const zVEC3& end, zVEC3& hit)
+{
+    const zVEC3 dir = (end - start) * 1.01f;
+    for (int i = 0; i < leaf->numPolys; ++i) {
+        zCPolygon* poly = leaf->polyList[i];
+        if (poly->GetPortalKind() != 0 || SkippedByOpacity(poly))
+            continue;
+        float t;
+        if (poly->CheckRayIntersection(start, dir, hit, t)) {
+            s_ray.hitPoly = poly;
+            return 1;
+        }
+    }
     return 0;
 }
-bool zCBspTree::SaveBIN(zCFileBin&) { return false; }
-int zCBspTree::LoadBIN(zCFileBin&, int) { return 0; }
-uint32_t zCBspTree::GetBinVersion() { return 0x00050000; }
-void zCBspTree::LinkSectorMaterials() {}
-zCBspSector* zCBspTree::GetSectorByName(const zTEXT&) const { return nullptr; }
-void GetPortalSectorNames(const zTEXT&, zTEXT& front, zTEXT& back) { front.clear(); back.clear(); }
+
+int LeafNearestHit(const zCBspTreeNodeBase* leaf, const zVEC3& start, const zVEC3& end, zVEC3& hit)
+{
+    const zVEC3 dir = (end - start) * 1.01f;
+    float best = 9999.0f;
+    zCPolygon* bestPoly = nullptr;
+    zVEC3 bestPoint;
+    for (int i = 0; i < leaf->numPolys; ++i) {
+        zCPolygon* poly = leaf->polyList[i];
+        if ((s_ray.skipPortals && poly->GetPortalKind() != 0) || SkippedByOpacity(poly))
+            continue;
+        zVEC3 point;
+        float t;
+        if (poly->CheckRayIntersection(start, dir, point, t) && t < best) {
+            best = t;
+            bestPoly = poly;
+            bestPoint = point;
+        }
+    }
+    if (!bestPoly)
+        return 0;
+    s_ray.hitPoly = bestPoly;
+    hit = bestPoint;
+    return 1;
+}
+
+void CollectLeafVobs(const zCBspTreeNodeBase* leaf)
+{
+    if (s_ray.vobList)
+        leaf->CollectVobsInSubtree(*s_ray.vobList);
+}
+
+int TraceIndoor(const zCBspTreeNodeBase* node, const zVEC3& start, const zVEC3& end, zVEC3& hit)
+{
+    hit = end;
+    if (!node)
+        return 0;
+    if (node->IsLeaf()) {
+        CollectLeafVobs(node);
+        return s_ray.polyTest ? LeafFirstHit(node, start, end, hit) : 0;
+    }
+    const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
+    const float ds = inner->plane.GetDistanceToPlane(start);
+    const float de = inner->plane.GetDistanceToPlane(end);
+    if (ds >= 0.0f && de >= 0.0f)
+        return inner->front ? TraceIndoor(inner->front, start, end, hit) : 1;
+    if (ds < 0.0f && de < 0.0f)
+        return inner->back ? TraceIndoor(inner->back, start, end, hit) : 1;
+
+    const zVEC3 mid = start + (end - start) * (ds / (ds - de));
+    const zVEC3 offset = inner->plane.normal * 0.0001f;
+    const zVEC3 midFront = mid + offset;
+    const zVEC3 midBack = mid - offset;
+    // The near side up to just past the plane, then the far side from just
+    // before it; a far side that is solid at the crossing stops the ray there.
+    zCBspTreeNodeBase* nearSide = ds < 0.0f ? inner->back : inner->front;
+    zCBspTreeNodeBase* farSide  = ds < 0.0f ? inner->front : inner->back;
+    if (!nearSide)
+        return ds < 0.0f ? 0 : 1;
+    if (TraceIndoor(nearSide, start, midFront, hit))
+        return 1;
+    if (!farSide || !farSide->FindLeaf(midBack)) {
+        hit = mid;
+        return 1;
+    }
+    return TraceIndoor(farSide, midBack, end, hit);
+}
+
+int TraceOutdoor(const zCBspTreeNodeBase* node, const zVEC3& start, const zVEC3& end, zVEC3& hit)
+{
+    hit = end;
+    if (!node)
+        return 0;
+    if (node->IsLeaf()) {
+        const float top = node->bbox3D.maxs.y;
+        if (start.y > top && end.y > top)
+            return 0;
+        CollectLeafVobs(node);
+        return s_ray.polyTest ? LeafNearestHit(node, start, end, hit) : LeafFirstHit(node, start, end, hit);
+    }
+    const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
+    const int axis = inner->planeType & 3;
+    const float coord = inner->plane.distance;
+    const float s = start[axis];
+    const float e = end[axis];
+    if (s >= coord && e >= coord)
+        return inner->front ? TraceOutdoor(inner->front, start, end, hit) : 1;
+    if (s < coord && e < coord)
+        return inner->back ? TraceOutdoor(inner->back, start, end, hit) : 1;
+
+    const zVEC3 mid = start + (end - start) * ((coord - s) / (e - s));
+    zVEC3 midFront = mid, midBack = mid;
+    midFront[axis] = coord + 0.0001f;
+    midBack[axis] = coord - 0.0001f;
+    zCBspTreeNodeBase* nearSide = s < coord ? inner->back : inner->front;
+    zCBspTreeNodeBase* farSide  = s < coord ? inner->front : inner->back;
+    if (nearSide && TraceOutdoor(nearSide, start, midFront, hit))
+        return 1;
+    return TraceOutdoor(farSide, midBack, end, hit);
+}
+
+} // namespace
+
+int zCBspTree::TestRay(const zVEC3& start, const zVEC3& end, int polyTest, int opaqueOnly, int skipPortals,
+                       zVEC3& hitPoint, zCPolygon*& hitPoly, zCLinkList<zCVob*>* vobList)
+{
+    if (vobList)
+        vobList->DeleteList();
+    s_ray.vobList = vobList;
+    s_ray.polyTest = polyTest || opaqueOnly;
+    s_ray.opaqueOnly = opaqueOnly;
+    s_ray.skipPortals = skipPortals;
+    s_ray.hitPoly = nullptr;
+    const int result = bspTreeMode == zBSP_MODE_OUTDOOR ? TraceOutdoor(bspRoot, start, end, hitPoint)
+                                                        : TraceIndoor(bspRoot, start, end, hitPoint);
+    hitPoly = s_ray.hitPoly;
+    s_ray.vobList = nullptr;
+    return result;
+}

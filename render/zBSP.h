@@ -41,6 +41,7 @@
 #include "zTree.h"
 
 #include <cstdint>
+#include <type_traits>
 
 class zCBspSector;
 class zCBspTreeLeaf;
@@ -148,6 +149,23 @@ public:
     uint8_t         lodFlag = 0;                                // own range holds LOD polygons for the subtree
 };
 
+// Visits every leaf a box reaches from `node` down, front side before back:
+// the box goes to the side of each plane it lies on, to both when it spans;
+// a missing child ends that path. `Node` is zCBspTreeNodeBase, const or not.
+template <class Node, class Visit>
+void zBspVisitLeafsInBox(Node* node, const zAABB3D& box, Visit&& visit)
+{
+    while (node && !node->IsLeaf()) {
+        auto* inner = static_cast<std::conditional_t<std::is_const_v<Node>, const zCBspTreeNode, zCBspTreeNode>*>(node);
+        const int side = inner->ClassifyBox(box);
+        if (side == zPLANE_SPANNING)
+            zBspVisitLeafsInBox(inner->front, box, visit);
+        node = side == zPLANE_INFRONT ? inner->front : inner->back;
+    }
+    if (node)
+        visit(node);
+}
+
 // ----------------------------------------------------------------------------
 //  zCBspTreeLeaf
 // ----------------------------------------------------------------------------
@@ -224,6 +242,7 @@ public:
     // ---- sectors ----
     void            LinkSectorMaterials();                      // "P:" and "S:" materials to their sectors
     zCBspSector*    GetSectorByName(const zTEXT& name) const;   // exact, the first; null when empty or unknown
+    void            UnlinkSectorMaterials();                    // materials forget this tree's sectors
 
     // ---- the data, in this order ----
     int             renderStampCtr = 0;                         // the render pass's frame counter
@@ -259,8 +278,8 @@ public:
     // installed by the world's light vob. Null: range 0, not static.
     static void     (*s_lightInfoHook)(const zCVob* light, float& range, int& lightStatic);
 
-private:
-    void            FreeStorage();                              // nodes, leaves, polygon list, sectors
+    void            FreeStorage();                              // nodes, leaves, polygon list, sectors; root
+                                                                // null (mesh and the rest untouched)
 };
 
 // Front and back sector names of a portal material: "P:HALL_CAVE" gives

@@ -7,6 +7,7 @@
 #include "zFileBin.h"
 #include "zMaterial.h"
 #include "zObjectFactory.h"
+#include "zScratchRootTest.h"
 #include "zTestSupport.h"
 #include "zTextureTestKit.h"
 #include "zTime.h"
@@ -24,30 +25,15 @@
 
 namespace {
 
-struct zTChunk {
-    uint16_t             id;
-    std::vector<uint8_t> data;
-};
-
 // A scratch root directory, the class lists and a fixed clock.
-class zCMeshMSH : public ::testing::Test {
+class zCMeshMSH : public zCScratchRootTest {
 protected:
     zCClassRegistration foundation{ zGetFoundationClassList() };
     zCClassRegistration render{ zGetRenderClassList() };
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/skarbel-msh-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        before = hpGetCwd();
-        ASSERT_EQ(chdir(tmpl), 0);
-        root = hpGetCwd();
-        zTEXT system = root;
-        std::replace(system.begin(), system.end(), '/', '\\');
-        savedFactory = zfactory;
-        zfactory = nullptr;
-        zFILE::ResetDirState();
-        zFILE::SetRootDir(system.ToUpper());
+        zCScratchRootTest::SetUp();
         struct tm fixed{};
         fixed.tm_year = 126;
         fixed.tm_mon = 4;
@@ -57,10 +43,7 @@ protected:
     void TearDown() override
     {
         zFixLocalTime(nullptr);
-        zFILE::ResetDirState();
-        zfactory = savedFactory;
-        (void)chdir(before.c_str());
-        std::filesystem::remove_all(root);
+        zCScratchRootTest::TearDown();
         EXPECT_EQ(zCMesh::s_numMeshes, 0);
     }
 
@@ -93,36 +76,8 @@ protected:
             return false;
         return mesh->LoadMSH(file);
     }
-    std::string Bytes(const char* name = "T.MSH") const
-    {
-        std::ifstream in(root + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    void PutBytes(const std::string& bytes, const char* name = "T.MSH") const
-    {
-        std::ofstream(root + "/" + name, std::ios::binary) << bytes;
-    }
-    static std::vector<zTChunk> Chunks(const std::string& bytes)
-    {
-        std::vector<zTChunk> chunks;
-        size_t pos = 0;
-        while (pos + 6 <= bytes.size()) {
-            zTChunk c;
-            uint32_t len;
-            std::memcpy(&c.id, bytes.data() + pos, 2);
-            std::memcpy(&len, bytes.data() + pos + 2, 4);
-            c.data.assign(bytes.begin() + pos + 6, bytes.begin() + std::min(bytes.size(), pos + 6 + len));
-            chunks.push_back(c);
-            pos += 6 + len;
-        }
-        return chunks;
-    }
-
-    std::string root;
-    std::string before;
-    zCObjectFactory* savedFactory = nullptr;
+    std::string Bytes(const char* name = "T.MSH") const { return zCScratchRootTest::Bytes(name); }
+    void PutBytes(const std::string& bytes, const char* name = "T.MSH") const { zCScratchRootTest::PutBytes(bytes, name); }
 };
 
 TEST_F(zCMeshMSH, OneTriangleWithAMaterialWritesTheChunksInOrder)
