@@ -87,6 +87,8 @@ int zCWorld::ReadBspBlock(zFILE& file, int skip)
     zCFileBin bin;
     bin.BinSetFile(&file);
     const int result = bspTree.LoadBIN(bin, skip);
+    if (result)
+        RefileVobSubtree(&globalVobTree);                       // their leaves belonged to the tree just replaced
     if (zCMesh* mesh = bspTree.GetMesh()) {
         hasLightmaps = mesh->hasLightmaps ? 1 : 0;
         bspTree.drawLightmaps = hasLightmaps;

@@ -471,7 +471,6 @@ TEST_F(zVob, DetachingASubtreeTakesEveryVobOutAndKeepsTheTree)
     for (zCVob* v : { &top, &a, &b, &deep, &outside }) {
         v->sleepMode = zVOB_AWAKE;
         v->homeWorld = &world;
-        v->leafList.Append(nullptr);
     }
 
     top.DetachSubtreeFromWorld();

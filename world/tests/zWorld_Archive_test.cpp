@@ -5,6 +5,7 @@
 #include "zWorld.h"
 
 #include "zArchiver.h"
+#include "zBspTestKit.h"
 #include "zCamera.h"
 #include "zVob.h"
 #include "zVobLevelCompo.h"
@@ -181,6 +182,119 @@ TEST_F(zWorldFile, TheCameraVobIsLeftOutOfTheFileButStaysInTheWorld)
     EXPECT_EQ(camVob->homeWorld, &world);
     EXPECT_EQ(world.FindVobByName("CAMERA"), camVob);
     EXPECT_NE(dir.ReadAll("CAM.TVX").find("saveGame 1"), std::string::npos);
+}
+
+// ----------------------------------------------------------------------------
+//  Compiled worlds: the static part in the "MeshAndBsp" chunk
+// ----------------------------------------------------------------------------
+
+class zWorldFileCompiled : public zWorldFile {
+protected:
+    static void Compile(zCWorld& world, int cells = 2)
+    {
+        zBspGridTree rooms(world.bspTree, zBSP_MODE_INDOOR, cells);
+        world.compiled = 1;
+        world.RefileVobSubtree(&world.GetGlobalVobTree());
+    }
+};
+
+TEST_F(zWorldFileCompiled, ALevelKeepsItsStaticPartAndItsTreeInBothModes)
+{
+    for (int binary : {1, 0}) {
+        SCOPED_TRACE(binary);
+        zCWorld world;
+        Compile(world);
+        Populate(world);
+        const std::vector<std::string> before = TreeDump(world);
+        ASSERT_EQ(world.SaveWorldArchive("LEVEL.TVX", zWLD_SAVE_EDITOR_COMPILED, binary, 0), 1);
+        EXPECT_NE(dir.ReadAll("LEVEL.TVX").find("MeshAndBsp"), std::string::npos);
+
+        zCWorld loaded;
+        loaded.LoadWorldArchive("LEVEL.TVX", zWLD_LOAD_GAME_STARTUP);
+        EXPECT_EQ(loaded.compiled, 1);
+        EXPECT_EQ(loaded.bspTree.numLeafs, world.bspTree.numLeafs);
+        ASSERT_NE(loaded.bspTree.GetMesh(), nullptr);
+        EXPECT_EQ(loaded.bspTree.GetMesh()->numPoly, world.bspTree.GetMesh()->numPoly);
+        EXPECT_EQ(TreeDump(loaded), before);
+    }
+}
+
+TEST_F(zWorldFileCompiled, ASavegameReplacesTheVobsAndKeepsTheStaticWorld)
+{
+    zCWorld world;
+    Compile(world);
+    Populate(world);
+    ASSERT_EQ(world.SaveWorldArchive("SAVEGAME0.TVX", zWLD_SAVE_GAME_SAVED_DYN, 1, 0), 1);
+    EXPECT_EQ(dir.ReadAll("SAVEGAME0.TVX").find("MeshAndBsp"), std::string::npos);
+
+    zCWorld game;
+    Compile(game, 3);
+    game.InsertVob(Named("BEFORE_THE_LOAD"));
+    const zCMesh* level = game.bspTree.GetMesh();
+    game.LoadWorldArchive("SAVEGAME0.TVX", zWLD_LOAD_GAME_SAVED_DYN);
+    EXPECT_EQ(game.compiled, 1);
+    EXPECT_EQ(game.bspTree.GetMesh(), level);
+    EXPECT_EQ(game.bspTree.numLeafs, 9);
+    EXPECT_EQ(game.FindVobByName("BEFORE_THE_LOAD"), nullptr);
+    EXPECT_EQ(game.CountVobs(), 4);
+}
+
+TEST_F(zWorldFileCompiled, LevelComponentsGoInModeZeroTheirChildrenStay)
+{
+    zCWorld world;
+    Compile(world);
+    zCVob* holder = Named("HOLDER");
+    world.InsertVob(holder);
+    zCVob* compo = new zCVobLevelCompo;
+    world.InsertVobUnderVob(compo, holder);
+    world.InsertVobUnderVob(Named("C1"), compo);
+    world.InsertVobUnderVob(Named("C2"), compo);
+    compo->SetVisual("level.3ds");
+    ASSERT_EQ(world.SaveWorldArchive("COMPO.TVX", zWLD_SAVE_EDITOR_COMPILED, 1, 0), 1);
+    loaders.meshRequests.clear();
+
+    zCWorld loaded;
+    loaded.LoadWorldArchive("COMPO.TVX", zWLD_LOAD_GAME_STARTUP);
+    zCVob* newHolder = loaded.FindVobByName("HOLDER");
+    ASSERT_NE(newHolder, nullptr);
+    EXPECT_EQ(loaded.CountVobs(), 3);
+    for (const char* name : {"C1", "C2"}) {
+        zCVob* child = loaded.FindVobByName(name);
+        ASSERT_NE(child, nullptr) << name;
+        EXPECT_EQ(child->vobTreeNode->GetParent(), newHolder->vobTreeNode) << name;
+    }
+    EXPECT_TRUE(loaders.meshRequests.empty());                    // the dropped component loaded no mesh
+
+    zCWorld editor;
+    editor.LoadWorldArchive("COMPO.TVX", zWLD_LOAD_EDITOR_COMPILED);
+    EXPECT_EQ(editor.CountVobs(), 4);
+    zCVob* kept = editor.FindVobByName("C1")->vobTreeNode->GetParent()->GetVob();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->vobType, zVOB_TYPE_LEVEL_COMPO);
+    EXPECT_EQ(kept->showVisual, 0);
+}
+
+TEST_F(zWorldFileCompiled, ADamagedStaticBlockIsReportedAndTheVobsStillLoad)
+{
+    for (int binary : {1, 0}) {
+        SCOPED_TRACE(binary);
+        zCWorld world;
+        Compile(world);
+        Populate(world);
+        ASSERT_EQ(world.SaveWorldArchive("HURT.TVX", zWLD_SAVE_EDITOR_COMPILED, binary, 0), 1);
+        std::string bytes = dir.ReadAll("HURT.TVX");
+        const size_t block = bytes.find("MeshAndBsp");
+        ASSERT_NE(block, std::string::npos);
+        for (size_t i = block + 40; i < block + 400 && i < bytes.size(); i += 7)
+            bytes[i] = char(0xFF);
+        WriteText("HURT.TVX", bytes);
+
+        zCWorld loaded;
+        log.Clear();
+        loaded.LoadWorldArchive("HURT.TVX", zWLD_LOAD_GAME_SAVED_STAT);
+        EXPECT_EQ(loaded.compiled, 0);
+        EXPECT_TRUE(log.Contains("could not load static World"));
+    }
 }
 
 // ----------------------------------------------------------------------------
