@@ -118,7 +118,7 @@ void PutAside(zCObject* object, const char* entry)
                                           + "\" holds an object of another class; ignored");
     if (std::find(s_objectsReadAside.begin(), s_objectsReadAside.end(), object) == s_objectsReadAside.end())
         s_objectsReadAside.push_back(object);
-    else
+    else if (object->GetRefCtr() > 0)
         object->Release();                                      // the reference this read added
 }
 
@@ -229,18 +229,16 @@ void zCVob::Unarchive(zCArchiver& arc)
             showVisual = shown;
             if (newVisual->GetRefCtr() > 0)                     // the vob holds its own reference now
                 newVisual->Release();
-        } else {
-            newVisual->Release();
-        }
+        } else if (newVisual->GetRefCtr() > 0) {
+            newVisual->Release();                               // counted: the reference this read added
+        }                                                       // uncounted: it may be another vob's; left alone
     }
     if (readAI && readAI != ai) {
         zCAIBase* newAI = dynamic_cast<zCAIBase*>(readAI);
         if (!newAI)
             PutAside(readAI, "ai");
         else if (!ai)
-            ai = newAI;
-        else
-            newAI->Release();
+            ai = newAI;                                         // else it may be another vob's: left alone
     }
 
     if (arc.InSaveGame()) {

@@ -184,7 +184,8 @@ private:
     // Files (zWorld_Archive.cpp)
     void            ReadVobTreeChunk(zCArchiver& arc);
     void            ReadVobSubtree(zCArchiver& arc, zCVobTreeNode* parentNode);  // null: the root's children
-    zCVobTreeNode*  ReadVob(zCArchiver& arc, zCVobTreeNode* parentNode);  // one vob entered; where its children go
+    zCVobTreeNode*  ReadVob(zCArchiver& arc, zCVobTreeNode* parentNode);  // one vob entered; where its children
+                                                                // go; null when the tree is damaged
     void            WriteVobSubtree(zCArchiver& arc, zCVobTreeNode* node);
     int             OpenWorldArchive(zCArchiver& arc, const zTEXT& fileName);    // relative to DIR_WORLD; reported
     void            ReadWorldArchive(zCArchiver& arc);

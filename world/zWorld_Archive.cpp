@@ -33,6 +33,7 @@
 namespace {
 
 constexpr int kMaxVobTreeDepth = 1000;
+constexpr int kMaxWorldChunks = 1000;                           // far more than a world object holds
 
 // The state of the one running load or save.
 struct zTWorldFileState {
@@ -163,9 +164,23 @@ void zCWorld::Unarchive(zCArchiver& arc)
 
     zTEXT name;
     uint16_t version = 0;
+    long lastChunkPos = -1;
+    int chunks = 0;
     while (arc.ReadChunkStart(name, version)) {
+        // An ASCII reader looks for the next chunk from the start of the world
+        // object again when it reaches its end: without the end marker it
+        // would come round to the first chunk for ever.
+        zFILE* file = arc.GetFile();
+        const long chunkPos = file ? file->Pos() : -1;
+        if ((file && chunkPos <= lastChunkPos) || ++chunks > kMaxWorldChunks) {
+            WarnWorld("Unarchive", "world object ends without its end marker");
+            arc.ReadChunkEnd();
+            break;
+        }
+        lastChunkPos = chunkPos;
+
         if (name == "MeshAndBsp") {
-            if (zFILE* file = arc.GetFile()) {
+            if (file) {
                 ClearStaticWorld();
                 bspRead = ReadBspBlock(*file, skip);
                 if (s_file.loadMode == zWLD_LOAD_GAME_SAVED_STAT && !bspRead)
@@ -257,6 +272,10 @@ void zCWorld::ReadVobSubtree(zCArchiver& arc, zCVobTreeNode* parentNode)
         --frame.left;
         zCVobTreeNode* parent = frame.node;
         zCVobTreeNode* node = ReadVob(arc, parent);
+        if (!node) {
+            WarnWorld("ReadVobSubtree", "vob tree damaged: a vob is listed twice; the rest of it is skipped");
+            return;
+        }
         if (node != parent && node->GetParent() == parent) {
             MoveAfter(node, frame.lastRead);
             frame.lastRead = node;
@@ -306,11 +325,8 @@ zCVobTreeNode* zCWorld::ReadVob(zCArchiver& arc, zCVobTreeNode* parentNode)
         return parentNode;
     } else {
         node = InsertVobUnderNode(vob, parentNode);
-        if (!node) {
-            // A reference to a vob read before: it is in the world already.
-            WarnWorld("ReadVobSubtree", "vob " + zTEXT(vob->GetID()) + " appears twice in the vob tree");
-            return parentNode;
-        }
+        if (!node)
+            return nullptr;                                     // a reference to a vob read before: damage
     }
     if (vob->vobType == zVOB_TYPE_LIGHT && zlevelVobCalls.ResetLightRange)
         zlevelVobCalls.ResetLightRange(vob);

@@ -346,7 +346,7 @@ TEST_F(zWorldFile, ALyingChildCountStopsTheTree)
     zCWorld loaded;
     loaded.LoadWorldArchive("LIE.TVX", zWLD_LOAD_GAME_STARTUP);
     EXPECT_EQ(loaded.CountVobs(), 4);
-    EXPECT_TRUE(log.Contains("vob tree ends early"));
+    EXPECT_TRUE(log.Contains("D: zWorld(zCWorld::ReadVobSubtree): vob tree"));
 }
 
 TEST_F(zWorldFile, ATruncatedFileStopsWithAReport)
