@@ -32,6 +32,7 @@ class zCAIManager;
 class zCBspTreeLeaf;
 class zCModelPrototype;
 class zCPolygon;
+class zCRenderCamera;
 class zCVisual;
 class zCVobRigidBody;
 class zCVobTreeNode;
@@ -186,6 +187,16 @@ public:
 
     // ---- per frame ----
     void            DoFrameActivity();                          // the awake vob's pass: FrameHook for now
+
+    // ---- what the BSP renderer asks of a vob (zVob_Render.cpp) ----
+    // The box's screen rectangle through the camera (its world-to-camera
+    // matrix loaded); a centre closer than 2 units gives the whole screen.
+    void            GetScreenRect(const zCRenderCamera& camera, float& x0, float& y0, float& x1, float& y1) const;
+    static float    GetApproxLength(const zVEC3& v);            // a - a/16 + (b + c)/4 + (b + c)/8, a >= b >= c
+    // The ground shadow's size for a box this high above the ground: none
+    // from kGroundShadowMaxHeight up; factor 1 - h/190, at most 0.9; sides >= 10.
+    static bool     GetGroundShadowSize(float heightAboveGround, const zAABB3D& box, float& width, float& depth);
+    static constexpr float kGroundShadowMaxHeight = 190.0f;
 
     // ---- the data, in this order; read directly by the world, BSP and movement code ----
     zCVobTreeNode*  vobTreeNode = nullptr;                      // null while in no tree
