@@ -148,7 +148,8 @@ TEST_F(zWorldFile, ASubtreeLoadsUnderFreshIds)
     for (const char* name : {"K1", "K2", "K3"})
         world.InsertVobUnderVob(Named(name), top);
     ASSERT_EQ(world.SaveVobSubtreeArchive("SUB.TVX", top, 1, 0), 1);
-    EXPECT_EQ(world.SaveVobSubtreeArchive("SUB2.TVX", new zCVob, 1, 0), 0);  // not in this world
+    zCVob stray;
+    EXPECT_EQ(world.SaveVobSubtreeArchive("SUB2.TVX", &stray, 1, 0), 0);     // not in this world
     const int usedBelow = zCVob::GetNextFreeVobID();
 
     zCVob* loaded = world.LoadVobSubtreeArchive("SUB.TVX", nullptr, 0);

@@ -117,7 +117,8 @@ TEST_F(zWorld, AVobIsInsertedOnceUntilTakenOut)
     zCWorld other;
     EXPECT_EQ(other.InsertVob(vob), nullptr);
     EXPECT_EQ(world.InsertVob(nullptr), nullptr);
-    EXPECT_EQ(world.InsertVobUnderVob(new zCScriptedVob, nullptr), nullptr);
+    zCVob orphan;
+    EXPECT_EQ(world.InsertVobUnderVob(&orphan, nullptr), nullptr);
 
     world.TakeOutVob(vob);
     EXPECT_EQ(vob->homeWorld, nullptr);
