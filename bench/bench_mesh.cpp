@@ -11,6 +11,7 @@
 #include "zDisk.h"
 #include "zError.h"
 #include "zFileBin.h"
+#include "zBenchTime.h"
 #include "zMaterial.h"
 
 #include "hostPath.h"
@@ -125,21 +126,6 @@ struct zTAssimp {
     }
 };
 
-// Seconds per call of `load`, over at least a fifth of a second.
-template <class F>
-double SecondsPerLoad(F load)
-{
-    const auto start = std::chrono::steady_clock::now();
-    int passes = 0;
-    double spent = 0;
-    do {
-        load();
-        ++passes;
-        spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    } while (spent < 0.2);
-    return spent / passes;
-}
-
 void BM_MeshLoadMSH(benchmark::State& state)
 {
     static const struct Scratch {
@@ -190,14 +176,14 @@ void BM_MeshLoadMSH(benchmark::State& state)
     const zTAssimp& assimp = zTAssimp::Get();
     if (assimp.import && peerFile) {
         bool read = true;
-        const double peer = SecondsPerLoad([&] {
+        const double peer = zBenchSecondsPerCall([&] {
             const zTAssimp::Scene* scene = assimp.import(peerName.c_str(), 0);
             read = read && scene && scene->numMeshes == 1 && static_cast<int>(scene->meshes[0]->numFaces) == polys;
             if (scene)
                 assimp.release(scene);
         });
         if (read)
-            state.counters["ratio_vs_assimp"] = SecondsPerLoad(ownLoad) / peer;
+            state.counters["ratio_vs_assimp"] = zBenchSecondsPerCall(ownLoad) / peer;
         else
             state.SkipWithError("assimp did not read the .3DS grid");
     }

@@ -222,7 +222,8 @@ public:
     void            RefileVob(zCVob* vob);                      // unlinked, then filed from the root (a light by
                                                                 // its range; a static light already filed stays
                                                                 // put on an even render frame)
-    void            UnlinkVob(zCVob* vob);                      // out of every leaf; its leaf list emptied
+    static void     UnlinkVob(zCVob* vob);                      // out of every leaf; its leaf list emptied
+                                                                // (needs no tree: the vob knows its leaves)
 
     // ---- ray test ----
     // 1 on a hit: hitPoint and hitPoly (null for solid space). polyTest: the
@@ -253,7 +254,7 @@ public:
     zCBspTreeNodeBase* bspRoot = nullptr;                       // never null: an empty tree is one leaf
     zCMesh*         mesh = nullptr;                             // one reference held
     zCPolygon**     treePolyList = nullptr;                     // every node's range lies in it
-    zCBspTreeNode*  nodeList = nullptr;                         // new[] of numNodes (inner nodes)
+    zCBspTreeNode*  nodeList = nullptr;                         // new[] of numNodes (the conversion counts leaves too)
     zCBspTreeLeaf*  leafList = nullptr;                         // new[] of numLeafs
     int             numNodes = 0;
     int             numLeafs = 0;

@@ -64,6 +64,8 @@ void zCBspTreeNodeBase::AddLightToLeafs(zCVob* light)
 void zCBspTree::UnlinkVob(zCVob* vob)
 {
     for (int i = 0; i < vob->leafList.GetNumInArray(); ++i) {
+        if (!vob->leafList[i])
+            continue;
         zCArray<zCVob*>& vobs = vob->leafList[i]->leafVobList;
         for (int k = 0; k < vobs.numInArray; ++k) {
             if (vobs[k] == vob) {

@@ -4,6 +4,7 @@
 #include "zVob.h"
 
 #include "zAIBase.h"
+#include "zBSP.h"
 #include "zVisual.h"
 #include "zVobRigidBody.h"
 #include "zVobTree.h"
@@ -300,10 +301,8 @@ void zCVob::RemoveFromVobTree()
 
 void zCVob::RemoveFromBsp()
 {
-    // The leaf list is empty afterwards either way.
-    if (homeWorld)
-        homeWorld->BspRemoveVob(this);
-    leafList.numInArray = 0;
+    // Out of every leaf it is filed in, so no leaf keeps a vob that is gone.
+    zCBspTree::UnlinkVob(this);
 }
 
 void zCVob::LeaveWorld()

@@ -26,8 +26,7 @@ void zCWorld::BspAddVob(zCVob* vob)
 
 void zCWorld::BspRemoveVob(zCVob* vob)
 {
-    bspTree.UnlinkVob(vob);
-    vob->leafList.numInArray = 0;
+    zCBspTree::UnlinkVob(vob);                                  // empties its leaf list
 }
 
 void zCWorld::BspRemoveFromFrameList(zCVob* vob)

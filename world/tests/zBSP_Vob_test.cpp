@@ -125,6 +125,21 @@ TEST_F(zCBspVobs, UnlinkingTakesTheLastEntryIntoTheFreedSlot)
     EXPECT_EQ(a->leafList.GetNumInArray(), 0);
 }
 
+TEST_F(zCBspVobs, AVobLeavingTheWorldLeavesItsLeaves)
+{
+    zBspGridTree grid(tree, zBSP_MODE_OUTDOOR, 2);
+    zCVob* a = MakeVob(Box(10, 0, 10, 20, 10, 20));
+    zCVob* b = MakeVob(Box(10, 0, 10, 20, 10, 20));
+    tree.InsertVob(a);
+    tree.InsertVob(b);
+    a->DetachFromWorld();
+    EXPECT_EQ(a->leafList.GetNumInArray(), 0);
+    owned.pop_back();                                           // b destroyed while filed
+    vobs.pop_back();
+    const zCArray<zCVob*>& list = LeafAt(15, 15)->leafVobList;
+    EXPECT_EQ(list.GetNumInArray(), 0);
+}
+
 TEST_F(zCBspVobs, GatherVobsInBoxListsEachVobOnceAcrossCalls)
 {
     zBspGridTree grid(tree, zBSP_MODE_OUTDOOR, 4);
