@@ -8,7 +8,9 @@
 #include "zVisual.h"
 #include "zVobRigidBody.h"
 #include "zVobTree.h"
+#include "zVobLevelCompo.h"
 #include "zVobWaypoint.h"
+#include "zWorld.h"
 
 zCLASS_DEFINITION(zCVob)
 
@@ -92,11 +94,13 @@ zCVob* zCVob::CreateVobOfType(int type, int& madeByHook)
     case zVOB_TYPE_WAYPOINT:
         vob = new zCVobWaypoint;
         break;
+    case zVOB_TYPE_LEVEL_COMPO:
+        vob = new zCVobLevelCompo;
+        break;
     case zVOB_TYPE_LIGHT:
     case zVOB_TYPE_SOUND:
-    case zVOB_TYPE_LEVEL_COMPO:
-        // Lights, sound vobs and level components are the world's own kinds,
-        // never the game layer's: until their classes join, a plain vob.
+        // Lights and sound vobs are the world's own kinds, never the game
+        // layer's: until their classes join, a plain vob.
         vob = new zCVob;
         break;
     default:
@@ -137,8 +141,19 @@ void zCVob::SetID(int id)
 
 void zCVob::SetSleepMode(int mode)
 {
-    // The world's active-vob list follows the mode once vobs live in a world.
+    // The world's active-vob list follows the mode.
     sleepMode = mode;
+    if (!homeWorld)
+        return;
+    if (mode == zVOB_SLEEPING)
+        homeWorld->RemoveActiveVob(this);
+    else
+        homeWorld->AddActiveVob(this);
+}
+
+void zCVob::DoFrameActivity()
+{
+    FrameHook();
 }
 
 // ----------------------------------------------------------------------------
@@ -293,6 +308,8 @@ void zCVob::RemoveFromBsp()
 void zCVob::LeaveWorld()
 {
     SetSleepMode(zVOB_SLEEPING);                                // off the world's active-vob list
+    if (homeWorld)
+        homeWorld->RemoveVobFromLists(this);
     RemoveFromBsp();
     homeWorld = nullptr;
 }
@@ -301,6 +318,8 @@ void zCVob::DetachFromWorld()
 {
     RemoveFromTouchLists();
     SetSleepMode(zVOB_SLEEPING);
+    if (homeWorld)
+        homeWorld->RemoveVobFromLists(this);
     RemoveFromVobTree();
     RemoveFromBsp();
     homeWorld = nullptr;

@@ -27,10 +27,12 @@
 #include <cstdint>
 
 class zCAIBase;
+class zCArchiver;
 class zCAIManager;
 class zCBspTreeLeaf;
 class zCModelPrototype;
 class zCPolygon;
+class zCRenderCamera;
 class zCVisual;
 class zCVobRigidBody;
 class zCVobTreeNode;
@@ -124,6 +126,24 @@ public:
     virtual void    WriteTextProps(zFILE& /*file*/, int /*passedOn*/) {}   // subclass part of the text form
     virtual void    ReadTextProps(zFILE& /*file*/, int /*passedOn*/) {}
 
+    // ---- archive form (zVob_Archive.cpp) ----
+    void            Archive(zCArchiver& arc) override;          // savegames add sleep mode and physics
+    void            Unarchive(zCArchiver& arc) override;
+    // Objects of the wrong class met while reading an archive are reported
+    // and kept aside until the whole archive is read (a later entry may refer
+    // to them); then this lets them go. Vobs that entered a world stay.
+    static void     PutObjectAside(zCObject* object, const char* entry);  // entry null: no report
+    static void     ReleaseObjectsReadAside();
+
+    // ---- the old text form: a block of "name (value)" lines ----
+    void            WriteTextBlock(zFILE& file, int passedOn);  // header, properties, subclass and visual parts
+    zTEXT           GetPropertyText();                          // the property lines with their braces
+    void            ReadTextBlock(zFILE& file, int passedOn, int visualSwitch, int skipHooks);
+                                                                // after the header and the outer "{"
+    void            ParseTextProperty(const zTEXT& line);       // one upper-cased line
+    zTEXT           GetVisualCamAlignText() const;              // "NONE", "YAW", "FULL"
+    void            SetVisualCamAlignText(const zTEXT& text);   // YAW before FULL; else NONE
+
     // ---- the events: a plain vob ignores all of them ----
     void            OnTrigger(zCVob* /*otherVob*/) override {}
     void            OnUntrigger(zCVob* /*otherVob*/) override {}
@@ -164,6 +184,19 @@ public:
     void            DetachSubtreeFromWorld(zCVobTreeNode* node = nullptr);  // every vob of the subtree; tree unchanged
 
     zTEXT           GetDebugDescription() const;                // one line for the vob tree dump
+
+    // ---- per frame ----
+    void            DoFrameActivity();                          // the awake vob's pass: FrameHook for now
+
+    // ---- what the BSP renderer asks of a vob (zVob_Render.cpp) ----
+    // The box's screen rectangle through the camera (its world-to-camera
+    // matrix loaded); a centre closer than 2 units gives the whole screen.
+    void            GetScreenRect(const zCRenderCamera& camera, float& x0, float& y0, float& x1, float& y1) const;
+    static float    GetApproxLength(const zVEC3& v);            // a - a/16 + (b + c)/4 + (b + c)/8, a >= b >= c
+    // The ground shadow's size for a box this high above the ground: none
+    // from kGroundShadowMaxHeight up; factor 1 - h/190, at most 0.9; sides >= 10.
+    static bool     GetGroundShadowSize(float heightAboveGround, const zAABB3D& box, float& width, float& depth);
+    static constexpr float kGroundShadowMaxHeight = 190.0f;
 
     // ---- the data, in this order; read directly by the world, BSP and movement code ----
     zCVobTreeNode*  vobTreeNode = nullptr;                      // null while in no tree

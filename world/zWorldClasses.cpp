@@ -5,22 +5,28 @@
 
 #include "zAIBase.h"
 #include "zVob.h"
+#include "zVobLevelCompo.h"
 #include "zVobWaypoint.h"
+#include "zWayNet.h"
+#include "zWorld.h"
 
 namespace {
 
 // Every class version is 0. "zCVob" opens the list; the other vob classes of
 // the vob source (sound, light, level component, light preset, triggers,
 // movers, effects) follow it in that order as they are added, then the
-// place-marking vobs and the AI bases.
+// place-marking vobs, the AI bases, the world and its way net.
 const zTClassEntry kWorldClasses[] = {
     zCLASS_ENTRY(zCVob, zCObject, 0),
+    zCLASS_ENTRY(zCVobLevelCompo, zCVob, 0),
     zCLASS_ENTRY(zCVobWaypoint, zCVob, 0),
     zCLASS_ENTRY(zCVobSpot, zCVob, 0),
     zCLASS_ENTRY(zCVobStartpoint, zCVob, 0),
     zCLASS_ENTRY(zCVobMarker, zCVob, 0),
     zCLASS_ENTRY_ABSTRACT(zCAIBase, zCObject, 0),
     zCLASS_ENTRY_ABSTRACT(zCAIBaseSound, zCAIBase, 0),
+    zCLASS_ENTRY(zCWorld, zCObject, 0),
+    zCLASS_ENTRY(zCWayNet, zCObject, 0),
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "zVobRigidBody.h"
 #include "zVobTree.h"
 #include "zVobWaypoint.h"
+#include "zWorld.h"
 
 #include "zTestSupport.h"
 #include "zWorldTestSupport.h"
@@ -459,6 +460,7 @@ TEST_F(zVob, ChildrenOfATopVobBecomeTopsOfTheirOwn)
 
 TEST_F(zVob, DetachingASubtreeTakesEveryVobOutAndKeepsTheTree)
 {
+    zCWorld world;                                              // outlives the vobs
     zCVobTreeNode root;
     zCVob top, a, b, deep, outside;
     top.vobTreeNode  = root.AddChild(&top);
@@ -468,8 +470,7 @@ TEST_F(zVob, DetachingASubtreeTakesEveryVobOutAndKeepsTheTree)
     outside.vobTreeNode = root.AddChild(&outside);
     for (zCVob* v : { &top, &a, &b, &deep, &outside }) {
         v->sleepMode = zVOB_AWAKE;
-        v->homeWorld = reinterpret_cast<zCWorld*>(&root);       // only compared, never used
-        v->leafList.Append(nullptr);
+        v->homeWorld = &world;
     }
 
     top.DetachSubtreeFromWorld();
@@ -478,7 +479,7 @@ TEST_F(zVob, DetachingASubtreeTakesEveryVobOutAndKeepsTheTree)
         EXPECT_EQ(v->homeWorld, nullptr);
         EXPECT_EQ(v->leafList.GetNumInArray(), 0);
     }
-    EXPECT_EQ(outside.homeWorld, reinterpret_cast<zCWorld*>(&root));
+    EXPECT_EQ(outside.homeWorld, &world);
     EXPECT_EQ(outside.sleepMode, zVOB_AWAKE);
     EXPECT_EQ(root.CountNodes(), 6);
     EXPECT_EQ(deep.vobTreeNode->GetParent(), a.vobTreeNode);

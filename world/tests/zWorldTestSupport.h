@@ -92,6 +92,25 @@ private:
 };
 
 // ----------------------------------------------------------------------------
+//  zCWorldScratchDir - a scratch root directory, current while it lives;
+//  files are created in it by their plain names
+// ----------------------------------------------------------------------------
+class zCWorldScratchDir {
+public:
+    zCWorldScratchDir();
+    ~zCWorldScratchDir();
+    zCWorldScratchDir(const zCWorldScratchDir&) = delete;
+    zCWorldScratchDir& operator=(const zCWorldScratchDir&) = delete;
+
+    std::string     Path(const std::string& name) const { return root + "/" + name; }
+    std::string     ReadAll(const std::string& name) const;     // the file's bytes; empty when missing
+
+private:
+    std::string     before;
+    std::string     root;
+};
+
+// ----------------------------------------------------------------------------
 //  zCWorldTestClasses - class lists and the vob class's shared state
 // ----------------------------------------------------------------------------
 

@@ -1,0 +1,101 @@
+// ============================================================================
+//  zWorldServices.h - what the world asks of the layers above it
+//
+//  The sky, the sound system and the music system live above the world
+//  layer. The world and the level vobs reach them only through these narrow
+//  interfaces, which those layers implement and install; tests install
+//  recording doubles. Until something is installed the world uses plain sky
+//  controllers and no sound: every call through a null global does nothing.
+//
+//  The operations are those the world and the level vobs call, in the same
+//  slot order the sound system keeps (slots 8 to 10 are the three forms of
+//  PlaySound3D), so an implementation reads like its own specification.
+// ============================================================================
+#pragma once
+
+#include "zString.h"
+
+class zCVob;
+
+// ----------------------------------------------------------------------------
+//  zCSkyControler - the sky of a world; the indoor one and the outdoor one
+// ----------------------------------------------------------------------------
+class zCSkyControler {
+public:
+                    zCSkyControler() = default;
+    virtual         ~zCSkyControler() = default;
+    virtual int     IsOutdoor() const { return 0; }
+    virtual float   GetTime() { return 0.0f; }                  // slot 2: time of day as a fraction of a day
+};
+
+class zCSkyControler_Outdoor : public zCSkyControler {
+public:
+    int             IsOutdoor() const override { return 1; }
+};
+
+// Installed by the sky's layer: a new controller of the kind asked for,
+// owned by the caller; null makes a plain one.
+extern zCSkyControler* (*zCreateSkyControlerHook)(int outdoor);
+extern zCSkyControler* zskyControler;                           // the engine's current sky controller
+
+// Installed by the effects layer: the particle effects in memory.
+extern int (*zCountParticleFXHook)();
+
+// ----------------------------------------------------------------------------
+//  zCSoundFX - a loaded, reference-counted sound
+// ----------------------------------------------------------------------------
+class zCSoundFX {
+public:
+    virtual         ~zCSoundFX() = default;
+    virtual int     Release() = 0;                              // one reference less
+    virtual void    SetVolume(float volume) = 0;                // 0..1
+    virtual void    SetLooping(bool looping) = 0;
+};
+
+// ----------------------------------------------------------------------------
+//  zCSoundSystem - the one global sound system
+// ----------------------------------------------------------------------------
+typedef int zTSoundHandle;
+
+class zCSoundSystem {
+public:
+    virtual         ~zCSoundSystem() = default;
+    virtual zCSoundFX* LoadSoundFX(const zTEXT& fileName) = 0;              // shared by name, one more reference
+    virtual zCSoundFX* LoadSoundFXByIdentifier(const zTEXT& name) = 0;      // a sound-script instance, or null
+    virtual zTSoundHandle PlaySound(zCSoundFX* sound, int slot) = 0;        // once, not positioned
+    virtual zTSoundHandle PlaySound3D(const zTEXT& name, zCVob* source, int slot) = 0;   // plays nothing: 0
+    virtual zTSoundHandle PlaySound3D(zCSoundFX* sound, zCVob* source, int slot, float range, float rate) = 0;
+    virtual zTSoundHandle PlaySound3D(zCSoundFX* sound, zCVob* source, int slot) = 0;
+    virtual void    StopSound(zTSoundHandle handle) = 0;
+    virtual void    UpdateSound3D(zTSoundHandle handle) = 0;    // follows its source vob
+    virtual int     IsSoundActive(zTSoundHandle handle) = 0;
+    virtual void    SetListener(zCVob* vob) = 0;                // the camera's vob
+    virtual void    DoSoundUpdate() = 0;                        // once per frame
+};
+
+extern zCSoundSystem* zsound;                                   // null: no sound
+
+// ----------------------------------------------------------------------------
+//  zCMusicSystem - the one global music system
+// ----------------------------------------------------------------------------
+class zCMusicSystem {
+public:
+    virtual         ~zCMusicSystem() = default;
+    virtual void    PlayThemeByScript(const zTEXT& themeName) = 0;
+};
+
+extern zCMusicSystem* zmusic;                                   // null: no music
+
+// ----------------------------------------------------------------------------
+//  What the world asks of the level vobs (lights, sound vobs), installed by
+//  their layer. A null entry does nothing.
+// ----------------------------------------------------------------------------
+struct zTWorldLevelVobCalls {
+    void            (*DoSoundUpdate)(zCVob* soundVob) = nullptr;    // a sound vob in the camera's leaf, each pass
+    void            (*StartSound)(zCVob* soundVob) = nullptr;       // it came into the camera's leaf
+    void            (*StopSound)(zCVob* soundVob) = nullptr;        // it left the camera's leaf
+    void            (*ResetLightRange)(zCVob* lightVob) = nullptr;  // after a read: sets its range again
+    int             (*CountLightPresets)() = nullptr;               // presets in memory ("ZWORLD STATUS")
+};
+
+extern zTWorldLevelVobCalls zlevelVobCalls;

@@ -1,0 +1,183 @@
+// ============================================================================
+//  zWorld_Trace.cpp - the world's ray tests
+//
+//  The static level is tested first, through the BSP tree, which also
+//  collects the vobs of the leaves the ray passes; only those vobs are looked
+//  at, boxes before polygons, and a mesh's polygons in the vob's own space.
+// ============================================================================
+#include "zWorld.h"
+
+#include "zPolygon.h"
+#include "zVisual.h"
+#include "zVob.h"
+#include "z3d.h"
+
+#include <cfloat>
+
+// One vob that the ray meets.
+struct zCWorld::zTVobHit {
+    zCPolygon*      poly = nullptr;                             // mesh hits only
+    zVEC3           point = zVEC3(0.0f);                        // world space
+    float           distSq = 0.0f;                              // from the start
+};
+
+namespace {
+
+bool IsIgnored(const zCVob* vob, const zCArray<zCVob*>* ignoreList)
+{
+    if (!ignoreList)
+        return false;
+    for (int i = 0; i < ignoreList->GetNumInArray(); ++i)
+        if ((*ignoreList)[i] == vob)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void zCWorld::TraceStaticLevel(const zVEC3& start, const zVEC3& ray, int flags, zCLinkList<zCVob*>& vobs)
+{
+    rayReport.foundVob = nullptr;
+    rayReport.foundPoly = nullptr;
+    const int opaqueOnly = (flags & zTRACERAY_OPAQUE_ONLY) ? 1 : 0;
+    const int polyTest = ((flags & zTRACERAY_POLY_TEST) || opaqueOnly) ? 1 : 0;
+    zVEC3 hit = rayReport.foundIntersection;
+    zCPolygon* poly = nullptr;
+    rayReport.foundHit = bspTree.TestRay(start, start + ray, polyTest, opaqueOnly, 1, hit, poly, &vobs) ? 1 : 0;
+    if (rayReport.foundHit) {
+        rayReport.foundIntersection = hit;
+        rayReport.foundPoly = poly;
+    }
+}
+
+bool zCWorld::TestVob(zCVob* vob, const zVEC3& start, const zVEC3& ray, const zCArray<zCVob*>* ignoreList, int flags,
+                      bool nearest, zTVobHit& hit)
+{
+    if (!vob || !vob->showVisual || !vob->visual)
+        return false;
+    if (!traceRayIgnoreVobFlag && vob->ignoredByTraceRay)
+        return false;
+    if (vob->vobType == zVOB_TYPE_LIGHT || IsIgnored(vob, ignoreList))
+        return false;
+
+    // The box first; a segment wholly inside it meets it at its start.
+    zVEC3 boxHit;
+    if (vob->bbox3DWS.IsSegmentInside(start, start + ray))
+        boxHit = start;
+    else if (!vob->bbox3DWS.TraceRay(start, ray, boxHit))
+        return false;
+
+    const int kind = vob->visual->visualKind;
+    if (kind == zVISUAL_KIND_MODEL && (flags & zTRACERAY_IGNORE_MODELS))
+        return false;
+
+    if (kind == zVISUAL_KIND_MESH) {
+        if (const zCMesh* mesh = dynamic_cast<const zCMesh*>(vob->visual)) {
+            // Object space: rigid transforms keep distances.
+            const zMAT4 toObject = vob->trafoOSToWS.InverseRigid();
+            const zVEC3 startOS = toObject * start;
+            const zVEC3 rayOS = toObject.Rotate(ray);
+            zVEC3 hitOS;
+            zCPolygon* poly = nearest ? mesh->TraceRayNearestHit(startOS, rayOS, hitOS)
+                                      : mesh->TraceRayFirstHit(startOS, rayOS, hitOS);
+            if (!poly)
+                return false;
+            hit.poly = poly;
+            hit.point = vob->trafoOSToWS * hitOS;
+            hit.distSq = (hitOS - startOS).LengthSquared();
+            return true;
+        }
+    }
+    hit.poly = nullptr;
+    hit.point = boxHit;
+    hit.distSq = (boxHit - start).LengthSquared();
+    return true;
+}
+
+void zCWorld::UpdateFoundPolyNormal(int flags)
+{
+    if (!(flags & zTRACERAY_POLY_NORMAL) || !rayReport.foundPoly)
+        return;
+    const zVEC3& normal = rayReport.foundPoly->polyPlane.normal;
+    rayReport.foundPolyNormal = rayReport.foundVob ? rayReport.foundVob->trafoOSToWS.Rotate(normal) : normal;
+}
+
+int zCWorld::RayTestAnyIgnoreList(const zVEC3& start, const zVEC3& ray, const zCArray<zCVob*>* ignoreList, int flags)
+{
+    zCLinkList<zCVob*> vobs;
+    TraceStaticLevel(start, ray, flags, vobs);
+    if (rayReport.foundHit) {
+        UpdateFoundPolyNormal(flags);
+        return 1;
+    }
+    if (flags & zTRACERAY_STAT_ONLY)
+        return 0;
+
+    for (zCLinkList<zCVob*>* node = vobs.next; node; node = node->next) {
+        zTVobHit hit;
+        if (!TestVob(node->GetData(), start, ray, ignoreList, flags, false, hit))
+            continue;
+        rayReport.foundVob = node->GetData();
+        rayReport.foundPoly = hit.poly;
+        rayReport.foundIntersection = hit.point;
+        rayReport.foundHit = 1;
+        if (hit.poly)
+            UpdateFoundPolyNormal(flags);
+        return 1;
+    }
+    return 0;
+}
+
+int zCWorld::RayTestNearestIgnoreList(const zVEC3& start, const zVEC3& ray, const zCArray<zCVob*>* ignoreList,
+                                      int flags)
+{
+    zCLinkList<zCVob*> vobs;
+    TraceStaticLevel(start, ray, flags, vobs);
+    if (!(flags & zTRACERAY_STAT_ONLY)) {
+        float bestDistSq = rayReport.foundHit ? (rayReport.foundIntersection - start).LengthSquared() : FLT_MAX;
+        zCVob* bestVob = nullptr;
+        zTVobHit best;
+        for (zCLinkList<zCVob*>* node = vobs.next; node; node = node->next) {
+            zTVobHit hit;
+            if (TestVob(node->GetData(), start, ray, ignoreList, flags, true, hit) && hit.distSq < bestDistSq) {
+                bestDistSq = hit.distSq;                        // ties keep the earlier one
+                bestVob = node->GetData();
+                best = hit;
+            }
+        }
+        if (bestVob) {
+            rayReport.foundVob = bestVob;
+            rayReport.foundPoly = best.poly;
+            rayReport.foundIntersection = best.point;
+            rayReport.foundHit = 1;
+        }
+    }
+    if (rayReport.foundHit)
+        UpdateFoundPolyNormal(flags);
+    return rayReport.foundHit;
+}
+
+namespace {
+
+// The one-vob forms: no list for no vob, else a list of that vob.
+int WithIgnoreList(zCWorld& world, int (zCWorld::*test)(const zVEC3&, const zVEC3&, const zCArray<zCVob*>*, int),
+                   const zVEC3& start, const zVEC3& ray, zCVob* ignoreVob, int flags)
+{
+    if (!ignoreVob)
+        return (world.*test)(start, ray, nullptr, flags);
+    zCArray<zCVob*> list;
+    list.Append(ignoreVob);
+    return (world.*test)(start, ray, &list, flags);
+}
+
+} // namespace
+
+int zCWorld::RayTestAny(const zVEC3& start, const zVEC3& ray, zCVob* ignoreVob, int flags)
+{
+    return WithIgnoreList(*this, &zCWorld::RayTestAnyIgnoreList, start, ray, ignoreVob, flags);
+}
+
+int zCWorld::RayTestNearest(const zVEC3& start, const zVEC3& ray, zCVob* ignoreVob, int flags)
+{
+    return WithIgnoreList(*this, &zCWorld::RayTestNearestIgnoreList, start, ray, ignoreVob, flags);
+}
