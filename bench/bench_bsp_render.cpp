@@ -527,6 +527,7 @@ void BM_BspBoardFrame(benchmark::State& state)
     }
     BuildLevel(level);
 
+    zrenderer = nullptr;                                        // the null renderers here are not the heap's
     zRndHeadless_UseBoard(&BspBoardEntry);
     zCRnd_Glide* rnd = zRndHeadless_Up("voodoo2");
     hostGlideSetThreads(1);
