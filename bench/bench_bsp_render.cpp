@@ -9,7 +9,10 @@
 //  report the leafs drawn and the nodes the horizon hid per frame. The
 //  behind-the-ridge pair renders a level and the same level with four times
 //  the terrain behind its ridge; the ratio counter is the second's frame
-//  time over the first's.
+//  time over the first's. BM_BspBoardFrame draws the outdoor path through
+//  the Glide renderer on the software board, beside Mesa's llvmpipe drawing
+//  the same triangles (ratio_vs_llvmpipe: our frame time over the peer's;
+//  the goal at most 1.0, and at most 5 ms a frame).
 // ============================================================================
 #include "zBSP.h"
 #include "zBSP_Constr.h"
@@ -20,11 +23,18 @@
 #include "zPortal.h"
 #include "zRenderer.h"
 #include "tests/zBareRenderer.h"
+#include "hostGlide.h"
+#include "zBenchGlideTex.h"
+#include "zBenchLlvmpipe.h"
+#include "zRndGlide_Headless.h"
 
 #include <benchmark/benchmark.h>
 
 #include <ctime>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -187,16 +197,11 @@ void BuildLevel(zTBenchLevel& level)
     FileVobs(level);
 }
 
-struct zTFrameStats { double ms = 0; double leafs = 0; double hidden = 0; };
+zTBenchVob benchCamVob;
 
-// Renders `frames` frames along a camera path; per-frame averages.
-zTFrameStats RunFrames(zTBenchLevel& level, int frames, zVEC3 (*eyeAt)(int frame, float startZ, float step),
-                       float startZ, float step)
+// A 640 x 480 camera on the bench's camera vob.
+void SetUpCamera(zCRenderCamera& cam)
 {
-    static zCBenchNullRenderer rnd;
-    zrenderer = &rnd;
-    static zTBenchVob camVob;
-    zCRenderCamera cam;
     cam.vpWidth = 640;
     cam.vpHeight = 480;
     cam.vpWidthF = 640.0f;
@@ -208,15 +213,33 @@ zTFrameStats RunFrames(zTBenchLevel& level, int frames, zVEC3 (*eyeAt)(int frame
     cam.SetFOV(2.0f);
     cam.SetFarClipZ(20000.0f);
     cam.vobFarClipZ = 3000;
-    cam.SetVob(reinterpret_cast<zCVob*>(&camVob));
+    cam.SetVob(reinterpret_cast<zCVob*>(&benchCamVob));
+}
+
+// The camera at `eye`, looking a little downwards.
+void PlaceCamera(zCRenderCamera& cam, const zVEC3& eye)
+{
+    benchCamVob.trafo = zMAT4::MakeIdentity();
+    benchCamVob.trafo.PostRotateX(8.0f);
+    benchCamVob.trafo.SetTranslation(eye);
+    cam.MakeCurrent();
+}
+
+struct zTFrameStats { double ms = 0; double leafs = 0; double hidden = 0; };
+
+// Renders `frames` frames along a camera path; per-frame averages.
+zTFrameStats RunFrames(zTBenchLevel& level, int frames, zVEC3 (*eyeAt)(int frame, float startZ, float step),
+                       float startZ, float step)
+{
+    static zCBenchNullRenderer rnd;
+    zrenderer = &rnd;
+    zCRenderCamera cam;
+    SetUpCamera(cam);
     zTFrameStats stats;
     timespec start, end;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);             // one core's time, whatever the machine's load
     for (int f = 0; f < frames; f++) {
-        camVob.trafo = zMAT4::MakeIdentity();
-        camVob.trafo.PostRotateX(8.0f);                         // a little downwards
-        camVob.trafo.SetTranslation(eyeAt(f, startZ, step));
-        cam.MakeCurrent();
+        PlaceCamera(cam, eyeAt(f, startZ, step));
         zCPolygon::ResetClipPools();
         level.tree->Render();
         stats.leafs += level.tree->numLeafsRendered;
@@ -396,5 +419,171 @@ void BM_BspBehindRidge(benchmark::State& state)
     state.counters["nodes_hidden_large"] = b.hidden;
 }
 BENCHMARK(BM_BspBehindRidge)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+
+// ---- with the board ----
+// The real renderer headless on the board linked into this program, at
+// 640 x 480 on one board thread, textured and depth-tested, along the
+// outdoor path. Every polygon the renderer hands the board is kept (its
+// corners as the board got them); the peer draws the same fans into a
+// 5-6-5 target with a 16-bit depth buffer and the same 256 x 256 texture,
+// glFinish inside the timing. Both are timed in process CPU time (the
+// peer's rasterizer thread included), the best of three passes over the
+// recorded frames.
+const int kBoardFrames = 32;
+
+struct zTBoardRecord {
+    std::vector<GrVertex> corners;
+    std::vector<int>      fans;             // corner count per polygon
+    std::vector<size_t>   fanStarts;        // first corner per polygon
+    std::vector<size_t>   frameEnds;        // fans per frame, cumulative
+    long                  triangles = 0;
+};
+zTBoardRecord boardRecord;
+decltype(zglide.grDrawPolygonVertexList) boardDraw = nullptr;
+
+void FX_CALL RecordingDraw(int count, const GrVertex* list)
+{
+    boardRecord.fanStarts.push_back(boardRecord.corners.size());
+    boardRecord.corners.insert(boardRecord.corners.end(), list, list + count);
+    boardRecord.fans.push_back(count);
+    boardRecord.triangles += count - 2;
+    boardDraw(count, list);
+}
+
+void* BspBoardEntry(const char* name) { return hostGlideGetProcAddress(name); }
+
+double ProcessMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+
+struct zTBspPeerResult {
+    double ms = 0;
+    double triangles = 0;
+    char renderer[64] = {};
+};
+
+// The peer's side, in the child: the recorded frames, best of three passes.
+zTBspPeerResult BspPeerMeasure(const uint16_t* texels)
+{
+    zTBspPeerResult r;
+    zCLlvmpipe gl;
+    if (!gl.OpenNamed(r.renderer, sizeof(r.renderer)))
+        return r;
+    gl.Target(640, 480);
+    gl.Texture565(texels, 256);
+    gl.TexturedDepthTested();
+    gl.clearColor(0, 0, 0, 0);
+    gl.clearDepth(1.0);
+    const zTBoardRecord& rec = boardRecord;
+    auto frame = [&](size_t f) {
+        gl.clear(gl::kColorBufferBit | gl::kDepthBufferBit);
+        for (size_t i = f ? rec.frameEnds[f - 1] : 0; i < rec.frameEnds[f]; ++i) {
+            gl.begin(gl::kTriangleFan);
+            for (int k = 0; k < rec.fans[i]; ++k) {
+                const GrVertex& v = rec.corners[rec.fanStarts[i] + size_t(k)];
+                const float w = 1.0f / v.oow, x = v.x - 786432.0f, y = v.y - 786432.0f;
+                gl.color4f(v.r / 255.f, v.g / 255.f, v.b / 255.f, v.a / 255.f);
+                gl.texCoord2f(v.tmuvtx[0].sow * w / 256.f, v.tmuvtx[0].tow * w / 256.f);
+                gl.vertex4f((x / 320.f - 1.f) * w, (1.f - y / 240.f) * w, w - 1.f, w);
+            }
+            gl.end();
+        }
+        gl.finish();
+    };
+    unsigned q = 0, generated = 0;
+    gl.genQueries(1, &q);
+    gl.beginQuery(gl::kPrimitivesGenerated, q);
+    for (size_t f = 0; f < rec.frameEnds.size(); ++f)
+        frame(f);
+    gl.endQuery(gl::kPrimitivesGenerated);
+    gl.getQueryObjectuiv(q, gl::kQueryResult, &generated);
+    r.triangles = gl.complete ? double(generated) : -1.0;
+    r.ms = 1e30;
+    for (int pass = 0; pass < 3; ++pass) {
+        const double start = ProcessMs();
+        for (size_t f = 0; f < rec.frameEnds.size(); ++f)
+            frame(f);
+        r.ms = std::min(r.ms, (ProcessMs() - start) / double(rec.frameEnds.size()));
+    }
+    return r;
+}
+
+void BM_BspBoardFrame(benchmark::State& state)
+{
+    InstallBenchCalls();
+    zLOG::SetConsoleOutput(0);
+    zTBenchLevel level;
+    MakeTerrain(level, 240, 240, 1000, 12000.0f);
+    for (int i = 0; i < level.constr->mesh->numPoly; ++i) {   // one texture repeat every 4 cells
+        zCPolygon* p = level.constr->mesh->polyList[i];
+        for (int k = 0; k < p->polyNumVert; ++k) {
+            p->feature[k]->texu = p->vertex[k]->position.x / 400.0f;
+            p->feature[k]->texv = p->vertex[k]->position.z / 400.0f;
+        }
+    }
+    BuildLevel(level);
+
+    zrenderer = nullptr;                                        // the null renderers here are not the heap's
+    zRndHeadless_UseBoard(&BspBoardEntry);
+    zCRnd_Glide* rnd = zRndHeadless_Up("voodoo2");
+    hostGlideSetThreads(1);
+    rnd->Vid_SetMode(640, 480, 16);
+    zCTex_RndGlide* tex = zBenchChainTexture(256, 256, 9, GR_TEXFMT_RGB_565);
+    uint16_t* texels = static_cast<uint16_t*>(tex->fileData.data);
+    for (int side = 256, at = 0; side >= 1; at += side * side, side /= 2)
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                texels[at + y * side + x] = uint16_t(((x * 7) ^ (y * 13)) * 0x0841 + side);
+    level.mat->SetTexture(tex);
+    zCRenderCamera cam;
+    SetUpCamera(cam);
+    zTRGBA black{0, 0, 0, 255};
+    auto frame = [&](int f) {
+        rnd->BeginFrame();
+        rnd->Vid_Clear(black);
+        PlaceCamera(cam, TerrainEye(f, 2000.0f, 60.0f));
+        zCPolygon::ResetClipPools();
+        level.tree->Render();
+        rnd->EndFrame();
+        zglide.grSstIdle();
+    };
+
+    boardRecord = zTBoardRecord{};                              // the frames as the board gets them
+    boardDraw = zglide.grDrawPolygonVertexList;
+    zglide.grDrawPolygonVertexList = &RecordingDraw;
+    for (int f = 0; f < kBoardFrames; ++f) {
+        frame(f);
+        boardRecord.frameEnds.push_back(boardRecord.fans.size());
+    }
+    zglide.grDrawPolygonVertexList = boardDraw;
+
+    double ms = 1e30;
+    for (auto _ : state) {
+        const double start = ProcessMs();
+        for (int f = 0; f < kBoardFrames; ++f)
+            frame(f);
+        ms = std::min(ms, (ProcessMs() - start) / kBoardFrames);
+    }
+    zRndHeadless_Down();
+    hostGlideSetThreads(0);
+    state.counters["ms_per_frame"] = ms;
+    state.counters["triangles_per_frame"] = double(boardRecord.triangles) / kBoardFrames;
+
+    const zTBspPeerResult peer = zBenchInChild<zTBspPeerResult>(1, [&] { return BspPeerMeasure(texels); });
+    if (peer.ms <= 0 || peer.ms > 1e29 || std::strstr(peer.renderer, "llvmpipe") == nullptr)
+        state.SetLabel(std::string("no llvmpipe peer: ") + peer.renderer);
+    else if (peer.triangles != double(boardRecord.triangles))
+        state.SetLabel("peer drew " + std::to_string((long long)peer.triangles) + " triangles, the board " +
+                       std::to_string(boardRecord.triangles));
+    else {
+        state.counters["llvmpipe ms_per_frame"] = peer.ms;
+        state.counters["ratio_vs_llvmpipe"] = ms / peer.ms;
+    }
+}
+BENCHMARK(BM_BspBoardFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -12,6 +12,7 @@
 // ============================================================================
 #include "hostGlide.h"
 #include "texus.h"
+#include "zBenchGlideTex.h"
 #include "zRandom.h"
 #include "zRndGlide_Headless.h"
 #include "zRndGlide_Tex.h"
@@ -41,42 +42,6 @@ zCRnd_Glide* TexRenderer(const char* board)
     return r;
 }
 
-int LodOfSide(int side)
-{
-    int lod = 0;
-    for (int n = 256; n > side; n >>= 1)
-        ++lod;
-    return lod;
-}
-
-// A texture whose whole chain is in memory: w x h (w >= h), `levels` levels.
-zCTex_RndGlide* ChainTexture(int w, int h, int levels, int format)
-{
-    static const int aspects[4] = {GR_ASPECT_1x1, GR_ASPECT_2x1, GR_ASPECT_4x1, GR_ASPECT_8x1};
-    zCTex_RndGlide* t = new zCTex_RndGlide;
-    Glide3dfHeader& hd = t->fileData.header;
-    hd.width = w;
-    hd.height = h;
-    hd.largeLod = LodOfSide(w);
-    hd.smallLod = std::min(hd.largeLod + levels - 1, 8);
-    int ratio = 0;
-    for (int r = w; r > h; r >>= 1)
-        ++ratio;
-    hd.aspectRatio = aspects[ratio];
-    hd.format = format;
-    uint32_t texels = 0;
-    for (int l = hd.largeLod, lw = w, lh = h; l <= hd.smallLod; ++l, lw = std::max(lw / 2, 1), lh = std::max(lh / 2, 1))
-        texels += uint32_t(lw * lh);
-    t->fileData.memRequired = texels * (format < 8 ? 1 : 2);
-    t->fileData.data = calloc(t->fileData.memRequired, 1);
-    t->width = w;
-    t->height = h;
-    t->sScale = 256.0f;
-    t->tScale = 256.0f * float(h) / float(w);
-    t->dataLoaded = 1;
-    return t;
-}
-
 void ReleaseAll(std::vector<zCTex_RndGlide*>& textures)
 {
     for (zCTex_RndGlide* t : textures)
@@ -88,7 +53,7 @@ void ReleaseAll(std::vector<zCTex_RndGlide*>& textures)
 void BM_TexActivateCurrent(benchmark::State& state)
 {
     TexRenderer("voodoo");
-    zCTex_RndGlide* t = ChainTexture(64, 64, 7, GR_TEXFMT_RGB_565);
+    zCTex_RndGlide* t = zBenchChainTexture(64, 64, 7, GR_TEXFMT_RGB_565);
     t->Select(0);
     zCTex_RndGlide::SetCurrent(t);
     for (auto _ : state) {
@@ -103,8 +68,8 @@ BENCHMARK(BM_TexActivateCurrent);
 void BM_TexActivateResident(benchmark::State& state)
 {
     TexRenderer("voodoo");
-    zCTex_RndGlide* a = ChainTexture(64, 64, 7, GR_TEXFMT_RGB_565);
-    zCTex_RndGlide* b = ChainTexture(64, 64, 7, GR_TEXFMT_RGB_565);
+    zCTex_RndGlide* a = zBenchChainTexture(64, 64, 7, GR_TEXFMT_RGB_565);
+    zCTex_RndGlide* b = zBenchChainTexture(64, 64, 7, GR_TEXFMT_RGB_565);
     a->Select(0);
     b->Select(0);
     for (auto _ : state) {
@@ -130,7 +95,7 @@ void BM_TexActivateMissTrace(benchmark::State& state)
     std::vector<zCTex_RndGlide*> pool;
     for (int i = 0; i < 600; ++i) {
         const int side = 16 << (zRand() % 5), ratio = zRand() % 3;
-        pool.push_back(ChainTexture(side, std::max(side >> ratio, 1), 9, zRand() % 2 ? GR_TEXFMT_RGB_565
+        pool.push_back(zBenchChainTexture(side, std::max(side >> ratio, 1), 9, zRand() % 2 ? GR_TEXFMT_RGB_565
                                                                                       : GR_TEXFMT_YIQ_422));
     }
     std::vector<int> order(250 * 64), lods(order.size());
@@ -167,7 +132,7 @@ void BM_TexMissWithResident(benchmark::State& state)
     TexRenderer("voodoo:4:8:1");
     std::vector<zCTex_RndGlide*> pool;
     for (int i = 0; i < n; ++i) {
-        pool.push_back(ChainTexture(16, 16, 1, GR_TEXFMT_RGB_565));
+        pool.push_back(zBenchChainTexture(16, 16, 1, GR_TEXFMT_RGB_565));
         pool.back()->Select(0);
     }
     zCTex_RndGlide::SetCurrent(nullptr);
