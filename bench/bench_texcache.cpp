@@ -13,6 +13,7 @@
 #include "hostGlide.h"
 #include "texus.h"
 #include "zBenchGlideTex.h"
+#include "zDisk.h"
 #include "zRandom.h"
 #include "zRndGlide_Headless.h"
 #include "zRndGlide_Tex.h"
@@ -161,13 +162,22 @@ struct zTBenchDir {
         before = std::filesystem::current_path().string();
         if (chdir(dir.c_str()) != 0)
             abort();
+        // Engine paths are taken from the root directory, which another
+        // benchmark of this program may have moved elsewhere.
+        beforeRoot = zFILE::GetRootDir();
+        zTEXT root = dir.c_str();
+        for (char& c : root)
+            c = (c == '/') ? '\\' : c;
+        zFILE::SetRootDir(root.ToUpper());
     }
     ~zTBenchDir()
     {
+        zFILE::SetRootDir(beforeRoot);
         (void)chdir(before.c_str());
         std::filesystem::remove_all(dir);
     }
     std::string dir, before;
+    zTEXT beforeRoot;
 };
 
 void BM_TexLoad3df(benchmark::State& state)
