@@ -252,6 +252,18 @@ TEST_F(zVobDraw, HalfAlphaLeavesTheOverridesOffAfterwards)
                                                      "visual", "alpha override 0", "func override 0"}));
     EXPECT_EQ(rnd.alphaOverride, 0);
     EXPECT_EQ(rnd.alphaFuncOverride, 0);
+
+    // Outside the frustum it is not drawn, and the overrides are off again too.
+    rnd.log.clear();
+    camera.MakeCurrent();
+    camera.camMatrix = zMAT4::MakeIdentity();
+    camera.camMatrix.SetTranslation(zVEC3(0, 0, -100));
+    camera.camMatrixInv = camera.camMatrix.InverseRigid();
+    zCRenderCamera::activeCamPos = camera.camMatrixInv.GetTranslation();
+    camera.BuildFrustumPlanes();
+    EXPECT_EQ(vob->Render(), 0);
+    EXPECT_EQ(VobEvents(), (std::vector<std::string>{"func override 2", "alpha override 1", "poly alpha 0.5",
+                                                     "alpha override 0", "func override 0"}));
 }
 
 TEST_F(zVobDraw, ALightIsLitOnlyByItselfOthersByEachLightOfTheirLeavesOnce)
