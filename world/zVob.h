@@ -34,6 +34,8 @@ class zCModelPrototype;
 class zCPolygon;
 class zCRenderCamera;
 class zCVisual;
+class zCMesh;
+class zCVobLight;
 class zCVobRigidBody;
 class zCVobTreeNode;
 class zCWorld;
@@ -197,6 +199,19 @@ public:
     // from kGroundShadowMaxHeight up; factor 1 - h/190, at most 0.9; sides >= 10.
     static bool     GetGroundShadowSize(float heightAboveGround, const zAABB3D& box, float& width, float& depth);
     static constexpr float kGroundShadowMaxHeight = 190.0f;
+    // Draws the visual through the active camera, which holds the vob's
+    // object-to-camera transform; non-zero when drawn.
+    int             Render();
+    void            CollectLights(zCArray<zCVobLight*>& lights);    // a light: itself; else those of its leaves
+    // The screen-facing quad drawn before a visual hidden last time:
+    // 0 hidden, otherwise visible.
+    int             TestVisibilityZTest();
+    // The shadow under models: the engine start-up loads its mesh (a test may
+    // pass one built in code; the class keeps one reference). Non-zero: drawn.
+    static void     LoadGroundShadowMesh(zCMesh* mesh = nullptr);
+    static zCMesh*  GetGroundShadowMesh();
+    int             RenderGroundShadow();
+    static constexpr float kGroundShadowMaxDistance = 2500.0f;  // models farther away draw none
 
     // ---- the data, in this order; read directly by the world, BSP and movement code ----
     zCVobTreeNode*  vobTreeNode = nullptr;                      // null while in no tree

@@ -24,7 +24,6 @@ zCLASS_DEFINITION(zCWayNet)
 
 int     zCWorld::s_soundVobPassCtr = 0;
 int     zCWorld::s_renderStats[5] = {0, 0, 0, 0, 0};
-void    (*zCWorld::renderBspHook)(zCWorld&, zCRenderCamera&) = nullptr;
 
 zCSkyControler*     (*zCreateSkyControlerHook)(int) = nullptr;
 zCSkyControler*     zskyControler = nullptr;
@@ -82,6 +81,7 @@ bool WalkSubtree(zCVobTreeNode* top, Visit visit)
 
 zCWorld::zCWorld()
 {
+    InstallRenderCalls();
     activeVobList.AllocDelta(128);
     wayNet = new zCWayNet(this);
     skyControlerIndoor  = CreateSkyControler(0);
@@ -405,8 +405,7 @@ void zCWorld::Render(zCRenderCamera* camera)
         zrenderer->BeginFrame();
     zCPolygon::ResetClipPools();
     zskyControler = SelectSkyControler();
-    if (renderBspHook)
-        renderBspHook(*this, *camera);
+    bspTree.Render();
     camera->RestoreShakePosition();
     if (zrenderer)
         zrenderer->DrawDeferredPolys();

@@ -24,7 +24,7 @@
 
 #include "zAlgebra.h"
 #include "zBSP.h"
-#include "zBspConstrTree.h"
+#include "zBSP_Constr.h"
 #include "zObject.h"
 #include "zTree.h"
 #include "zVobTree.h"
@@ -176,9 +176,9 @@ public:
     // needs no search of the list.
     std::unordered_set<const zCVob*> activeVobSet;
 
-    // Installed by the render BSP's owner until the world calls it directly:
-    // draws the BSP tree with its visible vobs through the current camera.
-    static void     (*renderBspHook)(zCWorld& world, zCRenderCamera& camera);
+    // Fills in the call tables of the render layer (camera, BSP render, mesh
+    // lighting) with the vob and world operations; every world does on construction.
+    static void     InstallRenderCalls();
 
 private:
     // Files (zWorld_Archive.cpp)

@@ -15,6 +15,7 @@
 
 #include "zString.h"
 
+class zCPolygon;
 class zCVob;
 
 // ----------------------------------------------------------------------------
@@ -26,6 +27,10 @@ public:
     virtual         ~zCSkyControler() = default;
     virtual int     IsOutdoor() const { return 0; }
     virtual float   GetTime() { return 0.0f; }                  // slot 2: time of day as a fraction of a day
+    // Called by the BSP render's level pass of the world using this sky.
+    virtual void    RenderSkyPre() {}                           // draws the sky before the level
+    virtual void    RenderSkyPost() {}                          // draws what lies in front of the level
+    virtual void    ApplyCloudShadow(zCPolygon* /*poly*/) {}    // its dynamic light was just reset
 };
 
 class zCSkyControler_Outdoor : public zCSkyControler {
@@ -96,6 +101,8 @@ struct zTWorldLevelVobCalls {
     void            (*StopSound)(zCVob* soundVob) = nullptr;        // it left the camera's leaf
     void            (*ResetLightRange)(zCVob* lightVob) = nullptr;  // after a read: sets its range again
     int             (*CountLightPresets)() = nullptr;               // presets in memory ("ZWORLD STATUS")
+    void            (*AnimateLight)(zCVob* lightVob) = nullptr;     // a drawn light, once per rendered frame
+    void            (*RenderLightFlare)(zCVob* lightVob) = nullptr; // its lens flare and corona, after its visual
 };
 
 extern zTWorldLevelVobCalls zlevelVobCalls;

@@ -330,7 +330,6 @@ protected:
     {
         zsound = savedSound;
         zCRenderCamera::activeCam = nullptr;
-        zCWorld::renderBspHook = nullptr;
         zskyControler = nullptr;
     }
 };
@@ -368,15 +367,9 @@ TEST_F(zWorldFrame, RenderDrawsThenRunsTheAwakeVobsThenCountsTheFrame)
     awake->SetSleepMode(zVOB_AWAKE);
     world.InsertVob(awake);
     awake->onFrame = [&] { order.push_back("active"); };
-    static std::vector<std::string>* record;
-    record = &order;
-    zCWorld::renderBspHook = [](zCWorld&, zCRenderCamera& cam) {
-        record->push_back(zCRenderCamera::activeCam == &cam ? "bsp, camera current" : "bsp");
-    };
-
     const int frame = zCTexture::s_frameCtr;
     world.Render(&camera);
-    EXPECT_EQ(order, (std::vector<std::string>{"bsp, camera current", "active"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"active"}));
     EXPECT_EQ(zCTexture::s_frameCtr, frame + 1);
     EXPECT_EQ(zskyControler, world.skyControlerIndoor);
 }
