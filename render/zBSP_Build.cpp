@@ -196,8 +196,12 @@ void zCBspTree::CopyPolyRange(const zCBspConstrNode* k, zCBspTreeNodeBase* recor
         return;
     record->polyList = polyCursor;
     for (const zTBspConstrPolyEntry* e = k->polyList; e && polyCursor < treePolyList + numPolys; e = e->next) {
-        if (!e->poly)
+        if (!e->poly) {
+            // Reported and left out: every query of the tree takes its
+            // polygon lists as whole.
             zLOG::Report(2, 1000, "D: zBSP(zCBspTree::BuildRecursive): Illegal Poly in List !");
+            continue;
+        }
         *polyCursor++ = e->poly;
         record->numPolys++;
     }

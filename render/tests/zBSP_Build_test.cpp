@@ -263,7 +263,7 @@ TEST_F(zCBspBuildTest, OutdoorNodesKeepTheirOwnPolygonsAsARange)
     EXPECT_EQ(tree.leafList[1].numPolys, 1);
 }
 
-TEST_F(zCBspBuildTest, NullPolygonsAndUnlinkedPortalsAreReportedAndKept)
+TEST_F(zCBspBuildTest, NullPolygonsAreReportedAndLeftOutAndUnlinkedPortalsReportedAndKept)
 {
     zCLogRecorder log;
     zCBspConstrNode* a = new zCBspConstrNode;
@@ -286,7 +286,8 @@ TEST_F(zCBspBuildTest, NullPolygonsAndUnlinkedPortalsAreReportedAndKept)
     EXPECT_EQ(linked.backNode, &tree.leafList[0]);
     EXPECT_EQ(linked.frontNode, &tree.leafList[1]);
     EXPECT_EQ(stray.frontNode, &constr);
-    EXPECT_EQ(tree.leafList[0].numPolys, 2);                    // the null entry stays
+    ASSERT_EQ(tree.leafList[0].numPolys, 1);                    // the null entry is left out
+    EXPECT_EQ(tree.leafList[0].polyList[0], &linked);
     a->DeletePolyList();
     b->DeletePolyList();
     linked.Clear();
