@@ -117,14 +117,20 @@ int zCVob::Render()
     CollectLights(lights);
     drawn->ApplyLights(lights, &trafoOSToWS);
 
-    const int result = drawn->Render(context);
+    const bool decal = drawn->visualKind == zVISUAL_KIND_DECAL && zvisualCalls.RenderDecalAligned;
+    const int result = decal ? zvisualCalls.RenderDecalAligned(drawn, visualCamAlign, context)
+                             : drawn->Render(context);
 
     if (testVisibility)
         visibleInLastTest = hiddenLastTime ? 1 : (zrenderer->EndVisibilityTest() ? 1 : 0);
     endBlend();
 
-    if (drawn->visualKind == zVISUAL_KIND_MODEL && distance < kGroundShadowMaxDistance)
-        RenderGroundShadow();
+    if (drawn->visualKind == zVISUAL_KIND_MODEL) {
+        if (distance < kGroundShadowMaxDistance)
+            RenderGroundShadow();
+        if (zvisualCalls.SetModelDrawnThisFrame)
+            zvisualCalls.SetModelDrawnThisFrame(drawn, result != 0 ? 1 : 0);
+    }
     if (vobType == zVOB_TYPE_LIGHT && zlevelVobCalls.RenderLightFlare)
         zlevelVobCalls.RenderLightFlare(this);
     return result;

@@ -30,6 +30,7 @@ zCSkyControler*     zskyControler = nullptr;
 zCSoundSystem*      zsound = nullptr;
 zCMusicSystem*      zmusic = nullptr;
 zTWorldLevelVobCalls zlevelVobCalls;
+zTWorldVisualCalls zvisualCalls;
 int                 (*zCountParticleFXHook)() = nullptr;
 
 namespace {

@@ -16,7 +16,9 @@
 #include "zString.h"
 
 class zCPolygon;
+class zCVisual;
 class zCVob;
+struct zTRenderContext;
 
 // ----------------------------------------------------------------------------
 //  zCSkyControler - the sky of a world; the indoor one and the outdoor one
@@ -106,3 +108,18 @@ struct zTWorldLevelVobCalls {
 };
 
 extern zTWorldLevelVobCalls zlevelVobCalls;
+
+// ----------------------------------------------------------------------------
+//  What vob drawing asks of the decal and model visuals, installed by their
+//  layer. A null entry: a decal draws through its plain Render, a model is
+//  told nothing.
+// ----------------------------------------------------------------------------
+struct zTWorldVisualCalls {
+    // The decal's aligned draw: turned by the vob's camera alignment mode
+    // (zVISUAL_CAMALIGN_...), clipped by the context's flags. Non-zero when drawn.
+    int             (*RenderDecalAligned)(zCVisual* decal, int camAlign, zTRenderContext& context) = nullptr;
+    // The model's mark of whether it was drawn this frame.
+    void            (*SetModelDrawnThisFrame)(zCVisual* model, int drawn) = nullptr;
+};
+
+extern zTWorldVisualCalls zvisualCalls;

@@ -30,7 +30,7 @@ public:
         clipFlags = context.clipFlags;
         if (log)
             log->push_back("visual");
-        return 1;
+        return result;
     }
     void ApplyLights(const zCArray<zCVobLight*>& list, const zMAT4*) override
     {
@@ -39,6 +39,7 @@ public:
             lights.push_back(reinterpret_cast<zCVob*>(list[i]));
     }
     int renders = 0;
+    int result = 1;                                             // what Render reports
     int clipFlags = -2;
     std::vector<zCVob*> lights;
     std::vector<std::string>* log = nullptr;
@@ -264,6 +265,67 @@ TEST_F(zVobDraw, HalfAlphaLeavesTheOverridesOffAfterwards)
     EXPECT_EQ(vob->Render(), 0);
     EXPECT_EQ(VobEvents(), (std::vector<std::string>{"func override 2", "alpha override 1", "poly alpha 0.5",
                                                      "alpha override 0", "func override 0"}));
+}
+
+// Records what vob drawing asks of decals and models through the installed calls.
+class zVobDrawVisualCalls : public zVobDraw {
+protected:
+    static inline std::vector<std::string> calls;
+    static inline std::vector<zCVisual*> visualsAsked;
+    void SetUp() override
+    {
+        zVobDraw::SetUp();
+        rnd.visibilityTests = 0;
+        calls.clear();
+        visualsAsked.clear();
+        zvisualCalls.RenderDecalAligned = [](zCVisual* decal, int camAlign, zTRenderContext& context) {
+            visualsAsked.push_back(decal);
+            calls.push_back("decal align " + std::to_string(camAlign) + " clip " + std::to_string(context.clipFlags));
+            return 1;
+        };
+        zvisualCalls.SetModelDrawnThisFrame = [](zCVisual* model, int drawn) {
+            visualsAsked.push_back(model);
+            calls.push_back("model drawn " + std::to_string(drawn));
+        };
+    }
+    void TearDown() override
+    {
+        zvisualCalls = zTWorldVisualCalls{};
+        zVobDraw::TearDown();
+    }
+};
+
+TEST_F(zVobDrawVisualCalls, ADecalIsDrawnAlignedWithTheVobsModeAndClipFlags)
+{
+    zCVob* vob = new zCVob;
+    zCCountingVisual* decal = AddVob(zVEC3(100, 50, 150), vob);
+    decal->visualKind = zVISUAL_KIND_DECAL;
+    vob->visualCamAlign = zVISUAL_CAMALIGN_FULL;
+    world.Render(&camera);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].rfind("decal align 2 clip ", 0), 0u) << calls[0];
+    EXPECT_NE(calls[0], "decal align 2 clip -1");              // the box was tested first
+    EXPECT_EQ(visualsAsked, (std::vector<zCVisual*>{decal}));
+    EXPECT_EQ(decal->renders, 0);
+
+    // Nothing installed: the decal draws through its own Render.
+    zvisualCalls = zTWorldVisualCalls{};
+    world.Render(&camera);
+    EXPECT_EQ(decal->renders, 1);
+}
+
+TEST_F(zVobDrawVisualCalls, AModelIsToldWhetherItWasDrawnOtherVisualsAreNot)
+{
+    zCVob* vob = new zCVob;
+    zCCountingVisual* model = AddVob(zVEC3(100, 50, 150), vob);
+    model->visualKind = zVISUAL_KIND_MODEL;
+    AddVob(zVEC3(100, 50, 160));                                // a mesh: neither call
+    world.Render(&camera);
+    model->result = 0;                                          // it drew nothing
+    world.Render(&camera);
+    EXPECT_EQ(calls, (std::vector<std::string>{"model drawn 1", "model drawn 0"}));
+    EXPECT_EQ(visualsAsked, (std::vector<zCVisual*>{model, model}));
+    EXPECT_EQ(model->renders, 2);
 }
 
 TEST_F(zVobDraw, ALightIsLitOnlyByItselfOthersByEachLightOfTheirLeavesOnce)
