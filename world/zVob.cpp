@@ -135,8 +135,8 @@ zTEXT zCVob::GetName() const
 void zCVob::SetID(int id)
 {
     vobID = id;
-    if (id >= nextFreeVobID)
-        nextFreeVobID = id + 1;
+    if (id >= nextFreeVobID)                                    // wraps like the 32-bit counter it is
+        nextFreeVobID = static_cast<int>(static_cast<uint32_t>(id) + 1u);
 }
 
 void zCVob::SetSleepMode(int mode)

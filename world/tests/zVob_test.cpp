@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -82,6 +84,8 @@ TEST_F(zVob, IdsCountUpAndNeverFallBelowASetOne)
     EXPECT_EQ(zCVob::GetNextFreeVobID(), 502);
     vobs[2]->SetID(502);                                        // equal to the counter raises it too
     EXPECT_EQ(zCVob::GetNextFreeVobID(), 503);
+    vobs[2]->SetID(INT_MAX);                                    // a file's largest ID: the counter wraps
+    EXPECT_EQ(zCVob::GetNextFreeVobID(), INT_MIN);
     zCVob::ResetNextFreeVobID();
     EXPECT_EQ(zCVob::GetNextFreeVobID(), 0);
     EXPECT_EQ(zCVob().GetID(), 0);
