@@ -9,7 +9,8 @@
 //
 //  The operations are those the world and the level vobs call, in the same
 //  slot order the sound system keeps (slots 8 to 10 are the three forms of
-//  PlaySound3D), so an implementation reads like its own specification.
+//  PlaySound3D), so an implementation lines up with the sound system's own
+//  slot table.
 // ============================================================================
 #pragma once
 
