@@ -468,11 +468,7 @@ zTImage2DData* zCImage2D::LoadTEX(const zTEXT& name)
         Problem(name, "TEX file shorter than 64 x 64 bytes");
         return nullptr;
     }
-    auto* data = new zTImage2DData;
-    data->colorBits = 0;
-    data->width = kSize;
-    data->height = kSize;
-    data->refCtr = 0;
+    zTImage2DData* data = NewRecord(name, kSize, kSize, 1);
     data->pixels = std::move(bytes);
     return data;
 }

@@ -7,10 +7,7 @@
 // ============================================================================
 #pragma once
 
-#include "zDisk.h"
-#include "zObjectFactory.h"
-
-#include "hostPath.h"
+#include "zScratchRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -29,27 +27,11 @@ class zCDiskFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/zdiskXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        before = hpGetCwd();
-        ASSERT_EQ(chdir(tmpl), 0);
-        rootPosix = hpGetCwd();
-        rootSystem = rootPosix;
-        std::replace(rootSystem.begin(), rootSystem.end(), '/', '\\');
-        rootSystem.ToUpper();
-        savedFactory = zfactory;
-        zfactory = nullptr;
-        zFILE::ResetDirState();
-        zFILE::SetRootDir(rootSystem);
+        scratch.emplace("zdisk");
+        rootPosix = scratch->root;
+        rootSystem = scratch->systemRoot;
     }
-
-    void TearDown() override
-    {
-        zFILE::ResetDirState();
-        zfactory = savedFactory;
-        (void)chdir(before.c_str());
-        std::filesystem::remove_all(rootPosix);
-    }
+    void TearDown() override { scratch.reset(); }
 
     // Files below the root, in their disk spelling.
     void Put(const std::string& rel, const std::string& content)
@@ -76,8 +58,7 @@ protected:
         return names;
     }
 
-    std::string     before;
-    std::string     rootPosix;              // "/tmp/zdiskAb12Cd"
-    zTEXT           rootSystem;             // "\TMP\ZDISKAB12CD"
-    zCObjectFactory* savedFactory = nullptr;
+    std::optional<zCScratchRoot> scratch;
+    std::string     rootPosix;              // "/tmp/zdisk-Ab12Cd"
+    zTEXT           rootSystem;             // "\TMP\ZDISK-AB12CD"
 };

@@ -8,10 +8,7 @@
 // ============================================================================
 #pragma once
 
-#include "zDisk.h"
-#include "zObjectFactory.h"
-
-#include "hostPath.h"
+#include "zScratchRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -34,25 +32,10 @@ class zCScratchRootTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/skarbel-root-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        before = hpGetCwd();
-        ASSERT_EQ(chdir(tmpl), 0);
-        root = hpGetCwd();
-        zTEXT system = root;
-        std::replace(system.begin(), system.end(), '/', '\\');
-        savedFactory = zfactory;
-        zfactory = nullptr;
-        zFILE::ResetDirState();
-        zFILE::SetRootDir(system.ToUpper());
+        scratch.emplace("skarbel-root");
+        root = scratch->root;
     }
-    void TearDown() override
-    {
-        zFILE::ResetDirState();
-        zfactory = savedFactory;
-        (void)chdir(before.c_str());
-        std::filesystem::remove_all(root);
-    }
+    void TearDown() override { scratch.reset(); }
 
     std::string Bytes(const char* name) const
     {
@@ -82,7 +65,6 @@ protected:
         return chunks;
     }
 
+    std::optional<zCScratchRoot> scratch;
     std::string root;
-    std::string before;
-    zCObjectFactory* savedFactory = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "zGrafix.h"
 #include "zObjectFactory.h"
 #include "zRndGlide_Headless.h"
+#include "zScratchRoot.h"
 #include "zTestSupport.h"
 #include "zView.h"
 
@@ -31,52 +32,6 @@
 #include <vector>
 
 #include <unistd.h>
-
-// An empty root directory that is the file layer's root and the working directory.
-class zCScratchRoot {
-public:
-    zCScratchRoot()
-    {
-        char tmpl[] = "/tmp/skarbel-ui-XXXXXX";
-        if (!mkdtemp(tmpl))
-            abort();
-        before = hpGetCwd();
-        if (chdir(tmpl) != 0)
-            abort();
-        root = hpGetCwd();
-        zTEXT system = root;
-        std::replace(system.begin(), system.end(), '/', '\\');
-        savedFactory = zfactory;
-        zfactory = nullptr;
-        zFILE::ResetDirState();
-        zFILE::SetRootDir(system.ToUpper());
-    }
-    ~zCScratchRoot()
-    {
-        zFILE::ResetDirState();
-        zfactory = savedFactory;
-        (void)chdir(before.c_str());
-        std::filesystem::remove_all(root);
-    }
-    void Put(const std::string& rel, const std::vector<uint8_t>& bytes) const
-    {
-        std::filesystem::path p = root + "/" + rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    std::vector<uint8_t> Get(const std::string& rel) const
-    {
-        std::ifstream in(root + "/" + rel, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    bool OnDisk(const std::string& rel) const { return std::filesystem::exists(root + "/" + rel); }
-
-    std::string root;
-
-private:
-    std::string before;
-    zCObjectFactory* savedFactory;
-};
 
 // Little-endian byte building.
 inline void zPutU16(std::vector<uint8_t>& b, uint32_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
