@@ -2,9 +2,10 @@
 //  zScratchRoot.h - an empty directory that is the game root while it lives
 //
 //  Made below /tmp, it becomes the process's working directory and the file
-//  layer's root (with no object factory) on construction; the directory
-//  state, the factory and the working directory are restored and the
-//  directory is removed with everything in it on destruction.
+//  layer's root on construction (with no object factory unless the caller
+//  keeps its own); the directory state, the factory and the working directory
+//  are restored and the directory is removed with everything in it on
+//  destruction.
 // ============================================================================
 #pragma once
 
@@ -26,7 +27,7 @@
 
 class zCScratchRoot {
 public:
-    explicit zCScratchRoot(const char* prefix = "skarbel-root")
+    explicit zCScratchRoot(const char* prefix = "skarbel-root", bool keepFactory = false)
     {
         std::string dir = std::string("/tmp/") + prefix + "-XXXXXX";
         before = hpGetCwd();
@@ -39,7 +40,8 @@ public:
         std::replace(systemRoot.begin(), systemRoot.end(), '/', '\\');
         systemRoot.ToUpper();
         savedFactory = zfactory;
-        zfactory = nullptr;
+        if (!keepFactory)
+            zfactory = nullptr;
         zFILE::ResetDirState();
         zFILE::SetRootDir(systemRoot);
     }

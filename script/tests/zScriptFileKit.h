@@ -11,8 +11,8 @@
 
 #include "zDisk.h"
 #include "zDisk_File.h"
-#include "zObjectFactory.h"
 #include "zParser.h"
+#include "zScratchRoot.h"
 #include "zTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -44,18 +45,8 @@ class zCScriptFileFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/zscriptXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        before = std::filesystem::current_path().string();
-        rootPosix = tmpl;
-        ASSERT_EQ(chdir(tmpl), 0);
-        zTEXT rootSystem(rootPosix);
-        std::replace(rootSystem.begin(), rootSystem.end(), '/', '\\');
-        rootSystem.ToUpper();
-        savedFactory = zfactory;
-        zfactory = nullptr;
-        zFILE::ResetDirState();
-        zFILE::SetRootDir(rootSystem);
+        scratch.emplace("zscript");
+        rootPosix = scratch->root;
         zCScriptParser::changeDirHook = &ChangeDir;
         std::filesystem::create_directories(rootPosix + "/SCRIPTS/_COMPILED");
         ChangeDir(zPAR_DIR_SCRIPTS);
@@ -65,10 +56,7 @@ protected:
     {
         zCScriptParser::changeDirHook = nullptr;
         zCScriptSymbol::SetInstance(nullptr);
-        zFILE::ResetDirState();
-        zfactory = savedFactory;
-        (void)chdir(before.c_str());
-        std::filesystem::remove_all(rootPosix);
+        scratch.reset();
     }
 
     static void ChangeDir(int entry)
@@ -118,7 +106,6 @@ protected:
         }
     }
 
+    std::optional<zCScratchRoot> scratch;
     std::string rootPosix;
-    std::string before;
-    zCObjectFactory* savedFactory = nullptr;
 };

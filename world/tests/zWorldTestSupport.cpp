@@ -90,29 +90,6 @@ zCTestVisualLoaders::~zCTestVisualLoaders()
 //  zCWorldScratchDir
 // ----------------------------------------------------------------------------
 
-zCWorldScratchDir::zCWorldScratchDir()
-{
-    char tmpl[] = "/tmp/skarbel-world-XXXXXX";
-    if (!mkdtemp(tmpl))
-        ADD_FAILURE() << "no scratch directory";
-    before = hpGetCwd();
-    if (chdir(tmpl) != 0)
-        ADD_FAILURE() << "cannot enter the scratch directory";
-    root = hpGetCwd();
-    zTEXT system = root;
-    std::replace(system.begin(), system.end(), '/', '\\');
-    zFILE::ResetDirState();
-    zFILE::SetRootDir(system.ToUpper());
-}
-
-zCWorldScratchDir::~zCWorldScratchDir()
-{
-    zFILE::ResetDirState();
-    (void)chdir(before.c_str());
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-}
-
 std::string zCWorldScratchDir::ReadAll(const std::string& name) const
 {
     std::ifstream in(Path(name), std::ios::binary);

@@ -18,6 +18,7 @@
 
 #include "z3d.h"
 #include "zObject.h"
+#include "zScratchRoot.h"
 #include "zVisual.h"
 #include "zVob.h"
 #include "zWorldClasses.h"
@@ -97,17 +98,11 @@ private:
 // ----------------------------------------------------------------------------
 class zCWorldScratchDir {
 public:
-    zCWorldScratchDir();
-    ~zCWorldScratchDir();
-    zCWorldScratchDir(const zCWorldScratchDir&) = delete;
-    zCWorldScratchDir& operator=(const zCWorldScratchDir&) = delete;
-
-    std::string     Path(const std::string& name) const { return root + "/" + name; }
+    std::string     Path(const std::string& name) const { return scratch.root + "/" + name; }
     std::string     ReadAll(const std::string& name) const;     // the file's bytes; empty when missing
 
 private:
-    std::string     before;
-    std::string     root;
+    zCScratchRoot   scratch { "skarbel-world", true };          // the world tests keep their factory
 };
 
 // ----------------------------------------------------------------------------
