@@ -495,38 +495,80 @@ void zCWayNet::CollectWayNodePositionsInRange(zCLinkList<zVEC3>& list, const zVE
 //  Route search
 // ============================================================================
 
+// The open list's entries are array[openHead .. numInArray): taking the
+// first entry only moves the head, and an entry going in or out moves the
+// shorter side of the list, so that a search stays near n log n while the
+// entries keep exactly the order the binary search gives them.
+
 void zCWayNet::InsertOpen(zCWayNode* node)
 {
     node->inOpenList = 1;
-    const int count = openList.GetNumInArray();
+    const int count = GetNumOpen();
     const int cost = node->routeCost;
     int lo = 0, hi = count;
     int mid = hi / 2;
     while (lo < hi) {
-        if (cost > openList[mid]->routeCost)
+        if (cost > OpenAt(mid)->routeCost)
             lo = mid + 1;
         else
             hi = mid - 1;
         mid = lo + (hi - lo) / 2;
     }
-    if (mid < count && cost > openList[mid]->routeCost)
+    if (mid < count && cost > OpenAt(mid)->routeCost)
         ++mid;
-    openList.Append(node);                                      // room at the end, then moved into place
-    for (int i = count; i > mid; --i)
-        openList[i] = openList[i - 1];
-    openList[mid] = node;
+
+    if (openHead > 0 && mid < count - mid) {
+        --openHead;                                             // the entries before mid move down
+        for (int i = 0; i < mid; ++i)
+            OpenAt(i) = OpenAt(i + 1);
+    } else {
+        if (openHead > 0 && openList.numInArray == openList.numAlloc)
+            CompactOpen();
+        openList.Append(node);                                  // room at the end; the rest move up
+        for (int i = count; i > mid; --i)
+            OpenAt(i) = OpenAt(i - 1);
+    }
+    OpenAt(mid) = node;
+}
+
+void zCWayNet::RemoveOpenAt(int index)
+{
+    const int count = GetNumOpen();
+    if (index < count - 1 - index) {
+        for (int i = index; i > 0; --i)
+            OpenAt(i) = OpenAt(i - 1);
+        OpenAt(0) = nullptr;
+        ++openHead;
+    } else {
+        for (int i = index; i < count - 1; ++i)
+            OpenAt(i) = OpenAt(i + 1);
+        openList.array[--openList.numInArray] = nullptr;
+    }
+    if (GetNumOpen() == 0)
+        openHead = openList.numInArray = 0;
+}
+
+void zCWayNet::CompactOpen()
+{
+    const int count = GetNumOpen();
+    for (int i = 0; i < count; ++i)
+        openList.array[i] = openList.array[openHead + i];
+    for (int i = count; i < openList.numInArray; ++i)
+        openList.array[i] = nullptr;
+    openList.numInArray = count;
+    openHead = 0;
 }
 
 void zCWayNet::RemoveOpen(zCWayNode* node)
 {
     // The entries of the node's cost form one run; the node is inside it.
-    zCWayNode** begin = openList.array;
-    zCWayNode** end = begin + openList.GetNumInArray();
+    zCWayNode** begin = openList.array + openHead;
+    zCWayNode** end = openList.array + openList.numInArray;
     zCWayNode** it = std::lower_bound(begin, end, node->routeCost,
                                       [](const zCWayNode* n, int cost) { return n->routeCost < cost; });
     for (; it != end && (*it)->routeCost == node->routeCost; ++it) {
         if (*it == node) {
-            openList.RemoveIndex(int(it - begin));
+            RemoveOpenAt(int(it - begin));
             break;
         }
     }
@@ -535,8 +577,8 @@ void zCWayNet::RemoveOpen(zCWayNode* node)
 
 zCWayNode* zCWayNet::TakeFirstOpen()
 {
-    zCWayNode* node = openList[0];
-    openList.RemoveIndex(0);
+    zCWayNode* node = OpenAt(0);
+    RemoveOpenAt(0);
     node->inOpenList = 0;
     return node;
 }
@@ -545,11 +587,14 @@ void zCWayNet::ResetRouteSearch()
 {
     for (zCWayEdge* w = firstWay; w; w = w->next)
         w->used = 0;
-    for (int i = 0; i < openList.GetNumInArray(); ++i) {
-        openList[i]->routeCost = 0;
-        openList[i]->inOpenList = 0;
+    for (int i = 0; i < GetNumOpen(); ++i) {
+        OpenAt(i)->routeCost = 0;
+        OpenAt(i)->inOpenList = 0;
     }
+    for (int i = 0; i < openList.numInArray; ++i)
+        openList.array[i] = nullptr;
     openList.numInArray = 0;
+    openHead = 0;
 }
 
 int zCWayNet::FindRoute(zCWayNode* start, zCWayNode* goal, zCWayRoute* route)
@@ -561,7 +606,7 @@ int zCWayNet::FindRoute(zCWayNode* start, zCWayNode* goal, zCWayRoute* route)
     start->routeParent = nullptr;
     InsertOpen(start);
 
-    while (openList.GetNumInArray() > 0) {
+    while (GetNumOpen() > 0) {
         zCWayNode* node = TakeFirstOpen();
         if (node == goal) {
             // From the goal back to the start, each point in front.

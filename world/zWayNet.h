@@ -200,13 +200,18 @@ public:
     zCWayNode*      firstNode = nullptr;
     int             numWays = 0;
     zCWayEdge*      firstWay = nullptr;
-    zCArraySort<zCWayNode*> openList;                           // route search: sorted by routeCost, ties allowed
+    zCArraySort<zCWayNode*> openList;                           // route search: sorted by routeCost, ties allowed;
+    int             openHead = 0;                               // its entries start here
 
 private:
     void            InsertWay(zCWayEdge* way);                  // at the front of the way list
     void            RemoveWayFromList(zCWayEdge* way);          // out of the way list only
-    void            InsertOpen(zCWayNode* node);
-    void            RemoveOpen(zCWayNode* node);                // by its current cost
+    int             GetNumOpen() const { return openList.numInArray - openHead; }
+    zCWayNode*&     OpenAt(int index) { return openList.array[openHead + index]; }
+    void            InsertOpen(zCWayNode* node);                // at its place by cost
+    void            RemoveOpen(zCWayNode* node);                // found by its current cost
+    void            RemoveOpenAt(int index);
+    void            CompactOpen();                              // entries moved to the array's start
     zCWayNode*      TakeFirstOpen();
     void            ResetRouteSearch();
     bool            IsWritten(const zCWayNode* node) const;     // flagged or wayless

@@ -203,7 +203,7 @@ TEST_F(zWayNetEditing, DeletingANodeWhileItWaitsInTheOpenListLeavesTheNextSearch
     ASSERT_EQ(net().FindRoute(a, b, &route), 1);                 // c is still waiting
     ASSERT_EQ(c->inOpenList, 1);
     net().DeleteWayNode(c);
-    EXPECT_EQ(net().openList.GetNumInArray(), 0);
+    EXPECT_EQ(net().openList.GetNumInArray() - net().openHead, 0);
     zCWayRoute again;
     EXPECT_EQ(net().FindRoute(b, a, &again), 1);
     EXPECT_EQ(again.GetNumPoints(), 2);
