@@ -230,6 +230,10 @@ TEST_F(zWayNetFile, AWorldWithATenByTenNetReloadsWithTheSameNodesFlagsAndWays)
         ASSERT_EQ(loaded.LoadWorldArchive("GRID.TVX", zWLD_LOAD_GAME_STARTUP), 1);
         EXPECT_EQ(Shape(*loaded.GetWayNet()), before);
         EXPECT_EQ(loaded.FindVobByName("STRAY"), nullptr);
+        // Every waypoint shows the one shared mesh and holds one reference to it.
+        const zCVisual* mesh = loaded.FindVobByName("WP_0_0")->visual;
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->GetRefCtr(), world.CountVobs() + loaded.CountVobs());
         zTEXT name("wp_3_4");
         const zCWayNode* node = loaded.GetWayNet()->FindWayNodeByName(name);
         ASSERT_NE(node, nullptr);
