@@ -8,6 +8,7 @@
 #include "zFont.h"
 #include "zGrafix.h"
 #include "zRenderer.h"
+#include "zWayNet.h"
 #include "winInput.h"
 #include "winVid.h"
 
@@ -161,6 +162,10 @@ void zCView::InstallCameraCalls()
         [](zCView* v, int y) { return v->PixelToVirtualY(y); },
         []() { return zCView::s_screen; },
     };
+    // The way net's debug names, printed at pixel positions of a view.
+    zCWayNet::s_printHook = [](zCView* v, int x, int y, const zTEXT& text) {
+        v->PrintText(v->PixelToVirtualX(x), v->PixelToVirtualY(y), text);
+    };
 }
 
 void zCView::ResetState()
@@ -175,6 +180,7 @@ void zCView::ResetState()
     delete zCFontSet::s_fontSet;
     zCFontSet::s_fontSet = nullptr;
     zCRenderCamera::viewCalls = zTCameraViewCalls{};
+    zCWayNet::s_printHook = nullptr;
 }
 
 // ---- zCViewWindow -------------------------------------------------------------------------------------------------------

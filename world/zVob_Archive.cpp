@@ -217,7 +217,12 @@ void zCVob::Unarchive(zCArchiver& arc)
     staticVob = arc.ReadBool("staticVob") & 1;
 
     // The objects: read into what the vob has, or taken as they come.
+    // A back-reference to the visual the vob already shows (a mesh shared by
+    // name with an earlier vob of the file) comes with a reference of its own.
+    const int visualRefs = visual ? visual->GetRefCtr() : 0;
     zCObject* readVisual = arc.ReadObject("visual", visual);
+    if (readVisual && readVisual == visual && visualRefs > 0 && visual->GetRefCtr() > visualRefs)
+        visual->Release();
     zCObject* readAI = arc.ReadObject("ai", ai);
     if (readVisual && readVisual != visual) {
         zCVisual* newVisual = dynamic_cast<zCVisual*>(readVisual);
