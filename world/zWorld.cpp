@@ -20,7 +20,6 @@
 #include <vector>
 
 zCLASS_DEFINITION(zCWorld)
-zCLASS_DEFINITION(zCWayNet)
 
 int     zCWorld::s_soundVobPassCtr = 0;
 int     zCWorld::s_renderStats[5] = {0, 0, 0, 0, 0};
