@@ -33,7 +33,6 @@
 #include <unordered_set>
 
 class zCArchiver;
-class zCMesh;
 class zCPolygon;
 class zCRenderCamera;
 class zCSkyControler;
@@ -108,6 +107,12 @@ public:
     void            WriteVobHierarchyText(zFILE& file, zCVobTreeNode* node, int exportMeshes);
     void            ReadVobText(zFILE& file, zCVobTreeNode* parentNode);  // one vob and its children
     static zTEXT    GetWorldFileHeaderLine();                   // line 1, from the BSP block's version word
+
+    // ---- lights of imported Quake levels (zWorld_Quake.cpp) ----
+    void            AddImportedLight(const zVEC3& position, float range);   // a light vob at the root
+    static void     (*importedLightSetup)(zCVob* lightVob, float range);    // makes it static with the range;
+                                                                // installed by the light vob's code
+    static void     InstallImportCalls();                       // the importers' calls into the world
 
     // ---- emptying ----
     virtual void    ClearWorld();                               // DeleteVobs(null), ClearStaticWorld
@@ -201,7 +206,8 @@ private:
     void            WriteVobSubtree(zCArchiver& arc, zCVobTreeNode* node);
     void            ReadVobTexts(zFILE& file, zCVobTreeNode* parentNode, int count);   // stops when damaged
     zCVobTreeNode*  ReadOneVobText(zFILE& file, zCVobTreeNode* parentNode);     // where its children go; null: damaged
-    void            ExportLevelMesh(zCMesh* mesh);              // as .3DS under its name into DIR_MESHES
+    void            ExportLevelMesh(zCVob* vob);                // a level component's mesh as .3DS under its
+                                                                // name into DIR_MESHES; other vobs: nothing
     int             OpenWorldArchive(zCArchiver& arc, const zTEXT& fileName);    // relative to DIR_WORLD; reported
     void            EmptyForLoad(int loadMode);                 // vobs and static world, as the load mode says
     void            ReadWorldArchive(zCArchiver& arc);

@@ -111,17 +111,13 @@ void zCWorld::Archive(zCArchiver& arc)
 void zCWorld::WriteVobSubtree(zCArchiver& arc, zCVobTreeNode* top)
 {
     // Depth first, a node before its children, without recursion.
-    bool exportReported = false;
     std::vector<zCVobTreeNode*> stack{top};
     while (!stack.empty()) {
         zCVobTreeNode* node = stack.back();
         stack.pop_back();
         if (zCVob* vob = node->GetVob()) {
-            if (s_file.exportMeshes && !exportReported && vob->vobType == zVOB_TYPE_LEVEL_COMPO && vob->visual
-                && vob->visual->visualKind == zVISUAL_KIND_MESH) {
-                WarnWorld("SaveWorldArchive", "mesh export is not available in this build; meshes not exported");
-                exportReported = true;
-            }
+            if (s_file.exportMeshes)
+                ExportLevelMesh(vob);
             arc.WriteObject(vob);
         }
         arc.WriteInt(ChildsEntryName().c_str(), CountChildren(node));

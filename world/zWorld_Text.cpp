@@ -32,6 +32,7 @@
 #include "zConfig.h"
 #include "zDisk.h"
 #include "zError.h"
+#include "zFile3d.h"
 #include "zResourceFile.h"
 #include "zVisual.h"
 #include "zVob.h"
@@ -199,9 +200,8 @@ void zCWorld::WriteVobHierarchyText(zFILE& file, zCVobTreeNode* top, int exportM
         stack.pop_back();
         if (zCVob* vob = node->GetVob()) {
             vob->WriteTextBlock(file, 0);
-            if (exportMeshes && vob->vobType == zVOB_TYPE_LEVEL_COMPO && vob->visual
-                && vob->visual->visualKind == zVISUAL_KIND_MESH)
-                ExportLevelMesh(static_cast<zCMesh*>(vob->visual));
+            if (exportMeshes)
+                ExportLevelMesh(vob);
         }
         file.Write("childs (" + zTEXT(CountChildren(node)) + ")\n\n");
         const size_t mark = stack.size();
@@ -211,9 +211,14 @@ void zCWorld::WriteVobHierarchyText(zFILE& file, zCVobTreeNode* top, int exportM
     }
 }
 
-void zCWorld::ExportLevelMesh(zCMesh* mesh)
+void zCWorld::ExportLevelMesh(zCVob* vob)
 {
-    WarnText("SaveWorldFile", "mesh export is not available yet; \"" + mesh->GetMeshName() + "\" not exported");
+    zCMesh* mesh = vob->vobType == zVOB_TYPE_LEVEL_COMPO ? dynamic_cast<zCMesh*>(vob->visual) : nullptr;
+    if (!mesh)
+        return;
+    if (!zconfig.GetDirPath(zDIR_MESHES).empty())
+        zconfig.ChangeDir(zDIR_MESHES);
+    zCFile3DS::Save3dsFile(mesh->GetMeshName(), mesh);
 }
 
 // ----------------------------------------------------------------------------

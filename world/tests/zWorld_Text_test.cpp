@@ -4,9 +4,12 @@
 // ============================================================================
 #include "zWorldFileTestKit.h"
 
+#include "z3d.h"
 #include "zDisk_File.h"
 #include "zVob.h"
 #include "zVobLevelCompo.h"
+#include "zVobWaypoint.h"
+#include "zWayNet.h"
 #include "zWorldServices.h"
 
 #include "zTestSupport.h"
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,22 +31,27 @@ class zWorldTextFile : public zCWorldFileTest {
 protected:
     ~zWorldTextFile() override { zlevelVobCalls.ResetLightRange = nullptr; }
 
-    // The world block written to a new file, with `trailer` after it.
-    void Save(zCWorld& world, const char* name, int saveMode, const std::string& trailer = "")
+    // The world block written to a new file, then the way net's block as the
+    // game world writes it.
+    void Save(zCWorld& world, const char* name, int saveMode, bool wayNet = false)
     {
         zFILE_FILE file;
         ASSERT_EQ(file.Create(zTEXT(name)), 0);
         world.SaveWorldFile(file, saveMode, 0);
-        file.Write(zTEXT(trailer));
+        if (wayNet)
+            world.wayNet->WriteText(file);
         file.Close();
     }
 
-    // Loads the world block; the first line after it is left in `next`.
-    int Load(zCWorld& world, const char* name, int loadMode, std::string* next = nullptr)
+    // Loads the world block, then the way net's block (wayNet) or else the
+    // first line after the world block into `next`.
+    int Load(zCWorld& world, const char* name, int loadMode, std::string* next = nullptr, bool wayNet = false)
     {
         zFILE_FILE file;
         EXPECT_EQ(file.Open(zTEXT(name)), 0);
         const int result = world.LoadWorldFile(file, loadMode);
+        if (wayNet)
+            world.wayNet->ReadText(file);
         if (next) {
             zTEXT line;
             file.Read(line);
@@ -140,7 +149,8 @@ TEST_F(zWorldTextFile, AWholeWorldLoadsBackWithTheSameTreeAndBspAndStopsBeforeWh
     Populate(world);
     const std::vector<std::string> before = TreeDump(world);
     ASSERT_EQ(before.size(), 4u);
-    Save(world, "LEVEL.QWF", zWLD_SAVE_EDITOR_COMPILED, "Waynet {\n}\n");
+    Save(world, "LEVEL.QWF", zWLD_SAVE_EDITOR_COMPILED);
+    std::ofstream(dir.Path("LEVEL.QWF"), std::ios::app) << "Waynet {\n}\n";
 
     zCWorld loaded;
     loaded.InsertVob(Named("OLD"));
@@ -160,6 +170,39 @@ TEST_F(zWorldTextFile, AWholeWorldLoadsBackWithTheSameTreeAndBspAndStopsBeforeWh
     // Reading stops at the brace closing the vob block: the world block's
     // own brace and the way net's block are still to come.
     EXPECT_EQ(next, "}");
+}
+
+TEST_F(zWorldTextFile, TheWayNetsBlockFollowsTheWorldBlock)
+{
+    // Made in file order (WP_B, WP_A, then the others), so IDs read back alike.
+    zCVob* waypoints[2];
+    for (int i = 1; i >= 0; --i) {
+        waypoints[i] = new zCVobWaypoint;
+        waypoints[i]->SetName(i ? "WP_B" : "WP_A");
+        waypoints[i]->trafo = zMAT4::MakeTranslation(zVEC3(float(i) * 100.0f, 0.0f, 50.0f));
+    }
+    zCWorld world;
+    Compile(world);
+    Populate(world);
+    zCWayNode* nodes[2];
+    for (int i = 0; i < 2; ++i) {
+        zCVob* waypoint = waypoints[i];
+        world.InsertVob(waypoint);
+        nodes[i] = new zCWayNode;
+        nodes[i]->InitFromVob(waypoint);
+        world.wayNet->AddWayNode(nodes[i]);
+    }
+    world.wayNet->ConnectWayNodes(nodes[0], nodes[1]);
+    const std::vector<std::string> before = TreeDump(world);
+    Save(world, "NET.QWF", zWLD_SAVE_EDITOR_COMPILED, true);
+
+    zCWorld loaded;
+    EXPECT_EQ(Load(loaded, "NET.QWF", zWLD_LOAD_GAME_STARTUP, nullptr, true), 1);
+    EXPECT_EQ(TreeDump(loaded), before);
+    EXPECT_EQ(loaded.bspTree.numLeafs, world.bspTree.numLeafs);
+    EXPECT_EQ(loaded.wayNet->GetNumWayNodes(), 2);
+    EXPECT_EQ(loaded.wayNet->GetNumWays(), 1);
+    EXPECT_NE(loaded.FindVobByName("WP_B"), nullptr);
 }
 
 TEST_F(zWorldTextFile, KeywordsAreFoundInAnyCase)
@@ -371,6 +414,32 @@ TEST_F(zWorldTextFile, DeepNestingIsKeptOneLevelUpBeyondTheLimit)
     EXPECT_EQ(loaded.CountVobs(), 1100);
     EXPECT_LE(ChainDepth(loaded), 1000);
     EXPECT_TRUE(log.Contains("nested deeper than 1000"));
+}
+
+
+TEST_F(zWorldTextFile, SavesWithMeshExportWriteLevelComponentMeshesAs3ds)
+{
+    zCWorld world;
+    zCVob* compo = new zCVobLevelCompo;
+    world.InsertVob(compo);
+    zCMesh* mesh = zCMesh::MakeTriangleMesh();
+    mesh->SetMeshName("ROOM.3DS");
+    compo->SetVisual(mesh);
+    mesh->Release();
+    world.InsertVob(Named("NOT_A_COMPONENT"));
+
+    zFILE_FILE file;
+    ASSERT_EQ(file.Create(zTEXT("EXPORT.QWF")), 0);
+    world.SaveWorldFile(file, zWLD_SAVE_EDITOR_UNCOMPILED, 1);
+    file.Close();
+    const std::string exported = dir.ReadAll("ROOM.3DS");
+    ASSERT_GT(exported.size(), 6u);
+    EXPECT_EQ(exported.substr(0, 2), "\x4D\x4D");
+    EXPECT_NE(exported.find(std::string("tarVex\0", 7)), std::string::npos);
+
+    std::remove(dir.Path("ROOM.3DS").c_str());
+    ASSERT_EQ(world.SaveWorldArchive("EXPORT.TVX", zWLD_SAVE_EDITOR_UNCOMPILED, 1, 1), 1);
+    EXPECT_EQ(dir.ReadAll("ROOM.3DS"), exported);
 }
 
 } // namespace
