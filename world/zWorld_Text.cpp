@@ -56,6 +56,7 @@ struct zTTextLoadState {
     zCVob*          subtreeTargetVob = nullptr;
     zCVob*          subtreeTopVob = nullptr;
     bool            damaged = false;                            // the hierarchy broke off: read no further vobs
+    long            blankLinePos = -1;                          // where the last empty line was read
 };
 
 zTTextLoadState s_text;
@@ -65,13 +66,22 @@ void WarnText(const char* where, const zTEXT& text)
     zLOG::Report(zERR_WARN, 1000, zTEXT("D: zWorld(zCWorld::") + where + "): " + text);
 }
 
-// One line; false when nothing could be read any more (end of file or an
-// error that leaves the file where it was).
+// One line; false when nothing could be read any more. An empty text is a
+// blank line, the end of the file, or a read error that would give the same
+// again and again: only then is the position asked (it costs a system call),
+// and a second empty read at the same position counts as the end.
 bool ReadLine(zFILE& file, zTEXT& line)
 {
-    const long before = file.Pos();
     file.Read(line);
-    return file.Pos() != before;
+    if (!line.empty())
+        return true;
+    if (file.Eof())
+        return false;
+    const long here = file.Pos();
+    if (here == s_text.blankLinePos)
+        return false;
+    s_text.blankLinePos = here;
+    return true;
 }
 
 // Reads lines up to and including the first that holds `key`; false at the end.
@@ -231,6 +241,7 @@ int zCWorld::LoadWorldFile(zFILE& file, int loadMode)
 
     s_text.loadMode = loadMode;
     s_text.damaged = false;
+    s_text.blankLinePos = -1;
     EmptyForLoad(loadMode);
 
     const int skip = loadMode == zWLD_LOAD_GAME_SAVED_DYN || loadMode == zWLD_LOAD_EDITOR_UNCOMPILED;
@@ -407,6 +418,7 @@ zCVob* zCWorld::LoadVobHierarchyText(const zTEXT& fileName, zCVob* vob, int useT
     s_text.subtreeTopVob = useTarget ? vob : nullptr;
     s_text.loadMode = zWLD_LOAD_MERGE;
     s_text.damaged = false;
+    s_text.blankLinePos = -1;
 
     zCVobTreeNode* parent = nullptr;
     if (vob && vob->homeWorld == this && vob->vobTreeNode)
