@@ -348,7 +348,10 @@ TEST_F(z3dsExport, WrittenPositionsAndMappingsGiveTheMeshBack)
 
 TEST_F(z3dsExport, TheImporterReadsBackThePositionsAndV)
 {
+    zCTestTexRenderer renderer;
     zCMaterial* mat = Material("BACK");
+    zTEXT texName = "back.tga";
+    mat->SetTextureByName(texName);                             // mappings are written for textured meshes only
     Poly({zVEC3(1, 2, 3), zVEC3(4, 5, 6), zVEC3(7, 8, 10)}, mat, {zVEC2(0, 0.25f), zVEC2(1, 0.5f), zVEC2(0, 1)});
     zCFile3DS::Save3dsFile("BACK.3DS", mesh);
     zCMesh* back = new zCMesh;
