@@ -8,6 +8,7 @@
 //  "ns_per_vob" the same way. Files go to a scratch directory. Ray tests
 //  among 1k and 10k vobs report "ns_per_ray" beside "vobs_per_ray".
 // ============================================================================
+#include "zBenchWorld.h"
 #include "zBspTestKit.h"
 #include "zObject.h"
 #include "zVisual.h"
@@ -28,65 +29,13 @@
 
 #include <unistd.h>
 
-namespace {
-
-double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
-{
-    return std::chrono::duration<double>(to - from).count();
-}
-
-// The class lists and a scratch directory, for one benchmark run.
-class zCWorldBenchScope {
-public:
-    zCWorldBenchScope()
-        : foundation(zGetFoundationClassList()), render(zGetRenderClassList()), world(zGetWorldClassList())
-    {
-        char tmpl[] = "/tmp/skarbel-worldbench-XXXXXX";
-        if (!mkdtemp(tmpl))
-            std::abort();
-        root = tmpl;
-        before = std::filesystem::current_path();
-        std::filesystem::current_path(root);
-    }
-    ~zCWorldBenchScope()
-    {
-        std::filesystem::current_path(before);
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-
-private:
-    zCClassRegistration foundation;
-    zCClassRegistration render;
-    zCClassRegistration world;
-    std::filesystem::path before;
-    std::string root;
-};
-
-void Populate(zCWorld& world, int count)
-{
-    zCVob* parent = nullptr;
-    for (int i = 0; i < count; ++i) {
-        zCVob* vob = new zCVob;
-        vob->SetName("VOB_" + std::to_string(i));
-        vob->trafo.SetTranslation(zVEC3(float(i % 1000), 0.0f, float(i / 1000)));
-        if (i % 10 == 9 && parent)
-            world.InsertVobUnderVob(vob, parent);
-        else
-            world.InsertVob(vob);
-        parent = vob;
-    }
-}
-
-}   // namespace
-
 static void BM_WorldSaveLoad(benchmark::State& state)
 {
     const int count = int(state.range(0));
     const int binary = int(state.range(1));
     zCWorldBenchScope scope;
     zCWorld world;
-    Populate(world, count);
+    zBenchPopulateWorld(world, count);
 
     double save = 0.0, load = 0.0;
     for (auto _ : state) {
@@ -99,8 +48,8 @@ static void BM_WorldSaveLoad(benchmark::State& state)
         const auto t2 = std::chrono::steady_clock::now();
         if (loaded.CountVobs() != count)
             state.SkipWithError("load lost vobs");
-        save += Seconds(t0, t1);
-        load += Seconds(t1, t2);
+        save += zBenchSeconds(t0, t1);
+        load += zBenchSeconds(t1, t2);
     }
     const double runs = double(state.iterations()) * count;
     state.counters["save_ns_per_vob"] = save * 1e9 / runs;
@@ -126,7 +75,7 @@ static void BM_WorldProcessActiveVobs(benchmark::State& state)
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         world.ProcessActiveVobs();
-        seconds += Seconds(t0, std::chrono::steady_clock::now());
+        seconds += zBenchSeconds(t0, std::chrono::steady_clock::now());
     }
     state.counters["ns_per_vob"] = seconds * 1e9 / (double(state.iterations()) * count);
 }
@@ -186,7 +135,7 @@ static void BM_WorldRayTestNearest(benchmark::State& state)
         const auto t0 = std::chrono::steady_clock::now();
         for (const auto& [start, ray] : rays)
             benchmark::DoNotOptimize(world.RayTestNearest(start, ray, nullptr, zTRACERAY_POLY_TEST));
-        seconds += Seconds(t0, std::chrono::steady_clock::now());
+        seconds += zBenchSeconds(t0, std::chrono::steady_clock::now());
         tests += long(rays.size());
     }
     for (const auto& [start, ray] : rays) {

@@ -12,8 +12,6 @@
 #include "zVob.h"
 #include "zWorld.h"
 
-#include <vector>
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     zWorldFuzzInit("worldarcfuzz");
@@ -26,10 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     zWorldFuzzWriteFile("FUZZ.TVX", data + 1, size - 1);
 
-    zCWorld* world = new zCWorld;
-    zCVob* kept = new zCVob;
-    world->InsertVob(kept);
-    world->InsertVobUnderVob(new zCVob, kept);
+    zCVob* kept = nullptr;
+    zCWorld* world = zWorldFuzzNewWorld(kept);
 
     const int mode = data[0] % 6;
     if (mode == zWLD_LOAD_MERGE)
@@ -37,19 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         world->LoadWorldArchive("FUZZ.TVX", mode);
 
-    // Every node below the root holds a vob of this world that knows its node.
-    std::vector<zCVobTreeNode*> stack{&world->GetGlobalVobTree()};
-    while (!stack.empty()) {
-        zCVobTreeNode* node = stack.back();
-        stack.pop_back();
-        for (zCVobTreeNode* child = node->GetFirstChild(); child; child = child->GetNextChild()) {
-            zCVob* vob = child->GetVob();
-            if (!vob || vob->homeWorld != world || vob->vobTreeNode != child || child->GetParent() != node)
-                abort();
-            stack.push_back(child);
-        }
-    }
-    world->DumpVobTree();
-    delete world;
+    zWorldFuzzCheckAndDelete(world);
     return 0;
 }

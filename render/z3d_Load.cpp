@@ -5,9 +5,22 @@
 
 #include "zConfig.h"
 #include "zError.h"
+#include "zFile3d.h"
 #include "zResourceFile.h"
 
 zTMeshImporters zCMesh::s_importers;
+
+namespace {
+
+// Compiled Quake levels are imported by this library itself (without a
+// world: their lights are not made).
+bool ImportQuakeBSP(const zTEXT& fileName, zCMesh* mesh)
+{
+    zCFile3DS::LoadQuakeBSP(fileName, mesh, nullptr);
+    return mesh->numPoly > 0;
+}
+
+} // namespace
 
 zCMesh* zCMesh::Load(const zTEXT& name)
 {
@@ -72,7 +85,7 @@ zCMesh* zCMesh::Load(const zTEXT& name)
     if (ext.find("3DS") != std::string::npos)
         importer = s_importers.load3DS;
     else if (ext.find("BSP") != std::string::npos)
-        importer = s_importers.loadQuakeBSP;
+        importer = s_importers.loadQuakeBSP ? s_importers.loadQuakeBSP : &ImportQuakeBSP;
     if (!importer) {
         if (mesh)
             mesh->Release();

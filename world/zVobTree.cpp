@@ -41,6 +41,20 @@ void zCVobTreeNode::Unlink()
     parent = next = prev = nullptr;
 }
 
+void zCVobTreeNode::MoveAfter(zCVobTreeNode* previous)
+{
+    if (!previous || previous == this || !parent || previous->parent != parent)
+        return;
+    zCVobTreeNode* holder = parent;
+    Unlink();
+    parent = holder;
+    prev = previous;
+    next = previous->next;
+    if (previous->next)
+        previous->next->prev = this;
+    previous->next = this;
+}
+
 int zCVobTreeNode::CountNodes() const
 {
     // The same sum as counting the first-child chain and the next chain

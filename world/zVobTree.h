@@ -22,6 +22,7 @@ public:
     zCVobTreeNode*  AddChild(zCVob* vob);                       // a new node, linked as the first child
     void            InsertChildFront(zCVobTreeNode* node);      // links an unlinked node as the first child
     void            Unlink();                                   // out of its parent and sibling chain
+    void            MoveAfter(zCVobTreeNode* previous);         // behind a sibling; readers keep the written order
 
     // This node's subtree plus those of all its following siblings: the
     // count of the first-child chain + the count of the next chain + 1.

@@ -14,7 +14,8 @@
 //  from the next frame on.
 //
 //  Files (zWorld_Archive.cpp): world archives in load modes 0-5 and save
-//  modes 0-3, vob subtrees, the BSP block inside them. Ray tests
+//  modes 0-3, vob subtrees, the BSP block inside them; zWorld_Text.cpp: the
+//  old line-based text worlds in the same modes. Ray tests
 //  (zWorld_Trace.cpp): the static level first, then the vobs of the leaves
 //  the ray passed.
 //
@@ -96,6 +97,22 @@ public:
                                                                 // keeps the previous file
     virtual zCVob*  LoadVobSubtreeArchive(const zTEXT& fileName, zCVob* targetVob, int useTarget);
     virtual int     SaveVobSubtreeArchive(const zTEXT& fileName, zCVob* vob, int binary, int exportMeshes);
+
+    // ---- old text world files (zWorld_Text.cpp); the caller opens and closes the file ----
+    void            SaveWorldFile(zFILE& file, int saveMode, int exportMeshes);  // the world block; camera vob left out
+    int             LoadWorldFile(zFILE& file, int loadMode);   // the world block; 1 when read to its closing brace
+    zCVob*          LoadVobHierarchyText(const zTEXT& fileName, zCVob* vob, int useTarget);
+                                                                // a file's vobs below `vob` (useTarget 0) or the
+                                                                // first one into it (1); the top vob read, or null
+    void            WriteVobHierarchyText(zFILE& file, zCVobTreeNode* node, int exportMeshes);
+    void            ReadVobText(zFILE& file, zCVobTreeNode* parentNode);  // one vob and its children
+    static zTEXT    GetWorldFileHeaderLine();                   // line 1, from the BSP block's version word
+
+    // ---- lights of imported Quake levels (zWorld_Quake.cpp) ----
+    void            AddImportedLight(const zVEC3& position, float range);   // a light vob at the root
+    static void     (*importedLightSetup)(zCVob* lightVob, float range);    // makes it static with the range;
+                                                                // installed by the light vob's code
+    static void     InstallImportCalls();                       // the importers' calls into the world
 
     // ---- emptying ----
     virtual void    ClearWorld();                               // DeleteVobs(null), ClearStaticWorld
@@ -187,7 +204,12 @@ private:
     zCVobTreeNode*  ReadVob(zCArchiver& arc, zCVobTreeNode* parentNode);  // one vob entered; where its children
                                                                 // go; null when the tree is damaged
     void            WriteVobSubtree(zCArchiver& arc, zCVobTreeNode* node);
+    void            ReadVobTexts(zFILE& file, zCVobTreeNode* parentNode, int count);   // stops when damaged
+    zCVobTreeNode*  ReadOneVobText(zFILE& file, zCVobTreeNode* parentNode);     // where its children go; null: damaged
+    void            ExportLevelMesh(zCVob* vob);                // a level component's mesh as .3DS under its
+                                                                // name into DIR_MESHES; other vobs: nothing
     int             OpenWorldArchive(zCArchiver& arc, const zTEXT& fileName);    // relative to DIR_WORLD; reported
+    void            EmptyForLoad(int loadMode);                 // vobs and static world, as the load mode says
     void            ReadWorldArchive(zCArchiver& arc);
     int             WriteWorldArchive(const zTEXT& fileName, int binary, int saveGame);
 

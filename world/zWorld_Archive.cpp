@@ -69,24 +69,7 @@ int CountChildren(const zCVobTreeNode* node)
 void EnterWorldDir()
 {
     if (!zconfig.GetDirPath(zDIR_WORLD).empty())
-        EnterWorldDir();
-}
-
-// Moves a node that was just linked in front of its siblings to just after
-// `previous` (a sibling read before it), so that a read tree keeps the order
-// it was written in.
-void MoveAfter(zCVobTreeNode* node, zCVobTreeNode* previous)
-{
-    if (!previous || previous == node || node->GetParent() != previous->GetParent())
-        return;
-    zCVobTreeNode* parent = node->GetParent();
-    node->Unlink();
-    node->parent = parent;
-    node->prev = previous;
-    node->next = previous->next;
-    if (previous->next)
-        previous->next->prev = node;
-    previous->next = node;
+        zconfig.ChangeDir(zDIR_WORLD);
 }
 
 void WarnWorld(const char* where, const zTEXT& text)
@@ -128,17 +111,13 @@ void zCWorld::Archive(zCArchiver& arc)
 void zCWorld::WriteVobSubtree(zCArchiver& arc, zCVobTreeNode* top)
 {
     // Depth first, a node before its children, without recursion.
-    bool exportReported = false;
     std::vector<zCVobTreeNode*> stack{top};
     while (!stack.empty()) {
         zCVobTreeNode* node = stack.back();
         stack.pop_back();
         if (zCVob* vob = node->GetVob()) {
-            if (s_file.exportMeshes && !exportReported && vob->vobType == zVOB_TYPE_LEVEL_COMPO && vob->visual
-                && vob->visual->visualKind == zVISUAL_KIND_MESH) {
-                WarnWorld("SaveWorldArchive", "mesh export is not available in this build; meshes not exported");
-                exportReported = true;
-            }
+            if (s_file.exportMeshes)
+                ExportLevelMesh(vob);
             arc.WriteObject(vob);
         }
         arc.WriteInt(ChildsEntryName().c_str(), CountChildren(node));
@@ -277,7 +256,7 @@ void zCWorld::ReadVobSubtree(zCArchiver& arc, zCVobTreeNode* parentNode)
             return;
         }
         if (node != parent && node->GetParent() == parent) {
-            MoveAfter(node, frame.lastRead);
+            node->MoveAfter(frame.lastRead);
             frame.lastRead = node;
         }
         if (arc.HasReadError()) {
@@ -357,6 +336,17 @@ void zCWorld::ReadWorldArchive(zCArchiver& arc)
     s_file.subtreeTargetVob = nullptr;
 }
 
+void zCWorld::EmptyForLoad(int loadMode)
+{
+    if (loadMode != zWLD_LOAD_GAME_SAVED_STAT) {
+        DeleteVobs(nullptr);
+        zCVob::ResetNextFreeVobID();
+    }
+    if (loadMode == zWLD_LOAD_GAME_STARTUP || loadMode == zWLD_LOAD_GAME_SAVED_STAT
+        || loadMode == zWLD_LOAD_EDITOR_COMPILED || loadMode == zWLD_LOAD_EDITOR_UNCOMPILED)
+        ClearStaticWorld();
+}
+
 int zCWorld::LoadWorldArchive(const zTEXT& fileName, int loadMode)
 {
     zLOG::Info("D: WORLD: Loading WorldFile.. " + fileName);
@@ -368,14 +358,7 @@ int zCWorld::LoadWorldArchive(const zTEXT& fileName, int loadMode)
         return 0;
 
     s_file.loadMode = loadMode;
-    if (loadMode != zWLD_LOAD_GAME_SAVED_STAT) {
-        DeleteVobs(nullptr);
-        zCVob::ResetNextFreeVobID();
-    }
-    if (loadMode == zWLD_LOAD_GAME_STARTUP || loadMode == zWLD_LOAD_GAME_SAVED_STAT
-        || loadMode == zWLD_LOAD_EDITOR_COMPILED || loadMode == zWLD_LOAD_EDITOR_UNCOMPILED)
-        ClearStaticWorld();
-
+    EmptyForLoad(loadMode);
     ReadWorldArchive(arc);
     return 1;
 }

@@ -66,6 +66,7 @@ bool zRenderedVobOutdoors()
 
 void zCWorld::InstallRenderCalls()
 {
+    InstallImportCalls();
     zTCameraVobCalls& cam = zCRenderCamera::vobCalls;
     cam.GetTrafoLocal = [](const zCVob* v) -> const zMAT4& { return v->trafo; };
     cam.GetTrafoWorld = [](const zCVob* v) -> const zMAT4& { return v->trafoOSToWS; };

@@ -2,11 +2,9 @@
 //  zWorld_Archive_test.cpp - world files: modes, the vob tree chunk, subtrees,
 //  the camera vob, damaged files and failed saves
 // ============================================================================
-#include "zWorld.h"
+#include "zWorldFileTestKit.h"
 
 #include "zArchiver.h"
-#include "zBspTestKit.h"
-#include "zCamera.h"
 #include "zVob.h"
 #include "zVobLevelCompo.h"
 #include "zWayNet.h"
@@ -23,54 +21,8 @@
 
 namespace {
 
-class zWorldFile : public ::testing::Test {
+class zWorldFile : public zCWorldFileTest {
 protected:
-    zCWorldTestClasses classes;
-    zCTestVisualLoaders loaders;
-    zCWorldScratchDir dir;
-    zCLogRecorder log;
-
-    ~zWorldFile() override { zCRenderCamera::activeCam = nullptr; }
-
-    static zCVob* Named(const char* name)
-    {
-        zCVob* vob = new zCVob;
-        vob->SetName(name);
-        return vob;
-    }
-
-    // The vob tree dump, without the time at the start of each line.
-    std::vector<std::string> TreeDump(zCWorld& world)
-    {
-        log.Clear();
-        world.DumpVobTree();
-        std::vector<std::string> lines;
-        for (const std::string& line : log.Lines())
-            lines.push_back(line.substr(line.find("D: ")));
-        return lines;
-    }
-
-    // A world A (children A1, A2), B in that tree order; A1 is moved and awake.
-    static void Populate(zCWorld& world)
-    {
-        zCVob* b = Named("B");
-        zCVob* a = Named("A");
-        world.InsertVob(b);
-        world.InsertVob(a);
-        zCVob* a2 = Named("A2");
-        zCVob* a1 = Named("A1");
-        a1->trafo = zMAT4::MakeTranslation(zVEC3(3.0f, 4.0f, 5.0f));
-        a1->SetVisual("chair.3ds");
-        world.InsertVobUnderVob(a2, a);
-        world.InsertVobUnderVob(a1, a);
-    }
-
-    void WriteText(const std::string& name, const std::string& text)
-    {
-        std::ofstream out(dir.Path(name), std::ios::binary);
-        out << text;
-    }
-
     // The populated world saved as ASCII; its text, for the test to damage.
     std::string SavedText(const std::string& name)
     {
@@ -189,15 +141,7 @@ TEST_F(zWorldFile, TheCameraVobIsLeftOutOfTheFileButStaysInTheWorld)
 //  Compiled worlds: the static part in the "MeshAndBsp" chunk
 // ----------------------------------------------------------------------------
 
-class zWorldFileCompiled : public zWorldFile {
-protected:
-    static void Compile(zCWorld& world, int cells = 2)
-    {
-        zBspGridTree rooms(world.bspTree, zBSP_MODE_INDOOR, cells);
-        world.compiled = 1;
-        world.RefileVobSubtree(&world.GetGlobalVobTree());
-    }
-};
+class zWorldFileCompiled : public zWorldFile {};
 
 TEST_F(zWorldFileCompiled, ALevelKeepsItsStaticPartAndItsTreeInBothModes)
 {
@@ -371,24 +315,13 @@ TEST_F(zWorldFile, ATruncatedFileStopsWithAReport)
 TEST_F(zWorldFile, DeepNestingIsKeptOneLevelUpBeyondTheLimit)
 {
     zCWorld world;
-    zCVob* parent = nullptr;
-    for (int i = 0; i < 1100; ++i) {
-        zCVob* vob = new zCVob;
-        if (parent)
-            world.InsertVobUnderVob(vob, parent);
-        else
-            world.InsertVob(vob);
-        parent = vob;
-    }
+    MakeChain(world, 1100);
     ASSERT_EQ(world.SaveWorldArchive("DEEP.TVX", zWLD_SAVE_EDITOR_COMPILED, 1, 0), 1);
 
     zCWorld loaded;
     loaded.LoadWorldArchive("DEEP.TVX", zWLD_LOAD_GAME_STARTUP);
     EXPECT_EQ(loaded.CountVobs(), 1100);
-    int depth = 0;
-    for (zCVobTreeNode* node = loaded.GetGlobalVobTree().GetFirstChild(); node; node = node->GetFirstChild())
-        ++depth;
-    EXPECT_LE(depth, 1000);
+    EXPECT_LE(ChainDepth(loaded), 1000);
     EXPECT_TRUE(log.Contains("nested deeper than 1000"));
 }
 
