@@ -157,7 +157,8 @@ public:
     zCEventManager* GetEventManager() const { return eventManager; }   // where senders deliver events
 
     // ---- creation by kind code (text worlds) ----
-    // A waypoint for 7; other codes the game layer's createVobHook may make
+    // A light for 1, a sound vob for 2, a level component for 3, a waypoint
+    // for 7; other codes the game layer's createVobHook may make
     // (madeByHook 1), else a plain vob. vobType is always set to the code.
     static zCVob*   CreateVobOfType(int type, int& madeByHook);
 

@@ -6,6 +6,8 @@
 #include "zAIBase.h"
 #include "zVob.h"
 #include "zVobLevelCompo.h"
+#include "zVobLight.h"
+#include "zVobSound.h"
 #include "zVobWaypoint.h"
 #include "zWayNet.h"
 #include "zWorld.h"
@@ -13,11 +15,14 @@
 namespace {
 
 // Every class version is 0. "zCVob" opens the list; the other vob classes of
-// the vob source (sound, light, level component, light preset, triggers,
-// movers, effects) follow it in that order as they are added, then the
-// place-marking vobs, the AI bases, the world and its way net.
+// the vob source follow it in their order (the light preset joins after the
+// level component), then the place-marking vobs, the AI bases, the world and
+// its way net.
 const zTClassEntry kWorldClasses[] = {
     zCLASS_ENTRY(zCVob, zCObject, 0),
+    zCLASS_ENTRY(zCVobSound, zCVob, 0),
+    zCLASS_ENTRY(zCVobSoundDaytime, zCVobSound, 0),
+    zCLASS_ENTRY(zCVobLight, zCVob, 0),
     zCLASS_ENTRY(zCVobLevelCompo, zCVob, 0),
     zCLASS_ENTRY(zCVobWaypoint, zCVob, 0),
     zCLASS_ENTRY(zCVobSpot, zCVob, 0),

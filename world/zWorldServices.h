@@ -124,3 +124,17 @@ struct zTWorldVisualCalls {
 };
 
 extern zTWorldVisualCalls zvisualCalls;
+
+// ----------------------------------------------------------------------------
+//  What a mover asks of its animated model, installed by the model layer. A
+//  null entry does nothing (and reports no animation as active).
+// ----------------------------------------------------------------------------
+struct zTWorldModelCalls {
+    void            (*StartAni)(zCVisual* model, const zTEXT& aniName) = nullptr;
+    void            (*StartAniByIndex)(zCVisual* model, int index) = nullptr;  // of the name-sorted list
+    int             (*GetNumAnis)(zCVisual* model) = nullptr;
+    int             (*IsAniActive)(zCVisual* model, const zTEXT& aniName) = nullptr;
+    void            (*ReverseActiveAnis)(zCVisual* model) = nullptr;   // forward ones backward and back
+};
+
+extern zTWorldModelCalls zmodelCalls;
