@@ -141,23 +141,6 @@ void zCVob::SetID(int id)
         nextFreeVobID = static_cast<int>(static_cast<uint32_t>(id) + 1u);
 }
 
-void zCVob::SetSleepMode(int mode)
-{
-    // The world's active-vob list follows the mode.
-    sleepMode = mode;
-    if (!homeWorld)
-        return;
-    if (mode == zVOB_SLEEPING)
-        homeWorld->RemoveActiveVob(this);
-    else
-        homeWorld->AddActiveVob(this);
-}
-
-void zCVob::DoFrameActivity()
-{
-    FrameHook();
-}
-
 // ----------------------------------------------------------------------------
 //  Visual
 // ----------------------------------------------------------------------------
