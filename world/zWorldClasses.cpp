@@ -5,8 +5,10 @@
 
 #include "zAIBase.h"
 #include "zVob.h"
+#include "zMover.h"
 #include "zVobLevelCompo.h"
 #include "zVobLight.h"
+#include "zVobMisc.h"
 #include "zVobSound.h"
 #include "zVobWaypoint.h"
 #include "zWayNet.h"
@@ -24,6 +26,12 @@ const zTClassEntry kWorldClasses[] = {
     zCLASS_ENTRY(zCVobSoundDaytime, zCVobSound, 0),
     zCLASS_ENTRY(zCVobLight, zCVob, 0),
     zCLASS_ENTRY(zCVobLevelCompo, zCVob, 0),
+    zCLASS_ENTRY(zCTrigger, zCVob, 0),
+    zCLASS_ENTRY(zCMover, zCTrigger, 0),
+    zCLASS_ENTRY(zCTriggerTeleport, zCTrigger, 0),
+    zCLASS_ENTRY(zCTriggerJumper, zCTrigger, 0),
+    zCLASS_ENTRY_ABSTRACT(zCEffect, zCVob, 0),
+    zCLASS_ENTRY(zCEarthquake, zCEffect, 0),
     zCLASS_ENTRY(zCVobWaypoint, zCVob, 0),
     zCLASS_ENTRY(zCVobSpot, zCVob, 0),
     zCLASS_ENTRY(zCVobStartpoint, zCVob, 0),
