@@ -5,8 +5,11 @@
 //
 //  Counters: "ns_per_mover_step" (one FrameHook of a moving mover, its
 //  movement bracket included) and "ns_per_sound_update" (one DoSoundUpdate of
-//  a random-mode sound vob). Both should stay flat as the counts grow.
+//  a random-mode sound vob). Both should stay flat as the counts grow. The
+//  world has a terrain BSP of many leaves, so filing a moved vob costs what
+//  it costs in a level.
 // ============================================================================
+#include "zBspTestKit.h"
 #include "zFrameClock.h"
 #include "zMover.h"
 #include "zVobSound.h"
@@ -50,10 +53,14 @@ static void BM_LevelVobFrame(benchmark::State& state)
     zCSoundSystem* savedSound = zsound;
     zsound = &soundSystem;
 
+    // A terrain of 128 x 128 cells of 400 units: each mover in a cell of
+    // its own, as doors and lifts stand apart in a level.
     zCWorld world;
+    zBspGridTree terrain(world.bspTree, zBSP_MODE_OUTDOOR, 128, 400.0f);
+    world.compiled = 1;
     for (int i = 0; i < movers; ++i) {
         auto* mover = new zCMover;
-        const float x = float(i % 40) * 400.0f, z = float(i / 40) * 400.0f;
+        const float x = float(i % 128) * 400.0f + 200.0f, z = float(i / 128) * 400.0f + 200.0f;
         const zTMoverKeyframe keys[] = {{zVEC3(x, 0.0f, z), zQUAT(0.0f, 0.0f, 0.0f, 1.0f)},
                                         {zVEC3(x, 200.0f, z), zQUAT(0.0f, 0.0f, 0.0f, 1.0f)}};
         mover->SetKeyframes(keys, 2);
@@ -89,3 +96,29 @@ static void BM_LevelVobFrame(benchmark::State& state)
     zsound = savedSound;
 }
 BENCHMARK(BM_LevelVobFrame)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// The mover's own share of a step: the same movers outside any world, so
+// that the movement bracket files nothing in a BSP.
+static void BM_MoverStepOutsideWorld(benchmark::State& state)
+{
+    const int movers = int(state.range(0));
+    std::vector<zCMover*> list;
+    for (int i = 0; i < movers; ++i) {
+        auto* mover = new zCMover;
+        const zTMoverKeyframe keys[] = {{zVEC3(float(i), 0.0f, 0.0f), zQUAT(0.0f, 0.0f, 0.0f, 1.0f)},
+                                        {zVEC3(float(i), 200.0f, 0.0f), zQUAT(0.0f, 0.7071068f, 0.0f, 0.7071068f)}};
+        mover->SetKeyframes(keys, 2);
+        mover->moverBehavior = zMOVER_NSTATE_LOOP;
+        mover->StartMove(0.0f, 1.0f);
+        list.push_back(mover);
+    }
+    zCWorld::AdvanceClock(0.016f);
+    for (auto _ : state)
+        for (zCMover* mover : list)
+            mover->FrameHook();
+    state.counters["ns_per_mover_step"] =
+        benchmark::Counter(double(state.iterations()) * movers, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (zCMover* mover : list)
+        delete mover;
+}
+BENCHMARK(BM_MoverStepOutsideWorld)->Arg(1000)->Arg(4000);

@@ -492,13 +492,19 @@ void zCMover::InterpolateKeyframes()
         const zVEC3 b = p3 - p2;
         position = p1 + (p2 - p0) * t + (a * 2.0f - b) * (t * t) + (b - a) * (t * t * t);
     }
+    // Position and rotation move as one: one bracket, one collision test and
+    // one filing in the BSP per step.
+    const bool ownBracket = !IsInMovement();
+    if (ownBracket)
+        BeginMovement();
     SetWorldPosition(position);
-
     zQUAT rotation;
     rotation.Slerp(t, keyframes[actKeyframe].quat, keyframes[nextKeyframe].quat);
     zMAT4 local = trafo;
     rotation.ToMatrix(local);
     SetLocalTransform(local);
+    if (ownBracket)
+        EndMovement();
 }
 
 void zCMover::AdvanceMover()
