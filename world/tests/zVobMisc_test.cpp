@@ -159,6 +159,15 @@ TEST_F(zVobMiscTest, EveryLevelVobClassIsCreatedByNameUnderItsBase)
     ASSERT_NE(zCClassDef::GetClassDefByName("zCEffect"), nullptr);
     EXPECT_EQ(zCClassDef::CreateNewInstanceByName("zCEffect"), nullptr);
 
+    // Each comes back from every kind of archive as its own class.
+    for (const Case& c : cases)
+        for (const zTArchiveCase& a : kArchiveCases) {
+            std::unique_ptr<zCObject> object(zCClassDef::CreateNewInstanceByName(c.name));
+            auto back = RoundTrip<zCVob>(object.get(), a.mode, a.saveGame);
+            ASSERT_NE(back, nullptr) << c.name << " " << a.name;
+            EXPECT_EQ(back->GetClassDef(), object->GetClassDef()) << c.name << " " << a.name;
+        }
+
     int madeByHook = 0;
     std::unique_ptr<zCVob> light(zCVob::CreateVobOfType(zVOB_TYPE_LIGHT, madeByHook));
     std::unique_ptr<zCVob> sound(zCVob::CreateVobOfType(zVOB_TYPE_SOUND, madeByHook));
