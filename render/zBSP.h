@@ -105,6 +105,8 @@ public:
     void            GatherVobsInBox(zCLinkList<zCVob*>& vobList, const zAABB3D& box) const;
                                                                 // filed vobs whose box meets it (touching counts),
                                                                 // each once, in front; the list is not emptied
+    void            GatherVobsInBox(zCArray<zCVob*>& vobList, const zAABB3D& box) const;
+                                                                // the same, appended; reuses the array's room
 
     // ---- level queries ----
     zCBspTreeLeaf*  FindLeaf(const zVEC3& point);               // on the plane or < 0.001 behind: front; missing child: null

@@ -110,3 +110,22 @@ void zCBspTreeNodeBase::GatherVobsInBox(zCLinkList<zCVob*>& vobList, const zAABB
                 vobList.Insert(vobs[i]);
     });
 }
+
+void zCBspTreeNodeBase::GatherVobsInBox(zCArray<zCVob*>& vobList, const zAABB3D& box) const
+{
+    // The movement code's form: no node to allocate, the array keeps its room.
+    const int first = vobList.GetNumInArray();
+    zBspVisitLeafsInBox(this, box, [&vobList, &box, first](const zCBspTreeNodeBase* leaf) {
+        const zCArray<zCVob*>& vobs = static_cast<const zCBspTreeLeaf*>(leaf)->leafVobList;
+        for (int i = 0; i < vobs.GetNumInArray(); ++i) {
+            zCVob* vob = vobs[i];
+            if (!vob->bbox3DWS.IsIntersecting(box))
+                continue;
+            bool known = false;
+            for (int k = first; k < vobList.GetNumInArray() && !known; ++k)
+                known = vobList[k] == vob;
+            if (!known)
+                vobList.Append(vob);
+        }
+    });
+}

@@ -9,6 +9,8 @@
 #include "zVobRigidBody.h"
 #include "zVobTree.h"
 #include "zVobLevelCompo.h"
+#include "zVobLight.h"
+#include "zVobSound.h"
 #include "zVobWaypoint.h"
 #include "zWorld.h"
 
@@ -98,10 +100,10 @@ zCVob* zCVob::CreateVobOfType(int type, int& madeByHook)
         vob = new zCVobLevelCompo;
         break;
     case zVOB_TYPE_LIGHT:
+        vob = new zCVobLight;
+        break;
     case zVOB_TYPE_SOUND:
-        // Lights and sound vobs are the world's own kinds, never the game
-        // layer's: until their classes join, a plain vob.
-        vob = new zCVob;
+        vob = new zCVobSound;
         break;
     default:
         if (createVobHook) {
@@ -137,23 +139,6 @@ void zCVob::SetID(int id)
     vobID = id;
     if (id >= nextFreeVobID)                                    // wraps like the 32-bit counter it is
         nextFreeVobID = static_cast<int>(static_cast<uint32_t>(id) + 1u);
-}
-
-void zCVob::SetSleepMode(int mode)
-{
-    // The world's active-vob list follows the mode.
-    sleepMode = mode;
-    if (!homeWorld)
-        return;
-    if (mode == zVOB_SLEEPING)
-        homeWorld->RemoveActiveVob(this);
-    else
-        homeWorld->AddActiveVob(this);
-}
-
-void zCVob::DoFrameActivity()
-{
-    FrameHook();
 }
 
 // ----------------------------------------------------------------------------

@@ -35,6 +35,7 @@ class zCPolygon;
 class zCRenderCamera;
 class zCVisual;
 class zCMesh;
+class zCModelNodeInst;
 class zCVobLight;
 class zCVobRigidBody;
 class zCVobTreeNode;
@@ -157,7 +158,8 @@ public:
     zCEventManager* GetEventManager() const { return eventManager; }   // where senders deliver events
 
     // ---- creation by kind code (text worlds) ----
-    // A waypoint for 7; other codes the game layer's createVobHook may make
+    // A light for 1, a sound vob for 2, a level component for 3, a waypoint
+    // for 7; other codes the game layer's createVobHook may make
     // (madeByHook 1), else a plain vob. vobType is always set to the code.
     static zCVob*   CreateVobOfType(int type, int& madeByHook);
 
@@ -187,8 +189,70 @@ public:
 
     zTEXT           GetDebugDescription() const;                // one line for the vob tree dump
 
-    // ---- per frame ----
-    void            DoFrameActivity();                          // the awake vob's pass: FrameHook for now
+    // ---- the movement bracket (zVob_Move.cpp) ----
+    // Every change of trafo runs between BeginMovement and EndMovement; only
+    // one vob with collision may be inside a bracket at a time. A refused
+    // bracket puts trafo back at EndMovement, so the transforms never disagree.
+    void            BeginMovement();
+    void            EndMovement();
+    bool            IsInMovement() const { return movementMode != 0; }
+    void            SetInMovement(bool on);                     // mode 1 or 0; the class-wide flag follows
+    void            SetInMovementMode(int mode);                // 2 on either side: only the mode changes
+    void            RollbackMovement();                         // the saved transforms and box back
+    bool            DetectCollisions(bool withPhysics, int testType);   // a test at the current place, no response
+    bool            DetectStaticCollision(int testType, float fraction);
+    bool            DetectDynamicCollision(int testType);
+    void            CollisionResponse(int& restart, int retryCount);
+    float           GetCollisionRadius();                       // the search step; -1 without a visual
+    void            UpdateTrafoWorld();                         // trafoOSToWS from the parent vob and trafo
+    void            CalcGroundPoly();                           // groundPoly below the vob, or null
+
+    // ---- transform operations (zVob_Move.cpp); angles in degrees ----
+    // Each opens a bracket unless the vob is already in one.
+    void            Translate(float dx, float dy, float dz);    // in parent space
+    void            Translate(const zVEC3& d) { Translate(d.x, d.y, d.z); }
+    void            TranslateLocal(float dx, float dy, float dz);   // along the vob's own axes
+    void            TranslateLocal(const zVEC3& d) { TranslateLocal(d.x, d.y, d.z); }
+    void            RotateAroundWorldAxis(const zVEC3& axis, float angle);  // about its origin, axis in parent space
+    void            RotateLocal(const zVEC3& axis, float angle);
+    void            TurnLocalX(float angle);
+    void            TurnLocalY(float angle);
+    void            TurnLocalZ(float angle);
+    void            SetLocalPosition(const zVEC3& position);
+    void            SetWorldPosition(const zVEC3& position);
+    void            SetLocalTransform(const zMAT4& matrix);
+    void            SetWorldTransform(const zMAT4& matrix);
+    void            ClearRotation();
+    void            FaceDirection(const zVEC3& at);             // unit at-vector; straight up/down keeps the right axis
+    void            FaceWorldPoint(const zVEC3& point);
+    void            MakeUpright();                              // same heading, no pitch or roll
+    void            FaceWorldPointUpright(const zVEC3& point);
+    void            FaceVobUpright(zCVob* vob);
+    float           DistanceTo(const zCVob* vob) const;
+    float           DistanceSquaredTo(const zCVob* vob) const;
+
+    // ---- per frame (zVob_Frame.cpp) ----
+    // The awake vob's pass: physics, model, AI, FrameHook, timer. Returns 0;
+    // the vob may be gone afterwards when its AI asked for deletion.
+    int             DoFrameActivity();
+    void            SetAsleep(bool asleep) { SetSleepMode(asleep ? zVOB_SLEEPING : zVOB_AWAKE); }
+    // TimerHook fires once, on the first pass at or after now + delay (0: the
+    // next pass), then the timer is disarmed. A vob that never set it gets none.
+    void            SetTimer(float delayMs);
+    void            ClearTimer() { timerArmed = 0; }
+    bool            IsTimerArmed() const { return timerArmed != 0; }
+    zVEC3           GetCurrentVelocity();                       // body with physics, else the model's root, else 0
+
+    // ---- model nodes (zVob_Frame.cpp; models reached through zmodelCalls) ----
+    zMAT4           GetModelNodeWorldTransform(const zTEXT& nodeName);
+    zMAT4           GetModelNodeWorldTransformByNode(zCModelNodeInst* node);   // null: trafoOSToWS
+    struct zTModelHit {
+        zCVob*      vob = nullptr;
+        zCArray<zCModelNodeInst*> nodeHitList;                  // the hit model's nodes that were touched
+        zVEC3       contactPoint = zVEC3(0.0f);
+    };
+    // Records (owned by the caller: delete them) for the vobs the node touches; new ones in front.
+    void            CollectVobsHitByModelNode(zCModelNodeInst* node, bool wantContacts, zCArray<zTModelHit*>& hits);
 
     // ---- what the BSP renderer asks of a vob (zVob_Render.cpp) ----
     // The box's screen rectangle through the camera (its world-to-camera
@@ -247,6 +311,9 @@ public:
     zCEventManager* eventManager = nullptr;                     // owned
     float           timerDue = 0.0f;                            // frame-clock ms; 0 when never set
     int             renderStamp = -1;                           // the BSP render's stamp once gathered in a frame
+    uint8_t         timerArmed = 0;                             // TimerHook due at timerDue (0 is a valid time)
+    uint8_t         movementRefused = 0;                        // BeginMovement refused: EndMovement restores trafo
+    zMAT4           refusedTrafo;                               // trafo before the refused bracket
 
     // ---- class-wide state ----
     static int      nextFreeVobID;                              // the ID of the next constructed vob
@@ -254,6 +321,7 @@ public:
     static int      ignoreVisuals;                              // while non-zero SetVisual does nothing
     static zCVob*   renderedVob;                                // the vob whose visual is being drawn
     static int      movingVobFlag;                              // a vob is inside a movement bracket with collision
+    static int      numCollisionChecks;                         // brackets that ran the collision part (statistics)
     static zTVobVisualLoaders visualLoaders;
 
 private:

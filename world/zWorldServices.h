@@ -16,6 +16,11 @@
 
 #include "zString.h"
 
+#include "zAlgebra.h"
+#include "zBVolume.h"
+#include "zTree.h"
+
+class zCModelNodeInst;
 class zCPolygon;
 class zCVisual;
 class zCVob;
@@ -124,3 +129,46 @@ struct zTWorldVisualCalls {
 };
 
 extern zTWorldVisualCalls zvisualCalls;
+
+// ----------------------------------------------------------------------------
+//  What the movement and per-frame code asks of model visuals, installed by
+//  the model layer. A null entry: the model has no collision box, no root
+//  motion, no velocity and no nodes.
+// ----------------------------------------------------------------------------
+struct zTWorldModelCalls {
+    // The box the model collides with, in its object space; 0 when none.
+    int             (*GetCollisionBox)(zCVisual* model, zAABB3D& box) = nullptr;
+    // The root's current velocity in the model's object space (units/s).
+    zVEC3           (*GetRootVelocity)(zCVisual* model) = nullptr;
+    // Advances the animation by this frame; the root's translation in object
+    // space and, when hasRotation is set, its rotation.
+    void            (*AdvanceAnimations)(zCVisual* model, zCVob* vob, zVEC3& rootTranslation,
+                                         zQUAT& rootRotation, int& hasRotation) = nullptr;
+    zCModelNodeInst* (*SearchNode)(zCVisual* model, const zTEXT& name) = nullptr;   // null when unknown
+    zMAT4           (*GetNodeTransform)(zCVisual* model, zCModelNodeInst* node) = nullptr;   // in object space
+    // The node's box in world space for the model placed by trafoOSToWS.
+    zAABB3D         (*GetNodeBBox3D)(zCVisual* model, zCModelNodeInst* node, const zMAT4& trafoOSToWS) = nullptr;
+    zCVisual*       (*GetNodeVisual)(zCVisual* model, zCModelNodeInst* node) = nullptr;   // null when none
+    // The other model's nodes that the node (of model, placed by trafoOSToWS)
+    // touches, appended to hitNodes.
+    void            (*CollectNodesHit)(zCVisual* model, zCModelNodeInst* node, const zMAT4& trafoOSToWS,
+                                       zCVisual* otherModel, const zMAT4& otherTrafoOSToWS,
+                                       zCArray<zCModelNodeInst*>& hitNodes) = nullptr;
+};
+
+extern zTWorldModelCalls zmodelCalls;
+
+// ----------------------------------------------------------------------------
+//  What a mover asks of its animated model, installed by the model layer. A
+//  null entry does nothing (and reports no animation as active).
+// ----------------------------------------------------------------------------
+struct zTMoverModelCalls {
+    void            (*StartAni)(zCVisual* model, const zTEXT& aniName) = nullptr;
+    void            (*StartAniByIndex)(zCVisual* model, int index) = nullptr;  // of the name-sorted list
+    int             (*GetNumAnis)(zCVisual* model) = nullptr;
+    int             (*IsAniActive)(zCVisual* model, const zTEXT& aniName) = nullptr;
+    void            (*ReverseActiveAnis)(zCVisual* model) = nullptr;   // forward ones backward and back
+};
+
+extern zTMoverModelCalls zmoverModelCalls;
+

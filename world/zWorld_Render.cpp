@@ -13,6 +13,7 @@
 #include "zCamera.h"
 #include "zVisual.h"
 #include "zVob.h"
+#include "zVobLight.h"
 #include "zVobTree.h"
 #include "zWorldServices.h"
 
@@ -103,4 +104,5 @@ void zCWorld::InstallRenderCalls()
     w.ApplyCloudShadow = [](zCPolygon* poly) { if (zskyControler) zskyControler->ApplyCloudShadow(poly); };
 
     zCMesh::s_worldCalls.RenderedVobOutdoors = zRenderedVobOutdoors;
+    zCVobLight::InstallLevelVobCalls();
 }

@@ -1,0 +1,95 @@
+// ============================================================================
+//  zVobLight.h - the light vob and its settings
+//
+//  zCVobLightSettings is a plain record: colour, range, static or dynamic,
+//  an optional lens flare, and two optional animations that step or blend
+//  the range (factors of rangeBase) and the colour through frame lists at a
+//  rate. Light presets hold the same record. zCVobLight places one in a
+//  world: the static lighting takes the lights with lightStatic set, the
+//  renderer's dynamic lights the others, animating each drawn light once per
+//  rendered frame through DoAnimation.
+//
+//  Rates are kept in frames per millisecond and archived in frames per
+//  second. The old text form (13 lines in braces) lives inside old text
+//  worlds; ParsePropertyLine reads one upper-cased line of it.
+// ============================================================================
+#pragma once
+
+#include "zColor.h"
+#include "zTree.h"
+#include "zVob.h"
+
+// Light quality (zCVobLightSettings::lightQuality)
+enum {
+    zVOBLIGHT_QUAL_HIGH        = 0,
+    zVOBLIGHT_QUAL_MEDIUM      = 1,
+    zVOBLIGHT_QUAL_LOW_FASTEST = 2,
+};
+
+// ----------------------------------------------------------------------------
+//  zCVobLightSettings
+// ----------------------------------------------------------------------------
+struct zCVobLightSettings {
+    void            SetRange(float r, bool setBase);            // below 0: 0; rangeInv FLT_MAX at 0
+    void            SetLensFlareFX(int n);                      // 0 .. s_numLensFlareFX, else ignored
+    void            Archive(zCArchiver& arc);                   // range .. colorAniSmooth
+    void            Unarchive(zCArchiver& arc);                 // bad values reported, fields kept
+    zTEXT           GetPropertyText() const;                    // the 13-line text form
+    void            ParsePropertyLine(const zTEXT& line);       // one upper-cased line; unknown lines: nothing
+
+    // The archive texts of the two frame lists.
+    zTEXT           GetRangeAniScaleText() const;               // "1 0.5 " (2 digits and a blank each)
+    zTEXT           GetColorAniListText(char open, char close) const;   // grey "255 ", else "(r. g. b.) "
+    void            SetRangeAniScaleText(const zTEXT& text);
+    void            SetColorAniListText(const zTEXT& text, char open, char close);
+
+    // The loaded lens-flare effects; 0 until the world's lens flares are compiled.
+    static int      s_numLensFlareFX;
+
+    // ---- the data, in this order ----
+    zCArray<float>  rangeAniScale;
+    zCArray<zTRGBA> colorAniList;
+    int             lensflareFXNo = 0;                          // 1-based; 0 none
+    int             lightStatic = 1;
+    zTRGBA          color = {255, 255, 255, 255};
+    float           range = 0.0f;
+    float           rangeInv = 3.4028235e38f;
+    int             lightQuality = zVOBLIGHT_QUAL_MEDIUM;
+    float           rangeAniActFrame = 0.0f;
+    float           rangeBase = 0.0f;
+    float           rangeAniFPS = 0.0f;                         // frames per millisecond
+    int             rangeAniSmooth = 1;
+    float           colorAniActFrame = 0.0f;
+    float           colorAniFPS = 0.0f;                         // frames per millisecond
+    int             colorAniSmooth = 1;
+};
+
+// ----------------------------------------------------------------------------
+//  zCVobLight
+// ----------------------------------------------------------------------------
+class zCVobLight : public zCVob {
+    zCLASS_DECLARATION(zCVobLight)
+public:
+                    zCVobLight();                               // kind 1, collision off, visual shown
+                    ~zCVobLight() override;                     // out of its world first
+
+    void            Archive(zCArchiver& arc) override;
+    void            Unarchive(zCArchiver& arc) override;        // boxes untouched
+    void            WriteTextProps(zFILE& file, int passedOn) override;
+    void            ReadTextProps(zFILE& file, int passedOn) override;   // one brace block
+
+    // Range and boxes (the cube of the range); with refile and a world the
+    // BSP files the light anew and its answer is returned, else 0.
+    int             SetLightRange(float r, bool refile);
+    void            DoAnimation();                              // one step at the frame clock's frame time
+
+    // The packed colour (alpha 0) the lights give at a world position.
+    static zTRGBA   SumLightColorAtPos(const zCArray<zCVobLight*>& lights, const zVEC3& position);
+
+    // Fills in the world's and renderer's light and sound-vob calls; every
+    // world does on construction.
+    static void     InstallLevelVobCalls();
+
+    zCVobLightSettings lightData;
+    zTEXT           lightPresetInUse;                           // archived, not applied on reading
+};
