@@ -415,6 +415,12 @@ void zCVobLight::InstallLevelVobCalls()
             light->SetLightRange(light->lightData.range, true);
     };
     zlevelVobCalls.AnimateLight = [](zCVob* v) { if (zCVobLight* light = AsLight(v)) light->DoAnimation(); };
+    zCWorld::importedLightSetup = [](zCVob* v, float range) {
+        if (zCVobLight* light = AsLight(v)) {
+            light->lightData.lightStatic = 1;
+            light->SetLightRange(range, false);
+        }
+    };
 
     zCBspTree::s_lightInfoHook = [](const zCVob* v, float& range, int& lightStatic) {
         const zCVobLight* light = AsLight(v);

@@ -7,6 +7,7 @@
 #include "zBSP.h"
 #include "zDisk_File.h"
 #include "zPolygon.h"
+#include "zWorld.h"
 
 #include "zLevelVobTestKit.h"
 
@@ -263,6 +264,13 @@ TEST_F(zVobLightTest, TheRendererAndTheBspReadOnlyRealLights)
     EXPECT_EQ(out.color.GetPacked(), light.lightData.color.GetPacked());
     zCPolygon::getLightHook(reinterpret_cast<zCVobLight*>(&fake), out);
     EXPECT_EQ(out.range, 0.0f);
+
+    // A light handed over by a level importer becomes static with its range.
+    ASSERT_NE(zCWorld::importedLightSetup, nullptr);
+    zCWorld::importedLightSetup(&light, 1020.0f);
+    EXPECT_EQ(light.lightData.lightStatic, 1);
+    EXPECT_EQ(light.lightData.range, 1020.0f);
+    zCWorld::importedLightSetup(&fake, 1020.0f);                 // not a light: left alone
 }
 
 } // namespace

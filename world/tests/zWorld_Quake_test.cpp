@@ -7,6 +7,7 @@
 #include "z3d.h"
 #include "zFile3d.h"
 #include "zQuakeBspTestKit.h"
+#include "zVobLight.h"
 #include "zVob.h"
 
 #include "zTestSupport.h"
@@ -30,12 +31,21 @@ protected:
     static inline std::vector<zTSetup>* setups = nullptr;
     std::vector<zTSetup> made;
 
-    zQuakeLights()
+    static inline void (*lightSetup)(zCVob*, float) = nullptr;
+
+    // Records what the importer hands over, then lets the lights' own call
+    // (installed by the world) do its work.
+    void Spy()
     {
         setups = &made;
-        zCWorld::importedLightSetup = [](zCVob* vob, float range) { setups->push_back({vob, range}); };
+        lightSetup = zCWorld::importedLightSetup;
+        zCWorld::importedLightSetup = [](zCVob* vob, float range) {
+            setups->push_back({vob, range});
+            if (lightSetup)
+                lightSetup(vob, range);
+        };
     }
-    ~zQuakeLights() override { zCWorld::importedLightSetup = nullptr; }
+    ~zQuakeLights() override { zCWorld::importedLightSetup = lightSetup; }
 
     // A level of one floor triangle with these entities.
     void Import(const std::string& entities, zCWorld* world)
@@ -58,6 +68,7 @@ protected:
 TEST_F(zQuakeLights, LightEntitiesBecomeStaticLightsAtTheirOrigin)
 {
     zCWorld world;
+    Spy();
     Import("{\n\"classname\" \"worldspawn\"\n}\n"
            "{\n\"classname\" \"light\"\n\"origin\" \"0 0 100\"\n\"light\" \"300\"\n}\n"
            "{\n\"origin\" \"10 20 30\"\n\"classname\" \"light_torch\"\n}\n"
@@ -69,6 +80,10 @@ TEST_F(zQuakeLights, LightEntitiesBecomeStaticLightsAtTheirOrigin)
     EXPECT_FLOAT_EQ(made[0].range, 1020.0f);
     EXPECT_EQ(made[0].vob->vobType, zVOB_TYPE_LIGHT);
     EXPECT_EQ(made[0].vob->homeWorld, &world);
+    const auto* light = dynamic_cast<zCVobLight*>(made[0].vob);           // a real light, static with the range
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->lightData.lightStatic, 1);
+    EXPECT_FLOAT_EQ(light->lightData.range, 1020.0f);
     // No light key: the default range; an origin before the class name is
     // not the light's.
     EXPECT_EQ(made[1].vob->GetWorldPosition(), zVEC3(0.0f));
@@ -81,6 +96,7 @@ TEST_F(zQuakeLights, LightEntitiesBecomeStaticLightsAtTheirOrigin)
 
 TEST_F(zQuakeLights, WithoutAWorldNoEntityIsRead)
 {
+    Spy();
     Import("{\n\"classname\" \"light\"\n\"origin\" \"0 0 100\"\n\"light\" \"300\"\n}\n", nullptr);
     EXPECT_TRUE(made.empty());
     EXPECT_FALSE(log.Contains("light"));

@@ -8,6 +8,7 @@
 #include "zDisk_File.h"
 #include "zVob.h"
 #include "zVobLevelCompo.h"
+#include "zVobLight.h"
 #include "zVobWaypoint.h"
 #include "zWayNet.h"
 #include "zWorldServices.h"
@@ -294,14 +295,9 @@ TEST_F(zWorldTextFile, LevelComponentsFollowTheLoadMode)
 
 TEST_F(zWorldTextFile, AHierarchyWhoseTopIsALightIsReadIntoTheTarget)
 {
-    std::vector<zCVob*> rangeReset;
-    static std::vector<zCVob*>* resets;
-    resets = &rangeReset;
-    zlevelVobCalls.ResetLightRange = [](zCVob* vob) { resets->push_back(vob); };
-
     zCWorld source;
-    zCVob* lamp = Named("TORCH_FLAME");
-    lamp->vobType = zVOB_TYPE_LIGHT;
+    auto* lamp = new zCVobLight;
+    lamp->SetName("TORCH_FLAME");
     source.InsertVob(lamp);
     source.InsertVobUnderVob(Named("SPARK"), lamp);
     source.InsertVobUnderVob(Named("SMOKE"), lamp);
@@ -314,6 +310,10 @@ TEST_F(zWorldTextFile, AHierarchyWhoseTopIsALightIsReadIntoTheTarget)
     world.InsertVobUnderVob(target, holder);
     world.InsertVob(Named("OTHER"));
     const int idsBefore = zCVob::GetNextFreeVobID();
+    std::vector<zCVob*> rangeReset;                             // recorded in place of the lights' own call
+    static std::vector<zCVob*>* resets;
+    resets = &rangeReset;
+    zlevelVobCalls.ResetLightRange = [](zCVob* vob) { resets->push_back(vob); };
 
     zCVob* top = world.LoadVobHierarchyText("TORCH.QWF", target, 1);
     EXPECT_EQ(top, target);
