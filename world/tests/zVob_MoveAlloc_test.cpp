@@ -1,7 +1,8 @@
 // ============================================================================
 //  zVob_MoveAlloc_test.cpp - a common movement allocates nothing
 //
-//  The program's operator new counts its calls while a counter is open. The
+//  The program's operator new (every plain form, so that each delete meets
+//  the malloc it belongs to) counts its calls while a counter is open. The
 //  movement's candidate and hit lists grow once and are reused afterwards.
 // ============================================================================
 #include "zVob.h"
@@ -19,11 +20,16 @@ namespace {
 std::atomic<int> s_counting{ 0 };
 std::atomic<long> s_allocations{ 0 };
 
-void* CountedAlloc(std::size_t size)
+void* CountedAllocNoThrow(std::size_t size) noexcept
 {
     if (s_counting.load(std::memory_order_relaxed))
         s_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
+    return std::malloc(size ? size : 1);
+}
+
+void* CountedAlloc(std::size_t size)
+{
+    if (void* p = CountedAllocNoThrow(size))
         return p;
     throw std::bad_alloc();
 }
@@ -39,6 +45,10 @@ public:
 
 void* operator new(std::size_t size) { return CountedAlloc(size); }
 void* operator new[](std::size_t size) { return CountedAlloc(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocNoThrow(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocNoThrow(size); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
