@@ -330,6 +330,11 @@ private:
     void            RemoveFromBsp();                            // out of every leaf
     void            LeaveWorld();                               // asleep, out of the BSP, no home world
     zCVisual*       CreateVisualByName(const zTEXT& upperName, bool& keepVisual);
+    void            UpdateBoxesForMove();                       // both boxes for the current world transform
+    int             SearchAndRespond(int retryCount);           // non-zero: EndMovement starts again
+    void            SendTouchEvents();                          // partners found now against the last ones
+    void            ApplyFramePhysics();                        // the physics step of the per-frame pass
+    void            ApplyModelRootMotion();                     // the model step of the per-frame pass
 
     static zCEventInterface* EventInterfaceOf(zCVob* vob) { return vob; }
 };

@@ -1,17 +1,49 @@
 // ============================================================================
 //  zVob_Frame.cpp - sleep modes, the per-frame pass, the timer, model nodes
+//
+//  Only the vobs on their world's active-vob list get a pass each frame; a
+//  vob is on it exactly while it is in a world and its sleep mode is not 0.
+//  The pass runs inside one movement bracket: physics and the model's root
+//  motion move the vob, the AI steers it, then FrameHook and the timer.
+//
+//  Models live in the layer above; they are reached through zmodelCalls.
 // ============================================================================
 #include "zVob.h"
 
 #include "zAIBase.h"
 #include "zBSP.h"
 #include "zFrameClock.h"
+#include "zOBBox.h"
 #include "zVisual.h"
 #include "zVobRigidBody.h"
 #include "zWorld.h"
 #include "zWorldServices.h"
 
+#include <cmath>
+
 zTWorldModelCalls zmodelCalls;
+
+namespace {
+
+constexpr float kMaxSleepSlideAngle = 30.0f;                    // degrees; steeper ground keeps a body sliding
+constexpr float kSleepSlideSpeed = 50.0f;                       // slower bodies on such ground stop
+constexpr float kGroundCheckMargin = 15.0f;                     // below half the box height
+constexpr int   kGroundCheckFlags = 2;
+const zVEC3     kGroundCheckRay(0.0f, -100000.0f, 0.0f);
+
+bool IsModelVisual(const zCVisual* visual)
+{
+    return visual && visual->visualKind == zVISUAL_KIND_MODEL;
+}
+
+zVEC3 OverlapCenter(const zAABB3D& a, const zAABB3D& b)
+{
+    zAABB3D overlap = a;
+    overlap.ClipToBBox3D(b);
+    return overlap.GetCenter();
+}
+
+} // namespace
 
 // ----------------------------------------------------------------------------
 //  Sleep modes and the timer
@@ -23,7 +55,7 @@ void zCVob::SetSleepMode(int mode)
         return;
     sleepMode = mode;
     if (!homeWorld)
-        return;
+        return;                                                 // the world enters it on insertion
     if (mode == zVOB_SLEEPING)
         homeWorld->RemoveActiveVob(this);
     else
@@ -40,15 +72,96 @@ void zCVob::SetTimer(float delayMs)
 //  The per-frame pass
 // ----------------------------------------------------------------------------
 
+void zCVob::ApplyFramePhysics()
+{
+    rigidBody->position = GetWorldPosition();
+    rigidBody->RunSimulation();
+    SetWorldPosition(rigidBody->position);
+    UpdateTrafoWorld();
+
+    if (IsModelVisual(visual) || rigidBody->mode != zPHY_RBMODE_SLIDE || !homeWorld)
+        return;
+
+    // Ground check: straight down from the box's corners at the height of its
+    // centre; ground counts when a hit lies within half the box height + 15.
+    const zAABB3D& box = bbox3DWS;
+    const float centerY = box.GetCenter().y;
+    const float reach = (box.maxs.y - box.mins.y) * 0.5f + kGroundCheckMargin;
+    const zVEC3 corners[4] = {
+        zVEC3(box.mins.x, centerY, box.mins.z), zVEC3(box.mins.x, centerY, box.maxs.z),
+        zVEC3(box.maxs.x, centerY, box.mins.z), zVEC3(box.maxs.x, centerY, box.maxs.z),
+    };
+    bool ground = false;
+    for (const zVEC3& start : corners) {
+        if (homeWorld->RayTestNearest(start, kGroundCheckRay, this, kGroundCheckFlags)
+            && start.y - homeWorld->rayReport.foundIntersection.y < reach) {
+            ground = true;
+            break;
+        }
+    }
+    if (!ground) {
+        rigidBody->SetMode(zPHY_RBMODE_FLY);                    // nothing below: it falls
+        return;
+    }
+    if (rigidBody->slideAngle <= kMaxSleepSlideAngle
+        && rigidBody->velocity.LengthSquared() < kSleepSlideSpeed * kSleepSlideSpeed) {
+        EnablePhysics(false);
+        SetSleepMode(ai ? zVOB_AWAKE_DOAI_ONLY : zVOB_SLEEPING);
+    }
+}
+
+void zCVob::ApplyModelRootMotion()
+{
+    zVEC3 rootTranslation(0.0f);
+    zQUAT rootRotation(0.0f, 0.0f, 0.0f, 1.0f);
+    int hasRotation = 0;
+    if (zmodelCalls.AdvanceAnimations)
+        zmodelCalls.AdvanceAnimations(visual, this, rootTranslation, rootRotation, hasRotation);
+    if (rootTranslation.x != 0.0f || rootTranslation.y != 0.0f || rootTranslation.z != 0.0f)
+        TranslateLocal(rootTranslation);
+    if (hasRotation) {
+        // The heading only: the vertical-axis and scalar parts, normalised
+        // again (none of either: no turn).
+        const float length = std::sqrt(rootRotation.y * rootRotation.y + rootRotation.w * rootRotation.w);
+        if (length > 0.0f && std::isfinite(length)) {
+            const zQUAT heading(0.0f, rootRotation.y / length, 0.0f, rootRotation.w / length);
+            zMAT4 turn = zMAT4::MakeIdentity();
+            heading.ToMatrix(turn);
+            SetLocalTransform(trafo * turn);
+        }
+    }
+    UpdateTrafoWorld();
+    UpdateBBoxFromVisual();
+}
+
 int zCVob::DoFrameActivity()
 {
-    if (sleepMode == zVOB_SLEEPING)
+    const int mode = sleepMode;
+    if (mode == zVOB_SLEEPING)
         return 0;
-    FrameHook();
-    if (timerArmed && zframeClock.totalTimeFloat >= timerDue) {
-        timerArmed = 0;
-        TimerHook();
+
+    int deleteRequested = 0;
+    BeginMovement();
+    if (mode == zVOB_AWAKE) {
+        if (physicsEnabled)
+            ApplyFramePhysics();
+        if (IsModelVisual(visual))
+            ApplyModelRootMotion();
     }
+    if (ai)
+        ai->DoAI(this, deleteRequested);
+    if (!deleteRequested) {
+        FrameHook();
+        // Due once at or after timerDue, then disarmed.
+        if (timerArmed && zframeClock.totalTimeFloat >= timerDue) {
+            timerArmed = 0;
+            TimerHook();
+        }
+    }
+    EndMovement();
+
+    if (deleteRequested)
+        delete this;
     return 0;
 }
 
@@ -56,7 +169,7 @@ zVEC3 zCVob::GetCurrentVelocity()
 {
     if (physicsEnabled)
         return rigidBody->velocity;
-    if (visual && visual->visualKind == zVISUAL_KIND_MODEL && zmodelCalls.GetRootVelocity)
+    if (IsModelVisual(visual) && zmodelCalls.GetRootVelocity)
         return trafoOSToWS.Rotate(zmodelCalls.GetRootVelocity(visual));
     return zVEC3(0.0f);
 }
@@ -67,7 +180,7 @@ zVEC3 zCVob::GetCurrentVelocity()
 
 zMAT4 zCVob::GetModelNodeWorldTransformByNode(zCModelNodeInst* node)
 {
-    if (!node || !visual || visual->visualKind != zVISUAL_KIND_MODEL || !zmodelCalls.GetNodeTransform)
+    if (!node || !IsModelVisual(visual) || !zmodelCalls.GetNodeTransform)
         return trafoOSToWS;
     return trafoOSToWS * zmodelCalls.GetNodeTransform(visual, node);
 }
@@ -75,11 +188,59 @@ zMAT4 zCVob::GetModelNodeWorldTransformByNode(zCModelNodeInst* node)
 zMAT4 zCVob::GetModelNodeWorldTransform(const zTEXT& nodeName)
 {
     zCModelNodeInst* node = nullptr;
-    if (visual && visual->visualKind == zVISUAL_KIND_MODEL && zmodelCalls.SearchNode)
+    if (IsModelVisual(visual) && zmodelCalls.SearchNode)
         node = zmodelCalls.SearchNode(visual, nodeName);
     return GetModelNodeWorldTransformByNode(node);
 }
 
-void zCVob::CollectVobsHitByModelNode(zCModelNodeInst*, bool, zCArray<zTModelHit*>&)
+void zCVob::CollectVobsHitByModelNode(zCModelNodeInst* node, bool wantContacts, zCArray<zTModelHit*>& hits)
 {
+    if (!homeWorld || !node || !IsModelVisual(visual) || !zmodelCalls.GetNodeBBox3D)
+        return;
+    const zCBspTreeNodeBase* root = homeWorld->GetBspTree().GetRoot();
+    if (!root)
+        return;
+
+    const zAABB3D nodeBox = zmodelCalls.GetNodeBBox3D(visual, node, trafoOSToWS);
+    zCArray<zCVob*> found;
+    root->GatherVobsInBox(found, nodeBox);
+
+    for (int i = 0; i < found.GetNumInArray(); ++i) {
+        zCVob* other = found[i];
+        if (other == this || !other->visual || !other->showVisual || !other->cdDyn)
+            continue;
+        zTModelHit* hit = nullptr;
+        if (IsModelVisual(other->visual)) {
+            zCArray<zCModelNodeInst*> nodesHit;
+            if (zmodelCalls.CollectNodesHit)
+                zmodelCalls.CollectNodesHit(visual, node, trafoOSToWS, other->visual, other->trafoOSToWS, nodesHit);
+            if (nodesHit.GetNumInArray() == 0)
+                continue;
+            hit = new zTModelHit;
+            hit->nodeHitList.CopyFrom(nodesHit);
+            if (wantContacts) {
+                zVEC3 sum(0.0f);
+                for (int k = 0; k < nodesHit.GetNumInArray(); ++k)
+                    sum += OverlapCenter(nodeBox,
+                                         zmodelCalls.GetNodeBBox3D(other->visual, nodesHit[k], other->trafoOSToWS));
+                hit->contactPoint = sum * (1.0f / static_cast<float>(nodesHit.GetNumInArray()));
+            }
+        } else if (const zOBB3D* otherTree = other->visual->GetOBBox3D()) {
+            zCVisual* nodeVisual = zmodelCalls.GetNodeVisual ? zmodelCalls.GetNodeVisual(visual, node) : nullptr;
+            const zOBB3D* nodeTree = nodeVisual ? nodeVisual->GetOBBox3D() : nullptr;
+            if (!nodeTree
+                || !otherTree->TestOBBTree(nodeTree,
+                                           other->trafoOSToWS.InverseRigid() * GetModelNodeWorldTransformByNode(node)))
+                continue;
+            hit = new zTModelHit;
+            hit->contactPoint = OverlapCenter(nodeBox, other->bbox3DWS);
+        } else {
+            if (!nodeBox.IsIntersecting(other->bbox3DWS))
+                continue;
+            hit = new zTModelHit;
+            hit->contactPoint = OverlapCenter(nodeBox, other->bbox3DWS);
+        }
+        hit->vob = other;
+        hits.InsertFront(hit);
+    }
 }

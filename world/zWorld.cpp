@@ -328,10 +328,12 @@ void zCWorld::RemoveActiveVob(zCVob* vob)
     if (!activeVobSet.erase(vob))
         return;
     // Searched from the end: vobs mostly leave newest first (a world is
-    // emptied in tree order, which is the reverse of insertion).
+    // emptied in tree order, which is the reverse of insertion). The last
+    // entry moves into the freed place.
     for (int i = activeVobList.GetNumInArray() - 1; i >= 0; --i)
         if (activeVobList[i] == vob) {
-            activeVobList.RemoveIndex(i);
+            activeVobList[i] = activeVobList[activeVobList.GetNumInArray() - 1];
+            --activeVobList.numInArray;
             return;
         }
 }

@@ -138,7 +138,7 @@ public:
 
     // ---- the awake vobs ----
     void            AddActiveVob(zCVob* vob);                   // unless already there
-    void            RemoveActiveVob(zCVob* vob);                // order kept; its walkList entry nulled
+    void            RemoveActiveVob(zCVob* vob);                // the last entry moves into its place
     void            ProcessActiveVobs();                        // each awake vob once, over a copy
 
     // ---- per frame ----

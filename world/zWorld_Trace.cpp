@@ -43,7 +43,9 @@ void zCWorld::TraceStaticLevel(const zVEC3& start, const zVEC3& ray, int flags, 
     const int polyTest = ((flags & zTRACERAY_POLY_TEST) || opaqueOnly) ? 1 : 0;
     zVEC3 hit = rayReport.foundIntersection;
     zCPolygon* poly = nullptr;
-    rayReport.foundHit = bspTree.TestRay(start, start + ray, polyTest, opaqueOnly, 1, hit, poly, &vobs) ? 1 : 0;
+    // The static level alone needs no vobs of the leaves passed (and so no list nodes).
+    zCLinkList<zCVob*>* leafVobs = (flags & zTRACERAY_STAT_ONLY) ? nullptr : &vobs;
+    rayReport.foundHit = bspTree.TestRay(start, start + ray, polyTest, opaqueOnly, 1, hit, poly, leafVobs) ? 1 : 0;
     if (rayReport.foundHit) {
         rayReport.foundIntersection = hit;
         rayReport.foundPoly = poly;
