@@ -79,12 +79,10 @@ zTEXT IndexedKey(const char* key, int index)
     return zTEXT(key) + zTEXT(index);
 }
 
-// Moves a waypoint vob: the world installs the vob positioning call with the
-// render calls, and there is no world to correct against before one exists.
 void MoveVob(zCVob* vob, const zVEC3& position)
 {
-    if (vob && zCRenderCamera::vobCalls.SetWorldPosition)
-        zCRenderCamera::vobCalls.SetWorldPosition(vob, position);
+    if (vob)
+        vob->SetWorldPosition(position);
 }
 
 } // namespace

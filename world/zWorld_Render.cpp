@@ -73,9 +73,9 @@ void zCWorld::InstallRenderCalls()
     cam.GetTrafoWorld = [](const zCVob* v) -> const zMAT4& { return v->trafoOSToWS; };
     cam.HasHomeWorld = [](const zCVob* v) { return v->homeWorld != nullptr; };
     cam.Translate = [](zCVob* v, float dx, float dy, float dz) {
-        zSetVobWorldPosition(v, v->trafoOSToWS.GetTranslation() + zVEC3(dx, dy, dz));
+        v->SetWorldPosition(v->GetWorldPosition() + zVEC3(dx, dy, dz));
     };
-    cam.SetWorldPosition = zSetVobWorldPosition;
+    cam.SetWorldPosition = [](zCVob* v, const zVEC3& position) { v->SetWorldPosition(position); };
 
     zTBspWorldCalls& w = zCBspTree::s_worldCalls;
     w.GetVobRenderStamp = [](const zCVob* v) { return v->renderStamp; };
