@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <unordered_set>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -28,17 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int materials = zCMaterial::GetNumMaterials();
     zCMesh* mesh = new zCMesh;
     zCFile3DS::Load3DS("FUZZ.3DS", mesh);
+    const std::unordered_set<const zCMeshVertex*> owned(mesh->vertList, mesh->vertList + mesh->numVert);
     for (int i = 0; i < mesh->numPoly; i++) {
         const zCPolygon* poly = mesh->polyList[i];
         if (poly->polyNumVert != 3)
             abort();
-        for (int c = 0; c < 3; c++) {
-            bool found = false;
-            for (int v = 0; v < mesh->numVert && !found; v++)
-                found = mesh->vertList[v] == poly->vertex[c];
-            if (!found)
+        for (int c = 0; c < 3; c++)
+            if (!owned.count(poly->vertex[c]))
                 abort();                                // a corner the mesh does not own
-        }
     }
     mesh->Release();
     if (zCMaterial::GetNumMaterials() != materials)

@@ -225,7 +225,7 @@ public:
 
     // ---- rendering (zBSP_Render.cpp, zBSP_Build.cpp) ----
     void            ActivateThroughPortal(const zAABB2D& box, zCBspSector* from);  // visited this frame
-    void            RenderSector();                             // once per frame
+    void            Render();                                   // once per frame: its polygons, fading portals
     void            CalcCenterByPortals();                      // zero without portals
 };
 
