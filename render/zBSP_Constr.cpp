@@ -28,6 +28,7 @@
 #include <vector>
 
 zCBspConstrTree* zCBspConstrTree::s_current = nullptr;
+int zCBspConstrTree::s_splitThreads = 0;
 
 zCBspConstrNode::zCBspConstrNode(zCBspConstrNode* parentNode)
     : parent(parentNode)
@@ -345,7 +346,8 @@ zTBspConstrPolyEntry* zCBspConstrNode::FindSplitPlane(zPLANE& outPlane) const
             }
         }
     };
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = zCBspConstrTree::s_splitThreads > 0 ? unsigned(zCBspConstrTree::s_splitThreads)
+                                                                : std::max(1u, std::thread::hardware_concurrency());
     if (threads > 1 && tries.size() * n >= zPARALLEL_SCORE_WORK) {
         // Interleaved blocks keep the early tries (where a 0 ends it) spread.
         std::vector<std::thread> pool;

@@ -150,6 +150,7 @@ public:
     int                     numLeafsPortalized = 0;
 
     static zCBspConstrTree* s_current;                          // the tree being built or portalized
+    static int              s_splitThreads;                     // threads of the split search; 0: every core
 };
 
 // A new corner at `position` (transform stamp -1), owned by `mesh`; without a

@@ -9,7 +9,7 @@
 //  ends whatever the file holds.
 //
 //  Vertices are welded exactly as zCMesh::AddVertexSmart would (the first
-//  mesh vertex closer than 0.01 on every axis), found through a hash of 0.01
+//  mesh vertex closer than 0.01 on every axis), found through a hash of unit
 //  cells instead of a linear search.
 // ============================================================================
 #include "zFile3d.h"
@@ -170,29 +170,35 @@ struct z3DSFace {
 };
 
 // The exact answer of zCMesh::VertexInMesh (the first vertex in mesh order
-// closer than 0.01 per axis), through cells of 0.01: such a vertex lies in
-// the point's cell or a neighbouring one on every axis.
+// closer than 0.01 per axis), through unit cells: such a vertex lies in the
+// point's cell, or in the neighbouring one on an axis where the point is
+// within 0.01 of the cell's border. Cells are chained lists of mesh indices.
 class z3DSWeld {
 public:
     explicit z3DSWeld(zCMesh* mesh) : target(mesh)
     {
         for (int i = 0; i < mesh->numVert; i++)
-            Insert(mesh->vertList[i], i);
+            Insert(i);
     }
 
     zCMeshVertex* AddVertexSmart(const zVEC3& p)
     {
-        const zTKey key = KeyOf(p);
+        int64_t lo[3], hi[3];
+        for (int a = 0; a < 3; a++) {
+            const double c = double(p[a]);
+            const double cell = std::floor(c);
+            lo[a] = hi[a] = Clamp(cell);
+            if (c - cell < zMARGIN) lo[a]--;
+            if (cell + 1.0 - c < zMARGIN) hi[a]++;
+        }
         int best = -1;
-        for (int dx = -1; dx <= 1; dx++)
-            for (int dy = -1; dy <= 1; dy++)
-                for (int dz = -1; dz <= 1; dz++) {
-                    auto it = cells.find(zTKey{key.x + dx, key.y + dy, key.z + dz});
-                    if (it == cells.end())
-                        continue;
-                    for (int index : it->second) {
+        for (int64_t x = lo[0]; x <= hi[0]; x++)
+            for (int64_t y = lo[1]; y <= hi[1]; y++)
+                for (int64_t z = lo[2]; z <= hi[2]; z++) {
+                    auto it = heads.find(Key(x, y, z));
+                    for (int index = it == heads.end() ? -1 : it->second; index >= 0; index = next[size_t(index)]) {
                         if (best >= 0 && index >= best)
-                            break;                              // a cell's list is in mesh order
+                            continue;
                         const zVEC3& q = target->vertList[index]->position;
                         if (std::fabs(q.x - p.x) < 0.01f && std::fabs(q.y - p.y) < 0.01f && std::fabs(q.z - p.z) < 0.01f)
                             best = index;
@@ -201,34 +207,38 @@ public:
         if (best >= 0)
             return target->vertList[best];
         zCMeshVertex* vert = target->AddVertex(p);
-        Insert(vert, target->numVert - 1);
+        Insert(target->numVert - 1);
         return vert;
     }
 
 private:
-    struct zTKey {
-        int64_t x, y, z;
-        bool operator==(const zTKey&) const = default;
-    };
-    struct zTKeyHash {
-        size_t operator()(const zTKey& k) const
-        {
-            return size_t(k.x * 73856093) ^ size_t(k.y * 19349663) ^ size_t(k.z * 83492791);
-        }
-    };
+    // A little more than the weld distance, so float rounding never hides a neighbour.
+    static constexpr double zMARGIN = 0.011;
 
-    static int64_t Cell(float c)
+    static int64_t Clamp(double cell) { return int64_t(std::clamp(cell, -4.0e18, 4.0e18)); }
+    static uint64_t Key(int64_t x, int64_t y, int64_t z)
     {
-        // In double the scaled difference of two welded coordinates stays
-        // below one cell; huge values share the outermost cells (still exact).
-        const double s = std::floor(double(c) * 100.0);
-        return int64_t(std::clamp(s, -4.0e18, 4.0e18));
+        // Cells that share a key only share a chain: the distance test decides.
+        uint64_t h = uint64_t(x) * 0x9E3779B97F4A7C15ull;
+        h ^= uint64_t(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= uint64_t(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        return h;
     }
-    static zTKey KeyOf(const zVEC3& p) { return { Cell(p.x), Cell(p.y), Cell(p.z) }; }
-    void Insert(zCMeshVertex* vert, int index) { cells[KeyOf(vert->position)].push_back(index); }
+    void Insert(int index)
+    {
+        const zVEC3& p = target->vertList[index]->position;
+        const uint64_t key = Key(Clamp(std::floor(double(p.x))), Clamp(std::floor(double(p.y))), Clamp(std::floor(double(p.z))));
+        next.resize(std::max(next.size(), size_t(index) + 1), -1);
+        auto [it, fresh] = heads.try_emplace(key, index);
+        if (!fresh) {
+            next[size_t(index)] = it->second;
+            it->second = index;
+        }
+    }
 
     zCMesh* target;
-    std::unordered_map<zTKey, std::vector<int>, zTKeyHash> cells;
+    std::unordered_map<uint64_t, int> heads;
+    std::vector<int> next;
 };
 
 // The state of one import.
