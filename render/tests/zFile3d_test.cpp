@@ -18,6 +18,8 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -288,6 +290,58 @@ TEST_F(zCFile3DSImport, AMissingFileIsFatal)
     meshes.push_back(mesh);
     EXPECT_THROW(zCFile3DS::Load3DS("NONE.3DS", mesh), zTFatalReport);
     EXPECT_NE(fatal.LastFatal().find("D: zFile3d(::Load3dsFile): Can't open NONE.3DS"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The importer beside assimp's command line tool, when it is installed: the
+// same files give the same face count and, mapped back to the file's axes,
+// the same corner positions.
+std::string zRun(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof(buffer), pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+TEST_F(zCFile3DSImport, AssimpReadsTheSameFacesAndCorners)
+{
+    if (zRun("command -v assimp").empty())
+        GTEST_SKIP() << "assimp's command line tool is not installed";
+    z3dsBytes file = Main([](z3dsBytes& f) {
+        f.Material("M", 1, 1, 1);
+        f.Object("A", kQuadVerts, kQuadFaces, "M");
+        f.Object("B", {{100, 0, 0}, {200, 0, 0}, {200, 100, 5}}, {{0, 1, 2}}, "M");
+    });
+    zCMesh* mesh = Import(file);
+
+    const std::string info = zRun("cd " + root + " && assimp info T.3DS 2>/dev/null");
+    int faces = 0;
+    const size_t at = info.find("Faces:");
+    ASSERT_NE(at, std::string::npos);
+    faces = std::atoi(info.c_str() + at + 6);
+    EXPECT_EQ(faces, mesh->numPoly);
+
+    zRun("cd " + root + " && assimp export T.3DS T.obj >/dev/null 2>&1");
+    std::ifstream obj(root + "/T.obj");
+    std::set<std::tuple<float, float, float>> theirs, ours;
+    for (std::string line; std::getline(obj, line);) {
+        float x, y, z;
+        if (std::sscanf(line.c_str(), "v %f %f %f", &x, &y, &z) == 3)
+            theirs.insert({x, -z, y});                          // their (x, z, -y) back to the file's axes
+    }
+    for (int i = 0; i < mesh->numVert; i++) {
+        const zVEC3& p = mesh->vertList[i]->position;
+        ours.insert({p.x, p.z, p.y});                           // our (x, z, y) likewise
+    }
+    EXPECT_EQ(theirs, ours);
 }
 
 } // namespace
