@@ -645,6 +645,10 @@ zCBspConstrTree::~zCBspConstrTree()
 {
     if (s_current == this)
         s_current = nullptr;
+    DeleteTree();                                               // lists first: they may name portals
+    for (zCPortal* portal : portals)
+        delete portal;
+    portals.clear();
     if (mesh)
         mesh->Release();
     mesh = nullptr;

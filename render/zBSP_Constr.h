@@ -19,10 +19,12 @@
 #include "zTree.h"
 
 #include <cstdint>
+#include <vector>
 
 class zCBspSector;
 class zCMesh;
 class zCPolygon;
+class zCPortal;
 struct zCMeshVertex;
 
 // One entry of a construction node's polygon list.
@@ -148,6 +150,7 @@ public:
     int                     numSplits = 0;                      // of the running build
     int                     numNodesDone = 0;                   // progress count
     int                     numLeafsPortalized = 0;
+    std::vector<zCPortal*>  portals;                            // made by Portalize, owned; deleted with the tree
 
     static zCBspConstrTree* s_current;                          // the tree being built or portalized
     static int              s_splitThreads;                     // threads of the split search; 0: every core

@@ -5,7 +5,9 @@
 //  portals its ancestors handed down; the portals in a node's list are then
 //  handed to the children, split where they cross the node's plane. A portal
 //  is listed in the two nodes it links; when it reaches a child that does
-//  not exist it is taken off every list and deleted at once.
+//  not exist it is taken off every list and deleted at once. The portals
+//  belong to the construction tree and are deleted with it: a render BSP
+//  built from a portalized tree must not outlive it.
 // ============================================================================
 #include "zBSP_Constr.h"
 
@@ -13,6 +15,7 @@
 #include "zError.h"
 #include "zPortal.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -22,10 +25,24 @@ zCMesh* ConstrMesh()
     return zCBspConstrTree::s_current ? zCBspConstrTree::s_current->mesh : nullptr;
 }
 
+zCPortal* zNewPortal()
+{
+    zCPortal* portal = new zCPortal;
+    if (zCBspConstrTree::s_current)
+        zCBspConstrTree::s_current->portals.push_back(portal);
+    return portal;
+}
+
+// Off both lists and the tree's, deleted (material and lightmap released).
 void zDeletePortal(zCPortal* portal)
 {
     portal->Detach();
-    delete portal;                                              // releases material and lightmap
+    if (zCBspConstrTree* tree = zCBspConstrTree::s_current) {
+        auto it = std::find(tree->portals.begin(), tree->portals.end(), portal);
+        if (it != tree->portals.end())
+            tree->portals.erase(it);
+    }
+    delete portal;
 }
 
 // The portal's link that held `from` now names `to`.
@@ -48,8 +65,8 @@ void zListInLinkedNodes(zCPortal* portal)
 // Both halves of a portal cut by a plane, as new portals.
 void zSplitPortalByPlane(const zCPortal* portal, const zPLANE& plane, zCPortal*& frontPart, zCPortal*& backPart)
 {
-    frontPart = new zCPortal;
-    backPart = new zCPortal;
+    frontPart = zNewPortal();
+    backPart = zNewPortal();
     portal->SplitPolygon(plane, frontPart, backPart, ConstrMesh());
 }
 
@@ -72,13 +89,13 @@ zCPortal* zCPortal::SplitPortal(zCBspConstrNode* node, zCPortal* portal)
         zCPortal* backPart;
         zSplitPortalByPlane(portal, other->polyPlane, frontPart, backPart);
         zCPortal* kept = other->frontNode == node ? frontPart : backPart;
-        delete (kept == frontPart ? backPart : frontPart);
+        zDeletePortal(kept == frontPart ? backPart : frontPart);
         if (kept->polyNumVert < 3) {
             zLOG::Report(2, 1000, "D: zBSP(zCPortal::SplitPortal): Degenerate New Portal !");
-            delete kept;
+            zDeletePortal(kept);
             continue;
         }
-        delete portal;
+        zDeletePortal(portal);
         portal = kept;
     }
     return portal;
@@ -123,11 +140,11 @@ void zCPortal::SplitPortals(zCBspConstrNode* node)
                 zCBspConstrNode* child = i == 0 ? node->front : node->back;
                 if (parts[i]->polyNumVert < 3) {
                     zLOG::Report(2, 1000, kDegenerate[i]);
-                    delete parts[i];
+                    zDeletePortal(parts[i]);
                     continue;
                 }
                 if (!child) {
-                    delete parts[i];
+                    zDeletePortal(parts[i]);
                     continue;
                 }
                 parts[i]->frontNode = portal->frontNode;
@@ -153,7 +170,7 @@ void zCBspConstrNode::PortalizeRecursive()
                 zCBspConstrTree::s_current->numLeafsPortalized++;
             continue;
         }
-        zCPortal* portal = new zCPortal;
+        zCPortal* portal = zNewPortal();
         portal->CreateFromPlane(node->plane, ConstrMesh());
         portal = zCPortal::SplitPortal(node, portal);
         zCPortal::SplitPortals(node);
@@ -237,7 +254,6 @@ void zCBspConstrTree::Portalize()
 {
     zLOG::Info("D: BSP: Portalizing BSP-Leafs...");
     numLeafsPortalized = 0;
-    zCBspConstrTree* saved = s_current;
     s_current = this;
     PortalizeRecursive();
     zLOG::Info(zTEXT("D: BSP: * Num Portals: ") + zTEXT(CheckPortals()));
@@ -245,5 +261,5 @@ void zCBspConstrTree::Portalize()
     zLOG::Info(zTEXT("D: BSP: * Num Portals: ") + zTEXT(CheckPortals()));
     zLOG::Info(zTEXT("D: BSP: * Num Nodes: ") + zTEXT(CountNodes()) + ", Leafs: " + zTEXT(numLeafsPortalized));
     zLOG::Info("D: BSP: ... Finished Portalizing.");
-    s_current = saved ? saved : this;
+    s_current = this;
 }

@@ -70,8 +70,9 @@ TEST_F(zCBspLodTest, ANodeAboveTwoLeafsGetsReducedPolygonsAndKeepsItsBorder)
     const std::set<const zCMeshVertex*> used = Corners(tree);
     for (int i = 0; i < tree.mesh->numVert; i++) {
         const zVEC3& p = tree.mesh->vertList[i]->position;
-        if (p.x == 0 || p.x == 5000 || p.z == 0 || p.z == 5000)
+        if (p.x == 0 || p.x == 5000 || p.z == 0 || p.z == 5000) {
             EXPECT_TRUE(used.count(tree.mesh->vertList[i])) << p.x << " " << p.z;
+        }
     }
     EXPECT_EQ(tree.front->numPolys + tree.back->numPolys, int(polys.size()));   // the leafs keep theirs
 }

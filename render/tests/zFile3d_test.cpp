@@ -113,7 +113,7 @@ TEST(zCFile3DSWeld, PicksTheSameVertexAsTheLinearSearch)
     std::vector<z3dsFace> faces;
     for (int i = 0; i < 600; i++)
         verts.push_back({cell(rng) * 0.01f + jitter(rng), cell(rng) * 0.01f, 0.005f * cell(rng) + jitter(rng)});
-    for (uint16_t i = 0; i + 2 < verts.size(); i += 3)
+    for (uint16_t i = 0; size_t(i) + 2 < verts.size(); i += 3)
         faces.push_back({i, uint16_t(i + 1), uint16_t(i + 2)});
     f.Begin(z3DS_MAIN).Begin(z3DS_OBJECT_MESH).Material("W", 1, 1, 1).Object("A", verts, faces, "W").End().End();
 
