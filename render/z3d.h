@@ -126,7 +126,10 @@ public:
                                                                 // each (cubic): the reference for tests
     void            ComputeVertexNormals(int mode);             // 0 by material, 1 smooth, 2 flat; neighbours
                                                                 // are this mesh's polygons
-    void            CheckForMaterials();                        // Fatal for a non-portal polygon without material
+    void            CheckForMaterials();
+    // Level of detail (zBSP_LOD.cpp): the set reduced by collapsing edges;
+    // changed polygons are new copies in this mesh (flag 0x10)
+    void            SimplifyPolys(const zCArray<zCPolygon*>& in, zCArray<zCPolygon*>& out);                        // Fatal for a non-portal polygon without material
 
     // Loading by name: shared, else the cache, else the source imported (and
     // cached). One reference for the caller; null when nothing was found.

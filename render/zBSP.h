@@ -227,7 +227,7 @@ public:
 
     // ---- rendering (zBSP_Render.cpp, zBSP_Build.cpp) ----
     void            ActivateThroughPortal(const zAABB2D& box, zCBspSector* from);  // visited this frame
-    void            RenderSector();                             // once per frame
+    void            Render();                                   // once per frame: its polygons, fading portals
     void            CalcCenterByPortals();                      // zero without portals
 };
 
@@ -318,6 +318,8 @@ public:
     void            SortLeafPolys(zCBspTreeNodeBase* root);     // plain, then portals, then sector polygons
     void            TakeSectors(zCBspConstrTree* constrTree);   // outdoor: the sectors move over
     void            MarkOccluders();                            // outdoor: occluder bits of the mesh
+    int             FindLeaks(zCArray<zCPolygon*>& leakPolys);  // indoor: 1 when polygons open onto a leaf
+                                                                // (they get one new green material)
 
     void            Render();                                   // through zCRenderCamera::activeCam
     void            RenderVobList();                            // the gathered vobs, each in its own space

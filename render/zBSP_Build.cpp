@@ -300,19 +300,6 @@ void zCBspTree::SortLeafPolys(zCBspTreeNodeBase* root)
     (void)root;
 }
 
-// The sectors move over; filling their leafs and portals is the sector code's.
-void zCBspTree::TakeSectors(zCBspConstrTree* constrTree)
-{
-    for (int i = 0; i < constrTree->sectorList.GetNumInArray(); i++)
-        sectorList.Append(constrTree->sectorList[i]);
-    constrTree->sectorList.numInArray = 0;
-}
-
-// Occluder marks are set by the occluder pass; until it runs they stay as built.
-void zCBspTree::MarkOccluders()
-{
-}
-
 // The mean of the portals' centres; a sector without portals sits at the origin.
 void zCBspSector::CalcCenterByPortals()
 {

@@ -463,6 +463,21 @@ const zTPortalFade s_portalFade[4] = {
     {0, 16000000.0f, -1.0f, 0.0f},                              // always opaque
 };
 
+// The portal's fade by its kind and the camera's squared distance to its
+// reference point: alpha (rounded) and whether it may be looked through.
+int zPortalFade(const zCPolygon* poly, bool& open)
+{
+    const zTPortalFade& fade = s_portalFade[poly->GetPortalKind()];
+    zVEC3 ref = poly->vertex[0]->position;
+    if (fade.refMid && poly->polyNumVert > 2)
+        ref = (ref + poly->vertex[2]->position) * 0.5f;
+    const float d2 = (zCRenderCamera::activeCamPos - ref).LengthSquared();
+    open = d2 <= fade.farDist;
+    if (fade.nearDist >= 0.0f && open)
+        return d2 < fade.nearDist ? 0 : std::clamp(zFloatToIntRound((d2 - fade.nearDist) * fade.scale), 0, 255);
+    return 255;
+}
+
 } // namespace
 
 void zCBspTreeLeaf::RenderPortal(zCPolygon* poly, int clipFlags)
@@ -479,18 +494,11 @@ void zCBspTreeLeaf::RenderPortal(zCPolygon* poly, int clipFlags)
         return;
     if (!(zCRenderCamera::activeCamPos * poly->polyPlane.normal > poly->polyPlane.distance))
         return;
-    const int kind = poly->GetPortalKind();
-    const zTPortalFade& fade = s_portalFade[kind];
-    zVEC3 ref = poly->vertex[0]->position;
-    if (fade.refMid && poly->polyNumVert > 2)
-        ref = (ref + poly->vertex[2]->position) * 0.5f;
-    const float d2 = (zCRenderCamera::activeCamPos - ref).LengthSquared();
-    int alpha = 255;
-    if (fade.nearDist >= 0.0f && d2 <= fade.farDist)
-        alpha = d2 < fade.nearDist ? 0 : std::clamp(zFloatToIntRound((d2 - fade.nearDist) * fade.scale), 0, 255);
+    bool open = false;
+    const int alpha = zPortalFade(poly, open);
     mat->color.alpha = uint8_t(alpha);
 
-    if (d2 > fade.farDist) {                                    // too far to look through: an opaque wall
+    if (!open) {                                    // too far to look through: an opaque wall
         mat->alphaFunc = zRND_ALPHA_FUNC_NONE;
         poly->renderStamp = zCBspTree::s_renderFrame - 1;
         const uint8_t flags = poly->flags;
@@ -534,34 +542,118 @@ void zCBspTreeLeaf::RenderPolysOutdoor(zCBspTreeNodeBase* node, int clipFlags)
 }
 
 // ============================================================================
-//  The sector pass: what the outdoor walk needs of it
+//  The sector pass
+//
+//  A sector is activated through the portals that lead into it; its screen
+//  box is narrowed portal by portal. Portal decisions are made once per
+//  frame, on the first visit; a later visit only widens the box and goes on
+//  through the portals found open. A later visit whose box adds nothing to
+//  what the sector already received goes no further, so that a ring of
+//  sectors cannot be walked round for ever.
 // ============================================================================
-void zCBspSector::ActivateThroughPortal(const zAABB2D& box, zCBspSector* /*from*/)
+namespace {
+
+void zUniteBox(zAABB2D& box, const zAABB2D& other)
 {
-    S().numSectorsVisited++;
-    if (activated != zCBspTree::s_renderFrame) {
-        activated = zCBspTree::s_renderFrame;
-        S().activatedSectors.Append(this);
-        activePortal = box;
-        return;
-    }
-    activePortal.mins.x = std::min(activePortal.mins.x, box.mins.x);
-    activePortal.mins.y = std::min(activePortal.mins.y, box.mins.y);
-    activePortal.maxs.x = std::max(activePortal.maxs.x, box.maxs.x);
-    activePortal.maxs.y = std::max(activePortal.maxs.y, box.maxs.y);
+    box.mins.x = std::min(box.mins.x, other.mins.x);
+    box.mins.y = std::min(box.mins.y, other.mins.y);
+    box.maxs.x = std::max(box.maxs.x, other.maxs.x);
+    box.maxs.y = std::max(box.maxs.y, other.maxs.y);
 }
 
-void zCBspSector::RenderSector()
+bool zBoxHolds(const zAABB2D& box, const zAABB2D& other)
+{
+    return other.mins.x >= box.mins.x && other.mins.y >= box.mins.y && other.maxs.x <= box.maxs.x && other.maxs.y <= box.maxs.y;
+}
+
+} // namespace
+
+void zCBspSector::ActivateThroughPortal(const zAABB2D& box, zCBspSector* from)
+{
+    S().numSectorsVisited++;
+    const bool firstVisit = activated != zCBspTree::s_renderFrame;
+    if (firstVisit) {
+        activated = zCBspTree::s_renderFrame;
+        S().activatedSectors.Append(this);
+        sectorPortalInfo.numInArray = 0;
+        for (int i = 0; i < sectorPortals.GetNumInArray(); i++)
+            sectorPortalInfo.Append(zTBspPortalInfo());
+        activePortal = box;
+    } else {
+        if (zBoxHolds(activePortal, box))
+            return;                                             // nothing new to see through this sector
+        zUniteBox(activePortal, box);
+    }
+
+    for (int i = 0; i < sectorPortals.GetNumInArray() && i < sectorPortalInfo.GetNumInArray(); i++) {
+        zCPolygon* portal = sectorPortals[i];
+        zCMaterial* mat = portal ? portal->material : nullptr;
+        if (!mat || !mat->bspSectorFront || portal->polyNumVert == 0)
+            continue;
+        zTBspPortalInfo& info = sectorPortalInfo[i];
+        if (firstVisit) {
+            bool open = false;
+            int alpha = 0;
+            if (zCRenderCamera::activeCamPos * portal->polyPlane.normal > portal->polyPlane.distance
+                && portal->ClipToFrustum(15)) {
+                alpha = zPortalFade(portal, open);
+                mat->color.alpha = uint8_t(alpha);
+            }
+            info.visible = open ? 1 : 0;
+            info.alpha = uint8_t(alpha);
+            if (!open && alpha < 2)
+                continue;
+            zCBspTree::TransformPoly(portal);                   // drawn, or looked through, this frame
+            if (!open)
+                continue;
+        } else if (!info.visible) {
+            continue;
+        }
+        zAABB2D portalBox;
+        portal->GetScreenBBox2D(portalBox);
+        if (portalBox.Classify(box) == zBOX2D_OUTSIDE)
+            continue;
+        portalBox.ClipToBBox2D(box);
+        if (!mat->bspSectorBack)
+            zCBspTree::s_horizon.spanList.Append(portalBox);
+        else if (mat->bspSectorBack != from)
+            mat->bspSectorBack->ActivateThroughPortal(portalBox, this);
+    }
+}
+
+void zCBspSector::Render()
 {
     if (rendered == zCBspTree::s_renderFrame)
         return;
     rendered = zCBspTree::s_renderFrame;
     S().numSectorsRendered++;
+    const zCRenderCamera* cam = zCRenderCamera::activeCam;
+    for (int l = 0; l < sectorLeafs.GetNumInArray(); l++) {
+        zCBspTreeLeaf* leaf = sectorLeafs[l];
+        int clip = 63;
+        if (!leaf || (cam && cam->ClassifyBBox3D(leaf->bbox3D, clip) == 1))
+            continue;
+        zCBspTreeLeaf::CollectLights(leaf);
+        zCBspTreeLeaf::CollectVobsInSector(leaf, this, activePortal);
+        for (int i = leaf->numPolys - 1; i >= 0; i--) {
+            zCPolygon* poly = leaf->polyList[i];
+            if (!poly || !(poly->flags & 8) || poly->GetPortalKind() != 0)
+                break;                                          // sector polygons stand at the end
+            if (poly->material && poly->material->bspSectorFront == this)
+                zCBspTree::RenderPoly(poly, 15);
+        }
+    }
+    for (int i = 0; i < sectorPortals.GetNumInArray() && i < sectorPortalInfo.GetNumInArray(); i++) {
+        if (sectorPortalInfo[i].alpha <= 1 || !sectorPortals[i]->material)
+            continue;
+        sectorPortals[i]->material->color.alpha = sectorPortalInfo[i].alpha;
+        zrenderer->DrawPoly(sectorPortals[i]);
+    }
 }
 
 void zCBspTree::RenderActivatedSectors()
 {
     for (int i = 0; i < S().activatedSectors.GetNumInArray(); i++)
-        S().activatedSectors[i]->RenderSector();
+        S().activatedSectors[i]->Render();
     S().activatedSectors.numInArray = 0;
 }

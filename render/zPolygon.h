@@ -118,7 +118,9 @@ public:
     bool            CheckRayPolyIntersection(const zVEC3& start, const zVEC3& dir, zVEC3& hit, float& t) const; // either side
     bool            CheckBBoxIntersection(const zAABB3D& box) const;
     bool            CheckSphereIntersection(const zSPHERE3D& sphere) const;  // touching counts
-    bool            IsPointInside2D(const zVEC3& hit) const;    // in the projection along the dominant axis
+    bool            IsPointInside2D(const zVEC3& hit) const;
+    int             OverlapsXZ(const zCPolygon* other) const;  // 1 when this one, seen from above, overlaps
+                                                                // the other (zBSP_Occluders.cpp)    // in the projection along the dominant axis
 
     // ---- Clipping (per frame) ----
     static void     ResetClipPools();

@@ -12,6 +12,7 @@
 
 #include "zPolygon.h"
 
+class zCBspConstrNode;
 class zCMesh;
 
 class zCPortal : public zCPolygon {
@@ -21,6 +22,12 @@ public:
     void            CreateFromPlane(const zPLANE& plane, zCMesh* mesh); // a 20000-unit square on the plane;
                                                                 // corners owned by `mesh` (see zBspAddVertex)
     void            Detach();                                   // off the lists of both construction nodes
+
+    // Portalizing (zBSP_Portalize.cpp); `node` is a construction node.
+    static zCPortal* SplitPortal(zCBspConstrNode* node, zCPortal* newPortal);  // clipped by the portals in
+                                                                // the node's list; may be a new object
+    static void     SplitPortals(zCBspConstrNode* node);        // the node's portals handed to its children
+    static zCPortal* AsPortal(zCPolygon* poly);                 // the portal object, or null
 
     static zCMaterial* GetDummyMaterial();                      // made once, never released
 
