@@ -5,6 +5,7 @@
 #include "zView.h"
 
 #include "zCamera.h"
+#include "zConsole.h"
 #include "zFont.h"
 #include "zGrafix.h"
 #include "zRenderer.h"
@@ -43,6 +44,9 @@ void zCView::StartupViews()
 {
     if (!zCFontSet::s_fontSet)
         zCFontSet::s_fontSet = new zCFontSet;
+    zcon.SetPosition(0, 0);
+    zcon.SetDimension(zVIEW_VIRTUAL - 1, 1500);
+    zcon.SetAutoCompletion(1);
     InitVideoInput();
 }
 
@@ -165,6 +169,7 @@ void zCView::InstallCameraCalls()
 
 void zCView::ResetState()
 {
+    ResetInputState();
     delete s_screen;
     s_screen = nullptr;
     s_focus = nullptr;
