@@ -8,6 +8,7 @@
 #include "zError.h"
 #include "zMenu_Item.h"
 #include "zParser.h"
+#include "zView.h"
 #include "zWorldServices.h"
 
 #include <algorithm>
@@ -132,6 +133,14 @@ zCMenu::zCMenu()
 
 zCMenu::~zCMenu()
 {
+    // A menu deleted with its screen open takes its window down first.
+    if (window) {
+        window->SetInputHandler(nullptr);
+        for (zCMenuItem* item : items)
+            item->RemoveFromWindow();
+        delete window;
+        window = nullptr;
+    }
     for (zCMenuItem* item : items)
         item->Release();
     items.clear();

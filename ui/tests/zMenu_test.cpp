@@ -264,6 +264,17 @@ TEST_F(zMenu, SubMenuClosingItsCallerLetsItReopenAfterwards)
     sub->ScreenDone();
 }
 
+TEST_F(zMenu, DeletingAMenuWithItsScreenOpenTakesItsWindowDown)
+{
+    Start(kRunScript);
+    zCMenu* m = zCMenu::Create("M_RUN");
+    m->ScreenInit();
+    ASSERT_EQ(zCView::s_screen->GetLastChild(), m->GetWindow());
+    delete m;
+    EXPECT_EQ(zCView::s_screen->GetFirstChild(), nullptr);
+    EXPECT_EQ(zCMenuItem::GetRegistryCount(), 0);
+}
+
 TEST_F(zMenu, TheTimerFiresWithoutKeys)
 {
     Start(kRunScript);
