@@ -62,6 +62,7 @@ protected:
         memset(WinKeyState, 0, sizeof(WinKeyState));
     }
 
+public:
     static void Press(int usage)
     {
         hostInjectKey(usage, TRUE);

@@ -153,7 +153,15 @@ TEST_F(zInput, ClickOnAChildRaisesItAndItsBoxAndReachesTheChildOrElseTheBox)
 
 // Mouse records straight into the framework's queue (client pixels, MK_
 // button flags), each taken by the pump before the next: a drag's moves and
-// a held button's moves need the buttons reported with them.
+// a held button's moves need the buttons reported with them. The host's
+// cursor is put into the window first (CursorIn): with it outside, the
+// framework adds a record of its own for the pointer having left.
+void CursorIn(const zCView& v)
+{
+    zInputTest::MoveTo(v, 1, 1);
+    zInputTest::Pump();
+}
+
 void Mouse(WPARAM buttons, const zCView& v, int dx, int dy)
 {
     int x, y;
@@ -170,6 +178,7 @@ TEST_F(zInput, RightDragMovesOnlyDraggableViewsAndReleaseEndsIt)
     loose.SetFlags(zVIEW_DRAGGABLE);
     zCView::s_screen->InsertChild(&fixed);
     zCView::s_screen->InsertChild(&loose);
+    CursorIn(fixed);
     zCRecordingCallback cb(0);
     cb.SetEnableHandler(1);
     for (zCView* v : {&fixed, &loose}) {
@@ -199,6 +208,7 @@ TEST_F(zInput, HeldMiddleButtonFiresAtItsFirstEventThenEverySecond)
     UpInput();
     zCView box(0, 0, 8191, 8191, zVIEW_BUFFERED);
     zCView::s_screen->InsertChild(&box);
+    CursorIn(box);
     zCRecordingCallback cb(1);
     cb.SetEnableHandler(1);
     Mouse(MK_LBUTTON, box, 10, 10);                 // gives the target
