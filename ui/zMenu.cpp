@@ -125,9 +125,14 @@ void zMenuPopActive(zCMenu* menu)
 }
 
 // ---- A menu ---------------------------------------------------------------------------------------------------------
+// A menu without a script instance keeps these: an empty window at (0, 0).
 zCMenu::zCMenu()
 {
+    block.windowX = block.windowY = block.windowWidth = block.windowHeight = 0;
+    block.openScale = 0.0f;
+    block.windowAlpha = 0;
     block.timerInterval = 0;
+    block.menuFlags = 0;
     block.initialItem = 1;
 }
 

@@ -17,6 +17,7 @@
 #include "winInput.h"
 
 #include <algorithm>
+#include <cstdint>
 
 void zMenuPushActive(zCMenu* menu);
 void zMenuPopActive(zCMenu* menu);
@@ -112,10 +113,12 @@ void zCMenu::ApplyWindowOpening()
 {
     if (!window)
         return;
+    // Truncated like an int cast, but script values of any size stay in range.
+    auto toInt = [](float v) { return v == v ? int(std::clamp(v, -2.0e9f, 2.0e9f)) : 0; };
     const float s = block.openScale, f = openFraction;
     const float w = float(block.windowWidth), h = float(block.windowHeight);
-    window->SetAlpha(int(float(block.windowAlpha) * f));
-    window->SetSize(int(w * s + (w - w * s) * f), int(h * s + (h - h * s) * f));
+    window->SetAlpha(toInt(float(block.windowAlpha) * f));
+    window->SetSize(toInt(w * s + (w - w * s) * f), toInt(h * s + (h - h * s) * f));
 }
 
 void zCMenu::ScreenInit()
@@ -126,8 +129,12 @@ void zCMenu::ScreenInit()
     zconfig.ChangeDir(zDIR_TEX_DESKTOP);
     winClearCharQueue();
     zCView::FlushKeyEvents();
-    window = new zCViewWindow(block.windowX, block.windowY, block.windowX + block.windowWidth,
-                              block.windowY + block.windowHeight, zVIEW_BUFFERED);
+    // Script values of any size: the far corner is taken in 64 bits and clamped.
+    auto farEdge = [](int from, int size) {
+        return int(std::clamp<int64_t>(int64_t(from) + size, INT32_MIN, INT32_MAX));
+    };
+    window = new zCViewWindow(block.windowX, block.windowY, farEdge(block.windowX, block.windowWidth),
+                              farEdge(block.windowY, block.windowHeight), zVIEW_BUFFERED);
     if (zCView::s_screen)
         zCView::s_screen->InsertChild(window);
     if (!block.backgroundPicture.Get().empty()) {
