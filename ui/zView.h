@@ -191,6 +191,22 @@ public:
     static void     InstallCameraCalls();                               // the camera's view call table
     static void     ResetState();                                       // tests: globals back to start
 
+    // ---- Input (zInput.cpp) ----------------------------------------------------------------------------------
+    void            SetKeyHandler(int (*func)(int key)) { keyFunc = func; }
+    void            SetInputHandler(zCInputCallback* handler) { inputHandler = handler; }
+    zCInputCallback* GetInputHandler() const { return inputHandler; }
+    int             (*GetKeyHandler() const)(int) { return keyFunc; }
+    int             HandleKey(int key);                                 // input handler, else key function; else 0
+    int             DispatchKey(int key);                               // children last to first, then this; 1 consumed
+    static void     PollInput();                                        // the per-frame pump
+    static void     FlushKeyEvents();                                   // the framework's key queue emptied
+    zTEXT           InputText(int maxLength, const zTEXT& initial);     // modal line input, printed centred
+    static void     CreateYesNoDialog();                                // the yes/no box; not inserted
+    static zCView*  s_yesNoBox;                                         // and its two buttons, made by it
+    static zCView*  s_yesButton;
+    static zCView*  s_noButton;
+    static void     ResetInputState();                                  // tests: pump state back to start
+
     // ---- Read by drawing, input and tests -----------------------------------------------------------------
     int             GetMode() const { return mode; }
     int             GetFlags() const { return flags; }
@@ -199,6 +215,8 @@ public:
     zCView*         GetFirstChild() const { return firstChild; }
     zCView*         GetLastChild() const { return lastChild; }
     zCView*         GetNextSibling() const { return nextSibling; }
+    zCView*         GetPrevSibling() const { return prevSibling; }
+    zCView*         GetNextInViewList() const { return nextView; }
     int             GetPixelWidth() const { return pixelWidth; }
     int             GetPixelHeight() const { return pixelHeight; }
     int             GetPitch() const { return pitch; }

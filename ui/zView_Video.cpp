@@ -5,6 +5,7 @@
 #include "zView.h"
 
 #include "zCamera.h"
+#include "zConsole.h"
 #include "zFont.h"
 #include "zGrafix.h"
 #include "zRenderer.h"
@@ -44,6 +45,9 @@ void zCView::StartupViews()
 {
     if (!zCFontSet::s_fontSet)
         zCFontSet::s_fontSet = new zCFontSet;
+    zcon.SetPosition(0, 0);
+    zcon.SetDimension(zVIEW_VIRTUAL - 1, 1500);
+    zcon.SetAutoCompletion(1);
     InitVideoInput();
 }
 
@@ -170,6 +174,7 @@ void zCView::InstallCameraCalls()
 
 void zCView::ResetState()
 {
+    ResetInputState();
     delete s_screen;
     s_screen = nullptr;
     s_focus = nullptr;
