@@ -356,10 +356,6 @@ TEST_F(z3dsExport, TheImporterReadsBackThePositionsAndV)
     zCFile3DS::Save3dsFile("BACK.3DS", mesh);
     zCMesh* back = new zCMesh;
     zCFile3DS::Load3DS("BACK.3DS", back);
-    if (back->numPoly == 0) {
-        back->Release();
-        GTEST_SKIP() << "the 3DS importer reads nothing yet";
-    }
     ASSERT_EQ(back->numPoly, 1);
     const zCPolygon* poly = back->polyList[0];
     const zCPolygon* original = mesh->polyList[0];
