@@ -204,6 +204,10 @@ FxBool zCGlideBoard::LfbLock(FxI32 type, FxI32 buffer, FxI32 writeMode, FxI32 or
                 continue;
             }
             const FxU16* color = IsAux(buffer) ? nullptr : target + (size_t)src * width;
+            if (writeMode == GR_LFBWRITEMODE_565 && color) {     // the buffer's own format: the row as it is
+                std::memcpy(row, color, rowBytes);
+                continue;
+            }
             const FxU16* aux = numAux ? auxBuffer.data() + (size_t)src * width : nullptr;
             for (int x = 0; x < width; ++x)
                 Store(row + (size_t)x * lock.bytesPerPixel, lock.bytesPerPixel,
@@ -235,6 +239,8 @@ void zCGlideBoard::FinishWriteLock(zTLock& lock)
         const int dy = lock.origin == GR_ORIGIN_LOWER_LEFT ? height - 1 - y : y;
         const FxU8* now = lock.shadow.data() + (size_t)y * width * bpp;
         const FxU8* was = lock.before.data() + (size_t)y * width * bpp;
+        if (std::memcmp(now, was, (size_t)width * bpp) == 0)   // most rows of a small write are untouched
+            continue;
         for (int x = 0; x < width; ++x) {
             const FxU32 v = Load(now + (size_t)x * bpp, bpp);
             if (v == Load(was + (size_t)x * bpp, bpp))
