@@ -5,16 +5,20 @@
 //  rest is the world file, BINARY or ASCII as its header says. The world
 //  starts with a few vobs of its own so that the modes that keep or delete
 //  vobs have something to work on. Afterwards the tree is walked, dumped and
-//  the world deleted: whatever was read must be a consistent tree.
+//  the world deleted: whatever was read must be a consistent tree. A Fatal
+//  report of the BSP block reader (a chunk of another version) returns here
+//  (the block is then refused like any other damage).
 // ============================================================================
 #include "zWorldFuzz.h"
 
+#include "zError.h"
 #include "zVob.h"
 #include "zWorld.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     zWorldFuzzInit("worldarcfuzz");
+    zLOG::exitCallback = nullptr;
     return 0;
 }
 
