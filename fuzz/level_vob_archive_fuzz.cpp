@@ -72,19 +72,6 @@ zCVob* MakeSample(int kind)
     }
 }
 
-std::string ReadFile(const char* name)
-{
-    std::string bytes;
-    if (FILE* f = fopen(name, "rb")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-            bytes.append(buffer, n);
-        fclose(f);
-    }
-    return bytes;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -119,20 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         delete sample;
     }
-    std::string bytes = ReadFile("FUZZ.ARC");
+    std::string bytes = zWorldFuzzReadFile("FUZZ.ARC");
     if (data[0] & 0x80) {
         // The header stays (it names the mode); the body is the input.
         const size_t headerEnd = bytes.find("END\n");
         bytes.resize(headerEnd == std::string::npos ? 0 : headerEnd + 4);
         bytes.append(reinterpret_cast<const char*>(data + 1), size - 1);
     } else {
-        for (size_t i = 1; i + 2 < size && !bytes.empty(); i += 3) {
-            const size_t pos = (size_t(data[i]) | size_t(data[i + 1]) << 8) % bytes.size();
-            if (data[i] == 0 && data[i + 1] == 0)
-                bytes.resize(size_t(data[i + 2]) * 4 % (bytes.size() + 1));
-            else
-                bytes[pos] = char(data[i + 2]);
-        }
+        zWorldFuzzEditBytes(bytes, data + 1, size - 1);
     }
     zWorldFuzzWriteFile("FUZZ.ARC", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 inline void zWorldFuzzInit(const char* scratchPrefix)
@@ -38,6 +39,33 @@ inline void zWorldFuzzWriteFile(const char* name, const uint8_t* data, size_t si
         abort();
     fwrite(data, 1, size, f);
     fclose(f);
+}
+
+// A file's bytes; empty when it is missing.
+inline std::string zWorldFuzzReadFile(const char* name)
+{
+    std::string bytes;
+    if (FILE* f = fopen(name, "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+            bytes.append(buffer, n);
+        fclose(f);
+    }
+    return bytes;
+}
+
+// Edits written bytes by the input: triples of a 16-bit position and a byte;
+// position 0 cuts the bytes (at 4 times the byte, wrapped) instead.
+inline void zWorldFuzzEditBytes(std::string& bytes, const uint8_t* data, size_t size)
+{
+    for (size_t i = 0; i + 2 < size && !bytes.empty(); i += 3) {
+        const size_t pos = (size_t(data[i]) | size_t(data[i + 1]) << 8) % bytes.size();
+        if (data[i] == 0 && data[i + 1] == 0)
+            bytes.resize(size_t(data[i + 2]) * 4 % (bytes.size() + 1));
+        else
+            bytes[pos] = char(data[i + 2]);
+    }
 }
 
 // A world with a vob and its child, so that the load modes that keep or

@@ -90,6 +90,12 @@ public:
     // world does on construction.
     static void     InstallLevelVobCalls();
 
+    // Light presets (zVobLightPreset.h). Applying copies the settings of the
+    // first preset of exactly that name (case counts); the boxes, the BSP
+    // filing and lightPresetInUse stay: SetLightRange refiles when needed.
+    static void     LoadLightPresets();                         // engine start-up; a missing file keeps the list
+    void            ApplyLightPreset(const zTEXT& name);        // empty or unknown name: nothing
+
     zCVobLightSettings lightData;
     zTEXT           lightPresetInUse;                           // archived, not applied on reading
 };

@@ -8,6 +8,7 @@
 #include "zMover.h"
 #include "zVobLevelCompo.h"
 #include "zVobLight.h"
+#include "zVobLightPreset.h"
 #include "zVobMisc.h"
 #include "zVobSound.h"
 #include "zVobWaypoint.h"
@@ -26,6 +27,7 @@ const zTClassEntry kWorldClasses[] = {
     zCLASS_ENTRY(zCVobSoundDaytime, zCVobSound, 0),
     zCLASS_ENTRY(zCVobLight, zCVob, 0),
     zCLASS_ENTRY(zCVobLevelCompo, zCVob, 0),
+    zCLASS_ENTRY(zCVobLightPreset, zCObject, 0),
     zCLASS_ENTRY(zCTrigger, zCVob, 0),
     zCLASS_ENTRY(zCMover, zCTrigger, 0),
     zCLASS_ENTRY(zCTriggerTeleport, zCTrigger, 0),
