@@ -178,14 +178,14 @@ void zCVobLightSettings::Archive(zCArchiver& arc)
     arc.WriteBool("lightStatic", lightStatic);
     arc.WriteEnum("lightQuality", kQualityChoices, lightQuality);
     arc.WriteWord("lensflareFXNo", uint16_t(lensflareFXNo));
-    arc.WriteGroupBegin("Light Animation");
+    arc.WriteGroupBegin("LightAnimation");
     arc.WriteString("rangeAniScale", GetRangeAniScaleText());
     arc.WriteFloat("rangeAniFPS", rangeAniFPS * 1000.0f);
     arc.WriteBool("rangeAniSmooth", rangeAniSmooth);
     arc.WriteString("colorAniList", GetColorAniListText('(', ')'));
     arc.WriteFloat("colorAniFPS", colorAniFPS * 1000.0f);
     arc.WriteBool("colorAniSmooth", colorAniSmooth);
-    arc.WriteGroupEnd("Light Animation");
+    arc.WriteGroupEnd("LightAnimation");
 }
 
 void zCVobLightSettings::Unarchive(zCArchiver& arc)

@@ -164,7 +164,9 @@ protected:
     {
         zCArchiver out;
         EXPECT_TRUE(out.OpenWriteFile(zTEXT("LEVELVOB.ARC"), mode, saveGame));
+        zCLogRecorder written;
         out.WriteObject(object);
+        EXPECT_FALSE(written.Contains("cannot be read back"));      // every entry and group marker is written
         EXPECT_EQ(out.Close(), 1);
         if (text)
             *text = dir.ReadAll("LEVELVOB.ARC");
