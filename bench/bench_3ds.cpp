@@ -8,6 +8,7 @@
 //  ratio_vs_assimp is our time over assimp's.
 // ============================================================================
 #include "z3d.h"
+#include "zBenchAssimp.h"
 #include "zBenchTime.h"
 #include "zError.h"
 #include "zFile3d.h"
@@ -87,28 +88,6 @@ bool zWriteTerrain(const std::string& path, int triangles)
     return bool(out);
 }
 
-struct zTAssimpImport {
-    struct Mesh { unsigned int primitiveTypes, numVertices, numFaces; };
-    struct Scene { unsigned int flags; const void* rootNode; unsigned int numMeshes; const Mesh* const* meshes; };
-    const Scene* (*import)(const char*, unsigned int) = nullptr;
-    void (*release)(const Scene*) = nullptr;
-
-    static const zTAssimpImport& Get()
-    {
-        static const zTAssimpImport api = [] {
-            zTAssimpImport a;
-            if (void* lib = dlopen("libassimp.so.5", RTLD_NOW | RTLD_LOCAL)) {
-                a.import = reinterpret_cast<const Scene* (*)(const char*, unsigned int)>(dlsym(lib, "aiImportFile"));
-                a.release = reinterpret_cast<void (*)(const Scene*)>(dlsym(lib, "aiReleaseImport"));
-                if (!a.release)
-                    a.import = nullptr;
-            }
-            return a;
-        }();
-        return api;
-    }
-};
-
 constexpr unsigned int zAI_JOIN_IDENTICAL_VERTICES = 0x2;
 
 void BM_Import3DS(benchmark::State& state)
@@ -136,11 +115,11 @@ void BM_Import3DS(benchmark::State& state)
         own();
     state.SetItemsProcessed(state.iterations() * polys);
     state.counters["vertices"] = verts;
-    const zTAssimpImport& ai = zTAssimpImport::Get();
+    const zTAssimp& ai = zTAssimp::Get();
     if (ai.import) {
         unsigned int faces = 0;
         const double peer = zBenchSecondsPerCall([&] {
-            const zTAssimpImport::Scene* scene = ai.import(path.c_str(), zAI_JOIN_IDENTICAL_VERTICES);
+            const zTAssimp::Scene* scene = ai.import(path.c_str(), zAI_JOIN_IDENTICAL_VERTICES);
             faces = 0;
             for (unsigned int i = 0; scene && i < scene->numMeshes; i++)
                 faces += scene->meshes[i]->numFaces;

@@ -12,6 +12,7 @@
 #include "zDisk.h"
 #include "zError.h"
 #include "zFileBin.h"
+#include "zBenchAssimp.h"
 #include "zBenchTime.h"
 #include "zMaterial.h"
 
@@ -80,31 +81,6 @@ private:
             bytes[at + 2 + i] = static_cast<uint8_t>(length >> (8 * i));
     }
     std::vector<uint8_t> bytes;
-};
-
-// assimp's C entry points, when the library is there, and the first members
-// of its scene and mesh (as its C headers lay them out).
-struct zTAssimp {
-    struct Mesh { unsigned int primitiveTypes, numVertices, numFaces; };
-    struct Scene { unsigned int flags; const void* rootNode; unsigned int numMeshes; const Mesh* const* meshes; };
-
-    const Scene* (*import)(const char* file, unsigned int flags) = nullptr;
-    void         (*release)(const Scene* scene) = nullptr;
-
-    static const zTAssimp& Get()
-    {
-        static const zTAssimp api = [] {
-            zTAssimp a;
-            if (void* lib = dlopen("libassimp.so.5", RTLD_NOW | RTLD_LOCAL)) {
-                a.import = reinterpret_cast<const Scene* (*)(const char*, unsigned int)>(dlsym(lib, "aiImportFile"));
-                a.release = reinterpret_cast<void (*)(const Scene*)>(dlsym(lib, "aiReleaseImport"));
-                if (!a.release)
-                    a.import = nullptr;
-            }
-            return a;
-        }();
-        return api;
-    }
 };
 
 void BM_MeshLoadMSH(benchmark::State& state)

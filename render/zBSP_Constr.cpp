@@ -203,21 +203,26 @@ void zCBspConstrNode::CalcBBox()
                 bbox3D.AddPoint(e->poly->vertex[i]->position);
 }
 
-void zCBspConstrNode::CalcBBoxes()
+std::vector<zCBspConstrNode*> zCBspConstrNode::CollectChildrenFirst()
 {
-    // Parents before children on the way down, so the reverse order has
-    // every child done before its parent.
+    // Parents before children on the way down; reversed, every child comes
+    // before its parent.
     std::vector<zCBspConstrNode*> order;
     std::vector<zCBspConstrNode*> stack{this};
     while (!stack.empty()) {
         zCBspConstrNode* node = stack.back();
         stack.pop_back();
         order.push_back(node);
-        if (node->back) stack.push_back(node->back);
         if (node->front) stack.push_back(node->front);
+        if (node->back) stack.push_back(node->back);
     }
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        zCBspConstrNode* node = *it;
+    std::reverse(order.begin(), order.end());
+    return order;
+}
+
+void zCBspConstrNode::CalcBBoxes()
+{
+    for (zCBspConstrNode* node : CollectChildrenFirst()) {
         node->CalcBBox();
         if (node->front) node->bbox3D.Union(node->front->bbox3D);
         if (node->back) node->bbox3D.Union(node->back->bbox3D);

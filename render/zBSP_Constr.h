@@ -66,6 +66,9 @@ public:
     void                    GetDepthStats(int& minDepth, int& maxDepth, int& avgDepth) const;  // root depth 0
     void                    CalcBBox();                         // over the list's polygons; empty list: empty box
     void                    CalcBBoxes();                       // children first; inner nodes grow by theirs
+    // Every node of the subtree, children before their parents (a back
+    // subtree before its front sibling's).
+    std::vector<zCBspConstrNode*> CollectChildrenFirst();
     int                     MergeLeafs();                       // equal sibling leafs folded into their parent
 
     // Building (the current construction tree's parameters)

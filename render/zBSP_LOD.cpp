@@ -204,18 +204,7 @@ void zCBspConstrNode::GenerateLOD(zCMesh* mesh)
 {
     zLOG::Info("D: BSP: Generating BSP-Node LOD...");
     int count = 0;
-    // Children before their parents.
-    std::vector<zCBspConstrNode*> order;
-    std::vector<zCBspConstrNode*> stack{this};
-    while (!stack.empty()) {
-        zCBspConstrNode* node = stack.back();
-        stack.pop_back();
-        order.push_back(node);
-        if (node->front) stack.push_back(node->front);
-        if (node->back) stack.push_back(node->back);
-    }
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        zCBspConstrNode* node = *it;
+    for (zCBspConstrNode* node : CollectChildrenFirst()) {
         if (!node->front || !node->back)
             continue;
         int depth = 0;
