@@ -38,6 +38,7 @@ class zCRenderCamera;
 class zCSkyControler;
 class zCSkyControler_Outdoor;
 class zCVob;
+class zCVobLight;
 class zCWayNet;
 class zFILE;
 
@@ -113,6 +114,23 @@ public:
     static void     (*importedLightSetup)(zCVob* lightVob, float range);    // makes it static with the range;
                                                                 // installed by the light vob's code
     static void     InstallImportCalls();                       // the importers' calls into the world
+
+    // ---- compiling the level (zWorld_Compile.cpp) ----
+    // The level-component meshes become the construction BSP, then the render
+    // BSP. bspMode 0 indoor, 1 outdoor; quick 1 leaves out merging, sectors
+    // and LOD; leakPolyList (indoor, may be null) receives the leak test's polygons.
+    void            CompileWorld(int bspMode, float optimize, int removeLevelCompos, int quick,
+                                zCArray<zCPolygon*>* leakPolyList);
+    int             CollectLevelMeshes(zCBspConstrTree& constrTree, zCVobTreeNode* node, int removeLevelCompos);
+                                                                // 1 when the node's vob was deleted
+
+    // ---- static light (zWorld_Light.cpp: vertex light; zWorld_Lightmap.cpp: lightmaps) ----
+    void            ComputeStaticLighting(const int* lightmapSettings);  // lightmaps when the first int is
+                                                                // not 0, then the vertex light
+    void            ComputeStaticVertexLight();
+    void            GenerateLightmaps(const int* lightmapSettings);     // compiled worlds only
+    void            CollectStaticLights(zCVobTreeNode* node);   // static lights of a subtree, each to the front
+    static zCLinkList<zCVobLight*> s_staticLightList;           // the lights of the run in progress; empty outside one
 
     // ---- emptying ----
     virtual void    ClearWorld();                               // DeleteVobs(null), ClearStaticWorld
