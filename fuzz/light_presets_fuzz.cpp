@@ -63,16 +63,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
     std::string bytes;
-    if (data[0] & 0x80) {
-        bytes.assign(reinterpret_cast<const char*>(data + 1), size - 1);
-    } else {
-        WriteSample((data[0] & 1) ? zARC_MODE_ASCII : zARC_MODE_BINARY, (data[0] >> 1) & 3);
-        bytes = zWorldFuzzReadFile(kDiskName);
-        zWorldFuzzEditBytes(bytes, data + 1, size - 1);
-    }
+    const auto sample = [](uint8_t first) {
+        WriteSample((first & 1) ? zARC_MODE_ASCII : zARC_MODE_BINARY, (first >> 1) & 3);
+        return zWorldFuzzReadFile(kDiskName);
+    };
+    if (!zWorldFuzzFileBytes(data, size, sample, bytes))
+        return 0;
     zWorldFuzzWriteFile(kDiskName, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 
     zlightPresets.FreeArray();

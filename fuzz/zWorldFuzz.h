@@ -68,6 +68,23 @@ inline void zWorldFuzzEditBytes(std::string& bytes, const uint8_t* data, size_t 
     }
 }
 
+// A file's bytes from the input: with the top bit of the first byte set, the
+// rest of the input as it is; else the sample (made from that first byte by
+// `makeSample`) edited by the rest. Empty input: false.
+template <typename F>
+inline bool zWorldFuzzFileBytes(const uint8_t* data, size_t size, F makeSample, std::string& bytes)
+{
+    if (size < 1)
+        return false;
+    if (data[0] & 0x80) {
+        bytes.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+        return true;
+    }
+    bytes = makeSample(data[0]);
+    zWorldFuzzEditBytes(bytes, data + 1, size - 1);
+    return true;
+}
+
 // A world with a vob and its child, so that the load modes that keep or
 // delete vobs have something to work on; `kept` is the parent vob.
 inline zCWorld* zWorldFuzzNewWorld(zCVob*& kept)

@@ -15,6 +15,10 @@
 #include "zConstants.h"
 #include "zoption.h"
 #include "zView.h"
+#include "zVobLight.h"
+#include "zVobLightPreset.h"
+#include "zWorldClasses.h"
+#include "z3d.h"
 
 #include <cstdlib>
 #include <vector>
@@ -73,6 +77,22 @@ static void GameDestroyRenderer()
     GameDeleteRenderer();
 }
 
+// ---- The world's shared resources ---------------------------------------------------------------------
+// Once the renderer exists (the flare materials load their textures through
+// it): the lens-flare effects and the light presets.
+static void GameStartupWorld()
+{
+    zCVobLight::LoadLensFlareScript();
+    zCVobLight::LoadLightPresets();
+}
+
+// Before the renderer goes, which owns the flare textures.
+static void GameShutdownWorld()
+{
+    zCVobLight::ReleaseLensFlares();
+    zlightPresets.FreeArray();
+}
+
 // The first picture: a cleared frame with a 64 x 64 checker in its middle
 // with the default texture, drawn through the texture cache, at 32, 32 to
 // 96, 96 (converted into DIR_COMPILED_TEXTURES on the first run), and the
@@ -116,26 +136,33 @@ static void GameShowFirstPicture()
 }
 
 // Until the game shell exists: bring the engine's foundation up (log, class
-// registry, object factory, then its files, options and logs), show the
-// renderer's first picture and take everything down again.
+// registry, object factory, then its files, options and logs), the renderer
+// and the world's shared resources, show the renderer's first picture and
+// take everything down again.
 static void GameMain()
 {
     zLOG::Init();
     zLOG::SetConsoleOutput(1);
     zCClassDef::RegisterList(zGetFoundationClassList());
+    zCClassDef::RegisterList(zGetRenderClassList());
+    zCClassDef::RegisterList(zGetWorldClassList());
     zfactory = new zCObjectFactory;
     InitEngineFiles();
     zLOG::Info("N: Skarbel PL.64b - engine foundation up");
     zCView::StartupViews();
     GameCreateRenderer();
+    GameStartupWorld();
     GameShowFirstPicture();
 
     zLOG::Info("N: Skarbel PL.64b - shutting down");
+    GameShutdownWorld();
     GameDestroyRenderer();
     zCView::ShutdownViews();
     ExitEngineFiles();
     delete zfactory;
     zfactory = nullptr;
+    zCClassDef::UnregisterList(zGetWorldClassList());
+    zCClassDef::UnregisterList(zGetRenderClassList());
     zCClassDef::UnregisterList(zGetFoundationClassList());
     zLOG::Done();
 }

@@ -415,6 +415,11 @@ void zCVobLight::InstallLevelVobCalls()
             light->SetLightRange(light->lightData.range, true);
     };
     zlevelVobCalls.AnimateLight = [](zCVob* v) { if (zCVobLight* light = AsLight(v)) light->DoAnimation(); };
+    zlevelVobCalls.RenderLightFlare = [](zCVob* v) {
+        zCVobLight* light = AsLight(v);
+        if (light && light->lightData.lensflareFXNo > 0)
+            RenderLensFlare(light->lightData.lensflareFXNo, light);
+    };
     zCWorld::importedLightSetup = [](zCVob* v, float range) {
         if (zCVobLight* light = AsLight(v)) {
             light->lightData.lightStatic = 1;

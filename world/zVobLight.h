@@ -19,6 +19,8 @@
 #include "zTree.h"
 #include "zVob.h"
 
+class zCMaterial;
+
 // Light quality (zCVobLightSettings::lightQuality)
 enum {
     zVOBLIGHT_QUAL_HIGH        = 0,
@@ -43,7 +45,7 @@ struct zCVobLightSettings {
     void            SetRangeAniScaleText(const zTEXT& text);
     void            SetColorAniListText(const zTEXT& text, char open, char close);
 
-    // The loaded lens-flare effects; 0 until the world's lens flares are compiled.
+    // The loaded lens-flare effects (zCVobLight::LoadLensFlareScript); 0 until then.
     static int      s_numLensFlareFX;
 
     // ---- the data, in this order ----
@@ -62,6 +64,20 @@ struct zCVobLightSettings {
     float           colorAniActFrame = 0.0f;
     float           colorAniFPS = 0.0f;                         // frames per millisecond
     int             colorAniSmooth = 1;
+};
+
+// ----------------------------------------------------------------------------
+//  zTLensFlare - one element of a lens-flare effect: a flare strung along the
+//  line from the light's screen point through the screen centre, or a corona
+//  on the light itself that fades when near
+// ----------------------------------------------------------------------------
+struct zTLensFlare {
+    float           position = 0.0f;                            // flares: 0 at the light, 1 the centre, 2 mirrored
+    float           size = 0.0f;                                // depth the 100-unit quad is drawn at; not > 0: not drawn
+    int             minAlpha = -1;                              // coronas: least opacity when near; -1 marks a flare
+    int             alpha = 0;                                  // opacity 0..255
+    int             fadeDistance = 0;                           // coronas: camera depth below which it fades
+    zCMaterial*     material = nullptr;                         // the effect list's reference; texture, ADD
 };
 
 // ----------------------------------------------------------------------------
@@ -95,6 +111,17 @@ public:
     // filing and lightPresetInUse stay: SetLightRange refiles when needed.
     static void     LoadLightPresets();                         // engine start-up; a missing file keeps the list
     void            ApplyLightPreset(const zTEXT& name);        // empty or unknown name: nothing
+
+    // Lens flares and coronas (zVobLight_LensFlare.cpp). Effects are numbered
+    // from 1 in script order; every number outside 1 .. s_numLensFlareFX does
+    // nothing. The effects, their materials and the two shared quads live
+    // until ReleaseLensFlares.
+    static void     LoadLensFlareScript();                      // engine start-up: "_intern\lensflare.txt" in DIR_MESHES
+    static void     RenderLensFlare(int fxNo, zCVob* vob);      // over the vob, unless the way there is blocked
+    static void     RenderLensFlareAtScreenPos(int fxNo, float x, float y);    // every element as a flare
+    static void     SetLensFlareFXAlpha(int fxNo, int alpha);   // every element's opacity (0..255)
+    static const zCArray<zTLensFlare>* GetLensFlareFX(int fxNo);    // null outside 1 .. count
+    static void     ReleaseLensFlares();                        // effects, materials and quads; count 0
 
     zCVobLightSettings lightData;
     zTEXT           lightPresetInUse;                           // archived, not applied on reading

@@ -1,8 +1,9 @@
 // ============================================================================
-//  datagen.cpp - the project's own fonts and desktop pictures
+//  datagen.cpp - the project's own fonts, desktop pictures and flare textures
 //
 //      datagen DATA_DIR                    rebuilds data/fonts and the pictures
-//                                          in data/textures/desktop
+//                                          in data/textures/desktop and
+//                                          data/textures/flares
 //      datagen --convert PICTURE FONTFILE  converts a font picture in the
 //                                          current directory (no display)
 //
@@ -21,6 +22,7 @@
 #include "hostPath.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -269,6 +271,59 @@ void Loading(std::vector<uint8_t>& indices, uint8_t (&palette)[256][3], int w, i
         }
 }
 
+// ---- Lens-flare textures ---------------------------------------------------------------------------------------
+// Drawn on black: the flares are added to the picture, so black adds nothing.
+// Each is 64 x 64, a shape over the distance d (0 at the centre, 1 at the edge)
+// and the angle a around the centre, tinted.
+template <typename Shape>
+zTPicture FlarePicture(uint32_t tint, Shape shape)
+{
+    zTPicture p(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float dx = (float(x) - 31.5f) / 32.0f, dy = (float(y) - 31.5f) / 32.0f;
+            const float v = std::clamp(shape(std::sqrt(dx * dx + dy * dy), std::atan2(dy, dx)), 0.0f, 1.0f);
+            uint32_t c = 0;
+            for (int shift : {16, 8, 0})
+                c |= uint32_t(float((tint >> shift) & 0xFF) * v + 0.5f) << shift;
+            p.At(x, y) = c;
+        }
+    return p;
+}
+
+// A soft glow with a bright core: the corona.
+zTPicture FlareGlow()
+{
+    return FlarePicture(0xFFF0D8, [](float d, float) {
+        return d >= 1.0f ? 0.0f : (1.0f - d) * (1.0f - d) + 0.5f * std::max(0.0f, 1.0f - d / 0.2f);
+    });
+}
+
+// A thin ring.
+zTPicture FlareRing()
+{
+    return FlarePicture(0xB0D0FF, [](float d, float) { return 1.0f - std::fabs(d - 0.8f) * 8.0f; });
+}
+
+// A six-sided disc, brighter towards its rim.
+zTPicture FlareDisc()
+{
+    return FlarePicture(0xFFC890, [](float d, float a) {
+        const float sector = std::fmod(a + 3.14159265f, 1.04719755f) - 0.52359878f;
+        const float edge = 0.75f / std::cos(sector);                // the hexagon's radius at this angle
+        return d > edge ? 0.0f : 0.35f + 0.5f * d / edge;
+    });
+}
+
+// Six thin rays and a core: the sun's.
+zTPicture FlareStar()
+{
+    return FlarePicture(0xFFFFE0, [](float d, float a) {
+        const float ray = std::pow(std::fabs(std::cos(3.0f * a)), 40.0f) * (1.0f - d);
+        return d >= 1.0f ? 0.0f : std::max(ray, (1.0f - d * 3.0f));
+    });
+}
+
 // ---- The file layer rooted at the current directory -----------------------------------------------------------------
 void RootHere()
 {
@@ -293,6 +348,11 @@ int Generate(const std::string& data)
         return 1;
     if (!WriteFile(desktop + "/skarbel_backdrop.tga", Tga(Backdrop())) ||
         !WriteFile(desktop + "/skarbel_frame.tga", Tga(Frame())))
+        return 1;
+    const std::string flares = data + "/textures/flares";
+    std::filesystem::create_directories(flares);
+    if (!WriteFile(flares + "/flare_glow.tga", Tga(FlareGlow())) || !WriteFile(flares + "/flare_ring.tga", Tga(FlareRing())) ||
+        !WriteFile(flares + "/flare_disc.tga", Tga(FlareDisc())) || !WriteFile(flares + "/flare_star.tga", Tga(FlareStar())))
         return 1;
     std::vector<uint8_t> indices;
     uint8_t palette[256][3];
