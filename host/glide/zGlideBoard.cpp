@@ -632,6 +632,7 @@ void zCGlideBoard::BuildPipe(zTGlidePipe& p)
             BuildSampler(u, p.tmu[u]);
     }
     p.earlyDepth = !p.chroma && s.alphaTestFunction == GR_CMP_ALWAYS;
+    p.rows = zGlidePickRows(p);
 }
 
 const zTGlidePipe* zCGlideBoard::CurrentPipe()

@@ -132,6 +132,11 @@ struct zTGlideSampler {
     bool          ownW;                 // uses tmuvtx[n].oow instead of oow
 };
 
+struct zTGlideTri;
+struct zTGlideCounters;
+// Draws the rows rowFirst..rowLast of a triangle.
+using zTGlideRowFn = void (*)(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters& counters);
+
 struct zTGlidePipe {
     FxU16*  color;                      // render buffer
     FxU16*  aux;                        // depth or alpha buffer, null without
@@ -162,6 +167,7 @@ struct zTGlidePipe {
     zTGlideSampler tmu[2];
     bool    earlyDepth;                 // depth test may run before texturing
     int     vector;                     // pixel loops, HOST_GLIDE_VECTOR_*
+    zTGlideRowFn rows;                  // the loops for this state (zGlidePickRows), chosen once
 };
 
 // ---- triangles -----------------------------------------------------------------------
@@ -189,6 +195,8 @@ struct zTGlideCounters {
 // Builds the triangle (false: nothing to draw: degenerate, culled, not finite).
 bool zGlideSetupTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, const zTGlidePipe& pipe,
                          FxI32 cullMode, zTGlideTri& out, bool& culled);
+// The pixel loops that draw triangles with this state (all else filled in).
+zTGlideRowFn zGlidePickRows(const zTGlidePipe& pipe);
 // Draws the rows rowFirst..rowLast of the triangle (a worker's band; 0 and
 // INT_MAX draw all of it).
 void zGlideRasterTriangle(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters& counters);

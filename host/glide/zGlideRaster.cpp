@@ -10,7 +10,7 @@
 //                 colour combines and plain depth buffering, the rest decided
 //                 per triangle;
 //    SimdRows     the renderer's usual states, four pixels at once in SSE2.
-//  PickRows chooses per triangle from the pipeline snapshot.
+//  PickRows chooses once per pipeline snapshot (zTGlidePipe::rows).
 // ============================================================================
 #include "zGlideBoard.h"
 
@@ -588,17 +588,14 @@ public:
         else
             Seek(y);
         current = y;
-        // without branches on the edges' kinds: they change with every
-        // triangle, and small triangles have few rows to learn them in
-        int64_t lo = tri.minX, hi = tri.maxX;
-        bool outside = false;
-        for (int e = 0; e < 3; ++e) {
-            const zTEdge& d = edge[e];
-            const int64_t left = d.q + 1;
-            lo = d.kind > 0 && left > lo ? left : lo;
-            hi = d.kind < 0 && d.q < hi ? d.q : hi;
-            outside |= d.kind == 0 && d.row <= 0;
-        }
+        // edge 0 bounds on the left, edge 1 on the right, edge 2 either or
+        // none (horizontal); without branches on its kind: it changes with
+        // every triangle, and small triangles have few rows to learn it in
+        const zTEdge& o = edge[2];
+        int64_t lo = std::max<int64_t>(tri.minX, edge[0].q + 1), hi = std::min<int64_t>(tri.maxX, edge[1].q);
+        lo = o.kind > 0 && o.q + 1 > lo ? o.q + 1 : lo;
+        hi = o.kind < 0 && o.q < hi ? o.q : hi;
+        const bool outside = (o.kind == 0 && o.row <= 0) || !sides;
         xmin = (int)lo;
         xmax = (int)hi;
         return !outside && lo <= hi;
@@ -613,8 +610,24 @@ private:
 
     void Seek(int y)
     {
+        // a triangle has an edge going up (a left bound) and one going down
+        // (a right bound) on screen; they come first
+        int order[3], left = -1, right = -1;
         for (int e = 0; e < 3; ++e) {
-            zTEdge& d = edge[e];
+            if (tri.ea[e] > 0 && left < 0)
+                left = e;
+            else if (tri.ea[e] < 0 && right < 0)
+                right = e;
+        }
+        sides = left >= 0 && right >= 0;
+        if (!sides)
+            left = 0, right = 1;
+        order[0] = left;
+        order[1] = right;
+        order[2] = 3 - left - right;
+        for (int k = 0; k < 3; ++k) {
+            zTEdge& d = edge[k];
+            const int e = order[k];
             const int64_t a = tri.ea[e], b = tri.eb[e];
             const int64_t row = b * y + tri.ec[e];
             d.row = row;
@@ -638,10 +651,23 @@ private:
 
     static void Start(zTEdge& d, int64_t n, int64_t dn)
     {
-        d.q = FloorDiv(n, d.div);
+        constexpr int64_t kExact = int64_t{1} << 52;
+        if (n > -kExact && n < kExact && dn > -kExact && dn < kExact && d.div < kExact) {
+            const __m128d y = _mm_div_pd(_mm_setr_pd((double)n, (double)dn), _mm_set1_pd((double)d.div));
+            d.q = FloorOf(y);
+            d.dq = FloorOf(_mm_unpackhi_pd(y, y));
+        } else {
+            d.q = FloorDiv(n, d.div);
+            d.dq = FloorDiv(dn, d.div);
+        }
         d.r = n - d.q * d.div;
-        d.dq = FloorDiv(dn, d.div);
         d.dr = dn - d.dq * d.div;
+    }
+
+    static int64_t FloorOf(__m128d y)       // the low lane, an integral value's range
+    {
+        const int64_t t = _mm_cvttsd_si64(y);
+        return t - (_mm_cvtsd_f64(y) < (double)t ? 1 : 0);
     }
 
     ZGLIDE_INLINE void Step()
@@ -661,6 +687,7 @@ private:
 
     const zTGlideTri& tri;
     zTEdge  edge[3];
+    bool    sides = false;          // both bounds found (always, for a triangle with an area)
     int     current = -1 << 30;
 };
 
@@ -1071,7 +1098,7 @@ void FastRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
 }
 
 
-using zTRowFn = void (*)(const zTGlideTri&, int, int, zTGlideCounters&);
+using zTRowFn = zTGlideRowFn;
 
 template <int COLOR, bool FULL>
 zTRowFn PickDepth(int depthMode)
@@ -1146,42 +1173,83 @@ bool Snap(float v, int64_t& out)
         d -= 786432.0;          // carries the snapping bias
     if (std::fabs(d) > 32768.0)
         return false;
-    out = (int64_t)std::nearbyint(d * 16.0);
+    // to nearest in the current rounding mode, as nearbyint
+    out = _mm_cvtsd_si64(_mm_set_sd(d * 16.0));
     return true;
 }
 
-inline double Attr(float v)
+// The planes are made two at a time, side by side in the lanes of SSE2
+// doubles: each lane does the same double operations in the same order as
+// one plane alone would, so the results are the same.
+inline __m128d SelectPd(__m128d mask, __m128d a, __m128d b)    // mask ? a : b
 {
-    if (v != v)
-        return 0.0;
-    if (v > 1e30f)
-        return 1e30;
-    if (v < -1e30f)
-        return -1e30;
-    return v;
+    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
 }
 
-inline float ToFloat(double v)
+// A vertex value of two planes, widened: NaN to 0, beyond +-1e30f to +-1e30.
+inline __m128d Attr(float v0, float v1)
 {
-    if (!(v > -1e30))
-        return -1e30f;
-    if (v > 1e30)
-        return 1e30f;
-    return (float)v;
+    const __m128d v = _mm_cvtps_pd(_mm_setr_ps(v0, v1, 0.f, 0.f));
+    const __m128d r = _mm_and_pd(v, _mm_cmpord_pd(v, v));
+    const __m128d high = _mm_cmpgt_pd(v, _mm_set1_pd((double)1e30f));
+    const __m128d low = _mm_cmplt_pd(v, _mm_set1_pd((double)-1e30f));
+    return SelectPd(low, _mm_set1_pd(-1e30), SelectPd(high, _mm_set1_pd(1e30), r));
+}
+
+// To float, beyond +-1e30 (and NaN) to +-1e30f.
+inline __m128 ToFloat(__m128d v)
+{
+    const __m128d low = _mm_cmpngt_pd(v, _mm_set1_pd(-1e30));
+    const __m128d high = _mm_cmpgt_pd(v, _mm_set1_pd(1e30));
+    return _mm_cvtpd_ps(SelectPd(low, _mm_set1_pd((double)-1e30f), SelectPd(high, _mm_set1_pd((double)1e30f), v)));
 }
 
 struct zTPlaneGeometry {
-    double dx1, dy1, dx2, dy2, det;     // pixels, relative to vertex A
-    double offX, offY;                  // origin pixel centre minus vertex A
+    __m128d dx1, dy1, dx2, dy2, det;    // pixels, relative to vertex A
+    __m128d offX, offY;                 // origin pixel centre minus vertex A
 };
 
-zTGlidePlane MakePlane(const zTPlaneGeometry& g, double va, double vb, double vc)
+// The vertices' values of two planes.
+struct zTPlanePair {
+    float a[2], b[2], c[2];
+};
+
+void MakePlanes(const zTPlaneGeometry& g, const zTPlanePair& v, zTGlidePlane& p0, zTGlidePlane& p1)
 {
-    const double d1 = vb - va, d2 = vc - va;
-    const double gx = (d1 * g.dy2 - d2 * g.dy1) / g.det;
-    const double gy = (d2 * g.dx1 - d1 * g.dx2) / g.det;
-    const double base = va + gx * g.offX + gy * g.offY;
-    return zTGlidePlane{ToFloat(base), ToFloat(gx), ToFloat(gy)};
+    // values within +-1e30f (nearly always) widen as they are
+    const __m128 ab = _mm_setr_ps(v.a[0], v.a[1], v.b[0], v.b[1]), c = _mm_setr_ps(v.c[0], v.c[1], 0.f, 0.f);
+    const __m128 magnitude = _mm_set1_ps(1e30f), sign = _mm_set1_ps(-0.f);
+    const bool plain = _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(_mm_andnot_ps(sign, ab), magnitude),
+                                                  _mm_cmple_ps(_mm_andnot_ps(sign, c), magnitude))) == 15;
+    __m128d va, vb, vc;
+    if (plain) {
+        va = _mm_cvtps_pd(ab);
+        vb = _mm_cvtps_pd(_mm_movehl_ps(ab, ab));
+        vc = _mm_cvtps_pd(c);
+    } else {
+        va = Attr(v.a[0], v.a[1]);
+        vb = Attr(v.b[0], v.b[1]);
+        vc = Attr(v.c[0], v.c[1]);
+    }
+    const __m128d d1 = _mm_sub_pd(vb, va), d2 = _mm_sub_pd(vc, va);
+    const __m128d gx = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d1, g.dy2), _mm_mul_pd(d2, g.dy1)), g.det);
+    const __m128d gy = _mm_div_pd(_mm_sub_pd(_mm_mul_pd(d2, g.dx1), _mm_mul_pd(d1, g.dx2)), g.det);
+    const __m128d base = _mm_add_pd(_mm_add_pd(va, _mm_mul_pd(gx, g.offX)), _mm_mul_pd(gy, g.offY));
+    // results strictly within +-1e30 (nearly always) narrow as they are
+    const __m128d limit = _mm_set1_pd(1e30), signD = _mm_set1_pd(-0.);
+    auto within = [&](__m128d x) { return _mm_cmplt_pd(_mm_andnot_pd(signD, x), limit); };
+    alignas(16) float f[3][4];
+    if (_mm_movemask_pd(_mm_and_pd(_mm_and_pd(within(base), within(gx)), within(gy))) == 3) {
+        _mm_store_ps(f[0], _mm_cvtpd_ps(base));
+        _mm_store_ps(f[1], _mm_cvtpd_ps(gx));
+        _mm_store_ps(f[2], _mm_cvtpd_ps(gy));
+    } else {
+        _mm_store_ps(f[0], ToFloat(base));
+        _mm_store_ps(f[1], ToFloat(gx));
+        _mm_store_ps(f[2], ToFloat(gy));
+    }
+    p0 = zTGlidePlane{f[0][0], f[1][0], f[2][0]};
+    p1 = zTGlidePlane{f[0][1], f[1][1], f[2][1]};
 }
 
 } // namespace
@@ -1209,30 +1277,31 @@ bool zGlideSetupTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c
     // planes, in the order the vertices came
     t.ox = (int)(X[0] >> 4);
     t.oy = (int)(Y[0] >> 4);
+    const double dx1 = (double)(X[1] - X[0]) / 16.0, dy1 = (double)(Y[1] - Y[0]) / 16.0;
+    const double dx2 = (double)(X[2] - X[0]) / 16.0, dy2 = (double)(Y[2] - Y[0]) / 16.0;
     zTPlaneGeometry g;
-    g.dx1 = (double)(X[1] - X[0]) / 16.0;
-    g.dy1 = (double)(Y[1] - Y[0]) / 16.0;
-    g.dx2 = (double)(X[2] - X[0]) / 16.0;
-    g.dy2 = (double)(Y[2] - Y[0]) / 16.0;
-    g.det = g.dx1 * g.dy2 - g.dx2 * g.dy1;
-    g.offX = ((double)t.ox + 0.5) - (double)X[0] / 16.0;
-    g.offY = ((double)t.oy + 0.5) - (double)Y[0] / 16.0;
+    g.dx1 = _mm_set1_pd(dx1);
+    g.dy1 = _mm_set1_pd(dy1);
+    g.dx2 = _mm_set1_pd(dx2);
+    g.dy2 = _mm_set1_pd(dy2);
+    g.det = _mm_set1_pd(dx1 * dy2 - dx2 * dy1);
+    g.offX = _mm_set1_pd(((double)t.ox + 0.5) - (double)X[0] / 16.0);
+    g.offY = _mm_set1_pd(((double)t.oy + 0.5) - (double)Y[0] / 16.0);
 
-    t.rgba[0] = MakePlane(g, Attr(a.r), Attr(b.r), Attr(c.r));
-    t.rgba[1] = MakePlane(g, Attr(a.g), Attr(b.g), Attr(c.g));
-    t.rgba[2] = MakePlane(g, Attr(a.b), Attr(b.b), Attr(c.b));
-    t.rgba[3] = MakePlane(g, Attr(a.a), Attr(b.a), Attr(c.a));
-    t.z = MakePlane(g, Attr(a.ooz), Attr(b.ooz), Attr(c.ooz));
-    t.q = MakePlane(g, Attr(a.oow), Attr(b.oow), Attr(c.oow));
+    MakePlanes(g, {{a.r, a.g}, {b.r, b.g}, {c.r, c.g}}, t.rgba[0], t.rgba[1]);
+    MakePlanes(g, {{a.b, a.a}, {b.b, b.a}, {c.b, c.a}}, t.rgba[2], t.rgba[3]);
+    MakePlanes(g, {{a.ooz, a.oow}, {b.ooz, b.oow}, {c.ooz, c.oow}}, t.z, t.q);
     if (pipe.texUsed)
         for (int u = 0; u < pipe.tmuCount; ++u) {
             const zTGlideSampler& sm = pipe.tmu[u];
             const int st = (int)sm.stSource;
-            t.tex[u][0] = MakePlane(g, Attr(a.tmuvtx[st].sow), Attr(b.tmuvtx[st].sow), Attr(c.tmuvtx[st].sow));
-            t.tex[u][1] = MakePlane(g, Attr(a.tmuvtx[st].tow), Attr(b.tmuvtx[st].tow), Attr(c.tmuvtx[st].tow));
-            if (sm.ownW)
-                t.tex[u][2] = MakePlane(g, Attr(a.tmuvtx[u].oow), Attr(b.tmuvtx[u].oow), Attr(c.tmuvtx[u].oow));
-            else
+            MakePlanes(g, {{a.tmuvtx[st].sow, a.tmuvtx[st].tow}, {b.tmuvtx[st].sow, b.tmuvtx[st].tow},
+                           {c.tmuvtx[st].sow, c.tmuvtx[st].tow}}, t.tex[u][0], t.tex[u][1]);
+            if (sm.ownW) {
+                zTGlidePlane unused;
+                MakePlanes(g, {{a.tmuvtx[u].oow, 0.f}, {b.tmuvtx[u].oow, 0.f}, {c.tmuvtx[u].oow, 0.f}}, t.tex[u][2],
+                           unused);
+            } else
                 t.tex[u][2] = t.q;
         }
 
@@ -1263,9 +1332,14 @@ bool zGlideSetupTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c
     return t.minX <= t.maxX && t.minY <= t.maxY;
 }
 
+zTGlideRowFn zGlidePickRows(const zTGlidePipe& pipe)
+{
+    return PickRows(pipe);
+}
+
 void zGlideRasterTriangle(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters& counters)
 {
-    PickRows(*tri.pipe)(tri, rowFirst, rowLast, counters);
+    tri.pipe->rows(tri, rowFirst, rowLast, counters);
 }
 
 void zGlideRasterClear(const zTGlideClear& clear, int rowFirst, int rowLast)

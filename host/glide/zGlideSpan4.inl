@@ -816,7 +816,7 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
             }
             const int w0 = std::max(0, half[0].xmax - half[0].start + 1);
             const int w1 = std::max(0, half[1].xmax - half[1].start + 1);
-            if (std::max((w0 + 3) / 4, (w1 + 3) / 4) < (w0 + 7) / 8 + (w1 + 7) / 8)
+            if (std::max((w0 + 3) >> 2, (w1 + 3) >> 2) < ((w0 + 7) >> 3) + ((w1 + 7) >> 3))   // w0, w1 >= 0
                 drawPair(y, half);
             else {
                 if (w0)

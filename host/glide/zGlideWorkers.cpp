@@ -100,18 +100,45 @@ void zCGlideWorkers::Finished()
     }
 }
 
+void zCGlideWorkers::Index(zTBatch& b)
+{
+    b.bandStart.assign((size_t)b.bands + 1, 0);
+    const size_t n = b.commands.size();
+    auto range = [&](size_t i, int& first, int& last) {
+        first = std::max(b.firstRow[i], 0) / kBandRows;
+        last = std::min(b.lastRow[i] / kBandRows, b.bands - 1);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        int first, last;
+        range(i, first, last);
+        for (int band = first; band <= last; ++band)
+            ++b.bandStart[(size_t)band + 1];
+    }
+    for (int band = 0; band < b.bands; ++band)
+        b.bandStart[(size_t)band + 1] += b.bandStart[(size_t)band];
+    b.bandList.resize((size_t)b.bandStart.back());
+    // bandStart[band] moves on as the band's commands go in, ending where band + 1 begins
+    for (size_t i = 0; i < n; ++i) {
+        int first, last;
+        range(i, first, last);
+        for (int band = first; band <= last; ++band)
+            b.bandList[(size_t)b.bandStart[(size_t)band]++] = (int)i;
+    }
+    for (int band = b.bands; band > 0; --band)
+        b.bandStart[(size_t)band] = b.bandStart[(size_t)band - 1];
+    b.bandStart[0] = 0;
+}
+
 void zCGlideWorkers::DrawBands(zTGlideCounters& mine)
 {
-    const size_t n = running.commands.size();
     for (;;) {
         const int band = nextBand.fetch_add(1, std::memory_order_relaxed);
         if (band >= running.bands)
             return;
         const int y0 = band * kBandRows, y1 = y0 + kBandRows - 1;
-        for (size_t i = 0; i < n; ++i) {
-            if (running.lastRow[i] < y0 || running.firstRow[i] > y1)
-                continue;
-            const zTCommand& c = running.commands[i];
+        const int end = running.bandStart[(size_t)band + 1];
+        for (int k = running.bandStart[(size_t)band]; k < end; ++k) {
+            const zTCommand& c = running.commands[(size_t)running.bandList[(size_t)k]];
             if (c.isClear)
                 zGlideRasterClear(c.clear, y0, y1);
             else
@@ -169,6 +196,7 @@ void zCGlideWorkers::Dispatch()
 {
     if (pending.commands.empty())
         return;
+    Index(pending);
     HelpAndWait();
     std::swap(running, pending);
     batchStart = Now();

@@ -4,7 +4,8 @@
 //  Triangles and clears are queued in the order they were submitted and
 //  handed over in batches. The screen is cut into bands of kBandRows rows;
 //  whoever is free takes the next band of the batch from a shared counter
-//  and draws every command of the batch that reaches into it, in order. A
+//  and draws every command of the batch that reaches into it, in order
+//  (each band's list of them is made when the batch is handed over). A
 //  band is drawn by one thread at a time and its commands in submission
 //  order, so the picture is the same as on one thread, and a thread that the
 //  machine holds back delays only the band it has, not a fixed share of the
@@ -56,7 +57,9 @@ private:
     };
     struct zTBatch {
         std::vector<zTCommand> commands;
-        std::vector<int>       firstRow, lastRow;   // rows each command reaches, for a quick skip
+        std::vector<int>       firstRow, lastRow;   // rows each command reaches
+        std::vector<int>       bandStart;           // where each band's commands begin in bandList (and the end)
+        std::vector<int>       bandList;            // the commands of each band, band by band, in order
         int                    bands = 0;
         int64_t                work = 0;            // pixels, roughly: half the bounding boxes
     };
@@ -64,6 +67,7 @@ private:
         zTGlideCounters c{};
     };
     void        Queue(int firstRow, int lastRow, int64_t work);
+    static void Index(zTBatch& batch);      // fills bandStart and bandList
     bool        Idle() const;               // the running batch is drawn and nobody is in it
     void        Dispatch();                 // hands the pending batch over
     void        HelpAndWait();              // the caller draws bands until the batch is done
