@@ -107,11 +107,14 @@ int zCWorld::CollectLevelMeshes(zCBspConstrTree& constrTree, zCVobTreeNode* node
         return 0;
     zCVob* vob = node->GetVob();
     const bool levelCompo = vob && vob->vobType == zVOB_TYPE_LEVEL_COMPO;
-    if (levelCompo && vob->visual && vob->visual->visualKind == zVISUAL_KIND_MESH) {
+    // (a visual of the mesh kind that is no mesh object is passed over)
+    zCMesh* mesh = levelCompo && vob->visual && vob->visual->visualKind == zVISUAL_KIND_MESH
+        ? dynamic_cast<zCMesh*>(vob->visual) : nullptr;
+    if (mesh) {
         // The world transform anew from the parent's, as the tree stands now.
         const zCVob* parentVob = node->GetParent() ? node->GetParent()->GetVob() : nullptr;
         const zMAT4 toWorld = parentVob ? parentVob->trafoOSToWS * vob->trafo : vob->trafo;
-        constrTree.AddPolys(static_cast<zCMesh*>(vob->visual), toWorld);
+        constrTree.AddPolys(mesh, toWorld);
     }
 
     zCVobTreeNode* child = node->GetFirstChild();

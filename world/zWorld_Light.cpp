@@ -129,9 +129,10 @@ void zCWorld::LightLevelCompos(zCVobTreeNode* node)
     if (!node)
         return;
     zCVob* vob = node->GetVob();
-    if (vob && vob->showVisual && vob->vobType == zVOB_TYPE_LEVEL_COMPO && vob->visual
-        && vob->visual->visualKind == zVISUAL_KIND_MESH) {
-        auto* mesh = static_cast<zCMesh*>(vob->visual);
+    zCMesh* mesh = vob && vob->showVisual && vob->vobType == zVOB_TYPE_LEVEL_COMPO && vob->visual
+            && vob->visual->visualKind == zVISUAL_KIND_MESH
+        ? dynamic_cast<zCMesh*>(vob->visual) : nullptr;
+    if (mesh) {
         zLOG::Info("D: MESH: Lighting Mesh: " + mesh->GetMeshName() + ", polys: " + zTEXT(mesh->numPoly));
         mesh->SetStaticLight(zTRGBA{ 0, 0, 0, 255 });
         zLOG::Info("D: MESH: Calculating Vertex-Normals for Mesh (smoothing)...");

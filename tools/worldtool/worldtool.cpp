@@ -22,6 +22,7 @@
 #include "zRenderer.h"
 #include "zRndGlide_Headless.h"
 #include "zVob.h"
+#include "zVobTree.h"
 #include "zWorld.h"
 #include "zWorldClasses.h"
 
@@ -95,9 +96,21 @@ std::string Counts(zCWorld& world)
         + std::to_string(mesh ? mesh->numPoly : 0) + ", lightmaps " + std::to_string(CountLightmaps(mesh));
 }
 
+int CountLevelCompos(const zCVobTreeNode* node)
+{
+    int n = node->GetVob() && node->GetVob()->vobType == zVOB_TYPE_LEVEL_COMPO ? 1 : 0;
+    for (const zCVobTreeNode* child = node->GetFirstChild(); child; child = child->GetNextChild())
+        n += CountLevelCompos(child);
+    return n;
+}
+
 // The loaded world compiled, lit and saved; 1 when it could not be saved.
 int CompileLoaded(zCWorld& world, const zTCompileOptions& opt)
 {
+    const int compos = CountLevelCompos(&world.GetGlobalVobTree());
+    Stage("level components: " + std::to_string(compos));
+    if (compos == 0)
+        Stage("warning: " + opt.in + " holds no level components (a compiled world?): the level will be empty");
     Stage(std::string("compiling: ") + (opt.outdoor ? "outdoor" : "indoor") + ", quick " + std::to_string(opt.quick)
           + ", optimize " + std::to_string(opt.optimize));
     zCArray<zCPolygon*> leaks;

@@ -101,7 +101,8 @@ TEST_F(zCWorldToolTest, CompileLightsAndSavesALevelThatReadsBack)
         ASSERT_EQ(Run(std::string("compile LEVEL.TVX OUT.TVX") + extra), 0) << output;
         // A line for every stage, the engine's own lines between them.
         size_t at = 0;
-        for (const char* step : { "worldtool: loading LEVEL.TVX", "worldtool: compiling: indoor, quick 0",
+        for (const char* step : { "worldtool: loading LEVEL.TVX", "worldtool: level components: 1",
+                                  "worldtool: compiling: indoor, quick 0",
                                   "D: WORLD: *** STARTING BSP-TREE COMPILING ***", "D: WORLD: BspMode: INDOOR",
                                   "D: WORLD: *** FINISHED BSP-TREE COMPILING ***", "worldtool: compiled: ",
                                   "worldtool: static light: vertex light",
@@ -136,6 +137,10 @@ TEST_F(zCWorldToolTest, CompileLightsAndSavesALevelThatReadsBack)
                 lit += bsp.GetMesh()->polyList[i]->feature[c]->lightStat.r > 0;
         EXPECT_GT(lit, 0);
     }
+
+    // A compiled world holds no level components: said, and compiled empty.
+    ASSERT_EQ(Run("compile OUT.TVX AGAIN.TVX --quick"), 0) << output;
+    EXPECT_NE(output.find("worldtool: warning: OUT.TVX holds no level components"), std::string::npos) << output;
 }
 
 TEST_F(zCWorldToolTest, BadCallsAndFilesAreReported)

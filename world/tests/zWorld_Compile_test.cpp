@@ -224,9 +224,16 @@ TEST_F(zCWorldCompileTest, EmptyAndOddLevelsCompile)
     zCVob* odd = new zCVob;
     odd->vobType = zVOB_TYPE_LEVEL_COMPO;                       // a kind code from a file on a plain vob
     world.InsertVob(odd);
+    // A visual of the mesh kind that is no mesh object.
+    zCVob* fake = new zCVobLevelCompo;
+    fake->SetVisual(new zCTestVisual(zVISUAL_KIND_MESH, zMakeBox(10, 10, 10)));
+    world.InsertVob(fake);
+    world.ComputeStaticVertexLight();                           // nothing to light
+    EXPECT_FALSE(log.Contains("D: MESH: Lighting Mesh"));
     world.CompileWorld(1, 0.0f, 1, 0, nullptr);
     EXPECT_EQ(CountLevelCompos(&world.GetGlobalVobTree()), 0);
     EXPECT_EQ(world.compiled, 1);
+    EXPECT_EQ(world.bspTree.numPolys, 0);
 }
 
 } // namespace
