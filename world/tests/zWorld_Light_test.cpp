@@ -256,4 +256,36 @@ TEST_F(zCWorldLightTest, DegeneratePolygonsCompileAndLight)
     }
 }
 
+TEST_F(zCWorldLightTest, TriangleSoupCompilesAndLightsInBothModes)
+{
+    // Triangles on a coarse grid: many coplanar, touching, repeated or
+    // degenerate; some without material, some of portal material.
+    for (const unsigned seed : { 1u, 2u, 3u }) {
+        for (const int mode : { 0, 1 }) {
+            SCOPED_TRACE(std::to_string(seed) + " mode " + std::to_string(mode));
+            world.ClearWorld();
+            unsigned state = seed * 2654435761u;
+            auto next = [&state](int n) {
+                state = state * 1664525u + 1013904223u;
+                return int((state >> 8) % unsigned(n));
+            };
+            zCMaterial* mats3[3] = { Mat("ROCK"), Mat("P:HUT_OUTSIDE"), nullptr };
+            zCMesh* mesh = new zCMesh;
+            for (int t = 0; t < 60; t++) {
+                zCMeshVertex* v[3];
+                for (zCMeshVertex*& vert : v)
+                    vert = mesh->AddVertexSmart(
+                        zVEC3(float(next(5) * 100), float(next(3) * 100), float(next(5) * 100)));
+                mesh->AddPoly(v[0], v[1], v[2])->SetMaterial(mats3[next(3)]);
+            }
+            AddCompo(mesh);
+            AddLight(zVEC3(200, 150, 200), 600.0f);
+            world.ComputeStaticVertexLight();
+            world.CompileWorld(mode, 0.5f, 1, 0, nullptr);
+            world.ComputeStaticVertexLight();
+            EXPECT_EQ(world.compiled, 1);
+        }
+    }
+}
+
 } // namespace
