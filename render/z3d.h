@@ -32,6 +32,7 @@ extern zCClassDef*         zrenderDecalClassDef;                // the "zCDecal"
 
 class zCFileBin;
 class zCMaterial;
+class zCBspTree;
 class zCMesh;
 
 // The source importers Load reads through; their subsystem installs them.
@@ -126,6 +127,9 @@ public:
                                                                 // each (cubic): the reference for tests
     void            ComputeVertexNormals(int mode);             // 0 by material, 1 smooth, 2 flat; neighbours
                                                                 // are this mesh's polygons
+    void            ComputeVertexNormals(int mode, const zCBspTree* bsp);  // with a tree (modes 0, 1): neighbours
+                                                                // are its polygons near each one; in mode 0 any
+                                                                // smooth material qualifies
     void            CheckForMaterials();
     // Level of detail (zBSP_LOD.cpp): the set reduced by collapsing edges;
     // changed polygons are new copies in this mesh (flag 0x10)

@@ -3,6 +3,7 @@
 // ============================================================================
 #include "z3d.h"
 
+#include "zBSP.h"
 #include "zError.h"
 #include "zMaterial.h"
 
@@ -344,20 +345,56 @@ void zCMesh::ConvertTrisToNPolysPlain(zCPolygon** polys, int count, zCMesh* mesh
 
 void zCMesh::ComputeVertexNormals(int mode)
 {
+    ComputeVertexNormals(mode, nullptr);
+}
+
+void zCMesh::ComputeVertexNormals(int mode, const zCBspTree* bsp)
+{
+    const zCBspTreeNodeBase* root = bsp && (mode == 0 || mode == 1) ? bsp->GetRoot() : nullptr;
+    std::vector<zCPolygon*> near;
     for (int pi = 0; pi < numPoly; ++pi) {
         zCPolygon* b = polyList[pi];
         const zVEC3& own = b->polyPlane.normal;
         const zCMaterial* mat = b->material;
         const bool smoothByMaterial = mode == 0 && mat && mat->smooth;
+        const bool smoothing = mode == 1 || smoothByMaterial;
+
+        // The candidate neighbours: the tree's polygons in the box around b
+        // (each once: a polygon can lie in several leaves), else the mesh's.
+        zCPolygon* const* cand = polyList;
+        int numCand = numPoly;
+        if (root && smoothing) {
+            zAABB3D box;
+            b->GetBBox3D(box);
+            const zVEC3 centre = (box.mins + box.maxs) * 0.5f;
+            const zVEC3 half = (box.maxs - box.mins) * 0.75f;
+            box.mins = centre - half;
+            box.maxs = centre + half;
+            for (int axis = 0; axis < 3; ++axis)
+                if ((axis != 1 || mode == 1) && box.maxs[axis] - box.mins[axis] == 0.0f) {
+                    box.mins[axis] -= 1.0f;
+                    box.maxs[axis] += 1.0f;
+                }
+            zCPolygon** found = nullptr;
+            int numFound = 0;
+            root->GatherPolysInBox(box, found, numFound);
+            near.assign(found, found + numFound);
+            std::sort(near.begin(), near.end());
+            near.erase(std::unique(near.begin(), near.end()), near.end());
+            cand = near.data();
+            numCand = int(near.size());
+        }
+
         for (int c = 0; c < b->polyNumVert; ++c) {
             zVEC3 sum = own;
-            if (mode == 1 || smoothByMaterial) {
-                for (int ni = 0; ni < numPoly; ++ni) {
-                    const zCPolygon* n = polyList[ni];
+            if (smoothing) {
+                for (int ni = 0; ni < numCand; ++ni) {
+                    const zCPolygon* n = cand[ni];
                     if (n == b || !n->HasVertex(b->vertex[c]))
                         continue;
                     if (mode == 0) {
-                        if (n->material != mat)
+                        const bool qualifies = root ? n->material && n->material->smooth : n->material == mat;
+                        if (!qualifies)
                             continue;
                         const float dot = own * n->polyPlane.normal;
                         const float angle = (dot > 1.0f ? 0.0f : dot < -1.0f ? 3.14159265f : std::acos(dot)) * 57.29578f;

@@ -131,6 +131,15 @@ public:
     void            GenerateLightmaps(const int* lightmapSettings);     // compiled worlds only
     void            CollectStaticLights(zCVobTreeNode* node);   // static lights of a subtree, each to the front
     static zCLinkList<zCVobLight*> s_staticLightList;           // the lights of the run in progress; empty outside one
+    // The steps of the vertex light: the compiled level mesh, the meshes of the
+    // visible level components of a subtree, one light on a mesh or polygon
+    // (lightPos in mesh space; world null: no shadow tests).
+    void            LightLevelMesh();
+    void            LightLevelCompos(zCVobTreeNode* node);
+    static void     LightMesh(zCMesh* mesh, zCVobLight* light, const zMAT4& meshToWorld, zCWorld* world);
+    static void     LightPolygon(zCPolygon* poly, zCVobLight* light, const zVEC3& lightPos, const zMAT4& meshToWorld,
+                                 zCWorld* world);
+    static int      s_numShadowRays;                            // shadow ray tests since the last run began
 
     // ---- emptying ----
     virtual void    ClearWorld();                               // DeleteVobs(null), ClearStaticWorld

@@ -3,6 +3,9 @@
 // ============================================================================
 #include "z3d.h"
 
+#include "zBSP.h"
+#include "zBSP_Constr.h"
+
 #include "zMaterial.h"
 #include "zTestSupport.h"
 
@@ -275,6 +278,45 @@ TEST(zCMeshNormals, ByMaterialSmoothsBelowTheAngleOnly)
         mesh->Release();
     }
     mat->Release();
+}
+
+TEST(zCMeshNormals, WithATreeAnySmoothMaterialQualifies)
+{
+    // The hinge at 30 degrees with two materials: alone, mode 0 smooths only
+    // within one material; with the level's BSP tree any smooth neighbour
+    // found near the polygon counts.
+    zCMaterial* first = new zCMaterial;
+    zCMaterial* second = new zCMaterial;
+    zCMesh* hinge = Hinge(30.0f, first);
+    hinge->polyList[1]->SetMaterial(second);
+    zCBspConstrTree constr;
+    zMAT4 identity;
+    identity.SetIdentity();
+    constr.AddPolys(hinge, identity);
+    constr.BuildTree(1.0f);
+    zCBspTree bsp;
+    bsp.Build(&constr);
+    zCMesh* level = bsp.GetMesh();
+    ASSERT_EQ(level->numPoly, 2);
+    const zCPolygon* p = level->polyList[0];
+    const zCPolygon* q = level->polyList[1];
+    zVEC3 smoothed = p->polyPlane.normal + q->polyPlane.normal;
+    smoothed.Normalize();
+
+    level->ComputeVertexNormals(0);
+    EXPECT_NEAR(p->feature[0]->vertNormal.z, p->polyPlane.normal.z, 1e-5f);
+    level->ComputeVertexNormals(0, &bsp);
+    EXPECT_NEAR(p->feature[0]->vertNormal.x, smoothed.x, 1e-5f);
+    EXPECT_NEAR(p->feature[0]->vertNormal.z, smoothed.z, 1e-5f);
+    EXPECT_NEAR(p->feature[2]->vertNormal.z, p->polyPlane.normal.z, 1e-5f);
+    // A neighbour whose material does not smooth is left out.
+    second->smooth = 0;
+    level->ComputeVertexNormals(0, &bsp);
+    EXPECT_NEAR(p->feature[0]->vertNormal.z, p->polyPlane.normal.z, 1e-5f);
+
+    hinge->Release();
+    first->Release();
+    second->Release();
 }
 
 TEST(zCMeshNormals, SmoothEverywhereAndFlat)
