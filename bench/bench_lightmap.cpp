@@ -1,10 +1,10 @@
 // ============================================================================
 //  bench_lightmap.cpp - lightmaps of generated compiled levels
 //
-//  Indoor: 6 x 6 rooms of 400 x 300 x 400, every face 4 x 4 quads sharing
-//  their corners. Outdoor: a terrain grid with 4 x 4 houses standing on it,
-//  the houses' faces marked as sector polygons (the terrain gets no
-//  lightmaps). 4 to 64 static lights of range 900 spread over the level.
+//  Indoor: 6 x 6 halls of 1200 x 400 x 1200, every face 8 x 8 quads sharing
+//  their corners. Outdoor: a terrain grid with 4 x 4 such halls standing on
+//  it, the halls' faces marked as sector polygons (the terrain gets no
+//  lightmaps). 4 to 64 static lights of range 1500 spread over the level.
 //  Each case runs on one thread and on every core; the two runs must give
 //  the same texels. Counters: texels, texels/s and ms per 1,000 texels on
 //  one core and on all cores, cores, and speedup (one-core time over
@@ -81,7 +81,8 @@ void zAddRoom(zCMesh* mesh, const zVEC3& lo, const zVEC3& size, int n)
 
 constexpr int kRooms = 6;                                       // indoor: per side
 constexpr int kHouses = 4;                                      // outdoor: per side
-constexpr float kSpacing = 600.0f;
+constexpr float kSpacing = 1500.0f;
+const zVEC3     kHall(1200.0f, 400.0f, 1200.0f);
 
 void zMakeLevel(zCWorld& world, int mode, int numLights)
 {
@@ -93,7 +94,7 @@ void zMakeLevel(zCWorld& world, int mode, int numLights)
     const int firstSector = mesh->numPoly;
     for (int z = 0; z < side; ++z)
         for (int x = 0; x < side; ++x)
-            zAddRoom(mesh, zVEC3(x * kSpacing, 1.0f, z * kSpacing), zVEC3(400, 300, 400), 4);
+            zAddRoom(mesh, zVEC3(x * kSpacing, 1.0f, z * kSpacing), kHall, 8);
     world.constrBspTree.InitParams(mode);
     world.constrBspTree.BuildTree(1.0f);
     world.bspTree.Build(&world.constrBspTree);
@@ -107,9 +108,9 @@ void zMakeLevel(zCWorld& world, int mode, int numLights)
         const int room = (i * 7) % (side * side);
         zCVobLight* light = new zCVobLight;
         world.InsertVob(light);
-        light->SetWorldPosition(zVEC3((room % side) * kSpacing + 80.0f + 240.0f * float(i % 3) / 2.0f,
-                                      60.0f + 30.0f * float(i % 4), (room / side) * kSpacing + 200.0f));
-        light->SetLightRange(900.0f, true);
+        light->SetWorldPosition(zVEC3((room % side) * kSpacing + 200.0f + 400.0f * float(i % 3),
+                                      60.0f + 80.0f * float(i % 4), (room / side) * kSpacing + 300.0f + 200.0f * float(i % 4)));
+        light->SetLightRange(1500.0f, true);
         light->lightData.color = zTRGBA{uint8_t(120 + i * 2), 180, uint8_t(255 - i * 3), 255};
     }
 }

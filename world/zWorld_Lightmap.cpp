@@ -19,6 +19,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 // ----------------------------------------------------------------------------
 //  zCLightmapWorkers
@@ -104,6 +105,7 @@ constexpr float kSampleLength = 20.0f;                          // and run this 
 constexpr float kShadowOffsetOutdoor = 9.0f;
 constexpr float kShadowOffsetIndoor = 3.0f;
 constexpr int   kParallelWork = 256;                            // less work than this stays on one thread
+constexpr int   kBatchTexels = 1 << 15;                         // surfaces are worked on in batches this big
 
 bool IsFinite(const zVEC3& v)
 {
@@ -142,71 +144,72 @@ void SnapAxis(float& minimum, float& maximum, int& count, int& size)
     maximum = minimum + float(size) * edge;
 }
 
-// Three corners of a smoothed surface's first polygon and their normals: a
-// patch normal is interpolated over the two edges from the middle corner.
-struct zTSmoothFrame {
-    bool            used = false;
-    zVEC3           middle, edgePrev, edgeNext;
-    zVEC3           normalMiddle, normalPrev, normalNext;
-    float           e11 = 0, e12 = 0, e22 = 0, det = 0;
-
-    void Set(const zCPolygon* poly)
-    {
-        const int n = poly->polyNumVert;
-        int prev = 0, mid = 1, nxt = 2;
-        if (n > 3) {
-            for (int i = 0; i < n; ++i) {
-                const zVEC3& a = poly->vertex[i]->position;
-                const zVEC3& b = poly->vertex[(i + 1) % n]->position;
-                const zVEC3& c = poly->vertex[(i + 2) % n]->position;
-                zVEC3 d1 = b - a, d2 = c - b;
-                if (d1.LengthSquared() <= 0.0f || d2.LengthSquared() <= 0.0f)
-                    continue;
-                d1.Normalize();
-                d2.Normalize();
-                if (std::fabs(d1.x - d2.x) >= 0.001f || std::fabs(d1.y - d2.y) >= 0.001f ||
-                    std::fabs(d1.z - d2.z) >= 0.001f) {
-                    prev = i;
-                    mid = (i + 1) % n;
-                    nxt = (i + 2) % n;
-                    break;
-                }
-            }
-        }
-        middle = poly->vertex[mid]->position;
-        edgePrev = poly->vertex[prev]->position - middle;
-        edgeNext = poly->vertex[nxt]->position - middle;
-        normalMiddle = poly->feature[mid]->vertNormal;
-        normalPrev = poly->feature[prev]->vertNormal;
-        normalNext = poly->feature[nxt]->vertNormal;
-        e11 = edgePrev * edgePrev;
-        e12 = edgePrev * edgeNext;
-        e22 = edgeNext * edgeNext;
-        det = e11 * e22 - e12 * e12;
-        used = true;
-    }
-
-    zVEC3 Normal(const zVEC3& point, const zVEC3& planeNormal) const
-    {
-        if (!used)
-            return planeNormal;
-        float a = 0.0f, b = 0.0f;
-        if (std::fabs(det) > 1.0e-12f && std::isfinite(det)) {
-            const zVEC3 p = point - middle;
-            const float p1 = p * edgePrev, p2 = p * edgeNext;
-            a = (p1 * e22 - p2 * e12) / det;
-            b = (p2 * e11 - p1 * e12) / det;
-        }
-        zVEC3 normal = normalMiddle + (normalPrev - normalMiddle) * a + (normalNext - normalMiddle) * b;
-        const float length = normal.Length();
-        if (!(length > 1.0e-6f) || !std::isfinite(length))
-            return planeNormal;
-        return normal * (1.0f / length);
-    }
-};
-
 } // namespace
 
+// ----------------------------------------------------------------------------
+//  zTLightmapSmoothing
+// ----------------------------------------------------------------------------
+// The first triple of corners whose two edge directions differ (polygons of
+// more than three corners), else corners 0, 1 and 2.
+void zTLightmapSmoothing::Set(const zCPolygon* poly)
+{
+    const int n = poly->polyNumVert;
+    int prev = 0, mid = 1, nxt = 2;
+    if (n > 3) {
+        for (int i = 0; i < n; ++i) {
+            const zVEC3& a = poly->vertex[i]->position;
+            const zVEC3& b = poly->vertex[(i + 1) % n]->position;
+            const zVEC3& c = poly->vertex[(i + 2) % n]->position;
+            zVEC3 d1 = b - a, d2 = c - b;
+            if (d1.LengthSquared() <= 0.0f || d2.LengthSquared() <= 0.0f)
+                continue;
+            d1.Normalize();
+            d2.Normalize();
+            if (std::fabs(d1.x - d2.x) >= 0.001f || std::fabs(d1.y - d2.y) >= 0.001f ||
+                std::fabs(d1.z - d2.z) >= 0.001f) {
+                prev = i;
+                mid = (i + 1) % n;
+                nxt = (i + 2) % n;
+                break;
+            }
+        }
+    }
+    middle = poly->vertex[mid]->position;
+    edgePrev = poly->vertex[prev]->position - middle;
+    edgeNext = poly->vertex[nxt]->position - middle;
+    normalMiddle = poly->feature[mid]->vertNormal;
+    normalPrev = poly->feature[prev]->vertNormal;
+    normalNext = poly->feature[nxt]->vertNormal;
+    e11 = edgePrev * edgePrev;
+    e12 = edgePrev * edgeNext;
+    e22 = edgeNext * edgeNext;
+    det = e11 * e22 - e12 * e12;
+    used = true;
+}
+
+// The point's coordinates along the two edges, solved in the plane from the
+// edges' dot products, weight the corner normals' differences.
+zVEC3 zTLightmapSmoothing::Normal(const zVEC3& point, const zVEC3& planeNormal) const
+{
+    if (!used)
+        return planeNormal;
+    float a = 0.0f, b = 0.0f;
+    if (std::fabs(det) > 1.0e-12f && std::isfinite(det)) {
+        const zVEC3 p = point - middle;
+        const float p1 = p * edgePrev, p2 = p * edgeNext;
+        a = (p1 * e22 - p2 * e12) / det;
+        b = (p2 * e11 - p1 * e12) / det;
+    }
+    zVEC3 normal = normalMiddle + (normalPrev - normalMiddle) * a + (normalNext - normalMiddle) * b;
+    const float length = normal.Length();
+    if (!(length > 1.0e-6f) || !std::isfinite(length))
+        return planeNormal;
+    return normal * (1.0f / length);
+}
+
+// ----------------------------------------------------------------------------
+//  zCLightmapGenerator
+// ----------------------------------------------------------------------------
 int zCLightmapGenerator::s_numThreads = 0;
 
 int zCLightmapGenerator::GetNumThreads()
@@ -239,15 +242,26 @@ zCLightmapGenerator::zCLightmapGenerator(zCWorld& world, int numThreads)
     }
 }
 
-void zCLightmapGenerator::ForRanges(int count, int work, const std::function<void(int, int)>& body)
+// Index i of [0, offsets.back()) is item i - offsets[k] of batch[k].
+void zCLightmapGenerator::ForEachInBatch(const std::vector<int>& offsets, int work,
+                                         const std::function<void(size_t, int)>& body)
 {
+    const int count = offsets.back();
+    auto range = [&](int begin, int end) {
+        size_t k = size_t(std::upper_bound(offsets.begin(), offsets.end(), begin) - offsets.begin()) - 1;
+        for (int i = begin; i < end; ++i) {
+            while (i >= offsets[k + 1])
+                ++k;
+            body(k, i - offsets[k]);
+        }
+    };
     const int threads = workers.GetNumThreads();
     if (threads == 1 || work < kParallelWork) {
-        body(0, count);
+        range(0, count);
         return;
     }
-    // A few ranges per thread, so that uneven ranges even out.
-    workers.Run(count, std::max(1, count / (threads * 4)), body);
+    // Several ranges per thread, so that uneven ones even out.
+    workers.Run(count, std::max(1, count / (threads * 8)), range);
 }
 
 void zCLightmapGenerator::ReportProgress(int done, int total, int& nextReport) const
@@ -308,141 +322,162 @@ int zCLightmapGenerator::LayoutLightmapSurface(const std::vector<zCPolygon*>& po
     return fits;
 }
 
-bool zCLightmapGenerator::FindSamplePoint(const zTLightmapSurface& surface, const zVEC3& centre,
-                                          const zVEC3& normal, zVEC3& point) const
+bool zCLightmapGenerator::FindSamplePoint(const zTLightmapSurface& surface, const zVEC3& centre, zVEC3& point) const
 {
-    const zVEC3 ray = normal * -kSampleLength;
+    const zVEC3 start = centre + surface.normal * kSampleFront;
+    const zVEC3 ray = surface.normal * -kSampleLength;
     for (const zCPolygon* poly : surface.polygons) {
         float t;
-        if (poly->CheckRayIntersection(centre + normal * kSampleFront, ray, point, t))
+        if (poly->CheckRayIntersection(start, ray, point, t))
             return true;
     }
     return false;
 }
 
-void zCLightmapGenerator::BuildLightmapSurface(const std::vector<zCPolygon*>& polygons, zTLightmapSurface& surface)
+void zCLightmapGenerator::LayOutSurface(const std::vector<zCPolygon*>& polygons, zTLightmapSurface& surface) const
 {
     surface = zTLightmapSurface{};
     surface.polygons = polygons;
+    if (polygons.empty())
+        return;
     zTLightmapBounds bounds;
     int counts[2];
     LayoutLightmapSurface(polygons, bounds, counts);
-    if (polygons.empty())
-        return;
     const zCPolygon* first = polygons[0];
-    zVEC3 planeOrigin, up, right;
-    first->polyPlane.GetUpRight(planeOrigin, up, right);
-    const zVEC3 normal = first->polyPlane.normal;
+    zVEC3 planeOrigin;
+    first->polyPlane.GetUpRight(planeOrigin, surface.up, surface.right);
+    surface.normal = first->polyPlane.normal;
     surface.texelsU = int16_t((bounds.maxU - bounds.minU) / TEXEL_SIZE);
     surface.texelsV = int16_t((bounds.maxV - bounds.minV) / TEXEL_SIZE);
-    surface.origin = planeOrigin + up * bounds.minU + right * bounds.minV;
-    surface.uEdge = up * (TEXEL_SIZE * float(surface.texelsU));
-    surface.vEdge = right * (TEXEL_SIZE * float(surface.texelsV));
-
-    zTSmoothFrame smooth;
+    surface.origin = planeOrigin + surface.up * bounds.minU + surface.right * bounds.minV;
+    surface.uEdge = surface.up * (TEXEL_SIZE * float(surface.texelsU));
+    surface.vEdge = surface.right * (TEXEL_SIZE * float(surface.texelsV));
     if (first->material && first->material->smooth && first->feature)
-        smooth.Set(first);
-
-    // Every texel looks for its sample point on its own; the patches keep the
-    // texels' order (u outer, v inner) whatever the thread count.
-    const int texelsU = surface.texelsU, texelsV = surface.texelsV;
-    const int texelCount = texelsU * texelsV;
-    std::vector<zTLightmapPatch> slots(size_t(std::max(texelCount, 0)));
-    std::vector<uint8_t> found(slots.size(), 0);
-    ForRanges(texelCount, texelCount * int(std::min<size_t>(polygons.size(), 64)), [&](int begin, int end) {
-        for (int index = begin; index < end; ++index) {
-            const int u = index / texelsV, v = index % texelsV;
-            const zVEC3 centre = surface.origin + up * (TEXEL_SIZE * float(u) + kHalfTexel)
-                                                + right * (TEXEL_SIZE * float(v) + kHalfTexel);
-            zVEC3 point;
-            bool hit = FindSamplePoint(surface, centre, normal, point);
-            if (!hit) {
-                const zVEC3 corner = centre - up * kHalfTexel - right * kHalfTexel;
-                for (int k = 0; k <= 6 && !hit; ++k)
-                    for (int m = 0; m <= 6 && !hit; ++m)
-                        hit = FindSamplePoint(surface, corner + right * (float(k) * TEXEL_SIZE / 6.0f)
-                                                              + up * (float(m) * TEXEL_SIZE / 6.0f),
-                                              normal, point);
-            }
-            if (!hit)
-                continue;
-            zTLightmapPatch& patch = slots[size_t(index)];
-            patch.surfacePoint = point;
-            patch.texelCentre = centre;
-            patch.normal = smooth.Normal(point, normal);
-            patch.texelU = int16_t(u);
-            patch.texelV = int16_t(v);
-            found[size_t(index)] = 1;
-        }
-    });
-    for (size_t i = 0; i < slots.size(); ++i)
-        if (found[i])
-            surface.patches.push_back(slots[i]);
+        surface.smoothing.Set(first);
 }
 
-void zCLightmapGenerator::LightPatches(const zTLightmapSurface& surface, const std::vector<int>& used,
-                                       zTLightmapPatch* patches, int count, bool& reached) const
+// Texel `index` (u outer, v inner): the sample ray through its centre, then
+// through the 7 x 7 points of the texel. No hit: the patch stays unused.
+void zCLightmapGenerator::SamplePatch(const zTLightmapSurface& surface, int index, zTLightmapPatch& patch) const
+{
+    const int u = index / surface.texelsV, v = index % surface.texelsV;
+    const zVEC3 centre = surface.origin + surface.up * (TEXEL_SIZE * float(u) + kHalfTexel)
+                                        + surface.right * (TEXEL_SIZE * float(v) + kHalfTexel);
+    zVEC3 point;
+    bool hit = FindSamplePoint(surface, centre, point);
+    if (!hit) {
+        const zVEC3 corner = centre - surface.up * kHalfTexel - surface.right * kHalfTexel;
+        for (int k = 0; k <= 6 && !hit; ++k)
+            for (int m = 0; m <= 6 && !hit; ++m)
+                hit = FindSamplePoint(surface, corner + surface.right * (float(k) * TEXEL_SIZE / 6.0f)
+                                                      + surface.up * (float(m) * TEXEL_SIZE / 6.0f), point);
+    }
+    if (!hit)
+        return;
+    patch.surfacePoint = point;
+    patch.texelCentre = centre;
+    patch.normal = surface.smoothing.Normal(point, surface.normal);
+    patch.texelU = int16_t(u);
+    patch.texelV = int16_t(v);
+    patch.reached = 1;                                          // marks a found sample until lighting
+}
+
+void zCLightmapGenerator::SampleBatch(const std::vector<zTLightmapSurface*>& batch)
+{
+    std::vector<int> offsets{0};
+    int work = 0;
+    for (const zTLightmapSurface* surface : batch) {
+        const int texels = int(surface->texelsU) * int(surface->texelsV);
+        offsets.push_back(offsets.back() + texels);
+        work += texels * int(std::min<size_t>(surface->polygons.size(), 64));
+    }
+    // The patches keep the texels' order whatever the thread count.
+    std::vector<zTLightmapPatch> slots(size_t(offsets.back()));
+    ForEachInBatch(offsets, work, [&](size_t k, int index) {
+        SamplePatch(*batch[k], index, slots[size_t(offsets[k] + index)]);
+    });
+    for (size_t k = 0; k < batch.size(); ++k) {
+        zTLightmapSurface& surface = *batch[k];
+        surface.patches.clear();
+        for (int i = offsets[k]; i < offsets[k + 1]; ++i)
+            if (slots[size_t(i)].reached) {
+                surface.patches.push_back(slots[size_t(i)]);
+                surface.patches.back().reached = 0;
+            }
+    }
+}
+
+void zCLightmapGenerator::BuildLightmapSurface(const std::vector<zCPolygon*>& polygons, zTLightmapSurface& surface)
+{
+    LayOutSurface(polygons, surface);
+    surface.number = ++numSurfaces;
+    SampleBatch({&surface});
+}
+
+void zCLightmapGenerator::LightPatch(const zTLightmapSurface& surface, zTLightmapPatch& patch) const
 {
     zCBspTree& tree = world.bspTree;
     const bool outdoor = tree.bspTreeMode == zBSP_MODE_OUTDOOR;
-    const zVEC3 planeNormal = surface.polygons[0]->polyPlane.normal;
-    const zVEC3 offset = planeNormal * (outdoor ? kShadowOffsetOutdoor : kShadowOffsetIndoor);
-    for (int p = 0; p < count; ++p) {
-        zTLightmapPatch& patch = patches[p];
-        const zVEC3 target = patch.surfacePoint + offset;
-        for (const int index : used) {
-            const zTLightmapLight& light = lights[size_t(index)];
-            const zVEC3 toPatch = patch.texelCentre - light.position;
-            const float d2 = toPatch.LengthSquared();
-            if (d2 > light.range * light.range)
-                continue;
-            const float d = std::sqrt(d2);
-            if (!(d > 0.0f))
-                continue;                                       // the light sits on the texel: no direction
-            const float c = -((toPatch * (1.0f / d)) * patch.normal);
-            if (c < 0.0f)
-                continue;
-            const float intensity = std::clamp(1.0f - d / light.range, 0.0f, 1.0f) * c;
-            int blocked;
-            if (outdoor) {
-                zVEC3 hit;
-                zCPolygon* hitPoly = nullptr;
-                blocked = tree.TestRay(light.position, target, 1, 1, 1, hit, hitPoly, nullptr);
-            } else {
-                blocked = tree.GetRoot() ? tree.GetRoot()->RayHitsSolid(light.position, target) : 0;
-            }
-            if (blocked)
-                continue;
-            patch.light += zVEC3(light.color[0], light.color[1], light.color[2]) * intensity;
-            reached = true;
+    const zVEC3 target = patch.surfacePoint + surface.normal * (outdoor ? kShadowOffsetOutdoor : kShadowOffsetIndoor);
+    for (const int index : surface.lights) {
+        const zTLightmapLight& light = lights[size_t(index)];
+        const zVEC3 toPatch = patch.texelCentre - light.position;
+        const float d2 = toPatch.LengthSquared();
+        if (d2 > light.range * light.range)
+            continue;
+        const float d = std::sqrt(d2);
+        if (!(d > 0.0f))
+            continue;                                           // the light sits on the texel: no direction
+        const float c = -((toPatch * (1.0f / d)) * patch.normal);
+        if (c < 0.0f)
+            continue;
+        const float intensity = std::clamp(1.0f - d / light.range, 0.0f, 1.0f) * c;
+        int blocked;
+        if (outdoor) {
+            zVEC3 hit;
+            zCPolygon* hitPoly = nullptr;
+            blocked = tree.TestRay(light.position, target, 1, 1, 1, hit, hitPoly, nullptr);
+        } else {
+            blocked = tree.GetRoot() ? tree.GetRoot()->RayHitsSolid(light.position, target) : 0;
         }
+        if (blocked)
+            continue;
+        patch.light += zVEC3(light.color[0], light.color[1], light.color[2]) * intensity;
+        patch.reached = 1;
     }
+}
+
+// Each patch sums its lights in the list's order on one thread.
+void zCLightmapGenerator::LightBatch(const std::vector<zTLightmapSurface*>& batch)
+{
+    std::vector<int> offsets{0};
+    int work = 0;
+    for (zTLightmapSurface* surface : batch) {
+        surface->lights.clear();
+        if (!surface->polygons.empty()) {
+            const zPLANE& plane = surface->polygons[0]->polyPlane;
+            for (size_t i = 0; i < lights.size(); ++i) {
+                const float distance = plane.GetDistanceToPlane(lights[i].position);
+                if (distance > 0.0f && distance <= lights[i].range)
+                    surface->lights.push_back(int(i));
+            }
+        }
+        const int count = surface->lights.empty() ? 0 : int(surface->patches.size());
+        offsets.push_back(offsets.back() + count);
+        work += count * int(surface->lights.size());
+    }
+    ForEachInBatch(offsets, work, [&](size_t k, int index) {
+        LightPatch(*batch[k], batch[k]->patches[size_t(index)]);
+    });
+    for (zTLightmapSurface* surface : batch)
+        for (const zTLightmapPatch& patch : surface->patches)
+            if (patch.reached)
+                surface->lit = 1;
 }
 
 void zCLightmapGenerator::LightLightmapSurface(zTLightmapSurface& surface)
 {
-    if (surface.polygons.empty() || surface.patches.empty())
-        return;
-    const zPLANE& plane = surface.polygons[0]->polyPlane;
-    std::vector<int> used;
-    for (size_t i = 0; i < lights.size(); ++i) {
-        const float distance = plane.GetDistanceToPlane(lights[i].position);
-        if (distance > 0.0f && distance <= lights[i].range)
-            used.push_back(int(i));
-    }
-    if (used.empty())
-        return;
-    // Each patch is summed by one thread in the lights' order.
-    const int count = int(surface.patches.size());
-    std::atomic<bool> anyReached{false};
-    ForRanges(count, count * int(used.size()), [&](int begin, int end) {
-        bool reached = false;
-        LightPatches(surface, used, surface.patches.data() + begin, end - begin, reached);
-        if (reached)
-            anyReached.store(true, std::memory_order_relaxed);
-    });
-    if (anyReached.load())
-        surface.lit = 1;
+    LightBatch({&surface});
 }
 
 void zCLightmapGenerator::MakeLightmapTexture(zTLightmapSurface& surface)
@@ -520,7 +555,7 @@ void zCLightmapGenerator::MakeLightmapTexture(zTLightmapSurface& surface)
         rgb[i * 3 + 1] = gridA[i].y;
         rgb[i * 3 + 2] = gridA[i].z;
     }
-    texture->name = "lm" + zTEXT(numSurfaces);
+    texture->name = "lm" + zTEXT(surface.number);
     texture->SetByArray(rgb.data(), width, height, 2);
     texture->SetLightmapMapping(surface.origin, surface.uEdge, surface.vEdge);
     for (zCPolygon* poly : surface.polygons)
@@ -550,8 +585,26 @@ void zCLightmapGenerator::BuildLightmapSurfaces()
     int done = 0;
     int nextReport = std::max(1, total / 10);
 
+    // Surfaces wait in a batch until it holds enough texels to keep every
+    // thread busy; they are finished in their order.
+    std::vector<std::unique_ptr<zTLightmapSurface>> batch;
+    int batchTexels = 0;
+    auto finishBatch = [&] {
+        std::vector<zTLightmapSurface*> surfaces;
+        for (const auto& surface : batch)
+            surfaces.push_back(surface.get());
+        SampleBatch(surfaces);
+        LightBatch(surfaces);
+        for (zTLightmapSurface* surface : surfaces) {
+            MakeLightmapTexture(*surface);
+            done += int(surface->polygons.size());
+            ReportProgress(done, total, nextReport);
+        }
+        batch.clear();
+        batchTexels = 0;
+    };
+
     std::vector<zCPolygon*> group, members;
-    zTLightmapSurface surface;
     while (!candidates.empty()) {
         // The plane group of the first candidate; members leave the list, the
         // last candidate taking each one's place.
@@ -596,15 +649,15 @@ void zCLightmapGenerator::BuildLightmapSurfaces()
                     ++g;
                 }
 
-            ++numSurfaces;
-            BuildLightmapSurface(members, surface);
-            LightLightmapSurface(surface);
-            MakeLightmapTexture(surface);
-            done += int(members.size());
-            ReportProgress(done, total, nextReport);
+            batch.push_back(std::make_unique<zTLightmapSurface>());
+            LayOutSurface(members, *batch.back());
+            batch.back()->number = ++numSurfaces;
+            batchTexels += int(batch.back()->texelsU) * int(batch.back()->texelsV);
+            if (batchTexels >= kBatchTexels)
+                finishBatch();
         }
     }
-    surface = zTLightmapSurface{};
+    finishBatch();
     zLOG::Info("D: WORLD: LM: numPolys: " + zTEXT(mesh->numPoly) + ", numSurfaces: " + zTEXT(numSurfaces));
 }
 

@@ -70,6 +70,19 @@ struct zTLightmapPatch {
     zVEC3           normal;                                     // used for lighting
     zVEC3           light = zVEC3(0.0f, 0.0f, 0.0f);            // summed colour
     int16_t         texelU = 0, texelV = 0;                     // grid position
+    uint8_t         reached = 0;                                // some light got through
+};
+
+// Smoothed surfaces: three corners of the first polygon and their normals; a
+// patch normal is interpolated over the two edges from the middle corner.
+struct zTLightmapSmoothing {
+    bool            used = false;
+    zVEC3           middle, edgePrev, edgeNext;
+    zVEC3           normalMiddle, normalPrev, normalNext;
+    float           e11 = 0.0f, e12 = 0.0f, e22 = 0.0f, det = 0.0f;
+
+    void            Set(const zCPolygon* poly);
+    zVEC3           Normal(const zVEC3& point, const zVEC3& planeNormal) const;   // the plane's when not used
 };
 
 struct zTLightmapSurface {
@@ -80,6 +93,12 @@ struct zTLightmapSurface {
     zVEC3           origin;                                     // texel (0, 0)'s corner
     zVEC3           uEdge;                                      // up x 56 x texelsU
     zVEC3           vEdge;                                      // right x 56 x texelsV
+
+    // The run's working data.
+    int             number = 0;                                 // in the run, from 1: the texture's name
+    zVEC3           up, right, normal;                          // the first polygon's plane axes
+    zTLightmapSmoothing smoothing;
+    std::vector<int> lights;                                    // the lights that can reach it, in list order
 };
 
 // The texel grid of a polygon group in plane coordinates (u along up, v along right).
@@ -109,6 +128,7 @@ public:
     static int      LayoutLightmapSurface(const std::vector<zCPolygon*>& polygons, zTLightmapBounds& bounds,
                                           int texelCounts[2]);  // 1 when the grid fits 256 x 256
     void            BuildLightmapSurface(const std::vector<zCPolygon*>& polygons, zTLightmapSurface& surface);
+                                                                // numbered next in the run
     void            LightLightmapSurface(zTLightmapSurface& surface);
     void            MakeLightmapTexture(zTLightmapSurface& surface);   // lit surfaces only
     static zVEC3    ClampLightColor(const zVEC3& color);        // largest channel 255 at most, hue kept
@@ -122,11 +142,17 @@ public:
     static int      GetNumThreads();
 
 private:
-    bool            FindSamplePoint(const zTLightmapSurface& surface, const zVEC3& centre, const zVEC3& normal,
-                                    zVEC3& point) const;
-    void            LightPatches(const zTLightmapSurface& surface, const std::vector<int>& lights,
-                                 zTLightmapPatch* patches, int count, bool& reached) const;
-    void            ForRanges(int count, int work, const std::function<void(int, int)>& body);
+    // Surfaces are laid out one by one and then worked on in batches: every
+    // texel of a batch looks for its sample point, every patch of a batch is
+    // lit, each on one thread, spread over the workers.
+    void            LayOutSurface(const std::vector<zCPolygon*>& polygons, zTLightmapSurface& surface) const;
+    void            SampleBatch(const std::vector<zTLightmapSurface*>& batch);
+    void            LightBatch(const std::vector<zTLightmapSurface*>& batch);
+    bool            FindSamplePoint(const zTLightmapSurface& surface, const zVEC3& centre, zVEC3& point) const;
+    void            SamplePatch(const zTLightmapSurface& surface, int index, zTLightmapPatch& patch) const;
+    void            LightPatch(const zTLightmapSurface& surface, zTLightmapPatch& patch) const;
+    void            ForEachInBatch(const std::vector<int>& offsets, int work,
+                                   const std::function<void(size_t batchIndex, int item)>& body);
     void            ReportProgress(int done, int total, int& nextReport) const;
 
     zCWorld&        world;
