@@ -355,6 +355,26 @@ TEST_F(zWorldLightmap, SolidSpaceCastsShadowsIndoors)
     EXPECT_EQ(lower->lightmap, nullptr);
 }
 
+TEST_F(zWorldLightmap, OpaquePolygonsCastShadowsOutdoors)
+{
+    // Two sector floors under a roof each: an opaque one and a blended one.
+    zCPolygon* underOpaque = Floor(0, 0, 100, 100);
+    zCPolygon* underGlass = Floor(400, 0, 500, 100);
+    Floor(-50, -50, 150, 150, 100.0f);
+    zCPolygon* glass = Floor(350, -50, 550, 150, 100.0f);
+    glass->SetMaterial(Mat("GLASS"));
+    glass->material->alphaFunc = 2;
+    Compile(zBSP_MODE_OUTDOOR);
+    underOpaque->flags |= 8;
+    underGlass->flags |= 8;
+    Light(zVEC3(50, 300, 50), 400);                             // each reaches only the floor below it
+    Light(zVEC3(450, 300, 50), 400);
+    Generate();
+    EXPECT_EQ(underOpaque->lightmap, nullptr);
+    ASSERT_NE(underGlass->lightmap, nullptr);
+    EXPECT_GT(Lightmap(underGlass)->Texel(0, 0).x, 0.0f);
+}
+
 TEST_F(zWorldLightmap, OutdoorsOnlySectorPolygonsThatAreNoPortalsGetLightmaps)
 {
     zCPolygon* terrain = Floor(0, 0, 100, 100);
