@@ -98,7 +98,13 @@ void zCWorld::InstallRenderCalls()
     };
     w.IsVisualFinished = [](zCVob* v) { return v->visual && v->visual->IsFinished() ? 1 : 0; };
     w.DestroyVob = [](zCVob* v) { delete v; };                 // detaches it from its world first
-    w.RefileVob = [](zCBspTree* tree, zCVob* v) { tree->RefileVob(v); };
+    // A new tree takes over the old one's vobs: their leaves are the old
+    // tree's, so each is unlinked first (a static light would otherwise keep
+    // them past the old tree's end).
+    w.RefileVob = [](zCBspTree* tree, zCVob* v) {
+        zCBspTree::UnlinkVob(v);
+        tree->RefileVob(v);
+    };
     w.RenderSkyPre = [] { if (zskyControler) zskyControler->RenderSkyPre(); };
     w.RenderSkyPost = [] { if (zskyControler) zskyControler->RenderSkyPost(); };
     w.ApplyCloudShadow = [](zCPolygon* poly) { if (zskyControler) zskyControler->ApplyCloudShadow(poly); };
