@@ -5,6 +5,7 @@
 // ============================================================================
 #include "zWorld_Lightmap.h"
 
+#include "zLevelWorldTestKit.h"
 #include "zWorldFileTestKit.h"
 
 #include "z3d.h"
@@ -572,6 +573,63 @@ TEST_F(zWorldLightmap, WithoutTexturesFromTheRendererTheRunWarnsOnce)
         warnings += line.find("makes no textures") != std::string::npos;
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(LevelMesh()->hasLightmaps, 0);
+}
+
+// ----------------------------------------------------------------------------
+//  Levels compiled from level components
+// ----------------------------------------------------------------------------
+class zWorldLightmapCompiled : public zCLevelWorldTest {
+protected:
+    zCLmRenderer renderer;
+
+    ~zWorldLightmapCompiled() override { zCLightmapGenerator::s_numThreads = 0; }
+
+    void Generate()
+    {
+        zCLightmapGenerator::s_numThreads = 3;
+        const int settings[1] = {1};
+        world.GenerateLightmaps(settings);
+    }
+};
+
+TEST_F(zWorldLightmapCompiled, AnOutdoorLevelLightsOnlyItsSectors)
+{
+    BuildOutdoorLevel(true);
+    AddLight(zVEC3(200, 150, 200), 600);                        // in the house
+    AddLight(zVEC3(1000, 200, 1000), 3000);                     // over the ground
+    world.CompileWorld(1, 1.0f, 1, 0, nullptr);
+    ASSERT_EQ(world.compiled, 1);
+    Generate();
+    const zCMesh* mesh = world.bspTree.GetMesh();
+    int lit = 0, ground = 0;
+    for (int i = 0; i < mesh->numPoly; ++i) {
+        const zCPolygon* poly = mesh->polyList[i];
+        const bool sector = (poly->flags & 8) && poly->GetPortalKind() == 0;
+        ground += !sector;
+        if (poly->lightmap) {
+            ++lit;
+            EXPECT_TRUE(sector) << i;
+        }
+    }
+    EXPECT_GT(lit, 0);
+    EXPECT_GT(ground, 0);
+}
+
+TEST_F(zWorldLightmapCompiled, AnIndoorRoomIsLitAllAround)
+{
+    AddRoom(zVEC3(0, 0, 0), zVEC3(400, 300, 400), Mat("STONE"));
+    AddLight(zVEC3(200, 150, 200), 1000);
+    world.CompileWorld(0, 1.0f, 1, 0, nullptr);
+    ASSERT_EQ(world.compiled, 1);
+    Generate();
+    const zCMesh* mesh = world.bspTree.GetMesh();
+    std::set<zCTexture*> lightmaps;
+    for (int i = 0; i < mesh->numPoly; ++i) {
+        ASSERT_NE(mesh->polyList[i]->lightmap, nullptr) << i;
+        lightmaps.insert(mesh->polyList[i]->lightmap);
+    }
+    EXPECT_GE(lightmaps.size(), 6u);                            // no surface bends round a corner
+    EXPECT_EQ(mesh->hasLightmaps, 1);
 }
 
 } // namespace
