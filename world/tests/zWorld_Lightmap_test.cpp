@@ -203,8 +203,10 @@ protected:
         int lit = 0;
         for (size_t i = 0; i < runs[0].size(); ++i) {
             ASSERT_EQ(runs[0][i].size(), runs[1][i].size());
+            if (runs[0][i].empty())
+                continue;
             EXPECT_EQ(std::memcmp(runs[0][i].data(), runs[1][i].data(), runs[0][i].size() * sizeof(float)), 0);
-            lit += !runs[0][i].empty();
+            ++lit;
         }
         EXPECT_GT(lit, 20);
     }
