@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
 
 // ----------------------------------------------------------------------------
 //  zCLightmapWorkers
@@ -105,6 +106,7 @@ constexpr float kSampleLength = 20.0f;                          // and run this 
 constexpr float kShadowOffsetOutdoor = 9.0f;
 constexpr float kShadowOffsetIndoor = 3.0f;
 constexpr int   kParallelWork = 256;                            // less work than this stays on one thread
+constexpr float kBoundsMargin = 0.5f;                           // rounding room around a polygon's (u, v) box
 constexpr int   kBatchTexels = 1 << 15;                         // surfaces are worked on in batches this big
 
 bool IsFinite(const zVEC3& v)
@@ -142,6 +144,55 @@ void SnapAxis(float& minimum, float& maximum, int& count, int& size)
     count = n < 1.0e9 ? int(n) : 1000000000;
     size = GridSize(n);
     maximum = minimum + float(size) * edge;
+}
+
+const zTLightmapBounds kNoRange{FLT_MAX, -FLT_MAX, FLT_MAX, -FLT_MAX};
+
+// The (u, v) frame of a surface: its first polygon's plane axes.
+struct zTLightmapAxes {
+    zVEC3           origin, up, right;
+
+    explicit zTLightmapAxes(const zCPolygon* first) { first->polyPlane.GetUpRight(origin, up, right); }
+
+    void Extend(zTLightmapBounds& range, const zCPolygon* poly, float margin = 0.0f) const
+    {
+        for (int i = 0; i < poly->polyNumVert; ++i) {
+            const zVEC3 d = poly->vertex[i]->position - origin;
+            const float u = d * up, v = d * right;
+            range.minU = std::min(range.minU, u - margin);
+            range.maxU = std::max(range.maxU, u + margin);
+            range.minV = std::min(range.minV, v - margin);
+            range.maxV = std::max(range.maxV, v + margin);
+        }
+    }
+};
+
+// The grid over a (u, v) range: 56-unit texels, powers of two, 8 : 1 at
+// most; 1 when it fits 256 x 256.
+int FitGrid(zTLightmapBounds range, zTLightmapBounds& bounds, int texelCounts[2])
+{
+    bounds = zTLightmapBounds{};
+    texelCounts[0] = texelCounts[1] = 0;
+    if (!std::isfinite(range.minU) || !std::isfinite(range.maxU) || !std::isfinite(range.minV) ||
+        !std::isfinite(range.maxV))
+        return 0;
+    constexpr int kMax = zCLightmapGenerator::MAX_TEXELS;
+    int sizeU, sizeV;
+    SnapAxis(range.minU, range.maxU, texelCounts[0], sizeU);
+    SnapAxis(range.minV, range.maxV, texelCounts[1], sizeV);
+    const int fits = sizeU <= kMax && sizeV <= kMax;
+    sizeU = std::clamp(sizeU, 0, kMax);
+    sizeV = std::clamp(sizeV, 0, kMax);
+    // At most 8 : 1 - the shorter side is raised to an eighth of the longer.
+    if (sizeU > 8 * sizeV)
+        sizeV = int(float(sizeV) * float(sizeU / sizeV) * 0.125f);
+    else if (sizeV > 8 * sizeU)
+        sizeU = int(float(sizeU) * float(sizeV / sizeU) * 0.125f);
+    bounds.minU = range.minU;
+    bounds.minV = range.minV;
+    bounds.maxU = range.minU + float(sizeU) * zCLightmapGenerator::TEXEL_SIZE;
+    bounds.maxV = range.minV + float(sizeV) * zCLightmapGenerator::TEXEL_SIZE;
+    return fits;
 }
 
 } // namespace
@@ -289,46 +340,28 @@ int zCLightmapGenerator::LayoutLightmapSurface(const std::vector<zCPolygon*>& po
     texelCounts[0] = texelCounts[1] = 0;
     if (polygons.empty())
         return 0;
-    zVEC3 origin, up, right;
-    polygons[0]->polyPlane.GetUpRight(origin, up, right);
-    float minU = FLT_MAX, maxU = -FLT_MAX, minV = FLT_MAX, maxV = -FLT_MAX;
+    zTLightmapAxes axes(polygons[0]);
+    zTLightmapBounds range = kNoRange;
     for (const zCPolygon* poly : polygons)
-        for (int i = 0; i < poly->polyNumVert; ++i) {
-            const zVEC3 d = poly->vertex[i]->position - origin;
-            const float u = d * up, v = d * right;
-            minU = std::min(minU, u);
-            maxU = std::max(maxU, u);
-            minV = std::min(minV, v);
-            maxV = std::max(maxV, v);
-        }
-    if (!std::isfinite(minU) || !std::isfinite(maxU) || !std::isfinite(minV) || !std::isfinite(maxV))
-        return 0;
-
-    int sizeU, sizeV;
-    SnapAxis(minU, maxU, texelCounts[0], sizeU);
-    SnapAxis(minV, maxV, texelCounts[1], sizeV);
-    const int fits = sizeU <= MAX_TEXELS && sizeV <= MAX_TEXELS;
-    sizeU = std::clamp(sizeU, 0, MAX_TEXELS);
-    sizeV = std::clamp(sizeV, 0, MAX_TEXELS);
-    // At most 8 : 1 - the shorter side is raised to an eighth of the longer.
-    if (sizeU > 8 * sizeV)
-        sizeV = int(float(sizeV) * float(sizeU / sizeV) * 0.125f);
-    else if (sizeV > 8 * sizeU)
-        sizeU = int(float(sizeU) * float(sizeV / sizeU) * 0.125f);
-    bounds.minU = minU;
-    bounds.minV = minV;
-    bounds.maxU = minU + float(sizeU) * TEXEL_SIZE;
-    bounds.maxV = minV + float(sizeV) * TEXEL_SIZE;
-    return fits;
+        axes.Extend(range, poly);
+    return FitGrid(range, bounds, texelCounts);
 }
 
+// The ray runs along the surface's normal, so where it meets a polygon has
+// the (u, v) of its start: a polygon whose corners' (u, v) box leaves that
+// out cannot be met and is not tested.
 bool zCLightmapGenerator::FindSamplePoint(const zTLightmapSurface& surface, const zVEC3& centre, zVEC3& point) const
 {
     const zVEC3 start = centre + surface.normal * kSampleFront;
     const zVEC3 ray = surface.normal * -kSampleLength;
-    for (const zCPolygon* poly : surface.polygons) {
+    const zVEC3 d = centre - surface.planeOrigin;
+    const float u = d * surface.up, v = d * surface.right;
+    for (size_t i = 0; i < surface.polygons.size(); ++i) {
+        const zTLightmapBounds& box = surface.polygonBounds[i];
+        if (u < box.minU || u > box.maxU || v < box.minV || v > box.maxV)
+            continue;
         float t;
-        if (poly->CheckRayIntersection(start, ray, point, t))
+        if (surface.polygons[i]->CheckRayIntersection(start, ray, point, t))
             return true;
     }
     return false;
@@ -344,9 +377,15 @@ void zCLightmapGenerator::LayOutSurface(const std::vector<zCPolygon*>& polygons,
     int counts[2];
     LayoutLightmapSurface(polygons, bounds, counts);
     const zCPolygon* first = polygons[0];
-    zVEC3 planeOrigin;
+    zVEC3& planeOrigin = surface.planeOrigin;
     first->polyPlane.GetUpRight(planeOrigin, surface.up, surface.right);
     surface.normal = first->polyPlane.normal;
+    const zTLightmapAxes axes(first);
+    for (const zCPolygon* poly : polygons) {
+        zTLightmapBounds box = kNoRange;
+        axes.Extend(box, poly, kBoundsMargin);
+        surface.polygonBounds.push_back(box);
+    }
     surface.texelsU = int16_t((bounds.maxU - bounds.minU) / TEXEL_SIZE);
     surface.texelsV = int16_t((bounds.maxV - bounds.minV) / TEXEL_SIZE);
     surface.origin = planeOrigin + surface.up * bounds.minU + surface.right * bounds.minV;
@@ -624,30 +663,45 @@ void zCLightmapGenerator::BuildLightmapSurfaces()
             }
         }
 
-        while (!group.empty()) {
-            // A surface grows by polygons sharing a vertex object with one of
-            // its polygons, while its grid still fits.
-            members.assign(1, group.front());
-            group.erase(group.begin());
-            for (size_t s = 0; s < members.size(); ++s)
-                for (size_t g = 0; g < group.size();) {
-                    const zCPolygon* inSurface = members[s];
-                    zCPolygon* candidate = group[g];
-                    bool shares = false;
-                    for (int k = 0; k < candidate->polyNumVert && !shares; ++k)
-                        shares = inSurface->HasVertex(candidate->vertex[k]);
-                    if (shares) {
-                        members.push_back(candidate);
-                        zTLightmapBounds bounds;
-                        int counts[2];
-                        if (LayoutLightmapSurface(members, bounds, counts)) {
-                            group.erase(group.begin() + long(g));
-                            continue;
-                        }
-                        members.pop_back();
+        // A surface starts with the first polygon left in the group and grows
+        // by polygons sharing a vertex object with one of its polygons (in
+        // the group's order), while its grid still fits. The group's
+        // polygons are found through their vertices; the bounds grow with them.
+        std::unordered_map<const zCMeshVertex*, std::vector<int>> users;
+        for (int i = 0; i < int(group.size()); ++i)
+            for (int k = 0; k < group[size_t(i)]->polyNumVert; ++k)
+                users[group[size_t(i)]->vertex[k]].push_back(i);
+        std::vector<uint8_t> taken(group.size(), 0);
+        std::vector<int> sharing;
+        for (size_t firstLeft = 0;; ++firstLeft) {
+            while (firstLeft < group.size() && taken[firstLeft])
+                ++firstLeft;
+            if (firstLeft == group.size())
+                break;
+            taken[firstLeft] = 1;
+            members.assign(1, group[firstLeft]);
+            const zTLightmapAxes axes(members[0]);
+            zTLightmapBounds range = kNoRange;
+            axes.Extend(range, members[0]);
+            for (size_t s = 0; s < members.size(); ++s) {
+                sharing.clear();
+                for (int k = 0; k < members[s]->polyNumVert; ++k)
+                    for (const int i : users[members[s]->vertex[k]])
+                        if (!taken[size_t(i)])
+                            sharing.push_back(i);
+                std::sort(sharing.begin(), sharing.end());
+                sharing.erase(std::unique(sharing.begin(), sharing.end()), sharing.end());
+                for (const int i : sharing) {
+                    zTLightmapBounds grown = range, bounds;
+                    axes.Extend(grown, group[size_t(i)]);
+                    int counts[2];
+                    if (FitGrid(grown, bounds, counts)) {
+                        taken[size_t(i)] = 1;
+                        members.push_back(group[size_t(i)]);
+                        range = grown;
                     }
-                    ++g;
                 }
+            }
 
             batch.push_back(std::make_unique<zTLightmapSurface>());
             LayOutSurface(members, *batch.back());

@@ -85,6 +85,12 @@ struct zTLightmapSmoothing {
     zVEC3           Normal(const zVEC3& point, const zVEC3& planeNormal) const;   // the plane's when not used
 };
 
+// The texel grid of a polygon group in plane coordinates (u along up, v along right).
+struct zTLightmapBounds {
+    float           minU = 0.0f, maxU = 0.0f;
+    float           minV = 0.0f, maxV = 0.0f;
+};
+
 struct zTLightmapSurface {
     int             lit = 0;                                    // some light reached a patch
     std::vector<zTLightmapPatch> patches;                       // texels that found a sample point
@@ -97,14 +103,10 @@ struct zTLightmapSurface {
     // The run's working data.
     int             number = 0;                                 // in the run, from 1: the texture's name
     zVEC3           up, right, normal;                          // the first polygon's plane axes
+    zVEC3           planeOrigin;
+    std::vector<zTLightmapBounds> polygonBounds;                // each polygon's corners in (u, v), widened
     zTLightmapSmoothing smoothing;
     std::vector<int> lights;                                    // the lights that can reach it, in list order
-};
-
-// The texel grid of a polygon group in plane coordinates (u along up, v along right).
-struct zTLightmapBounds {
-    float           minU = 0.0f, maxU = 0.0f;
-    float           minV = 0.0f, maxV = 0.0f;
 };
 
 // A static light as the run reads it.
