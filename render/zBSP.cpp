@@ -200,7 +200,8 @@ int zCBspTreeNodeBase::RayHitsSolid(const zVEC3& a, const zVEC3& b) const
 
 namespace {
 
-// The state of one TestRay call.
+// The state of one TestRay call, handed down the trace: every call has its
+// own, so rays may be traced on several threads at once.
 struct zTBspRayState {
     zCLinkList<zCVob*>* vobList = nullptr;
     int                 polyTest = 0;
@@ -208,31 +209,30 @@ struct zTBspRayState {
     int                 skipPortals = 0;
     zCPolygon*          hitPoly = nullptr;
 };
-zTBspRayState s_ray;
 
-bool SkippedByOpacity(const zCPolygon* poly)
+bool SkippedByOpacity(const zTBspRayState& ray, const zCPolygon* poly)
 {
-    return s_ray.opaqueOnly && poly->material && poly->material->alphaFunc != 1;
+    return ray.opaqueOnly && poly->material && poly->material->alphaFunc != 1;
 }
 
 // Both tests look up to 1 % beyond the end point.
-int LeafFirstHit(const zCBspTreeNodeBase* leaf, const zVEC3& start, const zVEC3& end, zVEC3& hit)
+int LeafFirstHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC3& start, const zVEC3& end, zVEC3& hit)
 {
     const zVEC3 dir = (end - start) * 1.01f;
     for (int i = 0; i < leaf->numPolys; ++i) {
         zCPolygon* poly = leaf->polyList[i];
-        if (poly->GetPortalKind() != 0 || SkippedByOpacity(poly))
+        if (poly->GetPortalKind() != 0 || SkippedByOpacity(ray, poly))
             continue;
         float t;
         if (poly->CheckRayIntersection(start, dir, hit, t)) {
-            s_ray.hitPoly = poly;
+            ray.hitPoly = poly;
             return 1;
         }
     }
     return 0;
 }
 
-int LeafNearestHit(const zCBspTreeNodeBase* leaf, const zVEC3& start, const zVEC3& end, zVEC3& hit)
+int LeafNearestHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC3& start, const zVEC3& end, zVEC3& hit)
 {
     const zVEC3 dir = (end - start) * 1.01f;
     float best = 9999.0f;
@@ -240,7 +240,7 @@ int LeafNearestHit(const zCBspTreeNodeBase* leaf, const zVEC3& start, const zVEC
     zVEC3 bestPoint;
     for (int i = 0; i < leaf->numPolys; ++i) {
         zCPolygon* poly = leaf->polyList[i];
-        if ((s_ray.skipPortals && poly->GetPortalKind() != 0) || SkippedByOpacity(poly))
+        if ((ray.skipPortals && poly->GetPortalKind() != 0) || SkippedByOpacity(ray, poly))
             continue;
         zVEC3 point;
         float t;
@@ -252,33 +252,33 @@ int LeafNearestHit(const zCBspTreeNodeBase* leaf, const zVEC3& start, const zVEC
     }
     if (!bestPoly)
         return 0;
-    s_ray.hitPoly = bestPoly;
+    ray.hitPoly = bestPoly;
     hit = bestPoint;
     return 1;
 }
 
-void CollectLeafVobs(const zCBspTreeNodeBase* leaf)
+void CollectLeafVobs(const zTBspRayState& ray, const zCBspTreeNodeBase* leaf)
 {
-    if (s_ray.vobList)
-        leaf->CollectVobsInSubtree(*s_ray.vobList);
+    if (ray.vobList)
+        leaf->CollectVobsInSubtree(*ray.vobList);
 }
 
-int TraceIndoor(const zCBspTreeNodeBase* node, const zVEC3& start, const zVEC3& end, zVEC3& hit)
+int TraceIndoor(zTBspRayState& ray, const zCBspTreeNodeBase* node, const zVEC3& start, const zVEC3& end, zVEC3& hit)
 {
     hit = end;
     if (!node)
         return 0;
     if (node->IsLeaf()) {
-        CollectLeafVobs(node);
-        return s_ray.polyTest ? LeafFirstHit(node, start, end, hit) : 0;
+        CollectLeafVobs(ray, node);
+        return ray.polyTest ? LeafFirstHit(ray, node, start, end, hit) : 0;
     }
     const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
     const float ds = inner->plane.GetDistanceToPlane(start);
     const float de = inner->plane.GetDistanceToPlane(end);
     if (ds >= 0.0f && de >= 0.0f)
-        return inner->front ? TraceIndoor(inner->front, start, end, hit) : 1;
+        return inner->front ? TraceIndoor(ray, inner->front, start, end, hit) : 1;
     if (ds < 0.0f && de < 0.0f)
-        return inner->back ? TraceIndoor(inner->back, start, end, hit) : 1;
+        return inner->back ? TraceIndoor(ray, inner->back, start, end, hit) : 1;
 
     const zVEC3 mid = start + (end - start) * (ds / (ds - de));
     const zVEC3 offset = inner->plane.normal * 0.0001f;
@@ -290,16 +290,16 @@ int TraceIndoor(const zCBspTreeNodeBase* node, const zVEC3& start, const zVEC3& 
     zCBspTreeNodeBase* farSide  = ds < 0.0f ? inner->front : inner->back;
     if (!nearSide)
         return ds < 0.0f ? 0 : 1;
-    if (TraceIndoor(nearSide, start, midFront, hit))
+    if (TraceIndoor(ray, nearSide, start, midFront, hit))
         return 1;
     if (!farSide || !farSide->FindLeaf(midBack)) {
         hit = mid;
         return 1;
     }
-    return TraceIndoor(farSide, midBack, end, hit);
+    return TraceIndoor(ray, farSide, midBack, end, hit);
 }
 
-int TraceOutdoor(const zCBspTreeNodeBase* node, const zVEC3& start, const zVEC3& end, zVEC3& hit)
+int TraceOutdoor(zTBspRayState& ray, const zCBspTreeNodeBase* node, const zVEC3& start, const zVEC3& end, zVEC3& hit)
 {
     hit = end;
     if (!node)
@@ -308,8 +308,8 @@ int TraceOutdoor(const zCBspTreeNodeBase* node, const zVEC3& start, const zVEC3&
         const float top = node->bbox3D.maxs.y;
         if (start.y > top && end.y > top)
             return 0;
-        CollectLeafVobs(node);
-        return s_ray.polyTest ? LeafNearestHit(node, start, end, hit) : LeafFirstHit(node, start, end, hit);
+        CollectLeafVobs(ray, node);
+        return ray.polyTest ? LeafNearestHit(ray, node, start, end, hit) : LeafFirstHit(ray, node, start, end, hit);
     }
     const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
     const int axis = inner->planeType & 3;
@@ -317,9 +317,9 @@ int TraceOutdoor(const zCBspTreeNodeBase* node, const zVEC3& start, const zVEC3&
     const float s = start[axis];
     const float e = end[axis];
     if (s >= coord && e >= coord)
-        return inner->front ? TraceOutdoor(inner->front, start, end, hit) : 1;
+        return inner->front ? TraceOutdoor(ray, inner->front, start, end, hit) : 1;
     if (s < coord && e < coord)
-        return inner->back ? TraceOutdoor(inner->back, start, end, hit) : 1;
+        return inner->back ? TraceOutdoor(ray, inner->back, start, end, hit) : 1;
 
     const zVEC3 mid = start + (end - start) * ((coord - s) / (e - s));
     zVEC3 midFront = mid, midBack = mid;
@@ -327,9 +327,9 @@ int TraceOutdoor(const zCBspTreeNodeBase* node, const zVEC3& start, const zVEC3&
     midBack[axis] = coord - 0.0001f;
     zCBspTreeNodeBase* nearSide = s < coord ? inner->back : inner->front;
     zCBspTreeNodeBase* farSide  = s < coord ? inner->front : inner->back;
-    if (nearSide && TraceOutdoor(nearSide, start, midFront, hit))
+    if (nearSide && TraceOutdoor(ray, nearSide, start, midFront, hit))
         return 1;
-    return TraceOutdoor(farSide, midBack, end, hit);
+    return TraceOutdoor(ray, farSide, midBack, end, hit);
 }
 
 } // namespace
@@ -339,14 +339,14 @@ int zCBspTree::TestRay(const zVEC3& start, const zVEC3& end, int polyTest, int o
 {
     if (vobList)
         vobList->DeleteList();
-    s_ray.vobList = vobList;
-    s_ray.polyTest = polyTest || opaqueOnly;
-    s_ray.opaqueOnly = opaqueOnly;
-    s_ray.skipPortals = skipPortals;
-    s_ray.hitPoly = nullptr;
-    const int result = bspTreeMode == zBSP_MODE_OUTDOOR ? TraceOutdoor(bspRoot, start, end, hitPoint)
-                                                        : TraceIndoor(bspRoot, start, end, hitPoint);
-    hitPoly = s_ray.hitPoly;
-    s_ray.vobList = nullptr;
+    zTBspRayState ray;
+    ray.vobList = vobList;
+    ray.polyTest = polyTest || opaqueOnly;
+    ray.opaqueOnly = opaqueOnly;
+    ray.skipPortals = skipPortals;
+    ray.hitPoly = nullptr;
+    const int result = bspTreeMode == zBSP_MODE_OUTDOOR ? TraceOutdoor(ray, bspRoot, start, end, hitPoint)
+                                                        : TraceIndoor(ray, bspRoot, start, end, hitPoint);
+    hitPoly = ray.hitPoly;
     return result;
 }

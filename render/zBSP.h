@@ -30,8 +30,10 @@
 //  0xC000..0xC0FF. Reading checks every count, index and flag against the
 //  block and swaps the new tree in only when the whole block was read.
 //
-//  Process-wide, not reentrant: the current tree, the current render frame,
-//  the ray test's state and the shared polygon buffer of GatherPolysInBox.
+//  Process-wide, not reentrant: the current tree, the current render frame
+//  and the shared polygon buffer of GatherPolysInBox. The ray tests (TestRay
+//  without a vob list, RayHitsSolid, FindLeaf) keep their state per call and
+//  may run on several threads at once over a tree nobody changes meanwhile.
 // ============================================================================
 #pragma once
 

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -675,6 +677,49 @@ TEST_F(zCBspTest, OutdoorRaysFindPolygonsAndSkipLeavesTheyPassAbove)
         tree.leafList[i].bbox3D.maxs.y = -150.0f;
     EXPECT_EQ(tree.TestRay(from, zVEC3(130, -140, 170), 1, 0, 0, hit, poly, nullptr), 0);
     EXPECT_EQ(poly, nullptr);
+}
+
+// Each ray test keeps its state to itself: rays traced on several threads at
+// once give what they give one after the other.
+TEST_F(zCBspTest, RaysTracedOnSeveralThreadsAnswerAsOnOne)
+{
+    for (int mode : { zBSP_MODE_INDOOR, zBSP_MODE_OUTDOOR }) {
+        SCOPED_TRACE(mode);
+        zCBspTree tree;
+        zBspGridTree grid(tree, mode, 6);
+        struct Answer { int result; zVEC3 hit; zCPolygon* poly; int solid; };
+        auto trace = [&tree](int i) {
+            const zVEC3 from(float(i % 37) * 16.0f + 3.0f, 90.0f - float(i % 11) * 15.0f, float(i % 29) * 20.0f + 5.0f);
+            const zVEC3 to(590.0f - float(i % 31) * 19.0f, float(i % 7) * 14.0f - 40.0f, float(i % 23) * 25.0f + 7.0f);
+            Answer a{};
+            a.result = tree.TestRay(from, to, i % 2, i % 3 == 0, i % 5 == 0, a.hit, a.poly, nullptr);
+            a.solid = tree.bspRoot->RayHitsSolid(from, to);
+            return a;
+        };
+        constexpr int kRays = 4000;
+        std::vector<Answer> alone(kRays), together(kRays);
+        for (int i = 0; i < kRays; ++i)
+            alone[size_t(i)] = trace(i);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = t; i < kRays; i += 4)
+                    together[size_t(i)] = trace(i);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        int hits = 0;
+        for (int i = 0; i < kRays; ++i) {
+            const Answer& a = alone[size_t(i)];
+            const Answer& b = together[size_t(i)];
+            ASSERT_EQ(a.result, b.result) << i;
+            ASSERT_EQ(a.poly, b.poly) << i;
+            ASSERT_EQ(a.hit, b.hit) << i;
+            ASSERT_EQ(a.solid, b.solid) << i;
+            hits += a.poly != nullptr;
+        }
+        EXPECT_GT(hits, kRays / 10);
+    }
 }
 
 TEST_F(zCBspTest, NearestHitKeepsTheFirstOfEqualDistancesAndOpaqueOnlySkipsBlended)

@@ -55,4 +55,16 @@ public:
     int         ScreenDump(const zTEXT&) override { return 0; }
 };
 
+// Becomes `zrenderer` for its lifetime and makes textures of type T.
+template <class T>
+class zCTextureMakingRenderer : public zCBareRenderer {
+public:
+    zCTextureMakingRenderer() : saved(zrenderer) { zrenderer = this; }
+    ~zCTextureMakingRenderer() override { zrenderer = saved; }
+    zCTexture*  CreateTexture() override { return new T; }
+
+private:
+    zCRenderer* saved;
+};
+
 } // namespace
