@@ -8,6 +8,7 @@
 #include "zWorld.h"
 
 #include "zLevelMeshTestKit.h"
+#include "zRndGlide_Headless.h"
 #include "zVobLevelCompo.h"
 #include "zVobLight.h"
 
@@ -120,6 +121,14 @@ TEST_F(zCWorldToolTest, CompileLightsAndSavesALevelThatReadsBack)
         ASSERT_EQ(compiled.size(), 4u) << output;
         EXPECT_EQ(std::vector<int>(compiled.begin(), compiled.begin() + 3), std::vector<int>(counts.begin(), counts.begin() + 3));
 
+        // Lightmaps are textures: reading them back needs the board the tool made them with.
+        const bool board = *extra != 0;
+        if (board)
+            ASSERT_NE(zRndHeadless_Up(nullptr), nullptr);
+        struct zTBoardDown {
+            bool up;
+            ~zTBoardDown() { if (up) zRndHeadless_Down(); }
+        } boardDown{board};
         zCWorld loaded;
         ASSERT_EQ(loaded.LoadWorldArchive("OUT.TVX", zWLD_LOAD_GAME_STARTUP), 1);
         EXPECT_EQ(loaded.compiled, 1);
@@ -129,6 +138,7 @@ TEST_F(zCWorldToolTest, CompileLightsAndSavesALevelThatReadsBack)
         EXPECT_EQ(bsp.numLeafs, counts[1]);
         EXPECT_EQ(bsp.GetMesh()->numPoly, counts[2]);
         EXPECT_EQ(LightmapCount(bsp.GetMesh()), counts[3]);
+        EXPECT_EQ(counts[3] > 0, board);                                // lightmaps only when asked for
         EXPECT_GT(counts[2], 0);
         // The lights were kept, the component went; its walls carry light.
         int lit = 0;
