@@ -7,6 +7,9 @@
 #include "zMaterial.h"
 #include "zPolygon.h"
 
+#include <cstdint>
+#include <vector>
+
 zCArray<zCPolygon*> zCBspTreeNodeBase::s_polyBuffer;
 zCBspTree*          zCBspTree::s_currentTree = nullptr;
 int                 zCBspTree::s_renderFrame = 0;
@@ -202,8 +205,61 @@ namespace {
 
 // The state of one TestRay call, handed down the trace: every call has its
 // own, so rays may be traced on several threads at once.
+// The vobs already in a ray's list. Many vobs (lights above all) are filed
+// in every leaf a ray passes; a set keeps collecting them linear in what the
+// leaves hold, where a search of the list made it quadratic. Open addressing
+// over room kept in the record for the usual few vobs.
+class zCRayVobSet {
+public:
+    bool Insert(const zCVob* vob)                               // true when it was not there yet
+    {
+        if ((count + 1) * 2 > capacity)
+            Grow();
+        return Place(slots, capacity, vob);
+    }
+
+private:
+    static constexpr int kInline = 32;
+
+    bool Place(const zCVob** table, int size, const zCVob* vob)
+    {
+        auto hash = uint64_t(reinterpret_cast<uintptr_t>(vob)) * 0x9E3779B97F4A7C15ull;
+        for (int i = int(hash >> 40) & (size - 1);; i = (i + 1) & (size - 1)) {
+            if (table[i] == vob)
+                return false;
+            if (!table[i]) {
+                table[i] = vob;
+                ++count;
+                return true;
+            }
+        }
+    }
+    void Grow()
+    {
+        std::vector<const zCVob*> bigger(size_t(capacity) * 2, nullptr);
+        const zCVob** old = slots;
+        const int oldSize = capacity;
+        capacity *= 2;
+        count = 0;
+        for (int i = 0; i < oldSize; ++i)
+            if (old[i])
+                Place(bigger.data(), capacity, old[i]);
+        heap.swap(bigger);
+        slots = heap.data();
+    }
+
+    const zCVob*            inlineSlots[kInline] = {};
+    std::vector<const zCVob*> heap;
+    const zCVob**           slots = inlineSlots;
+    int                     capacity = kInline;
+    int                     count = 0;
+};
+
 struct zTBspRayState {
     zCLinkList<zCVob*>* vobList = nullptr;
+    zCRayVobSet         vobsListed;                             // what vobList holds
+    zCBspTree::zTBspVobFilter vobFilter = nullptr;
+    const void*         filterContext = nullptr;
     int                 polyTest = 0;
     int                 opaqueOnly = 0;
     int                 skipPortals = 0;
@@ -257,10 +313,15 @@ int LeafNearestHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC
     return 1;
 }
 
-void CollectLeafVobs(const zTBspRayState& ray, const zCBspTreeNodeBase* leaf)
+// As CollectVobsInSubtree on the leaf: each vob once, new ones to the front.
+void CollectLeafVobs(zTBspRayState& ray, const zCBspTreeNodeBase* leaf)
 {
-    if (ray.vobList)
-        leaf->CollectVobsInSubtree(*ray.vobList);
+    if (!ray.vobList)
+        return;
+    const zCArray<zCVob*>& vobs = static_cast<const zCBspTreeLeaf*>(leaf)->leafVobList;
+    for (int i = 0; i < vobs.GetNumInArray(); ++i)
+        if ((!ray.vobFilter || ray.vobFilter(vobs[i], ray.filterContext)) && ray.vobsListed.Insert(vobs[i]))
+            ray.vobList->Insert(vobs[i]);
 }
 
 int TraceIndoor(zTBspRayState& ray, const zCBspTreeNodeBase* node, const zVEC3& start, const zVEC3& end, zVEC3& hit)
@@ -335,12 +396,15 @@ int TraceOutdoor(zTBspRayState& ray, const zCBspTreeNodeBase* node, const zVEC3&
 } // namespace
 
 int zCBspTree::TestRay(const zVEC3& start, const zVEC3& end, int polyTest, int opaqueOnly, int skipPortals,
-                       zVEC3& hitPoint, zCPolygon*& hitPoly, zCLinkList<zCVob*>* vobList)
+                       zVEC3& hitPoint, zCPolygon*& hitPoly, zCLinkList<zCVob*>* vobList,
+                       zTBspVobFilter vobFilter, const void* filterContext)
 {
     if (vobList)
         vobList->DeleteList();
     zTBspRayState ray;
     ray.vobList = vobList;
+    ray.vobFilter = vobFilter;
+    ray.filterContext = filterContext;
     ray.polyTest = polyTest || opaqueOnly;
     ray.opaqueOnly = opaqueOnly;
     ray.skipPortals = skipPortals;

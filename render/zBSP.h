@@ -262,8 +262,12 @@ public:
     // nearest polygon per leaf (outdoor) or any polygon at all (indoor, which
     // otherwise reports solid space only); opaqueOnly implies polyTest. With
     // vobList, it is emptied and receives the vobs of the leaves passed.
+    // vobFilter (may be null) leaves the vobs it answers false for out of
+    // vobList; a caller that would pass them over anyway saves their list nodes.
+    using zTBspVobFilter = bool (*)(const zCVob* vob, const void* context);
     int             TestRay(const zVEC3& start, const zVEC3& end, int polyTest, int opaqueOnly, int skipPortals,
-                            zVEC3& hitPoint, zCPolygon*& hitPoly, zCLinkList<zCVob*>* vobList);
+                            zVEC3& hitPoint, zCPolygon*& hitPoly, zCLinkList<zCVob*>* vobList,
+                            zTBspVobFilter vobFilter = nullptr, const void* filterContext = nullptr);
 
     // ---- the binary block ----
     bool            SaveBIN(zCFileBin& file);                   // false when the mesh could not be written; the

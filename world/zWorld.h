@@ -242,6 +242,7 @@ private:
 
     // Ray tests (zWorld_Trace.cpp)
     struct zTVobHit;
+    bool            MayBeHitByRay(const zCVob* vob) const;     // visual shown, no light, not kept out
     bool            TestVob(zCVob* vob, const zVEC3& start, const zVEC3& ray, const zCArray<zCVob*>* ignoreList,
                             int flags, bool nearest, zTVobHit& hit);
     void            TraceStaticLevel(const zVEC3& start, const zVEC3& ray, int flags, zCLinkList<zCVob*>& vobs);

@@ -45,21 +45,32 @@ void zCWorld::TraceStaticLevel(const zVEC3& start, const zVEC3& ray, int flags, 
     zCPolygon* poly = nullptr;
     // The static level alone needs no vobs of the leaves passed (and so no list nodes).
     zCLinkList<zCVob*>* leafVobs = (flags & zTRACERAY_STAT_ONLY) ? nullptr : &vobs;
-    rayReport.foundHit = bspTree.TestRay(start, start + ray, polyTest, opaqueOnly, 1, hit, poly, leafVobs) ? 1 : 0;
+    // Vobs the ray would pass over anyway (lights, filed in every leaf they
+    // reach, above all) are not listed.
+    const auto mayBeHit = [](const zCVob* vob, const void* world) {
+        return static_cast<const zCWorld*>(world)->MayBeHitByRay(vob);
+    };
+    rayReport.foundHit = bspTree.TestRay(start, start + ray, polyTest, opaqueOnly, 1, hit, poly, leafVobs,
+                                         mayBeHit, this) ? 1 : 0;
     if (rayReport.foundHit) {
         rayReport.foundIntersection = hit;
         rayReport.foundPoly = poly;
     }
 }
 
+// What no ray looks at: vobs without a shown visual, lights, and vobs kept
+// out of ray tests unless the world lets them in.
+bool zCWorld::MayBeHitByRay(const zCVob* vob) const
+{
+    if (!vob || !vob->showVisual || !vob->visual || vob->vobType == zVOB_TYPE_LIGHT)
+        return false;
+    return traceRayIgnoreVobFlag || !vob->ignoredByTraceRay;
+}
+
 bool zCWorld::TestVob(zCVob* vob, const zVEC3& start, const zVEC3& ray, const zCArray<zCVob*>* ignoreList, int flags,
                       bool nearest, zTVobHit& hit)
 {
-    if (!vob || !vob->showVisual || !vob->visual)
-        return false;
-    if (!traceRayIgnoreVobFlag && vob->ignoredByTraceRay)
-        return false;
-    if (vob->vobType == zVOB_TYPE_LIGHT || IsIgnored(vob, ignoreList))
+    if (!MayBeHitByRay(vob) || IsIgnored(vob, ignoreList))
         return false;
 
     // The box first; a segment wholly inside it meets it at its start.
