@@ -501,6 +501,7 @@ ZGLIDE_INLINE void Unpack565V(zVI d, zVI& r, zVI& g, zVI& b)
 
 // Where the pixels of a vector are: in one row,
 struct zTRowAt {
+    static constexpr bool kPerLane = false;
     FxU16* color;
     FxU16* aux;
     ZGLIDE_INLINE zV16 LoadColor() const { return Load16(color); }
@@ -512,6 +513,7 @@ struct zTRowAt {
 #ifdef ZGLIDE_AVX2
 // or four in each of two rows (lanes 0 to 3 in the first).
 struct zTPairAt {
+    static constexpr bool kPerLane = false;
     FxU16* color[2];
     FxU16* aux[2];
     static ZGLIDE_INLINE zV16 Load(FxU16* const* at)
@@ -531,8 +533,10 @@ struct zTPairAt {
 
 // or one pixel anywhere in each lane, at its offset from the buffers' start.
 // Lanes from `count` on are outside the triangle: they read a live lane's
-// pixel and are never written.
+// pixel and are never written. Only the lanes drawn are stored, so the old
+// pixels are read only where the pipeline needs them.
 struct zTLaneAt {
+    static constexpr bool kPerLane = true;
     FxU16* colorBase;
     FxU16* auxBase;
     const int32_t* offset;
@@ -554,6 +558,15 @@ struct zTLaneAt {
     ZGLIDE_INLINE zV16 LoadAux() const { return Load(auxBase); }
     ZGLIDE_INLINE void StoreColor(zV16 v) const { Store(colorBase, v); }
     ZGLIDE_INLINE void StoreAux(zV16 v) const { Store(auxBase, v); }
+    static ZGLIDE_INLINE void StoreLanes(FxU16* base, const int32_t* offset, zV16 v, int bits)
+    {
+        alignas(16) FxU16 lane[kLanes];
+        _mm_store_si128((__m128i*)lane, v);
+        for (; bits; bits &= bits - 1) {
+            const int i = __builtin_ctz((unsigned)bits);
+            base[offset[i]] = lane[i];
+        }
+    }
 };
 
 // One row's part of a vector of two rows: the span still to draw from start,
@@ -660,7 +673,7 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
                 const zVF z = FAdd(rp.z, FMul(gxZ, fdx));
                 depth = ClampI(Add(Trunc(FMin(FMax(z, FZero()), F(65535.f))), depthBias), 0, 65535);
             }
-            depthPass = Pass(depthFunction, depth, Widen16(at.LoadAux()));
+            depthPass = depthFunction == GR_CMP_ALWAYS ? I(-1) : Pass(depthFunction, depth, Widen16(at.LoadAux()));
             if (early) {
                 alive = And(valid, depthPass);
                 zFail += (FxU32)(validCount - Lanes(alive));
@@ -751,7 +764,8 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
             b = Add(b, Sra<8>(Madd16(Sub(fogB, b), f9)));
         }
 
-        const zV16 oldColor = at.LoadColor();
+        constexpr bool kPerLane = std::decay_t<decltype(at)>::kPerLane;
+        const zV16 oldColor = kPerLane && blend == kSimdBlendOff ? _mm_setzero_si128() : at.LoadColor();
         if (blend != kSimdBlendOff) {
             zVI dr, dg, db;
             Unpack565V(Widen16(oldColor), dr, dg, db);
@@ -772,9 +786,16 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
             }
         }
         const zV16 alive16 = NarrowMask(alive);
-        at.StoreColor(Select16(alive16, Narrow16(Pack565V(r, g, b, dither, ditherOn)), oldColor));
-        if (writeDepth)
-            at.StoreAux(Select16(alive16, Narrow16(depth), at.LoadAux()));
+        if constexpr (kPerLane) {
+            const int aliveBits = Mask(alive);
+            at.StoreLanes(at.colorBase, at.offset, Narrow16(Pack565V(r, g, b, dither, ditherOn)), aliveBits);
+            if (writeDepth)
+                at.StoreLanes(at.auxBase, at.offset, Narrow16(depth), aliveBits);
+        } else {
+            at.StoreColor(Select16(alive16, Narrow16(Pack565V(r, g, b, dither, ditherOn)), oldColor));
+            if (writeDepth)
+                at.StoreAux(Select16(alive16, Narrow16(depth), at.LoadAux()));
+        }
         out += (FxU32)aliveCount;
         };
 
