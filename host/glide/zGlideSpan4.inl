@@ -4,7 +4,8 @@
 //  Included twice by zGlideRaster.cpp: once for the SSE2 baseline, four
 //  pixels in a vector, and once in namespace avx2, built for AVX2 (chosen at
 //  run time where the processor has it), eight pixels in a vector, or four
-//  in each of two rows where rows are short. The loops are written once over
+//  in each of two rows where rows are short, or for narrow triangles the
+//  pixels of successive rows one after another. The loops are written once over
 //  the lane operations below; each lane does the same integer and
 //  single-precision arithmetic as the scalar definitions, so both widths and
 //  both arrangements give the same pixels.
@@ -57,6 +58,7 @@ ZGLIDE_INLINE zVI Load(const int32_t* p) { return _mm256_load_si256((const __m25
 ZGLIDE_INLINE zVI LoadU(const int32_t* p) { return _mm256_loadu_si256((const __m256i*)p); }
 ZGLIDE_INLINE zVF LoadF(const float* p) { return _mm256_load_ps(p); }
 ZGLIDE_INLINE void Store(int32_t* p, zVI v) { _mm256_store_si256((__m256i*)p, v); }
+ZGLIDE_INLINE void StoreU(int32_t* p, zVI v) { _mm256_storeu_si256((__m256i*)p, v); }
 ZGLIDE_INLINE int Mask(zVI m) { return _mm256_movemask_ps(_mm256_castsi256_ps(m)); }
 ZGLIDE_INLINE int Bytes(zVI m) { return _mm256_movemask_epi8(m); }
 constexpr int kAllBytes = -1;
@@ -185,6 +187,20 @@ ZGLIDE_INLINE zVI Max(zVI a, zVI b) { return Select(Gt(a, b), a, b); }
 ZGLIDE_INLINE zVI Min(zVI a, zVI b) { return Select(Lt(a, b), a, b); }
 #endif
 
+// Lane i of v in every lane, and lane 0 as a number.
+#ifdef ZGLIDE_AVX2
+ZGLIDE_INLINE zVI Lane(zVI v, int i) { return _mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(i)); }
+ZGLIDE_INLINE int First(zVI v) { return _mm256_cvtsi256_si32(v); }
+#else
+ZGLIDE_INLINE zVI Lane(zVI v, int i)
+{
+    alignas(16) int32_t lane[kLanes];
+    Store(lane, v);
+    return I(lane[i]);
+}
+ZGLIDE_INLINE int First(zVI v) { return _mm_cvtsi128_si32(v); }
+#endif
+
 ZGLIDE_INLINE zVI ClampI(zVI v, int lo, int hi)
 {
     return Min(Max(v, I(lo)), I(hi));
@@ -292,8 +308,10 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
         lod = Select(Bits(FGt(mw, FZero())), log2, I(-32768));
         lod = Add(lod, I(sm.lodBias));
     }
-    const zVI magnify = Lt(lod, I(sm.largeLod << 8));
-    zVI bil = Select(magnify, I(sm.bilinearMag ? -1 : 0), I(sm.bilinearMin ? -1 : 0));
+    const bool oneFilter = sm.bilinearMag == sm.bilinearMin;
+    zVI bil = I(sm.bilinearMin ? -1 : 0);
+    if (!oneFilter)
+        bil = Select(Lt(lod, I(sm.largeLod << 8)), I(sm.bilinearMag ? -1 : 0), bil);
     zVI level;
     if (sm.mipMode == GR_MIPMAP_DISABLE)
         level = I(sm.largeLod);
@@ -301,19 +319,18 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
         level = ClampI(Sra<8>(Add(lod, lodDither)), sm.largeLod, sm.smallLod);
     const int liveBits = Mask(live);
     if (liveBits != (1 << kLanes) - 1) {
-        Store(blk.level, level);
-        Store(blk.bilinear, bil);
         const int first = __builtin_ctz((unsigned)liveBits);
-        level = Select(live, level, I(blk.level[first]));
-        bil = Select(live, bil, I(blk.bilinear[first]));
+        level = Select(live, level, Lane(level, first));
+        if (!oneFilter)
+            bil = Select(live, bil, Lane(bil, first));
     }
     Store(blk.level, level);
     Store(blk.bilinear, bil);
     // the levels' sizes, alike in all lanes nearly always
     zVF scale;
     zVI wmask, hmask, width;
-    const int l0 = blk.level[0];
-    const int bilMask = Bytes(bil);
+    const int l0 = First(level);
+    const int bilMask = oneFilter ? (sm.bilinearMin ? kAllBytes : 0) : Bytes(bil);
     blk.uniform = false;
     if (Bytes(Eq(level, I(l0))) == kAllBytes) {
         blk.uniform = bilMask == 0 || bilMask == kAllBytes;
@@ -484,6 +501,7 @@ ZGLIDE_INLINE void Unpack565V(zVI d, zVI& r, zVI& g, zVI& b)
 
 // Where the pixels of a vector are: in one row,
 struct zTRowAt {
+    static constexpr bool kPerLane = false;
     FxU16* color;
     FxU16* aux;
     ZGLIDE_INLINE zV16 LoadColor() const { return Load16(color); }
@@ -495,6 +513,7 @@ struct zTRowAt {
 #ifdef ZGLIDE_AVX2
 // or four in each of two rows (lanes 0 to 3 in the first).
 struct zTPairAt {
+    static constexpr bool kPerLane = false;
     FxU16* color[2];
     FxU16* aux[2];
     static ZGLIDE_INLINE zV16 Load(FxU16* const* at)
@@ -510,6 +529,44 @@ struct zTPairAt {
     ZGLIDE_INLINE zV16 LoadAux() const { return Load(aux); }
     ZGLIDE_INLINE void StoreColor(zV16 v) const { Store(color, v); }
     ZGLIDE_INLINE void StoreAux(zV16 v) const { Store(aux, v); }
+};
+
+// or one pixel anywhere in each lane, at its offset from the buffers' start.
+// Lanes from `count` on are outside the triangle: they read a live lane's
+// pixel and are never written. Only the lanes drawn are stored, so the old
+// pixels are read only where the pipeline needs them.
+struct zTLaneAt {
+    static constexpr bool kPerLane = true;
+    FxU16* colorBase;
+    FxU16* auxBase;
+    const int32_t* offset;
+    int count;
+    ZGLIDE_INLINE zV16 Load(const FxU16* base) const
+    {
+        const int32_t* o = offset;
+        return _mm_setr_epi16((short)base[o[0]], (short)base[o[1]], (short)base[o[2]], (short)base[o[3]],
+                              (short)base[o[4]], (short)base[o[5]], (short)base[o[6]], (short)base[o[7]]);
+    }
+    ZGLIDE_INLINE void Store(FxU16* base, zV16 v) const
+    {
+        alignas(16) FxU16 lane[kLanes];
+        _mm_store_si128((__m128i*)lane, v);
+        for (int i = 0; i < count; ++i)
+            base[offset[i]] = lane[i];
+    }
+    ZGLIDE_INLINE zV16 LoadColor() const { return Load(colorBase); }
+    ZGLIDE_INLINE zV16 LoadAux() const { return Load(auxBase); }
+    ZGLIDE_INLINE void StoreColor(zV16 v) const { Store(colorBase, v); }
+    ZGLIDE_INLINE void StoreAux(zV16 v) const { Store(auxBase, v); }
+    static ZGLIDE_INLINE void StoreLanes(FxU16* base, const int32_t* offset, zV16 v, int bits)
+    {
+        alignas(16) FxU16 lane[kLanes];
+        _mm_store_si128((__m128i*)lane, v);
+        for (; bits; bits &= bits - 1) {
+            const int i = __builtin_ctz((unsigned)bits);
+            base[offset[i]] = lane[i];
+        }
+    }
 };
 
 // One row's part of a vector of two rows: the span still to draw from start,
@@ -541,6 +598,11 @@ ZGLIDE_INLINE zTRowPlanes RowPlanes(const zTGlideTri& tri, const zTGlidePlane* t
     return zTRowPlanes{{row(tri.rgba[0]), row(tri.rgba[1]), row(tri.rgba[2]), row(tri.rgba[3])},
                        row(tri.z), row(tri.q), row(tp[0]), row(tp[1]), row(tp[2])};
 }
+
+#ifdef ZGLIDE_AVX2
+// Triangles narrower than this are drawn a pixel per lane (zTLaneAt).
+constexpr int kPackedWidth = 16;
+#endif
 
 // A vector of pixels at once for the renderer's usual states on screens
 // whose width is a multiple of the lanes: the depth test, chroma key on the
@@ -611,7 +673,7 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
                 const zVF z = FAdd(rp.z, FMul(gxZ, fdx));
                 depth = ClampI(Add(Trunc(FMin(FMax(z, FZero()), F(65535.f))), depthBias), 0, 65535);
             }
-            depthPass = Pass(depthFunction, depth, Widen16(at.LoadAux()));
+            depthPass = depthFunction == GR_CMP_ALWAYS ? I(-1) : Pass(depthFunction, depth, Widen16(at.LoadAux()));
             if (early) {
                 alive = And(valid, depthPass);
                 zFail += (FxU32)(validCount - Lanes(alive));
@@ -702,7 +764,8 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
             b = Add(b, Sra<8>(Madd16(Sub(fogB, b), f9)));
         }
 
-        const zV16 oldColor = at.LoadColor();
+        constexpr bool kPerLane = std::decay_t<decltype(at)>::kPerLane;
+        const zV16 oldColor = kPerLane && blend == kSimdBlendOff ? _mm_setzero_si128() : at.LoadColor();
         if (blend != kSimdBlendOff) {
             zVI dr, dg, db;
             Unpack565V(Widen16(oldColor), dr, dg, db);
@@ -723,9 +786,16 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
             }
         }
         const zV16 alive16 = NarrowMask(alive);
-        at.StoreColor(Select16(alive16, Narrow16(Pack565V(r, g, b, dither, ditherOn)), oldColor));
-        if (writeDepth)
-            at.StoreAux(Select16(alive16, Narrow16(depth), at.LoadAux()));
+        if constexpr (kPerLane) {
+            const int aliveBits = Mask(alive);
+            at.StoreLanes(at.colorBase, at.offset, Narrow16(Pack565V(r, g, b, dither, ditherOn)), aliveBits);
+            if (writeDepth)
+                at.StoreLanes(at.auxBase, at.offset, Narrow16(depth), aliveBits);
+        } else {
+            at.StoreColor(Select16(alive16, Narrow16(Pack565V(r, g, b, dither, ditherOn)), oldColor));
+            if (writeDepth)
+                at.StoreAux(Select16(alive16, Narrow16(depth), at.LoadAux()));
+        }
         out += (FxU32)aliveCount;
         };
 
@@ -802,6 +872,55 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
 
     zCSpanWalker walker(tri);
     const int yEnd = std::min(tri.maxY, rowLast);
+#ifdef ZGLIDE_AVX2
+    // Narrow triangles: the spans of successive rows packed one after another
+    // into the lanes, each lane with its own row and column, so that hardly
+    // a lane is left empty.
+    if (tri.maxX - tri.minX < kPackedWidth) {
+        // room for the lanes left over and one row; lanes from `filled` on are free
+        alignas(32) int32_t laneX[3 * kLanes], laneY[3 * kLanes], laneDither[3 * kLanes], laneLod[3 * kLanes],
+            laneOffset[3 * kLanes];
+        int32_t* const lane[] = {laneX, laneY, laneDither, laneLod, laneOffset};
+        int filled = 0;
+        auto flush = [&]() ZGLIDE_LAMBDA_INLINE {
+            const zVI live = Lt(lanes, I(filled));
+            for (int32_t* l : lane)            // free lanes: a live lane's values
+                Store(l, Select(live, Load(l), I(l[0])));
+            const zTRowPlanes rp = RowPlanes(tri, tp, ToF(Sub(Load(laneY), I(tri.oy))));
+            const zVF fdx = ToF(Sub(Load(laneX), I(tri.ox)));
+            pixels(rp, fdx, live, filled >= kLanes, Load(laneDither), Load(laneLod),
+                   zTLaneAt{p.color, p.aux, laneOffset, std::min(filled, kLanes)});
+        };
+        for (int y = std::max(tri.minY, rowFirst); y <= yEnd; ++y) {
+            int xmin, xmax;
+            if (!walker.Row(y, xmin, xmax))
+                continue;
+            // the row's pixels (at most kPackedWidth) after the lanes filled
+            const zVI xs = Add(I(xmin), lanes);
+            const zVI dither = LoadU(kDitherRows.cell[ditherKind][y & 3] + (xmin & 3));
+            const zVI lodDither = mipDither ? LoadU(kDitherRows.lod[y & 3] + (xmin & 3)) : Zero();
+            const zVI offset = Add(xs, I(y * p.stride));
+            for (int k = 0; k < kPackedWidth; k += kLanes) {
+                StoreU(laneX + filled + k, Add(xs, I(k)));
+                StoreU(laneY + filled + k, I(y));
+                StoreU(laneDither + filled + k, dither);
+                StoreU(laneLod + filled + k, lodDither);
+                StoreU(laneOffset + filled + k, Add(offset, I(k)));
+            }
+            filled += xmax - xmin + 1;
+            while (filled >= kLanes) {
+                flush();
+                filled -= kLanes;
+                for (int32_t* l : lane) {
+                    Store(l, Load(l + kLanes));
+                    Store(l + kLanes, Load(l + 2 * kLanes));
+                }
+            }
+        }
+        if (filled)
+            flush();
+    } else
+#endif
     for (int y = std::max(tri.minY, rowFirst); y <= yEnd; ++y) {
         int xmin, xmax;
         const bool any = walker.Row(y, xmin, xmax);
