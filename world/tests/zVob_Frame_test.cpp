@@ -241,8 +241,9 @@ TEST_P(zVobSlide, ASlowCrateOnGentleGroundStopsAFasterOneSlidesOn)
 
     EXPECT_EQ(crate->physicsEnabled, sleeps ? 0 : 1);
     EXPECT_EQ(crate->sleepMode, sleeps ? zVOB_SLEEPING : zVOB_AWAKE);
-    if (!sleeps)
+    if (!sleeps) {
         EXPECT_EQ(crate->rigidBody->mode, zPHY_RBMODE_SLIDE);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, zVobSlide, ::testing::Values(std::pair{ 40.0f, true }, std::pair{ 60.0f, false }));

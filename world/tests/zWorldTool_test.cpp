@@ -123,8 +123,9 @@ TEST_F(zCWorldToolTest, CompileLightsAndSavesALevelThatReadsBack)
 
         // Lightmaps are textures: reading them back needs the board the tool made them with.
         const bool board = *extra != 0;
-        if (board)
+        if (board) {
             ASSERT_NE(zRndHeadless_Up(nullptr), nullptr);
+        }
         struct zTBoardDown {
             bool up;
             ~zTBoardDown() { if (up) zRndHeadless_Down(); }
