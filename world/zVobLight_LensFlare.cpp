@@ -243,6 +243,16 @@ bool LensFlareHidden(zCVob* vob, zCVob* camVob, const zVEC3& from, const zVEC3& 
     return world->RayTestAnyIgnoreList(from, (to - from) * kOcclusionShare, &ignore, zTRACERAY_IGNORE_MODELS) != 0;
 }
 
+// The effects and their materials; light vobs keep their numbers, which
+// now name nothing.
+void FreeLensFlareFX()
+{
+    for (int i = 0; i < s_lensFlareFX.GetNumInArray(); ++i)
+        ReleaseElements(s_lensFlareFX[i]);
+    s_lensFlareFX.FreeArray();
+    zCVobLightSettings::s_numLensFlareFX = 0;
+}
+
 } // namespace
 
 // ----------------------------------------------------------------------------
@@ -255,10 +265,7 @@ void zCVobLight::LoadLensFlareScript()
         s_flareQuad = MakeWhiteQuad();
     if (!s_coronaQuad)
         s_coronaQuad = MakeWhiteQuad();
-    for (int i = 0; i < s_lensFlareFX.GetNumInArray(); ++i)
-        ReleaseElements(s_lensFlareFX[i]);
-    s_lensFlareFX.FreeArray();
-    zCVobLightSettings::s_numLensFlareFX = 0;
+    FreeLensFlareFX();
 
     // A program that configured no directories (tools, tests) reads from its
     // current one.
@@ -329,10 +336,7 @@ void zCVobLight::ReleaseLensFlares()
     if (s_coronaQuad)
         s_coronaQuad->Release();
     s_flareQuad = s_coronaQuad = nullptr;
-    for (int i = 0; i < s_lensFlareFX.GetNumInArray(); ++i)
-        ReleaseElements(s_lensFlareFX[i]);
-    s_lensFlareFX.FreeArray();
-    zCVobLightSettings::s_numLensFlareFX = 0;
+    FreeLensFlareFX();
 }
 
 // ----------------------------------------------------------------------------
