@@ -14,21 +14,39 @@
 #include <chrono>
 
 namespace {
-constexpr int kSpins = 600;     // pause loops before sleeping, some tens of microseconds
+// Waits spin this long before they sleep: waking a sleeping thread costs the
+// waker a system call and the sleeper a turn from the scheduler (tens of
+// microseconds each on a virtual machine), more than a batch of small
+// triangles takes to draw.
+constexpr int64_t kSpinNs = 50000;
+constexpr int kPausesPerLook = 32;      // pause loops between looks at the clock
+// A worker that takes a batch wakes up to two more sleepers while more than
+// this many bands are left, and they do the same: all are up after a few
+// steps, and no thread pays for waking everybody.
+constexpr int kChainBands = 4;
 // Adapting the workers that take part: batches shorter than kMeasured say
 // nothing; a wait for the others longer than kLongTail of the batch is long,
 // kStrikes long ones in a row drop a worker, kCalm short ones take one back.
 constexpr double kMeasured = 0.001, kLongTail = 0.3;
 constexpr int kStrikes = 2, kCalm = 40;
 
+int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 template <typename F>
 bool SpinUntil(F ready)
 {
-    for (int i = 0; i < kSpins; ++i) {
-        if (ready())
-            return true;
-        _mm_pause();
-    }
+    const int64_t end = Now() + kSpinNs;
+    do {
+        for (int i = 0; i < kPausesPerLook; ++i) {
+            if (ready())
+                return true;
+            _mm_pause();
+        }
+    } while (Now() < end);
     return ready();
 }
 } // namespace
@@ -56,6 +74,7 @@ zCGlideWorkers::~zCGlideWorkers()
         quit = true;
     }
     wake.notify_all();
+    benched.notify_all();
     for (std::thread& t : threads)
         t.join();
 }
@@ -90,6 +109,14 @@ void zCGlideWorkers::AddClear(const zTGlideClear& clear)
 bool zCGlideWorkers::Idle() const
 {
     return bandsLeft.load() == 0 && inside.load() == 0;
+}
+
+void zCGlideWorkers::WakeOne()
+{
+    // a sleeper looks at its condition under the mutex: taking it here puts
+    // the change before that look or the notification after its wait
+    { std::lock_guard<std::mutex> lock(mutex); }
+    wake.notify_one();
 }
 
 void zCGlideWorkers::Finished()
@@ -149,12 +176,6 @@ void zCGlideWorkers::DrawBands(zTGlideCounters& mine)
     }
 }
 
-int64_t zCGlideWorkers::Now() const
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void zCGlideWorkers::Adapt(double tail, double total)
 {
     if (total < kMeasured)
@@ -169,7 +190,11 @@ void zCGlideWorkers::Adapt(double tail, double total)
     }
     strikes = 0;
     if (++calm >= kCalm && active.load() < count - 1) {
-        active.fetch_add(1);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            active.fetch_add(1);
+        }
+        benched.notify_all();
         calm = 0;
     }
 }
@@ -203,10 +228,10 @@ void zCGlideWorkers::Dispatch()
     nextBand.store(0);
     bandsLeft.store(running.bands);
     generation.fetch_add(1);
-    if (sleepers.load() > 0) {
-        std::lock_guard<std::mutex> lock(mutex);
-        wake.notify_all();
-    }
+    // a worker awake and waiting takes the batch and wakes the next sleeper
+    // itself, so the caller goes on queueing without a system call
+    if (sleepers.load() > 0 && spinning.load() == 0)
+        WakeOne();
     pending.commands.clear();
     pending.firstRow.clear();
     pending.lastRow.clear();
@@ -236,8 +261,18 @@ void zCGlideWorkers::Run(int index)
     unsigned seen = 0;
     zTGlideCounters& mine = counters[(size_t)index].c;
     auto ready = [&] { return quit.load() || generation.load() != seen; };
+    auto takesPart = [&] { return quit.load() || index < active.load(); };
     for (;;) {
-        if (!SpinUntil(ready)) {
+        if (!takesPart()) {         // stays out while the machine is short of turns
+            std::unique_lock<std::mutex> lock(mutex);
+            benched.wait(lock, takesPart);
+            seen = generation.load();   // back from the next batch on
+            continue;
+        }
+        ++spinning;
+        const bool early = SpinUntil(ready);
+        --spinning;
+        if (!early) {
             std::unique_lock<std::mutex> lock(mutex);
             ++sleepers;
             wake.wait(lock, ready);
@@ -246,8 +281,10 @@ void zCGlideWorkers::Run(int index)
         if (quit.load())
             return;
         seen = generation.load();
-        if (index >= active.load())
-            continue;               // stays out while the machine is short of turns
+        if (!takesPart())
+            continue;
+        for (int i = 0; i < 2 && sleepers.load() > 0 && bandsLeft.load() > kChainBands; ++i)
+            WakeOne();
         // in only while the batch still has bands: a batch is replaced only when
         // nobody is inside and none is left, and the check runs after the entry
         inside.fetch_add(1);

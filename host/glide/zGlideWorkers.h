@@ -15,8 +15,11 @@
 //  takes bands whenever it waits for a batch. The caller hands a batch over
 //  as soon as the workers are free and it holds enough work to share (so
 //  they start early, but not for a handful of pixels per band), and
-//  otherwise goes on queueing, up to kMaxBatch commands. Waits spin a moment before they
-//  sleep: a thread that sleeps on a busy machine waits for a turn to run.
+//  otherwise goes on queueing, up to kMaxBatch commands. Waits spin some tens
+//  of microseconds before they sleep: waking a thread is a system call for
+//  the waker and a wait for a turn for the woken. So the caller wakes nobody
+//  while a worker is awake, and wakes one only when none is; a worker that
+//  takes a batch with bands to share wakes up to two more.
 //  When the last bands keep the caller waiting long for a batch (a worker
 //  that the machine held back, on a machine with other busy processes),
 //  one worker fewer takes part, so the threads that draw are not taken
@@ -46,7 +49,7 @@ public:
     void        Flush(zTGlideCounters& into);    // waits for everything queued
 
     static constexpr int    kBandRows = 8;
-    static constexpr int64_t kMinWork = 65536;   // hand over to free workers from about this many pixels
+    static constexpr int64_t kMinWork = 16384;   // hand over to free workers from about this many pixels
     static constexpr size_t kMaxBatch = 2048;    // wait for the workers at this many commands
 
 private:
@@ -72,11 +75,10 @@ private:
     void        Dispatch();                 // hands the pending batch over
     void        HelpAndWait();              // the caller draws bands until the batch is done
     void        DrawBands(zTGlideCounters& mine);
+    void        WakeOne();                  // one sleeping worker
     void        Finished();                 // a band or a worker is done: wakes a sleeping caller
     void        Run(int index);
     void        Adapt(double tail, double total);   // seconds the caller waited for others, of the batch's
-
-    int64_t     Now() const;                // nanoseconds, steady
 
     int         count;
     zTBatch     pending;                    // filled by the caller
@@ -88,6 +90,7 @@ private:
     std::atomic<int> inside{0};             // workers in the running batch
     std::atomic<unsigned> generation{0};    // batches handed over
     std::atomic<bool> quit{false};
+    std::atomic<int> spinning{0};           // workers awake, waiting for a batch
     std::atomic<int> sleepers{0};           // workers asleep on wake
     std::atomic<bool> callerAsleep{false};
     std::atomic<int> active{0};             // workers that take part (the rest stay out)
@@ -95,4 +98,5 @@ private:
     int         strikes = 0, calm = 0;      // batches in a row with a long or a short wait
     std::mutex  mutex;
     std::condition_variable wake, done;
+    std::condition_variable benched;        // workers that stay out wait here
 };
