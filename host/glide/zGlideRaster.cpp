@@ -140,11 +140,14 @@ struct zTDitherRow {
     const FxU16* b[4];
 };
 // The vector loops take the cells and the level dither of eight pixels from
-// x & 3 on.
+// x & 3 on; the loops with a pixel per lane look each lane's up in the
+// square, at (y & 3) * 4 + (x & 3).
 struct zTDitherRows {
     zTDitherRow row[3][4];
     alignas(16) int32_t cell[3][4][12];
     alignas(16) int32_t lod[4][12];
+    alignas(32) int32_t cellSquare[3][16];
+    alignas(32) int32_t lodSquare[16];
     zTDitherRows()
     {
         for (int kind = 0; kind < 3; ++kind)
@@ -156,6 +159,8 @@ struct zTDitherRows {
                     lod[y][x] = kDither4[y][x & 3] << 4;
                     if (x >= 4)
                         continue;
+                    cellSquare[kind][y * 4 + x] = cell[kind][y][x];
+                    lodSquare[y * 4 + x] = lod[y][x];
                     row[kind][y].r[x] = kind ? kDither.r[c] : kDither.r0;
                     row[kind][y].g[x] = kind ? kDither.g[c] : kDither.g0;
                     row[kind][y].b[x] = kind ? kDither.b[c] : kDither.b0;

@@ -560,6 +560,17 @@ struct zTLaneAt {
     ZGLIDE_INLINE void StoreAux(zV16 v) const { Store(auxBase, v); }
     static ZGLIDE_INLINE void StoreLanes(FxU16* base, const int32_t* offset, zV16 v, int bits)
     {
+        if (bits == (1 << kLanes) - 1) {        // the usual case: straight through
+            base[offset[0]] = (FxU16)_mm_extract_epi16(v, 0);
+            base[offset[1]] = (FxU16)_mm_extract_epi16(v, 1);
+            base[offset[2]] = (FxU16)_mm_extract_epi16(v, 2);
+            base[offset[3]] = (FxU16)_mm_extract_epi16(v, 3);
+            base[offset[4]] = (FxU16)_mm_extract_epi16(v, 4);
+            base[offset[5]] = (FxU16)_mm_extract_epi16(v, 5);
+            base[offset[6]] = (FxU16)_mm_extract_epi16(v, 6);
+            base[offset[7]] = (FxU16)_mm_extract_epi16(v, 7);
+            return;
+        }
         alignas(16) FxU16 lane[kLanes];
         _mm_store_si128((__m128i*)lane, v);
         for (; bits; bits &= bits - 1) {
@@ -578,6 +589,14 @@ struct zTHalfSpan {
     const int32_t* ditherCells;
     const int32_t* lodCells;
 };
+
+// The entries of a 16-entry table at each lane's index 0..15.
+ZGLIDE_INLINE zVI Square(const int32_t* table, zVI index)
+{
+    const __m256 low = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(Load(table), index));
+    const __m256 high = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(Load(table + 8), index));
+    return _mm256_castps_si256(_mm256_blendv_ps(low, high, _mm256_castsi256_ps(Sll<28>(index))));
+}
 
 ZGLIDE_INLINE zVI Halves(int a, int b) { return _mm256_setr_epi32(a, a, a, a, b, b, b, b); }
 ZGLIDE_INLINE zVF Halves(float a, float b) { return _mm256_setr_ps(a, a, a, a, b, b, b, b); }
@@ -877,43 +896,42 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
     // into the lanes, each lane with its own row and column, so that hardly
     // a lane is left empty.
     if (tri.maxX - tri.minX < kPackedWidth) {
-        // room for the lanes left over and one row; lanes from `filled` on are free
-        alignas(32) int32_t laneX[3 * kLanes], laneY[3 * kLanes], laneDither[3 * kLanes], laneLod[3 * kLanes],
-            laneOffset[3 * kLanes];
-        int32_t* const lane[] = {laneX, laneY, laneDither, laneLod, laneOffset};
+        // lanes below `filled` hold the pixels waiting, by column and row;
+        // the lanes above take the row being added
+        zVI laneX = Zero(), laneY = Zero();
         int filled = 0;
+        alignas(32) int32_t laneOffset[kLanes];
+        const zVI stride = I(p.stride);
+        const int32_t* const ditherSquare = kDitherRows.cellSquare[ditherKind];
         auto flush = [&]() ZGLIDE_LAMBDA_INLINE {
             const zVI live = Lt(lanes, I(filled));
-            for (int32_t* l : lane)            // free lanes: a live lane's values
-                Store(l, Select(live, Load(l), I(l[0])));
-            const zTRowPlanes rp = RowPlanes(tri, tp, ToF(Sub(Load(laneY), I(tri.oy))));
-            const zVF fdx = ToF(Sub(Load(laneX), I(tri.ox)));
-            pixels(rp, fdx, live, filled >= kLanes, Load(laneDither), Load(laneLod),
+            if (filled < kLanes) {          // free lanes: lane 0's pixel
+                laneX = Select(live, laneX, Lane(laneX, 0));
+                laneY = Select(live, laneY, Lane(laneY, 0));
+            }
+            Store(laneOffset, Add(_mm256_mullo_epi32(laneY, stride), laneX));
+            const zVI cell = Or(Sll<2>(And(laneY, I(3))), And(laneX, I(3)));
+            const zVI dither = ditherOn ? Square(ditherSquare, cell) : Zero();
+            const zVI lodDither = mipDither ? Square(kDitherRows.lodSquare, cell) : Zero();
+            const zTRowPlanes rp = RowPlanes(tri, tp, ToF(Sub(laneY, I(tri.oy))));
+            const zVF fdx = ToF(Sub(laneX, I(tri.ox)));
+            pixels(rp, fdx, live, filled >= kLanes, dither, lodDither,
                    zTLaneAt{p.color, p.aux, laneOffset, std::min(filled, kLanes)});
         };
         for (int y = std::max(tri.minY, rowFirst); y <= yEnd; ++y) {
             int xmin, xmax;
             if (!walker.Row(y, xmin, xmax))
                 continue;
-            // the row's pixels (at most kPackedWidth) after the lanes filled
-            const zVI xs = Add(I(xmin), lanes);
-            const zVI dither = LoadU(kDitherRows.cell[ditherKind][y & 3] + (xmin & 3));
-            const zVI lodDither = mipDither ? LoadU(kDitherRows.lod[y & 3] + (xmin & 3)) : Zero();
-            const zVI offset = Add(xs, I(y * p.stride));
-            for (int k = 0; k < kPackedWidth; k += kLanes) {
-                StoreU(laneX + filled + k, Add(xs, I(k)));
-                StoreU(laneY + filled + k, I(y));
-                StoreU(laneDither + filled + k, dither);
-                StoreU(laneLod + filled + k, lodDither);
-                StoreU(laneOffset + filled + k, Add(offset, I(k)));
-            }
-            filled += xmax - xmin + 1;
-            while (filled >= kLanes) {
-                flush();
-                filled -= kLanes;
-                for (int32_t* l : lane) {
-                    Store(l, Load(l + kLanes));
-                    Store(l + kLanes, Load(l + 2 * kLanes));
+            for (int x = xmin; x <= xmax;) {
+                const zVI waiting = Lt(lanes, I(filled));
+                laneX = Select(waiting, laneX, Add(I(x - filled), lanes));
+                laneY = Select(waiting, laneY, I(y));
+                const int take = std::min(kLanes - filled, xmax - x + 1);
+                filled += take;
+                x += take;
+                if (filled == kLanes) {
+                    flush();
+                    filled = 0;
                 }
             }
         }
