@@ -396,14 +396,14 @@ ZGLIDE_INLINE FxU32 TexelOf(const zTGlideSampler& sm, const zTBlock& blk, int i)
     return tex[blk.i00[i]];
 }
 
-// The texels of all lanes at one index after TexFrontHalf. Loads lane by
-// lane: on the processors we measured, quicker than the AVX2 gather.
+// The texels of all lanes at one index after TexFrontHalf. With AVX2 a
+// gather: on the processors we measured as quick as loading lane by lane
+// (and a third of the instructions, with the indices taken out of their
+// register one by one).
 ZGLIDE_INLINE zVI Fetch(const FxU32* tex, const int32_t* index)
 {
 #ifdef ZGLIDE_AVX2
-    const __m128i lo = _mm_setr_epi32((int)tex[index[0]], (int)tex[index[1]], (int)tex[index[2]], (int)tex[index[3]]);
-    const __m128i hi = _mm_setr_epi32((int)tex[index[4]], (int)tex[index[5]], (int)tex[index[6]], (int)tex[index[7]]);
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    return _mm256_i32gather_epi32((const int*)tex, Load(index), 4);
 #else
     return _mm_setr_epi32((int)tex[index[0]], (int)tex[index[1]], (int)tex[index[2]], (int)tex[index[3]]);
 #endif
@@ -611,12 +611,26 @@ struct zTRowPlanes {
     zVF c[4], z, q, s, t, tq;
 };
 
-ZGLIDE_INLINE zTRowPlanes RowPlanes(const zTGlideTri& tri, const zTGlidePlane* tp, zVF fdy)
-{
-    auto row = [&](const zTGlidePlane& plane) { return FAdd(F(plane.base), FMul(F(plane.gy), fdy)); };
-    return zTRowPlanes{{row(tri.rgba[0]), row(tri.rgba[1]), row(tri.rgba[2]), row(tri.rgba[3])},
-                       row(tri.z), row(tri.q), row(tp[0]), row(tp[1]), row(tp[2])};
-}
+// Each plane's base and row step in every lane, taken from the triangle once:
+// the vector stores in the loops may alias anything, so values read through
+// the triangle would be read again for every vector.
+struct zTPlaneRows {
+    struct zTPair {
+        zVF base, gy;
+    };
+    zTPair c[4], z, q, s, t, tq;
+    static ZGLIDE_INLINE zTPair Of(const zTGlidePlane& plane) { return zTPair{F(plane.base), F(plane.gy)}; }
+    ZGLIDE_INLINE zTPlaneRows(const zTGlideTri& tri, const zTGlidePlane* tp)
+        : c{Of(tri.rgba[0]), Of(tri.rgba[1]), Of(tri.rgba[2]), Of(tri.rgba[3])}, z(Of(tri.z)), q(Of(tri.q)),
+          s(Of(tp[0])), t(Of(tp[1])), tq(Of(tp[2]))
+    {
+    }
+    ZGLIDE_INLINE zTRowPlanes At(zVF fdy) const
+    {
+        auto row = [&](const zTPair& plane) { return FAdd(plane.base, FMul(plane.gy, fdy)); };
+        return zTRowPlanes{{row(c[0]), row(c[1]), row(c[2]), row(c[3])}, row(z), row(q), row(s), row(t), row(tq)};
+    }
+};
 
 #ifdef ZGLIDE_AVX2
 // Triangles narrower than this are drawn a pixel per lane (zTLaneAt).
@@ -663,6 +677,7 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
 
     const zTGlidePlane* tp = tri.tex[0];
     const zTTexFront front = TexFront(sm, tp);
+    const zTPlaneRows planeRows(tri, tp);
     const bool sameQ = kTex && !sm.ownW;
     const zVF ramp = Ramp();
     const zVI lanes = Trunc(ramp);
@@ -821,7 +836,7 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
     // one row: vectors from the span's first pixel on, the last one moved back
     // to end within the row; pixels before `start` are drawn already
     auto drawRow = [&](int y, int xmin, int xmax) ZGLIDE_LAMBDA_INLINE {
-        const zTRowPlanes rp = RowPlanes(tri, tp, F((float)(y - tri.oy)));
+        const zTRowPlanes rp = planeRows.At(F((float)(y - tri.oy)));
         const int32_t* ditherCells = kDitherRows.cell[ditherKind][y & 3];
         const int32_t* lodCells = kDitherRows.lod[y & 3];
         FxU16* colorRow = p.color + (size_t)y * p.stride;
@@ -864,7 +879,7 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
             hs.ditherCells = kDitherRows.cell[ditherKind][(y + h) & 3];
             hs.lodCells = kDitherRows.lod[(y + h) & 3];
         }
-        const zTRowPlanes rp = RowPlanes(tri, tp, Halves((float)(y - tri.oy), (float)(y + 1 - tri.oy)));
+        const zTRowPlanes rp = planeRows.At(Halves((float)(y - tri.oy), (float)(y + 1 - tri.oy)));
         const zVI quarter = And(lanes, I(3));
         while (half[0].start <= half[0].xmax || half[1].start <= half[1].xmax) {
             const zVI xs = Add(Halves(half[0].x0, half[1].x0), quarter);
@@ -913,7 +928,7 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
             const zVI cell = Or(Sll<2>(And(laneY, I(3))), And(laneX, I(3)));
             const zVI dither = ditherOn ? Square(ditherSquare, cell) : Zero();
             const zVI lodDither = mipDither ? Square(kDitherRows.lodSquare, cell) : Zero();
-            const zTRowPlanes rp = RowPlanes(tri, tp, ToF(Sub(laneY, I(tri.oy))));
+            const zTRowPlanes rp = planeRows.At(ToF(Sub(laneY, I(tri.oy))));
             const zVF fdx = ToF(Sub(laneX, I(tri.ox)));
             pixels(rp, fdx, live, filled >= kLanes, dither, lodDither,
                    zTLaneAt{p.color, p.aux, laneOffset, std::min(filled, kLanes)});
