@@ -172,7 +172,8 @@ struct alignas(32) zTBlock {
     int32_t bilinear[kLanes];
     int32_t r[kLanes], g[kLanes], b[kLanes], a[kLanes];      // iterated colour, 0..255
     int32_t fogIndex[kLanes];                   // table position, 8 fraction bits
-    bool    uniform;                            // all lanes on one level with one filter
+    bool    uniform;                            // all lanes with one filter, their indices counted
+                                                // from lane 0's level (TexelsV)
     bool    neighbours;                         // every i10 is i00 + 1 and every i11 is i01 + 1
 };
 
@@ -328,30 +329,36 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
     Store(blk.bilinear, bil);
     // the levels' sizes, alike in all lanes nearly always
     zVF scale;
-    zVI wmask, hmask, width;
+    zVI wmask, hmask, width, start = Zero();
     const int l0 = First(level);
     const int bilMask = oneFilter ? (sm.bilinearMin ? kAllBytes : 0) : Bytes(bil);
-    blk.uniform = false;
+    blk.uniform = bilMask == 0 || bilMask == kAllBytes;
     if (Bytes(Eq(level, I(l0))) == kAllBytes) {
-        blk.uniform = bilMask == 0 || bilMask == kAllBytes;
         const zTGlideLevel& lv = sm.level[l0];
         scale = F(lv.scale);
         wmask = I(lv.wmask);
         hmask = I(lv.hmask);
         width = I(lv.wmask + 1);
     } else {
+        // lanes on several levels: with one filter still side by side, each
+        // lane's indices counted from lane 0's level (the levels are parts of
+        // one array of decoded texels)
         alignas(32) float scales[kLanes];
-        alignas(32) int32_t wmasks[kLanes], hmasks[kLanes];
+        alignas(32) int32_t wmasks[kLanes], hmasks[kLanes], starts[kLanes];
+        const FxU32* const first = sm.level[l0].texels;
         for (int i = 0; i < kLanes; ++i) {
             const zTGlideLevel& lv = sm.level[blk.level[i]];
             scales[i] = lv.scale;
             wmasks[i] = lv.wmask;
             hmasks[i] = lv.hmask;
+            starts[i] = (int32_t)(lv.texels - first);
         }
         scale = LoadF(scales);
         wmask = Load(wmasks);
         hmask = Load(hmasks);
         width = Add(wmask, I(1));
+        if (blk.uniform)
+            start = Load(starts);
     }
     const zVI off = And(bil, I(128));
     const zVI u = Sub(FloorFixV(FMul(s, scale)), off);
@@ -374,7 +381,7 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
     }
     // rows times width stay below 2^16: 16-bit multiplies are exact
     blk.neighbours = Bytes(Eq(x1, Add(x0, I(1)))) == kAllBytes;
-    const zVI row0 = Mul16(y0, width), row1 = Mul16(y1, width);
+    const zVI row0 = Add(Mul16(y0, width), start), row1 = Add(Mul16(y1, width), start);
     Store(blk.i00, Add(row0, x0));
     Store(blk.i10, Add(row0, x1));
     Store(blk.i01, Add(row1, x0));
@@ -429,8 +436,8 @@ ZGLIDE_INLINE zVI Pairs(const FxU32* tex, const int32_t* index, int first)
 }
 #endif
 
-// The texels of all lanes after TexFrontHalf when they share a level and a
-// filter: fetched side by side and blended as Blend4 does, lane by lane.
+// The texels of all lanes after TexFrontHalf when they share a filter:
+// fetched side by side and blended as Blend4 does, lane by lane.
 // Every index is within the level, also in lanes outside the span.
 ZGLIDE_INLINE zVI TexelsV(const zTGlideSampler& sm, const zTBlock& blk)
 {
