@@ -1169,17 +1169,21 @@ zTRowFn PickRows(const zTGlidePipe& p)
 }
 
 // ---- set-up --------------------------------------------------------------------
-bool Snap(float v, int64_t& out)
+// A vertex's x and y to 1/16 pixel, side by side in the lanes of SSE2
+// doubles; false where either is not finite or out of range.
+bool Snap(const GrVertex& v, int64_t& x, int64_t& y)
 {
-    if (!std::isfinite(v))
-        return false;
-    double d = v;
-    if (std::fabs(d) >= 524288.0)
-        d -= 786432.0;          // carries the snapping bias
-    if (std::fabs(d) > 32768.0)
+    const __m128d d = _mm_cvtps_pd(_mm_setr_ps(v.x, v.y, 0.f, 0.f));
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.), d);
+    // values from 2^19 on carry the snapping bias
+    const __m128d biased = _mm_sub_pd(d, _mm_and_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(524288.0)), _mm_set1_pd(786432.0)));
+    // (not finite: fails here too)
+    if (_mm_movemask_pd(_mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.), biased), _mm_set1_pd(32768.0))) != 3)
         return false;
     // to nearest in the current rounding mode, as nearbyint
-    out = _mm_cvtsd_si64(_mm_set_sd(d * 16.0));
+    const __m128d scaled = _mm_mul_pd(biased, _mm_set1_pd(16.0));
+    x = _mm_cvtsd_si64(scaled);
+    y = _mm_cvtsd_si64(_mm_unpackhi_pd(scaled, scaled));
     return true;
 }
 
@@ -1338,7 +1342,7 @@ bool zGlideSetupTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c
     int64_t X[3], Y[3];
     const GrVertex* v[3] = {&a, &b, &c};
     for (int i = 0; i < 3; ++i)
-        if (!Snap(v[i]->x, X[i]) || !Snap(v[i]->y, Y[i]))
+        if (!Snap(*v[i], X[i], Y[i]))
             return false;
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0)

@@ -279,11 +279,13 @@ ZGLIDE_INLINE zVI FogIndexV(zVF q)
 struct zTTexFront {
     const zTGlideSampler* sm;
     zVF gSx, gTx, gQx, gSy, gTy, gQy;
+    zVI largeLod, smallLod, largeLod8, lodBias;     // the sampler's, in every lane
 };
 
 ZGLIDE_INLINE zTTexFront TexFront(const zTGlideSampler& sm, const zTGlidePlane* tp)
 {
-    return zTTexFront{&sm, F(tp[0].gx), F(tp[1].gx), F(tp[2].gx), F(tp[0].gy), F(tp[1].gy), F(tp[2].gy)};
+    return zTTexFront{&sm, F(tp[0].gx), F(tp[1].gx), F(tp[2].gx), F(tp[0].gy), F(tp[1].gy), F(tp[2].gy),
+                      I(sm.largeLod), I(sm.smallLod), I(sm.largeLod << 8), I(sm.lodBias)};
 }
 
 // Lanes outside `live` take the level and the filter of the first live lane:
@@ -297,7 +299,7 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
     const zVF w = FDiv(F(1.0f), Q);
     const zVF s = FMul(S, w);
     const zVF t = FMul(T, w);
-    zVI lod = I(sm.largeLod << 8);
+    zVI lod = f.largeLod8;
     if (sm.needLod) {
         // the largest screen derivative of s and t, in the order SampleUnit takes them
         zVF m = FAnd(absMask, FSub(f.gSx, FMul(s, f.gQx)));
@@ -307,17 +309,17 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
         const zVF mw = FMul(m, w);
         const zVI log2 = Sra<15>(Sub(Bits(mw), I(0x3F800000)));
         lod = Select(Bits(FGt(mw, FZero())), log2, I(-32768));
-        lod = Add(lod, I(sm.lodBias));
+        lod = Add(lod, f.lodBias);
     }
     const bool oneFilter = sm.bilinearMag == sm.bilinearMin;
     zVI bil = I(sm.bilinearMin ? -1 : 0);
     if (!oneFilter)
-        bil = Select(Lt(lod, I(sm.largeLod << 8)), I(sm.bilinearMag ? -1 : 0), bil);
+        bil = Select(Lt(lod, f.largeLod8), I(sm.bilinearMag ? -1 : 0), bil);
     zVI level;
     if (sm.mipMode == GR_MIPMAP_DISABLE)
-        level = I(sm.largeLod);
+        level = f.largeLod;
     else
-        level = ClampI(Sra<8>(Add(lod, lodDither)), sm.largeLod, sm.smallLod);
+        level = Min(Max(Sra<8>(Add(lod, lodDither)), f.largeLod), f.smallLod);
     const int liveBits = Mask(live);
     if (liveBits != (1 << kLanes) - 1) {
         const int first = __builtin_ctz((unsigned)liveBits);
