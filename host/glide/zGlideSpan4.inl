@@ -58,7 +58,6 @@ ZGLIDE_INLINE zVI Load(const int32_t* p) { return _mm256_load_si256((const __m25
 ZGLIDE_INLINE zVI LoadU(const int32_t* p) { return _mm256_loadu_si256((const __m256i*)p); }
 ZGLIDE_INLINE zVF LoadF(const float* p) { return _mm256_load_ps(p); }
 ZGLIDE_INLINE void Store(int32_t* p, zVI v) { _mm256_store_si256((__m256i*)p, v); }
-ZGLIDE_INLINE void StoreU(int32_t* p, zVI v) { _mm256_storeu_si256((__m256i*)p, v); }
 ZGLIDE_INLINE int Mask(zVI m) { return _mm256_movemask_ps(_mm256_castsi256_ps(m)); }
 ZGLIDE_INLINE int Bytes(zVI m) { return _mm256_movemask_epi8(m); }
 constexpr int kAllBytes = -1;
