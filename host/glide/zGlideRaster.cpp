@@ -140,11 +140,14 @@ struct zTDitherRow {
     const FxU16* b[4];
 };
 // The vector loops take the cells and the level dither of eight pixels from
-// x & 3 on.
+// x & 3 on; the loops with a pixel per lane look each lane's up in the
+// square, at (y & 3) * 4 + (x & 3).
 struct zTDitherRows {
     zTDitherRow row[3][4];
     alignas(16) int32_t cell[3][4][12];
     alignas(16) int32_t lod[4][12];
+    alignas(32) int32_t cellSquare[3][16];
+    alignas(32) int32_t lodSquare[16];
     zTDitherRows()
     {
         for (int kind = 0; kind < 3; ++kind)
@@ -156,6 +159,8 @@ struct zTDitherRows {
                     lod[y][x] = kDither4[y][x & 3] << 4;
                     if (x >= 4)
                         continue;
+                    cellSquare[kind][y * 4 + x] = cell[kind][y][x];
+                    lodSquare[y * 4 + x] = lod[y][x];
                     row[kind][y].r[x] = kind ? kDither.r[c] : kDither.r0;
                     row[kind][y].g[x] = kind ? kDither.g[c] : kDither.g0;
                     row[kind][y].b[x] = kind ? kDither.b[c] : kDither.b0;
@@ -1164,17 +1169,21 @@ zTRowFn PickRows(const zTGlidePipe& p)
 }
 
 // ---- set-up --------------------------------------------------------------------
-bool Snap(float v, int64_t& out)
+// A vertex's x and y to 1/16 pixel, side by side in the lanes of SSE2
+// doubles; false where either is not finite or out of range.
+bool Snap(const GrVertex& v, int64_t& x, int64_t& y)
 {
-    if (!std::isfinite(v))
-        return false;
-    double d = v;
-    if (std::fabs(d) >= 524288.0)
-        d -= 786432.0;          // carries the snapping bias
-    if (std::fabs(d) > 32768.0)
+    const __m128d d = _mm_cvtps_pd(_mm_setr_ps(v.x, v.y, 0.f, 0.f));
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.), d);
+    // values from 2^19 on carry the snapping bias
+    const __m128d biased = _mm_sub_pd(d, _mm_and_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(524288.0)), _mm_set1_pd(786432.0)));
+    // (not finite: fails here too)
+    if (_mm_movemask_pd(_mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.), biased), _mm_set1_pd(32768.0))) != 3)
         return false;
     // to nearest in the current rounding mode, as nearbyint
-    out = _mm_cvtsd_si64(_mm_set_sd(d * 16.0));
+    const __m128d scaled = _mm_mul_pd(biased, _mm_set1_pd(16.0));
+    x = _mm_cvtsd_si64(scaled);
+    y = _mm_cvtsd_si64(_mm_unpackhi_pd(scaled, scaled));
     return true;
 }
 
@@ -1252,6 +1261,78 @@ void MakePlanes(const zTPlaneGeometry& g, const zTPlanePair& v, zTGlidePlane& p0
     p1 = zTGlidePlane{f[0][1], f[1][1], f[2][1]};
 }
 
+// Four planes at once in the lanes of AVX doubles, the same operations as
+// MakePlanes lane for lane; values beyond +-1e30f on the way in or out take
+// MakePlanes itself, two by two.
+struct zTPlaneQuad {
+    float a[4], b[4], c[4];
+};
+
+__attribute__((target("avx2"))) void MakePlanes4(const zTPlaneGeometry& g, const zTPlaneQuad& v, zTGlidePlane* const (&out)[4])
+{
+    auto pairs = [&] {
+        MakePlanes(g, {{v.a[0], v.a[1]}, {v.b[0], v.b[1]}, {v.c[0], v.c[1]}}, *out[0], *out[1]);
+        MakePlanes(g, {{v.a[2], v.a[3]}, {v.b[2], v.b[3]}, {v.c[2], v.c[3]}}, *out[2], *out[3]);
+    };
+    const __m128 a = _mm_loadu_ps(v.a), b = _mm_loadu_ps(v.b), c = _mm_loadu_ps(v.c);
+    // values within +-1e30f (nearly always) widen as they are
+    const __m128 magnitude = _mm_set1_ps(1e30f), sign = _mm_set1_ps(-0.f);
+    const __m128 small = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(_mm_andnot_ps(sign, a), magnitude),
+                                               _mm_cmple_ps(_mm_andnot_ps(sign, b), magnitude)),
+                                    _mm_cmple_ps(_mm_andnot_ps(sign, c), magnitude));
+    if (_mm_movemask_ps(small) != 15) {
+        pairs();
+        return;
+    }
+    const __m256d dx1 = _mm256_broadcast_pd(&g.dx1), dy1 = _mm256_broadcast_pd(&g.dy1);
+    const __m256d dx2 = _mm256_broadcast_pd(&g.dx2), dy2 = _mm256_broadcast_pd(&g.dy2);
+    const __m256d det = _mm256_broadcast_pd(&g.det);
+    const __m256d offX = _mm256_broadcast_pd(&g.offX), offY = _mm256_broadcast_pd(&g.offY);
+    const __m256d va = _mm256_cvtps_pd(a), vb = _mm256_cvtps_pd(b), vc = _mm256_cvtps_pd(c);
+    const __m256d d1 = _mm256_sub_pd(vb, va), d2 = _mm256_sub_pd(vc, va);
+    const __m256d gx = _mm256_div_pd(_mm256_sub_pd(_mm256_mul_pd(d1, dy2), _mm256_mul_pd(d2, dy1)), det);
+    const __m256d gy = _mm256_div_pd(_mm256_sub_pd(_mm256_mul_pd(d2, dx1), _mm256_mul_pd(d1, dx2)), det);
+    const __m256d base = _mm256_add_pd(_mm256_add_pd(va, _mm256_mul_pd(gx, offX)), _mm256_mul_pd(gy, offY));
+    // results strictly within +-1e30 narrow as they are
+    const __m256d limit = _mm256_set1_pd(1e30), signD = _mm256_set1_pd(-0.);
+    const __m256d within = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(signD, base), limit, _CMP_LT_OQ),
+                      _mm256_cmp_pd(_mm256_andnot_pd(signD, gx), limit, _CMP_LT_OQ)),
+        _mm256_cmp_pd(_mm256_andnot_pd(signD, gy), limit, _CMP_LT_OQ));
+    if (_mm256_movemask_pd(within) != 15) {
+        pairs();
+        return;
+    }
+    alignas(16) float f[3][4];
+    _mm_store_ps(f[0], _mm256_cvtpd_ps(base));
+    _mm_store_ps(f[1], _mm256_cvtpd_ps(gx));
+    _mm_store_ps(f[2], _mm256_cvtpd_ps(gy));
+    for (int i = 0; i < 4; ++i)
+        *out[i] = zTGlidePlane{f[0][i], f[1][i], f[2][i]};
+}
+
+// The colour planes, and depth, 1/w and the first unit's s and t.
+void MakeColorDepthPlanes(const zTPlaneGeometry& g, const GrVertex& a, const GrVertex& b, const GrVertex& c,
+                          bool wide, bool texture, zTGlideTri& t)
+{
+    const GrTmuVertex &ta = a.tmuvtx[0], &tb = b.tmuvtx[0], &tc = c.tmuvtx[0];
+    if (!wide) {
+        MakePlanes(g, {{a.r, a.g}, {b.r, b.g}, {c.r, c.g}}, t.rgba[0], t.rgba[1]);
+        MakePlanes(g, {{a.b, a.a}, {b.b, b.a}, {c.b, c.a}}, t.rgba[2], t.rgba[3]);
+        MakePlanes(g, {{a.ooz, a.oow}, {b.ooz, b.oow}, {c.ooz, c.oow}}, t.z, t.q);
+        if (texture)
+            MakePlanes(g, {{ta.sow, ta.tow}, {tb.sow, tb.tow}, {tc.sow, tc.tow}}, t.tex[0][0], t.tex[0][1]);
+        return;
+    }
+    MakePlanes4(g, {{a.r, a.g, a.b, a.a}, {b.r, b.g, b.b, b.a}, {c.r, c.g, c.b, c.a}},
+                {&t.rgba[0], &t.rgba[1], &t.rgba[2], &t.rgba[3]});
+    if (texture)
+        MakePlanes4(g, {{a.ooz, a.oow, ta.sow, ta.tow}, {b.ooz, b.oow, tb.sow, tb.tow}, {c.ooz, c.oow, tc.sow, tc.tow}},
+                    {&t.z, &t.q, &t.tex[0][0], &t.tex[0][1]});
+    else
+        MakePlanes(g, {{a.ooz, a.oow}, {b.ooz, b.oow}, {c.ooz, c.oow}}, t.z, t.q);
+}
+
 } // namespace
 
 bool zGlideSetupTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, const zTGlidePipe& pipe,
@@ -1261,7 +1342,7 @@ bool zGlideSetupTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c
     int64_t X[3], Y[3];
     const GrVertex* v[3] = {&a, &b, &c};
     for (int i = 0; i < 3; ++i)
-        if (!Snap(v[i]->x, X[i]) || !Snap(v[i]->y, Y[i]))
+        if (!Snap(*v[i], X[i], Y[i]))
             return false;
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0)
@@ -1288,15 +1369,16 @@ bool zGlideSetupTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c
     g.offX = _mm_set1_pd(((double)t.ox + 0.5) - (double)X[0] / 16.0);
     g.offY = _mm_set1_pd(((double)t.oy + 0.5) - (double)Y[0] / 16.0);
 
-    MakePlanes(g, {{a.r, a.g}, {b.r, b.g}, {c.r, c.g}}, t.rgba[0], t.rgba[1]);
-    MakePlanes(g, {{a.b, a.a}, {b.b, b.a}, {c.b, c.a}}, t.rgba[2], t.rgba[3]);
-    MakePlanes(g, {{a.ooz, a.oow}, {b.ooz, b.oow}, {c.ooz, c.oow}}, t.z, t.q);
+    // s and t of a unit reading its own coordinates alongside depth and 1/w
+    const bool firstTexture = pipe.texUsed && pipe.tmu[0].stSource == 0;
+    MakeColorDepthPlanes(g, a, b, c, pipe.vector >= HOST_GLIDE_VECTOR_AVX2, firstTexture, t);
     if (pipe.texUsed)
         for (int u = 0; u < pipe.tmuCount; ++u) {
             const zTGlideSampler& sm = pipe.tmu[u];
             const int st = (int)sm.stSource;
-            MakePlanes(g, {{a.tmuvtx[st].sow, a.tmuvtx[st].tow}, {b.tmuvtx[st].sow, b.tmuvtx[st].tow},
-                           {c.tmuvtx[st].sow, c.tmuvtx[st].tow}}, t.tex[u][0], t.tex[u][1]);
+            if (u > 0 || !firstTexture)
+                MakePlanes(g, {{a.tmuvtx[st].sow, a.tmuvtx[st].tow}, {b.tmuvtx[st].sow, b.tmuvtx[st].tow},
+                               {c.tmuvtx[st].sow, c.tmuvtx[st].tow}}, t.tex[u][0], t.tex[u][1]);
             if (sm.ownW) {
                 zTGlidePlane unused;
                 MakePlanes(g, {{a.tmuvtx[u].oow, 0.f}, {b.tmuvtx[u].oow, 0.f}, {c.tmuvtx[u].oow, 0.f}}, t.tex[u][2],
@@ -1324,10 +1406,11 @@ bool zGlideSetupTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c
     // pixels whose centres may be inside, within the clip window
     const int64_t minX16 = std::min({X[0], X[1], X[2]}), maxX16 = std::max({X[0], X[1], X[2]});
     const int64_t minY16 = std::min({Y[0], Y[1], Y[2]}), maxY16 = std::max({Y[0], Y[1], Y[2]});
-    t.minX = (int)std::max<int64_t>(FloorDiv(minX16 + 7, 16), pipe.clipX0);
-    t.maxX = (int)std::min<int64_t>(FloorDiv(maxX16 - 8, 16), pipe.clipX1 - 1);
-    t.minY = (int)std::max<int64_t>(FloorDiv(minY16 + 7, 16), pipe.clipY0);
-    t.maxY = (int)std::min<int64_t>(FloorDiv(maxY16 - 8, 16), pipe.clipY1 - 1);
+    // (floor divisions by 16: arithmetic shifts)
+    t.minX = (int)std::max<int64_t>((minX16 + 7) >> 4, pipe.clipX0);
+    t.maxX = (int)std::min<int64_t>((maxX16 - 8) >> 4, pipe.clipX1 - 1);
+    t.minY = (int)std::max<int64_t>((minY16 + 7) >> 4, pipe.clipY0);
+    t.maxY = (int)std::min<int64_t>((maxY16 - 8) >> 4, pipe.clipY1 - 1);
     t.pipe = &pipe;
     return t.minX <= t.maxX && t.minY <= t.maxY;
 }

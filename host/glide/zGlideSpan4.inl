@@ -58,7 +58,6 @@ ZGLIDE_INLINE zVI Load(const int32_t* p) { return _mm256_load_si256((const __m25
 ZGLIDE_INLINE zVI LoadU(const int32_t* p) { return _mm256_loadu_si256((const __m256i*)p); }
 ZGLIDE_INLINE zVF LoadF(const float* p) { return _mm256_load_ps(p); }
 ZGLIDE_INLINE void Store(int32_t* p, zVI v) { _mm256_store_si256((__m256i*)p, v); }
-ZGLIDE_INLINE void StoreU(int32_t* p, zVI v) { _mm256_storeu_si256((__m256i*)p, v); }
 ZGLIDE_INLINE int Mask(zVI m) { return _mm256_movemask_ps(_mm256_castsi256_ps(m)); }
 ZGLIDE_INLINE int Bytes(zVI m) { return _mm256_movemask_epi8(m); }
 constexpr int kAllBytes = -1;
@@ -172,7 +171,8 @@ struct alignas(32) zTBlock {
     int32_t bilinear[kLanes];
     int32_t r[kLanes], g[kLanes], b[kLanes], a[kLanes];      // iterated colour, 0..255
     int32_t fogIndex[kLanes];                   // table position, 8 fraction bits
-    bool    uniform;                            // all lanes on one level with one filter
+    bool    uniform;                            // all lanes with one filter, their indices counted
+                                                // from lane 0's level (TexelsV)
     bool    neighbours;                         // every i10 is i00 + 1 and every i11 is i01 + 1
 };
 
@@ -278,11 +278,13 @@ ZGLIDE_INLINE zVI FogIndexV(zVF q)
 struct zTTexFront {
     const zTGlideSampler* sm;
     zVF gSx, gTx, gQx, gSy, gTy, gQy;
+    zVI largeLod, smallLod, largeLod8, lodBias;     // the sampler's, in every lane
 };
 
 ZGLIDE_INLINE zTTexFront TexFront(const zTGlideSampler& sm, const zTGlidePlane* tp)
 {
-    return zTTexFront{&sm, F(tp[0].gx), F(tp[1].gx), F(tp[2].gx), F(tp[0].gy), F(tp[1].gy), F(tp[2].gy)};
+    return zTTexFront{&sm, F(tp[0].gx), F(tp[1].gx), F(tp[2].gx), F(tp[0].gy), F(tp[1].gy), F(tp[2].gy),
+                      I(sm.largeLod), I(sm.smallLod), I(sm.largeLod << 8), I(sm.lodBias)};
 }
 
 // Lanes outside `live` take the level and the filter of the first live lane:
@@ -296,7 +298,7 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
     const zVF w = FDiv(F(1.0f), Q);
     const zVF s = FMul(S, w);
     const zVF t = FMul(T, w);
-    zVI lod = I(sm.largeLod << 8);
+    zVI lod = f.largeLod8;
     if (sm.needLod) {
         // the largest screen derivative of s and t, in the order SampleUnit takes them
         zVF m = FAnd(absMask, FSub(f.gSx, FMul(s, f.gQx)));
@@ -306,17 +308,17 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
         const zVF mw = FMul(m, w);
         const zVI log2 = Sra<15>(Sub(Bits(mw), I(0x3F800000)));
         lod = Select(Bits(FGt(mw, FZero())), log2, I(-32768));
-        lod = Add(lod, I(sm.lodBias));
+        lod = Add(lod, f.lodBias);
     }
     const bool oneFilter = sm.bilinearMag == sm.bilinearMin;
     zVI bil = I(sm.bilinearMin ? -1 : 0);
     if (!oneFilter)
-        bil = Select(Lt(lod, I(sm.largeLod << 8)), I(sm.bilinearMag ? -1 : 0), bil);
+        bil = Select(Lt(lod, f.largeLod8), I(sm.bilinearMag ? -1 : 0), bil);
     zVI level;
     if (sm.mipMode == GR_MIPMAP_DISABLE)
-        level = I(sm.largeLod);
+        level = f.largeLod;
     else
-        level = ClampI(Sra<8>(Add(lod, lodDither)), sm.largeLod, sm.smallLod);
+        level = Min(Max(Sra<8>(Add(lod, lodDither)), f.largeLod), f.smallLod);
     const int liveBits = Mask(live);
     if (liveBits != (1 << kLanes) - 1) {
         const int first = __builtin_ctz((unsigned)liveBits);
@@ -328,30 +330,36 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
     Store(blk.bilinear, bil);
     // the levels' sizes, alike in all lanes nearly always
     zVF scale;
-    zVI wmask, hmask, width;
+    zVI wmask, hmask, width, start = Zero();
     const int l0 = First(level);
     const int bilMask = oneFilter ? (sm.bilinearMin ? kAllBytes : 0) : Bytes(bil);
-    blk.uniform = false;
+    blk.uniform = bilMask == 0 || bilMask == kAllBytes;
     if (Bytes(Eq(level, I(l0))) == kAllBytes) {
-        blk.uniform = bilMask == 0 || bilMask == kAllBytes;
         const zTGlideLevel& lv = sm.level[l0];
         scale = F(lv.scale);
         wmask = I(lv.wmask);
         hmask = I(lv.hmask);
         width = I(lv.wmask + 1);
     } else {
+        // lanes on several levels: with one filter still side by side, each
+        // lane's indices counted from lane 0's level (the levels are parts of
+        // one array of decoded texels)
         alignas(32) float scales[kLanes];
-        alignas(32) int32_t wmasks[kLanes], hmasks[kLanes];
+        alignas(32) int32_t wmasks[kLanes], hmasks[kLanes], starts[kLanes];
+        const FxU32* const first = sm.level[l0].texels;
         for (int i = 0; i < kLanes; ++i) {
             const zTGlideLevel& lv = sm.level[blk.level[i]];
             scales[i] = lv.scale;
             wmasks[i] = lv.wmask;
             hmasks[i] = lv.hmask;
+            starts[i] = (int32_t)(lv.texels - first);
         }
         scale = LoadF(scales);
         wmask = Load(wmasks);
         hmask = Load(hmasks);
         width = Add(wmask, I(1));
+        if (blk.uniform)
+            start = Load(starts);
     }
     const zVI off = And(bil, I(128));
     const zVI u = Sub(FloorFixV(FMul(s, scale)), off);
@@ -374,7 +382,7 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
     }
     // rows times width stay below 2^16: 16-bit multiplies are exact
     blk.neighbours = Bytes(Eq(x1, Add(x0, I(1)))) == kAllBytes;
-    const zVI row0 = Mul16(y0, width), row1 = Mul16(y1, width);
+    const zVI row0 = Add(Mul16(y0, width), start), row1 = Add(Mul16(y1, width), start);
     Store(blk.i00, Add(row0, x0));
     Store(blk.i10, Add(row0, x1));
     Store(blk.i01, Add(row1, x0));
@@ -396,14 +404,14 @@ ZGLIDE_INLINE FxU32 TexelOf(const zTGlideSampler& sm, const zTBlock& blk, int i)
     return tex[blk.i00[i]];
 }
 
-// The texels of all lanes at one index after TexFrontHalf. Loads lane by
-// lane: on the processors we measured, quicker than the AVX2 gather.
+// The texels of all lanes at one index after TexFrontHalf. With AVX2 a
+// gather: on the processors we measured as quick as loading lane by lane
+// (and a third of the instructions, with the indices taken out of their
+// register one by one).
 ZGLIDE_INLINE zVI Fetch(const FxU32* tex, const int32_t* index)
 {
 #ifdef ZGLIDE_AVX2
-    const __m128i lo = _mm_setr_epi32((int)tex[index[0]], (int)tex[index[1]], (int)tex[index[2]], (int)tex[index[3]]);
-    const __m128i hi = _mm_setr_epi32((int)tex[index[4]], (int)tex[index[5]], (int)tex[index[6]], (int)tex[index[7]]);
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    return _mm256_i32gather_epi32((const int*)tex, Load(index), 4);
 #else
     return _mm_setr_epi32((int)tex[index[0]], (int)tex[index[1]], (int)tex[index[2]], (int)tex[index[3]]);
 #endif
@@ -429,8 +437,8 @@ ZGLIDE_INLINE zVI Pairs(const FxU32* tex, const int32_t* index, int first)
 }
 #endif
 
-// The texels of all lanes after TexFrontHalf when they share a level and a
-// filter: fetched side by side and blended as Blend4 does, lane by lane.
+// The texels of all lanes after TexFrontHalf when they share a filter:
+// fetched side by side and blended as Blend4 does, lane by lane.
 // Every index is within the level, also in lanes outside the span.
 ZGLIDE_INLINE zVI TexelsV(const zTGlideSampler& sm, const zTBlock& blk)
 {
@@ -560,6 +568,17 @@ struct zTLaneAt {
     ZGLIDE_INLINE void StoreAux(zV16 v) const { Store(auxBase, v); }
     static ZGLIDE_INLINE void StoreLanes(FxU16* base, const int32_t* offset, zV16 v, int bits)
     {
+        if (bits == (1 << kLanes) - 1) {        // the usual case: straight through
+            base[offset[0]] = (FxU16)_mm_extract_epi16(v, 0);
+            base[offset[1]] = (FxU16)_mm_extract_epi16(v, 1);
+            base[offset[2]] = (FxU16)_mm_extract_epi16(v, 2);
+            base[offset[3]] = (FxU16)_mm_extract_epi16(v, 3);
+            base[offset[4]] = (FxU16)_mm_extract_epi16(v, 4);
+            base[offset[5]] = (FxU16)_mm_extract_epi16(v, 5);
+            base[offset[6]] = (FxU16)_mm_extract_epi16(v, 6);
+            base[offset[7]] = (FxU16)_mm_extract_epi16(v, 7);
+            return;
+        }
         alignas(16) FxU16 lane[kLanes];
         _mm_store_si128((__m128i*)lane, v);
         for (; bits; bits &= bits - 1) {
@@ -579,6 +598,14 @@ struct zTHalfSpan {
     const int32_t* lodCells;
 };
 
+// The entries of a 16-entry table at each lane's index 0..15.
+ZGLIDE_INLINE zVI Square(const int32_t* table, zVI index)
+{
+    const __m256 low = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(Load(table), index));
+    const __m256 high = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(Load(table + 8), index));
+    return _mm256_castps_si256(_mm256_blendv_ps(low, high, _mm256_castsi256_ps(Sll<28>(index))));
+}
+
 ZGLIDE_INLINE zVI Halves(int a, int b) { return _mm256_setr_epi32(a, a, a, a, b, b, b, b); }
 ZGLIDE_INLINE zVF Halves(float a, float b) { return _mm256_setr_ps(a, a, a, a, b, b, b, b); }
 ZGLIDE_INLINE zVI Halves(const int32_t* a, const int32_t* b)    // four values from each
@@ -592,12 +619,26 @@ struct zTRowPlanes {
     zVF c[4], z, q, s, t, tq;
 };
 
-ZGLIDE_INLINE zTRowPlanes RowPlanes(const zTGlideTri& tri, const zTGlidePlane* tp, zVF fdy)
-{
-    auto row = [&](const zTGlidePlane& plane) { return FAdd(F(plane.base), FMul(F(plane.gy), fdy)); };
-    return zTRowPlanes{{row(tri.rgba[0]), row(tri.rgba[1]), row(tri.rgba[2]), row(tri.rgba[3])},
-                       row(tri.z), row(tri.q), row(tp[0]), row(tp[1]), row(tp[2])};
-}
+// Each plane's base and row step in every lane, taken from the triangle once:
+// the vector stores in the loops may alias anything, so values read through
+// the triangle would be read again for every vector.
+struct zTPlaneRows {
+    struct zTPair {
+        zVF base, gy;
+    };
+    zTPair c[4], z, q, s, t, tq;
+    static ZGLIDE_INLINE zTPair Of(const zTGlidePlane& plane) { return zTPair{F(plane.base), F(plane.gy)}; }
+    ZGLIDE_INLINE zTPlaneRows(const zTGlideTri& tri, const zTGlidePlane* tp)
+        : c{Of(tri.rgba[0]), Of(tri.rgba[1]), Of(tri.rgba[2]), Of(tri.rgba[3])}, z(Of(tri.z)), q(Of(tri.q)),
+          s(Of(tp[0])), t(Of(tp[1])), tq(Of(tp[2]))
+    {
+    }
+    ZGLIDE_INLINE zTRowPlanes At(zVF fdy) const
+    {
+        auto row = [&](const zTPair& plane) { return FAdd(plane.base, FMul(plane.gy, fdy)); };
+        return zTRowPlanes{{row(c[0]), row(c[1]), row(c[2]), row(c[3])}, row(z), row(q), row(s), row(t), row(tq)};
+    }
+};
 
 #ifdef ZGLIDE_AVX2
 // Triangles narrower than this are drawn a pixel per lane (zTLaneAt).
@@ -644,6 +685,7 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
 
     const zTGlidePlane* tp = tri.tex[0];
     const zTTexFront front = TexFront(sm, tp);
+    const zTPlaneRows planeRows(tri, tp);
     const bool sameQ = kTex && !sm.ownW;
     const zVF ramp = Ramp();
     const zVI lanes = Trunc(ramp);
@@ -802,7 +844,7 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
     // one row: vectors from the span's first pixel on, the last one moved back
     // to end within the row; pixels before `start` are drawn already
     auto drawRow = [&](int y, int xmin, int xmax) ZGLIDE_LAMBDA_INLINE {
-        const zTRowPlanes rp = RowPlanes(tri, tp, F((float)(y - tri.oy)));
+        const zTRowPlanes rp = planeRows.At(F((float)(y - tri.oy)));
         const int32_t* ditherCells = kDitherRows.cell[ditherKind][y & 3];
         const int32_t* lodCells = kDitherRows.lod[y & 3];
         FxU16* colorRow = p.color + (size_t)y * p.stride;
@@ -845,7 +887,7 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
             hs.ditherCells = kDitherRows.cell[ditherKind][(y + h) & 3];
             hs.lodCells = kDitherRows.lod[(y + h) & 3];
         }
-        const zTRowPlanes rp = RowPlanes(tri, tp, Halves((float)(y - tri.oy), (float)(y + 1 - tri.oy)));
+        const zTRowPlanes rp = planeRows.At(Halves((float)(y - tri.oy), (float)(y + 1 - tri.oy)));
         const zVI quarter = And(lanes, I(3));
         while (half[0].start <= half[0].xmax || half[1].start <= half[1].xmax) {
             const zVI xs = Add(Halves(half[0].x0, half[1].x0), quarter);
@@ -877,43 +919,42 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
     // into the lanes, each lane with its own row and column, so that hardly
     // a lane is left empty.
     if (tri.maxX - tri.minX < kPackedWidth) {
-        // room for the lanes left over and one row; lanes from `filled` on are free
-        alignas(32) int32_t laneX[3 * kLanes], laneY[3 * kLanes], laneDither[3 * kLanes], laneLod[3 * kLanes],
-            laneOffset[3 * kLanes];
-        int32_t* const lane[] = {laneX, laneY, laneDither, laneLod, laneOffset};
+        // lanes below `filled` hold the pixels waiting, by column and row;
+        // the lanes above take the row being added
+        zVI laneX = Zero(), laneY = Zero();
         int filled = 0;
+        alignas(32) int32_t laneOffset[kLanes];
+        const zVI stride = I(p.stride);
+        const int32_t* const ditherSquare = kDitherRows.cellSquare[ditherKind];
         auto flush = [&]() ZGLIDE_LAMBDA_INLINE {
             const zVI live = Lt(lanes, I(filled));
-            for (int32_t* l : lane)            // free lanes: a live lane's values
-                Store(l, Select(live, Load(l), I(l[0])));
-            const zTRowPlanes rp = RowPlanes(tri, tp, ToF(Sub(Load(laneY), I(tri.oy))));
-            const zVF fdx = ToF(Sub(Load(laneX), I(tri.ox)));
-            pixels(rp, fdx, live, filled >= kLanes, Load(laneDither), Load(laneLod),
+            if (filled < kLanes) {          // free lanes: lane 0's pixel
+                laneX = Select(live, laneX, Lane(laneX, 0));
+                laneY = Select(live, laneY, Lane(laneY, 0));
+            }
+            Store(laneOffset, Add(_mm256_mullo_epi32(laneY, stride), laneX));
+            const zVI cell = Or(Sll<2>(And(laneY, I(3))), And(laneX, I(3)));
+            const zVI dither = ditherOn ? Square(ditherSquare, cell) : Zero();
+            const zVI lodDither = mipDither ? Square(kDitherRows.lodSquare, cell) : Zero();
+            const zTRowPlanes rp = planeRows.At(ToF(Sub(laneY, I(tri.oy))));
+            const zVF fdx = ToF(Sub(laneX, I(tri.ox)));
+            pixels(rp, fdx, live, filled >= kLanes, dither, lodDither,
                    zTLaneAt{p.color, p.aux, laneOffset, std::min(filled, kLanes)});
         };
         for (int y = std::max(tri.minY, rowFirst); y <= yEnd; ++y) {
             int xmin, xmax;
             if (!walker.Row(y, xmin, xmax))
                 continue;
-            // the row's pixels (at most kPackedWidth) after the lanes filled
-            const zVI xs = Add(I(xmin), lanes);
-            const zVI dither = LoadU(kDitherRows.cell[ditherKind][y & 3] + (xmin & 3));
-            const zVI lodDither = mipDither ? LoadU(kDitherRows.lod[y & 3] + (xmin & 3)) : Zero();
-            const zVI offset = Add(xs, I(y * p.stride));
-            for (int k = 0; k < kPackedWidth; k += kLanes) {
-                StoreU(laneX + filled + k, Add(xs, I(k)));
-                StoreU(laneY + filled + k, I(y));
-                StoreU(laneDither + filled + k, dither);
-                StoreU(laneLod + filled + k, lodDither);
-                StoreU(laneOffset + filled + k, Add(offset, I(k)));
-            }
-            filled += xmax - xmin + 1;
-            while (filled >= kLanes) {
-                flush();
-                filled -= kLanes;
-                for (int32_t* l : lane) {
-                    Store(l, Load(l + kLanes));
-                    Store(l + kLanes, Load(l + 2 * kLanes));
+            for (int x = xmin; x <= xmax;) {
+                const zVI waiting = Lt(lanes, I(filled));
+                laneX = Select(waiting, laneX, Add(I(x - filled), lanes));
+                laneY = Select(waiting, laneY, I(y));
+                const int take = std::min(kLanes - filled, xmax - x + 1);
+                filled += take;
+                x += take;
+                if (filled == kLanes) {
+                    flush();
+                    filled = 0;
                 }
             }
         }

@@ -563,6 +563,41 @@ TEST_F(GlideTest, NonFiniteAndOutOfRangeVerticesDrawNothingAndNeverCrash)
     EXPECT_GT(Stats().pixelsOut, 0u);
 }
 
+TEST_F(GlideTest, OutOfRangeAttributesDrawTheSameWithEveryPixelLoop)
+{
+    // values past +-1e30 on the way into the planes or out of them (set-up
+    // takes another path for them with the wider loops)
+    struct zTCase {
+        const char* what;
+        GrVertex a, b, c;
+    };
+    const zTCase cases[] = {
+        {"huge colour", Vtx(10, 10, 3e30f, 40, 90), Vtx(60, 14, 0, 200, 30), Vtx(20, 50, 100, 100, 250)},
+        // green past 1e30 at the first pixel's centre, less by about as much a pixel on
+        {"steep green", Vtx(10.9f, 10, 20, 1e30f, 90), Vtx(12.72f, 10, 200, -1e30f, 30), Vtx(10.9f, 50, 100, 1e30f, 250)},
+        {"bad 1/w and s", Vtx(10, 10, 20, 40, 90, 255, NAN, INFINITY, 3), Vtx(60, 14, 0, 200, 30, 255, 0.5f, 4, 9),
+         Vtx(20, 50, 100, 100, 250, 255, 0.25f, 1, 1)},
+        {"huge t", Vtx(10, 10, 20, 40, 90, 255, 1, 2, -5e30f), Vtx(60, 14, 0, 200, 30, 255, 0.5f, 4, 9),
+         Vtx(20, 50, 100, 100, 250, 255, 0.25f, 1, 1)},
+    };
+    zTRefState ref;
+    TextureOn(ref, true, false);
+    ColorCombine(ref, GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_LOCAL_ITERATED,
+                 GR_COMBINE_OTHER_TEXTURE);
+    for (const zTCase& k : cases) {
+        auto draw = [&](int vector) {
+            hostGlideSetVector(vector);
+            Clear(Rgb565(10, 20, 30));
+            grDrawTriangle(&k.a, &k.b, &k.c);
+            return Read(0, 0, 64, 64);
+        };
+        const std::vector<uint16_t> want = draw(HOST_GLIDE_VECTOR_NONE);
+        EXPECT_NE(want, std::vector<uint16_t>(64 * 64, Rgb565(10, 20, 30))) << k.what;
+        EXPECT_EQ(draw(HOST_GLIDE_VECTOR_AVX2), want) << k.what;
+    }
+    hostGlideSetVector(-1);
+}
+
 TEST_F(GlideTest, HugeTrianglesAreClippedToTheScreenExactly)
 {
     Flat();
