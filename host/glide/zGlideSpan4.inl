@@ -171,7 +171,7 @@ struct alignas(32) zTBlock {
     int32_t bilinear[kLanes];
     int32_t r[kLanes], g[kLanes], b[kLanes], a[kLanes];      // iterated colour, 0..255
     int32_t fogIndex[kLanes];                   // table position, 8 fraction bits
-    bool    uniform;                            // all lanes with one filter, their indices counted
+    bool    uniform = false;                    // all lanes with one filter, their indices counted
                                                 // from lane 0's level (TexelsV)
     bool    neighbours;                         // every i10 is i00 + 1 and every i11 is i01 + 1
 };
@@ -395,10 +395,11 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
     Store(blk.wBottom, Or(w01, Sll<16>(w11)));
 }
 
-// The texel of lane i after TexFrontHalf.
+// The texel of lane i after TexFrontHalf (a uniform block's indices count
+// from lane 0's level).
 ZGLIDE_INLINE FxU32 TexelOf(const zTGlideSampler& sm, const zTBlock& blk, int i)
 {
-    const FxU32* tex = sm.level[blk.level[i]].texels;
+    const FxU32* tex = sm.level[blk.level[blk.uniform ? 0 : i]].texels;
     if (blk.bilinear[i])
         return Blend4(tex[blk.i00[i]], tex[blk.i10[i]], tex[blk.i01[i]], tex[blk.i11[i]], blk.wTop[i], blk.wBottom[i]);
     return tex[blk.i00[i]];

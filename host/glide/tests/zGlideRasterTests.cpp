@@ -399,6 +399,13 @@ const zTScene kScenes[] = {
          MipTextureOn(r, GR_MIPMAP_NEAREST_DITHER, true, true, -1.25f);
          ColorCombine(r, GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_NONE, GR_COMBINE_OTHER_TEXTURE);
      }, true, true},
+    {"mip-mapped with dither, one filter, blended", [](zTRefState& r) {
+         // lanes of one vector on several levels, drawn by the loops that
+         // take each lane's texel on its own
+         MipTextureOn(r, GR_MIPMAP_NEAREST_DITHER, true, true, 0.0f);
+         ColorCombine(r, GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_NONE, GR_COMBINE_OTHER_TEXTURE);
+         Blend(r, GR_BLEND_ONE, GR_BLEND_ONE_MINUS_SRC_COLOR);
+     }, true, true},
     {"texture blended by its level fraction", [](zTRefState& r) {
          MipTextureOn(r, GR_MIPMAP_NEAREST, true, true, 0.0f);
          grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL_ADD_LOCAL, GR_COMBINE_FACTOR_LOD_FRACTION,
