@@ -593,36 +593,26 @@ public:
         else
             Seek(y);
         current = y;
-        return Span(tri, edge[0].q, edge[1].q, edge[2].q, edge[2].row, edge[2].kind, sides, xmin, xmax);
-    }
-
-    // The span between the bounds q0 (left) and q1 (right) and the third
-    // edge's, which bounds on the left (kind 1), on the right (-1) or, when
-    // horizontal (0), takes the whole row or none by its edge value `row`.
-    // Without branches on its kind: it changes with every triangle, and
-    // small triangles have few rows to learn it in.
-    static ZGLIDE_INLINE bool Span(const zTGlideTri& tri, int64_t q0, int64_t q1, int64_t q2, int64_t row, int kind,
-                                   bool sides, int& xmin, int& xmax)
-    {
-        int64_t lo = std::max<int64_t>(tri.minX, q0 + 1), hi = std::min<int64_t>(tri.maxX, q1);
-        lo = kind > 0 && q2 + 1 > lo ? q2 + 1 : lo;
-        hi = kind < 0 && q2 < hi ? q2 : hi;
-        const bool outside = (kind == 0 && row <= 0) || !sides;
+        // edge 0 bounds on the left, edge 1 on the right, edge 2 either or
+        // none (horizontal); without branches on its kind: it changes with
+        // every triangle, and small triangles have few rows to learn it in
+        const zTEdge& o = edge[2];
+        int64_t lo = std::max<int64_t>(tri.minX, edge[0].q + 1), hi = std::min<int64_t>(tri.maxX, edge[1].q);
+        lo = o.kind > 0 && o.q + 1 > lo ? o.q + 1 : lo;
+        hi = o.kind < 0 && o.q < hi ? o.q : hi;
+        const bool outside = (o.kind == 0 && o.row <= 0) || !sides;
         xmin = (int)lo;
         xmax = (int)hi;
         return !outside && lo <= hi;
     }
 
+private:
     struct zTEdge {
         int     kind;               // 1 left bound, -1 right bound, 0 horizontal
         int64_t q, r, dq, dr, div;  // the bound floor(n / div) as quotient and remainder
         int64_t row, step;          // horizontal edges: the edge value of the row
     };
-    // The walk's state after a Row: the left bound, the right bound, the third edge.
-    const zTEdge& Edge(int k) const { return edge[k]; }
-    bool Sides() const { return sides; }
 
-private:
     void Seek(int y)
     {
         // a triangle has an edge going up (a left bound) and one going down

@@ -659,58 +659,6 @@ constexpr int kPackedWidth = 16;
 // The lanes below n set: the vector at kLowLanes + kLanes - n.
 alignas(32) constexpr int32_t kLowLanes[2 * kLanes] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// zCSpanWalker with the rows after the first stepped in one vector: a lane
-// for each edge's bound and the last for the third edge's value (its
-// remainder stays 0 below a limit it never reaches).
-class zCSpanWalker4 {
-public:
-    explicit zCSpanWalker4(const zTGlideTri& t) : tri(t), first(t) {}
-
-    ZGLIDE_INLINE bool Row(int y, int& xmin, int& xmax)
-    {
-        if (y != current + 1) {
-            const bool any = first.Row(y, xmin, xmax);
-            Take();
-            current = y;
-            return any;
-        }
-        current = y;
-        q = _mm256_add_epi64(q, dq);
-        r = _mm256_add_epi64(r, dr);
-        const __m256i carry = _mm256_cmpgt_epi64(r, divLess1);     // -1 when r >= div
-        r = _mm256_sub_epi64(r, _mm256_and_si256(div, carry));
-        q = _mm256_sub_epi64(q, carry);
-        const __m128i low = _mm256_castsi256_si128(q), high = _mm256_extracti128_si256(q, 1);
-        return zCSpanWalker::Span(tri, _mm_cvtsi128_si64(low), _mm_extract_epi64(low, 1), _mm_cvtsi128_si64(high),
-                                  _mm_extract_epi64(high, 1), kind, sides, xmin, xmax);
-    }
-
-private:
-    void Take()
-    {
-        const auto& e0 = first.Edge(0);
-        const auto& e1 = first.Edge(1);
-        const auto& e2 = first.Edge(2);
-        q = _mm256_setr_epi64x(e0.q, e1.q, e2.q, e2.row);
-        r = _mm256_setr_epi64x(e0.r, e1.r, e2.r, 0);
-        dq = _mm256_setr_epi64x(e0.dq, e1.dq, e2.dq, e2.step);
-        dr = _mm256_setr_epi64x(e0.dr, e1.dr, e2.dr, 0);
-        div = _mm256_setr_epi64x(e0.div, e1.div, e2.div, 0);
-        divLess1 = _mm256_setr_epi64x(e0.div - 1, e1.div - 1, e2.div - 1, INT64_MAX);
-        kind = e2.kind;
-        sides = first.Sides();
-    }
-
-    const zTGlideTri& tri;
-    zCSpanWalker first;     // the first row of a run
-    __m256i q{}, r{}, dq{}, dr{}, div{}, divLess1{};
-    int kind = 0;
-    bool sides = false;
-    int current = -1 << 30;
-};
-using zCRowWalker = zCSpanWalker4;
-#else
-using zCRowWalker = zCSpanWalker;
 #endif
 
 // A vector of pixels at once for the renderer's usual states on screens
@@ -980,7 +928,7 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
     };
 #endif
 
-    zCRowWalker walker(tri);
+    zCSpanWalker walker(tri);
     const int yEnd = std::min(tri.maxY, rowLast);
 #ifdef ZGLIDE_AVX2
     // Narrow triangles: the spans of successive rows packed one after another
