@@ -344,18 +344,6 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
         // lanes on several levels: with one filter still side by side, each
         // lane's indices counted from lane 0's level (the levels are parts of
         // one array of decoded texels)
-#ifdef ZGLIDE_AVX2
-        // gathered from the level table: each lane's entry is `level` entries on
-        const zVI at = _mm256_mullo_epi32(level, I((int)(sizeof(zTGlideLevel) / 4)));
-        auto field = [&](const void* lane0) { return _mm256_i32gather_epi32((const int*)lane0, at, 4); };
-        scale = _mm256_castsi256_ps(field(&sm.level[0].scale));
-        wmask = field(&sm.level[0].wmask);
-        hmask = field(&sm.level[0].hmask);
-        width = Add(wmask, I(1));
-        // the low halves of the addresses: their difference is the offset in bytes
-        if (blk.uniform)
-            start = Sra<2>(Sub(field(&sm.level[0].texels), I((int)(uint32_t)(uintptr_t)sm.level[l0].texels)));
-#else
         alignas(32) float scales[kLanes];
         alignas(32) int32_t wmasks[kLanes], hmasks[kLanes], starts[kLanes];
         const FxU32* const first = sm.level[l0].texels;
@@ -372,7 +360,6 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
         width = Add(wmask, I(1));
         if (blk.uniform)
             start = Load(starts);
-#endif
     }
     const zVI off = And(bil, I(128));
     const zVI u = Sub(FloorFixV(FMul(s, scale)), off);
