@@ -644,6 +644,9 @@ struct zTPlaneRows {
 #ifdef ZGLIDE_AVX2
 // Triangles narrower than this are drawn a pixel per lane (zTLaneAt).
 constexpr int kPackedWidth = 16;
+// The lanes below n set: the vector at kLowLanes + kLanes - n.
+alignas(32) constexpr int32_t kLowLanes[2 * kLanes] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+
 #endif
 
 // A vector of pixels at once for the renderer's usual states on screens
@@ -946,17 +949,23 @@ void SimdRows(const zTGlideTri& tri, int rowFirst, int rowLast, zTGlideCounters&
             int xmin, xmax;
             if (!walker.Row(y, xmin, xmax))
                 continue;
-            for (int x = xmin; x <= xmax;) {
-                const zVI waiting = Lt(lanes, I(filled));
+            const zVI rowY = I(y);
+            for (int x = xmin, left = xmax - xmin + 1;;) {     // a row has a pixel at least
+                const zVI waiting = LoadU(kLowLanes + kLanes - filled);
                 laneX = Select(waiting, laneX, Add(I(x - filled), lanes));
-                laneY = Select(waiting, laneY, I(y));
-                const int take = std::min(kLanes - filled, xmax - x + 1);
-                filled += take;
-                x += take;
-                if (filled == kLanes) {
-                    flush();
-                    filled = 0;
+                laneY = Select(waiting, laneY, rowY);
+                const int room = kLanes - filled;
+                if (left < room) {
+                    filled += left;
+                    break;
                 }
+                filled = kLanes;
+                flush();
+                filled = 0;
+                x += room;
+                left -= room;
+                if (!left)
+                    break;
             }
         }
         if (filled)
