@@ -171,8 +171,7 @@ struct alignas(32) zTBlock {
     int32_t bilinear[kLanes];
     int32_t r[kLanes], g[kLanes], b[kLanes], a[kLanes];      // iterated colour, 0..255
     int32_t fogIndex[kLanes];                   // table position, 8 fraction bits
-    bool    uniform = false;                    // all lanes with one filter, their indices counted
-                                                // from lane 0's level (TexelsV)
+    bool    uniform;                            // all lanes with one filter (TexelsV)
     bool    neighbours;                         // every i10 is i00 + 1 and every i11 is i01 + 1
 };
 
@@ -341,9 +340,9 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
         hmask = I(lv.hmask);
         width = I(lv.wmask + 1);
     } else {
-        // lanes on several levels: with one filter still side by side, each
-        // lane's indices counted from lane 0's level (the levels are parts of
-        // one array of decoded texels)
+        // lanes on several levels: each lane's indices counted from lane
+        // 0's level (the levels are parts of one array of decoded texels),
+        // so that with one filter the lanes are still fetched side by side
         alignas(32) float scales[kLanes];
         alignas(32) int32_t wmasks[kLanes], hmasks[kLanes], starts[kLanes];
         const FxU32* const first = sm.level[l0].texels;
@@ -358,8 +357,7 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
         wmask = Load(wmasks);
         hmask = Load(hmasks);
         width = Add(wmask, I(1));
-        if (blk.uniform)
-            start = Load(starts);
+        start = Load(starts);
     }
     const zVI off = And(bil, I(128));
     const zVI u = Sub(FloorFixV(FMul(s, scale)), off);
@@ -395,11 +393,10 @@ ZGLIDE_INLINE void TexFrontHalf(const zTTexFront& f, zVF S, zVF T, zVF Q, zVI lo
     Store(blk.wBottom, Or(w01, Sll<16>(w11)));
 }
 
-// The texel of lane i after TexFrontHalf (a uniform block's indices count
-// from lane 0's level).
+// The texel of lane i after TexFrontHalf (indices count from lane 0's level).
 ZGLIDE_INLINE FxU32 TexelOf(const zTGlideSampler& sm, const zTBlock& blk, int i)
 {
-    const FxU32* tex = sm.level[blk.level[blk.uniform ? 0 : i]].texels;
+    const FxU32* tex = sm.level[blk.level[0]].texels;
     if (blk.bilinear[i])
         return Blend4(tex[blk.i00[i]], tex[blk.i10[i]], tex[blk.i01[i]], tex[blk.i11[i]], blk.wTop[i], blk.wBottom[i]);
     return tex[blk.i00[i]];
