@@ -27,10 +27,11 @@
 
 #include <unistd.h>
 
-// The fixture sources (script/tests/data) and one of them as text.
+// The fixture sources (script/tests/data) and one of them as text. The folder
+// comes from the build (a compiler cache may make __FILE__ relative).
 inline std::string zScriptFixtureDir()
 {
-    return (std::filesystem::path(__FILE__).parent_path() / "data").string();
+    return SKARBEL_SCRIPT_FIXTURES;
 }
 
 inline std::string zReadScriptFixture(const std::string& rel)
