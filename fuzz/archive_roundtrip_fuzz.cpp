@@ -17,8 +17,6 @@
 
 namespace {
 
-using zArchiveFuzz::zTEntries;
-
 const char kHeaderStart[] = "Tarvex Archive\nver 0\n";
 const char kHeaderEnd[]   = "\nsaveGame 0\ndate 1.1.2000 0:0:0\nobjects 0        \nEND\n\n";
 
@@ -60,10 +58,10 @@ std::string Archive(int mode, const std::string& body)
 
 void RoundTripEntries(const std::string& body, int mode)
 {
-    zTEntries first, second;
-    RoundTrip<zTEntries>(Archive(mode, body), mode, first, second,
-                         [](zTEntries& e, zCArchiver& arc) { e.Read(arc); },
-                         [](zTEntries& e, zCArchiver& arc) { e.Write(arc); });
+    zTArchiveEntries first, second;
+    RoundTrip<zTArchiveEntries>(Archive(mode, body), mode, first, second,
+                                [](zTArchiveEntries& e, zCArchiver& arc) { e.Read(arc); },
+                                [](zTArchiveEntries& e, zCArchiver& arc) { e.Write(arc); });
     Require(second == first);
 }
 
@@ -78,7 +76,7 @@ bool SameOption(const zCOptionValue& a, const zCOptionValue& b)
     switch (a.GetType()) {
     case zOPT_TYPE_STRING: a.GetString(s1, ""); b.GetString(s2, ""); return s1 == s2;
     case zOPT_TYPE_WORD:   a.GetWord(w1, 0); b.GetWord(w2, 0); return w1 == w2;
-    case zOPT_TYPE_FLOAT:  a.GetFloat(f1, 0.0f); b.GetFloat(f2, 0.0f); return zTEntries::SameFloat(f1, f2);
+    case zOPT_TYPE_FLOAT:  a.GetFloat(f1, 0.0f); b.GetFloat(f2, 0.0f); return zTArchiveEntries::SameFloat(f1, f2);
     case zOPT_TYPE_INT:    a.GetInt(i1, 0); b.GetInt(i2, 0); return i1 == i2;
     default:               return true;
     }

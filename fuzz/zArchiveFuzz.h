@@ -16,6 +16,7 @@
 #pragma once
 
 #include "zFuzzScratch.h"
+#include "zArchiveEntries.h"
 #include "zArchiver.h"
 #include "zBuffer.h"
 #include "zError.h"
@@ -65,72 +66,6 @@ inline void FreeAll()
     Pool().clear();
 }
 
-// One entry of every kind, read, written and compared as a whole. Floats
-// compare by their bits; a NaN equals any NaN.
-struct zTEntries {
-    int         i = 0;
-    uint8_t     by = 0;
-    uint16_t    w = 0;
-    float       f = 0.0f;
-    int         bo = 0;
-    zTEXT       s;
-    zVEC3       v = zVEC3(0, 0, 0);
-    zTRGBA      c{ 0, 0, 0, 0 };
-    uint8_t     raw[8] = {};
-    float       rf[3] = {};
-    int         e = 0;
-
-    void Read(zCArchiver& arc)
-    {
-        i = arc.ReadInt("i");
-        by = arc.ReadByte("by");
-        w = arc.ReadWord("w");
-        f = arc.ReadFloat("f");
-        bo = arc.ReadBool("bo");
-        s = arc.ReadString("s");
-        v = arc.ReadVec3("v");
-        c = arc.ReadColor("c");
-        arc.ReadRaw("raw", raw, sizeof(raw));
-        arc.ReadRawFloat("rf", rf, sizeof(rf));
-        e = arc.ReadEnum("e");
-    }
-    void Write(zCArchiver& arc) const
-    {
-        arc.WriteInt("i", i);
-        arc.WriteByte("by", by);
-        arc.WriteWord("w", w);
-        arc.WriteFloat("f", f);
-        arc.WriteBool("bo", bo);
-        arc.WriteString("s", s);
-        arc.WriteVec3("v", v);
-        arc.WriteColor("c", c);
-        arc.WriteRaw("raw", raw, sizeof(raw));
-        arc.WriteRawFloat("rf", rf, sizeof(rf));
-        arc.WriteEnum("e", "A;B;C", e);
-    }
-    static bool SameFloat(float a, float b)
-    {
-        uint32_t x, y;
-        std::memcpy(&x, &a, 4);
-        std::memcpy(&y, &b, 4);
-        return (a != a && b != b) || x == y;
-    }
-    bool operator==(const zTEntries& o) const
-    {
-        bool same = i == o.i && by == o.by && w == o.w && SameFloat(f, o.f) && bo == o.bo && s == o.s &&
-                    SameFloat(v.x, o.v.x) && SameFloat(v.y, o.v.y) && SameFloat(v.z, o.v.z) &&
-                    std::memcmp(&c, &o.c, sizeof(c)) == 0 && std::memcmp(raw, o.raw, sizeof(raw)) == 0 && e == o.e;
-        for (int k = 0; k < 3; ++k)
-            same = same && SameFloat(rf[k], o.rf[k]);
-        return same;
-    }
-    unsigned Sum() const                            // keeps the values read alive
-    {
-        return unsigned(i) + by + w + unsigned(f == f) + unsigned(bo) + unsigned(s.size()) + unsigned(v.x == v.x) +
-               c.r + raw[0] + unsigned(rf[0] == rf[0]) + unsigned(e);
-    }
-};
-
 class zCFuzzNode : public zCObject {
     zCLASS_DECLARATION(zCFuzzNode)
 public:
@@ -139,7 +74,7 @@ public:
 
     void Unarchive(zCArchiver& arc) override
     {
-        zTEntries entries;
+        zTArchiveEntries entries;
         entries.Read(arc);
         sink += entries.Sum();
 

@@ -331,7 +331,9 @@ private:
     void            LeaveWorld();                               // asleep, out of the BSP, no home world
     zCVisual*       CreateVisualByName(const zTEXT& upperName, bool& keepVisual);
     void            UpdateBoxesForMove();                       // both boxes for the current world transform
-    int             SearchAndRespond(int retryCount);           // non-zero: EndMovement starts again
+    struct zTFreePlace;                                         // what the search for a free place found
+    zTFreePlace     SearchFreePlace();                          // how far the vob gets along its move before a hit
+    bool            RespondToCollision(const zTFreePlace& place, int retryCount);  // true: EndMovement starts again
     void            SendTouchEvents();                          // partners found now against the last ones
     void            ApplyFramePhysics();                        // the physics step of the per-frame pass
     void            ApplyModelRootMotion();                     // the model step of the per-frame pass

@@ -188,7 +188,91 @@ zTPairResult JudgePair(const zCVob* vob, const zCVob* other)
     }
 }
 
+// The vob's way along its move while the search for a free place runs: the
+// place t on it (0 where the bracket began, 1 where the caller put the vob),
+// the step in t with its radius, and one step's translation; a turn made in
+// the bracket is spread over the way.
+class zCMoveWay {
+public:
+    zCMoveWay(zCVob& vob, const zTMovementState& move, const zVEC3& localMove, float radius)
+        : vob(vob), rotated(move.rotationChanged != 0), radius(radius)
+    {
+        const float len = localMove.Length();
+        step = len > 0.0f ? radius / len : 1.0f;
+        localStep = localMove * step;
+        worldStep = (vob.trafoOSToWS.GetTranslation() - move.savedTrafoWS.GetTranslation()) * step;
+        if (rotated) {
+            fromLocal.FromMatrix(move.savedTrafo);
+            toLocal.FromMatrix(vob.trafo);
+            fromWorld.FromMatrix(move.savedTrafoWS);
+            toWorld.FromMatrix(vob.trafoOSToWS);
+        }
+    }
+
+    float           Fraction() const { return t; }              // the place t
+    float           Radius() const { return radius; }
+    void            Restart() { t = 0.0f; }                     // the vob is back where the bracket began
+    void            Scale(float factor)                         // the step, its radius and translation
+    {
+        step *= factor;
+        radius *= factor;
+        localStep *= factor;
+        worldStep *= factor;
+    }
+    void            Back()                                      // one step back
+    {
+        t -= step;
+        MoveBy(-1.0f);
+    }
+    void            Forward(float end)                          // one step on, shortened to stop at `end`
+    {
+        if (t + step > end) {
+            Scale((end - t) / step);
+            t = end;
+        } else {
+            t += step;
+        }
+        MoveBy(1.0f);
+    }
+
+private:
+    // Moves the vob by `sign` steps and, with a turn, turns it to t.
+    void            MoveBy(float sign)
+    {
+        vob.trafo.SetTranslation(vob.trafo.GetTranslation() + localStep * sign);
+        vob.trafoOSToWS.SetTranslation(vob.trafoOSToWS.GetTranslation() + worldStep * sign);
+        if (rotated) {
+            zQUAT q;
+            q.Lerp(t, fromLocal, toLocal);
+            q.ToMatrix(vob.trafo);
+            q.Lerp(t, fromWorld, toWorld);
+            q.ToMatrix(vob.trafoOSToWS);
+            vob.bbox3DLocal.Transform(vob.trafoOSToWS, vob.bbox3DWS);
+        } else {
+            vob.bbox3DWS.mins += worldStep * sign;
+            vob.bbox3DWS.maxs += worldStep * sign;
+        }
+    }
+
+    zCVob&          vob;
+    const bool      rotated;
+    float           radius;
+    float           t = 1.0f;
+    float           step;
+    zVEC3           localStep;
+    zVEC3           worldStep;
+    zQUAT           fromLocal, toLocal, fromWorld, toWorld;
+};
+
 } // namespace
+
+// What the search for a free place leaves for the response.
+struct zCVob::zTFreePlace {
+    bool            blocked = false;                            // a hit stopped the vob: the response follows
+    bool            pending = false;                            // the AI's pending collision counted as a hit
+    float           t = 1.0f;                                   // how far along its move the vob stands
+    zVEC3           localMove = zVEC3(0.0f);                    // the whole move the caller asked for
+};
 
 // ----------------------------------------------------------------------------
 //  The bracket
@@ -293,8 +377,15 @@ void zCVob::EndMovement()
         UpdateBoxesForMove();
         if (!collides)
             break;
-        if (!SearchAndRespond(retry))
+        if (!IsFinite(trafo) || !IsFinite(trafoOSToWS)) {
+            zLOG::Warn("D: zVob(zCVob::EndMovement): transform is not finite, collision skipped, vobName" + GetName());
             break;
+        }
+        const zTFreePlace place = SearchFreePlace();
+        if (!place.blocked || !RespondToCollision(place, retry)) {
+            SendTouchEvents();
+            break;
+        }
         if (retry >= kMaxRestarts) {
             zLOG::Warn("D: zVob(zCVob::EndMovement): collision response keeps restarting, movement ended, vobName"
                        + GetName());
@@ -327,149 +418,98 @@ void zCVob::EndMovement()
     CalcGroundPoly();
 }
 
-// Steps 7 to 11 of EndMovement: the search for a free place, the response and
-// the touch events. Returns non-zero when the processing has to start again.
-int zCVob::SearchAndRespond(int retry)
+// Tests the move as a whole first. When something is hit, the vob goes back to
+// where the bracket began and walks the way again, one step back and the step
+// halved at every hit, until a step of the finest size is hit or the vob
+// stands free just short of where the caller put it. A short move is not
+// walked: its first hit leaves the vob where it was.
+zCVob::zTFreePlace zCVob::SearchFreePlace()
 {
     zTMovementState& move = Move();
-
-    if (!IsFinite(trafo) || !IsFinite(trafoOSToWS)) {
-        zLOG::Warn("D: zVob(zCVob::EndMovement): transform is not finite, collision skipped, vobName" + GetName());
-        return 0;
-    }
-
     const zAABB3D newBox = bbox3DWS;
     bbox3DWS.Union(move.savedBox);
 
-    const zVEC3 localMove = trafo.GetTranslation() - move.savedTrafo.GetTranslation();
-    const zVEC3 worldMove = trafoOSToWS.GetTranslation() - move.savedTrafoWS.GetTranslation();
-    move.moveDelta = localMove;
-    const float len = localMove.Length();
+    zTFreePlace place;
+    place.localMove = trafo.GetTranslation() - move.savedTrafo.GetTranslation();
+    move.moveDelta = place.localMove;
+    const float len = place.localMove.Length();
     float r = GetCollisionRadius();
     if (!(r > 0.0f))                                            // none, or a flat visual: no step of no length
         r = kMinSearchRadius;
-    float step = len > 0.0f ? r / len : 1.0f;
-    zVEC3 localStep = localMove * step;
-    zVEC3 worldStep = worldMove * step;
-    float t = 1.0f;
-
-    const bool rotated = move.rotationChanged != 0;
-    zQUAT fromLocal, toLocal, fromWorld, toWorld;
-    if (rotated) {
-        fromLocal.FromMatrix(move.savedTrafo);
-        toLocal.FromMatrix(trafo);
-        fromWorld.FromMatrix(move.savedTrafoWS);
-        toWorld.FromMatrix(trafoOSToWS);
-    }
-    // Moves the vob by `sign` steps and, with a rotation, turns it to t.
-    auto moveStep = [&](float sign) {
-        trafo.SetTranslation(trafo.GetTranslation() + localStep * sign);
-        trafoOSToWS.SetTranslation(trafoOSToWS.GetTranslation() + worldStep * sign);
-        if (rotated) {
-            zQUAT q;
-            q.Lerp(t, fromLocal, toLocal);
-            q.ToMatrix(trafo);
-            q.Lerp(t, fromWorld, toWorld);
-            q.ToMatrix(trafoOSToWS);
-            bbox3DLocal.Transform(trafoOSToWS, bbox3DWS);
-        } else {
-            bbox3DWS.mins += worldStep * sign;
-            bbox3DWS.maxs += worldStep * sign;
-        }
-    };
-    auto halve = [&]() {
-        step *= 0.5f;
-        r *= 0.5f;
-        localStep *= 0.5f;
-        worldStep *= 0.5f;
-    };
+    zCMoveWay way(*this, move, place.localMove, r);
 
     const bool shortMove = len <= kMinSearchRadius || len <= r;
     int testType = shortMove ? 2 : 1;
-    bool pending = false;
-    bool respond = false;
     for (int pass = 0;; ++pass) {
         if (pass >= kMaxSearchPasses) {
             zLOG::Warn("D: zVob(zCVob::EndMovement): no free place found, search ended, vobName" + GetName());
             RollbackMovement();
-            respond = false;
+            place.blocked = false;
             break;
         }
         const bool dynHit = DetectDynamicCollision(testType);
-        const bool statHit = DetectStaticCollision(testType, t);
+        const bool statHit = DetectStaticCollision(testType, way.Fraction());
         bool hit = dynHit || statHit;
         if (!hit && ai && ai->HasPendingCollision()) {
             hit = true;
-            pending = true;
+            place.pending = true;
         }
 
-        if (pass == 0) {
-            if (hit) {
-                testType = 0;
-                t = 0.0f;
-                RollbackMovement();
-                if (shortMove) {
-                    respond = true;
-                    break;
-                }
-                halve();
-            } else {
+        if (pass == 0) {                                        // the move as a whole
+            if (!hit) {
                 bbox3DWS = newBox;
+                continue;
             }
+            testType = 0;
+            way.Restart();
+            RollbackMovement();
+            if (shortMove) {
+                place.blocked = true;
+                break;
+            }
+            way.Scale(0.5f);
             continue;
         }
 
         if (hit) {
-            bool stopped = false;
-            if (t > 0.0f) {
-                t -= step;
-                moveStep(-1.0f);
-            } else {
-                stopped = true;
-            }
-            if (r <= kMinSearchRadius || stopped) {
-                respond = true;
+            const bool stopped = !(way.Fraction() > 0.0f);
+            if (!stopped)
+                way.Back();
+            if (way.Radius() <= kMinSearchRadius || stopped) {
+                place.blocked = true;
                 break;
             }
-            halve();
+            way.Scale(0.5f);
             continue;
         }
-
-        if (t >= kSearchEnd)
+        if (way.Fraction() >= kSearchEnd)
             break;
-        if (t + step > kSearchEnd) {
-            const float scale = (kSearchEnd - t) / step;
-            step *= scale;
-            r *= scale;
-            localStep *= scale;
-            worldStep *= scale;
-            t = kSearchEnd;
-        } else {
-            t += step;
-        }
-        moveStep(1.0f);
+        way.Forward(kSearchEnd);
     }
+    place.t = way.Fraction();
+    return place;
+}
 
-    if (respond) {
-        int restart = 0;
-        CollisionResponse(restart, retry);
-        if (!restart && pending && retry < 1 && ai)
-            ai->ResolvePendingCollision(move.moveDelta, restart);
-        if (restart)
-            return 1;
+// The response to the hit that stopped the search, the AI's answer to its
+// pending collision, and the stop of a body that keeps being stopped.
+bool zCVob::RespondToCollision(const zTFreePlace& place, int retry)
+{
+    int restart = 0;
+    CollisionResponse(restart, retry);
+    if (!restart && place.pending && retry < 1 && ai)
+        ai->ResolvePendingCollision(Move().moveDelta, restart);
+    if (restart)
+        return true;
 
-        // Emergency stop: a body that keeps being stopped after short moves.
-        if (physicsEnabled && !IsModel(this) && (localMove * t).LengthSquared() < 1.0f) {
-            if (++emergencyStopCounter > kEmergencyStopCount) {
-                EnablePhysics(false);
-                SetSleepMode(ai ? zVOB_AWAKE_DOAI_ONLY : zVOB_SLEEPING);
-                emergencyStopCounter = 0;
-            }
+    // Emergency stop: a body that keeps being stopped after short moves.
+    if (physicsEnabled && !IsModel(this) && (place.localMove * place.t).LengthSquared() < 1.0f) {
+        if (++emergencyStopCounter > kEmergencyStopCount) {
+            EnablePhysics(false);
+            SetSleepMode(ai ? zVOB_AWAKE_DOAI_ONLY : zVOB_SLEEPING);
+            emergencyStopCounter = 0;
         }
     }
-
-    SendTouchEvents();
-    return 0;
+    return false;
 }
 
 // The touch partners found now against those of the last movement.

@@ -3,6 +3,7 @@
 // ============================================================================
 #include "zArchiver.h"
 
+#include "zArchiveEntries.h"
 #include "zBuffer.h"
 #include "zDisk.h"
 #include "zDiskTestSupport.h"
@@ -56,17 +57,7 @@ public:
     void Archive(zCArchiver& arc) override
     {
         arc.WriteGroupBegin("values");
-        arc.WriteInt("i", i);
-        arc.WriteByte("by", by);
-        arc.WriteWord("w", w);
-        arc.WriteFloat("f", f);
-        arc.WriteBool("bo", bo);
-        arc.WriteString("s", s);
-        arc.WriteVec3("v", v);
-        arc.WriteColor("c", c);
-        arc.WriteRaw("raw", raw, sizeof(raw));
-        arc.WriteRawFloat("rf", rf, sizeof(rf));
-        arc.WriteEnum("e", "NONE;YAW;FULL", e);
+        values.Write(arc);
         arc.WriteGroupEnd("values");
         arc.WriteObject("a", a);
         arc.WriteObject("b", b);
@@ -77,17 +68,7 @@ public:
     }
     void Unarchive(zCArchiver& arc) override
     {
-        arc.ReadInt("i", i);
-        arc.ReadByte("by", by);
-        arc.ReadWord("w", w);
-        arc.ReadFloat("f", f);
-        arc.ReadBool("bo", bo);
-        arc.ReadString("s", s);
-        arc.ReadVec3("v", v);
-        arc.ReadColor("c", c);
-        arc.ReadRaw("raw", raw, sizeof(raw));
-        arc.ReadRawFloat("rf", rf, sizeof(rf));
-        arc.ReadEnum("e", e);
+        values.Read(arc);
         a = static_cast<zCArcNode*>(arc.ReadObject("a", nullptr));
         b = static_cast<zCArcNode*>(arc.ReadObject("b", nullptr));
         self = static_cast<zCArcNode*>(arc.ReadObject("self", nullptr));
@@ -102,40 +83,12 @@ public:
     }
     void Fill(int seed)
     {
-        i = -1000 * seed - 7;
-        by = uint8_t(200 + seed);
-        w = uint16_t(65000 + seed);
-        f = 3.14159274f * float(seed) + 0.001f;
-        bo = seed % 2;
-        s = "Gr\xFC\xDF Gott: a;b " + zTEXT(seed);
-        v = zVEC3(1.5f * float(seed), -0.001f, 1.5e10f);
-        c = zTRGBA{ uint8_t(seed), 128, 255, 7 };
-        for (int k = 0; k < 5; ++k)
-            raw[k] = uint8_t(seed * 31 + k * 50);
-        rf[0] = 0.25f;
-        rf[1] = -1.0e-5f * float(seed);
-        rf[2] = 100.0f;
-        e = seed % 3;
+        values.Fill(seed);
         deep = 42 + seed;
     }
-    bool SameValues(const zCArcNode& o) const
-    {
-        return i == o.i && by == o.by && w == o.w && f == o.f && bo == o.bo && s == o.s && v == o.v &&
-               std::memcmp(&c, &o.c, 4) == 0 && std::memcmp(raw, o.raw, 5) == 0 &&
-               std::memcmp(rf, o.rf, sizeof(rf)) == 0 && e == o.e && deep == o.deep;
-    }
+    bool SameValues(const zCArcNode& o) const { return values == o.values && deep == o.deep; }
 
-    int         i = 0;
-    uint8_t     by = 0;
-    uint16_t    w = 0;
-    float       f = 0;
-    int         bo = 0;
-    zTEXT       s;
-    zVEC3       v = zVEC3(0, 0, 0);
-    zTRGBA      c{ 0, 0, 0, 0 };
-    uint8_t     raw[5] = {};
-    float       rf[3] = {};
-    int         e = 0;
+    zTArchiveEntries values;
     zCArcNode*  a = nullptr;
     zCArcNode*  b = nullptr;
     zCArcNode*  self = nullptr;

@@ -3,6 +3,7 @@
 // ============================================================================
 #include "zMaterial.h"
 
+#include "zArchiveRoundTrip.h"
 #include "zArchiver.h"
 #include "zFrameClock.h"
 #include "zPolygon.h"
@@ -136,25 +137,6 @@ class zCMaterialArchive : public ::testing::TestWithParam<int> {
 protected:
     zCClassRegistration foundation{ zGetFoundationClassList() };
     zCTestTexRenderer renderer;
-
-    void RoundTrip(zCMaterial& from, zCMaterial& to)
-    {
-        zCArchiver out;
-        ASSERT_EQ(out.OpenWriteBuffer(GetParam()), 1);
-        out.WriteChunkStart("mat", 0);
-        from.Archive(out);
-        out.WriteChunkEnd();
-        zCArchiver in;
-        ASSERT_EQ(in.OpenBuffer(out.GetBuffer()), 1);
-        zTEXT name;
-        uint16_t version = 0;
-        ASSERT_TRUE(in.ReadChunkStart(name, version));
-        to.Unarchive(in);
-        in.ReadChunkEnd();
-        EXPECT_FALSE(in.HasReadError());
-        in.Close();
-        out.Close();
-    }
 };
 
 TEST_P(zCMaterialArchive, EntriesRoundTripAndTheAlphaPicksTheBlendFunction)
@@ -173,7 +155,7 @@ TEST_P(zCMaterialArchive, EntriesRoundTripAndTheAlphaPicksTheBlendFunction)
     from->defaultMapping = zVEC2(3.0f, 4.0f);
 
     zCMaterial* to = new zCMaterial;
-    RoundTrip(*from, *to);
+    zArchiveChunkRoundTrip(*from, *to, GetParam());
     EXPECT_EQ(to->name, zTEXT("WALL"));
     EXPECT_EQ(to->matGroup, zMAT_GROUP_WOOD);
     EXPECT_EQ(to->color.GetPacked(), (zTRGBA{10, 20, 30, 128}).GetPacked());  // RGB from the texture
@@ -193,7 +175,7 @@ TEST_P(zCMaterialArchive, EntriesRoundTripAndTheAlphaPicksTheBlendFunction)
     from->smoothAngle = 30.0f;
     zCMaterial* opaque = new zCMaterial;
     opaque->alphaFunc = zRND_ALPHA_FUNC_ADD;
-    RoundTrip(*from, *opaque);
+    zArchiveChunkRoundTrip(*from, *opaque, GetParam());
     EXPECT_EQ(opaque->alphaFunc, zRND_ALPHA_FUNC_NONE);
     EXPECT_EQ(opaque->smooth, 1);
     from->Release();

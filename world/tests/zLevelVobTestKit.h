@@ -18,6 +18,7 @@
 #include "zWorld.h"
 #include "zWorldServices.h"
 
+#include "zArchiveRoundTrip.h"
 #include "zTestSupport.h"
 #include "zWorldTestSupport.h"
 
@@ -162,15 +163,10 @@ protected:
     template <typename T>
     std::unique_ptr<T> RoundTrip(zCObject* object, int mode, int saveGame, std::string* text = nullptr)
     {
-        zCArchiver out;
-        EXPECT_TRUE(out.OpenWriteFile(zTEXT("LEVELVOB.ARC"), mode, saveGame));
-        zCLogRecorder written;
-        out.WriteObject(object);
-        EXPECT_FALSE(written.Contains("cannot be read back"));      // every entry and group marker is written
-        EXPECT_EQ(out.Close(), 1);
+        std::unique_ptr<T> back = zArchiveFileRoundTrip<T>(object, "LEVELVOB.ARC", mode, saveGame);
         if (text)
             *text = dir.ReadAll("LEVELVOB.ARC");
-        return ReadFile<T>("LEVELVOB.ARC");
+        return back;
     }
 
     // Reads an object back from archive text (a changed copy of a written one).
@@ -180,20 +176,7 @@ protected:
         FILE* f = fopen(dir.Path("EDITED.ARC").c_str(), "wb");
         fwrite(text.data(), 1, text.size(), f);
         fclose(f);
-        return ReadFile<T>("EDITED.ARC");
-    }
-
-    template <typename T>
-    static std::unique_ptr<T> ReadFile(const char* name)
-    {
-        zCArchiver in;
-        EXPECT_TRUE(in.OpenFile(zTEXT(name)));
-        zCObject* back = in.ReadObject(nullptr);
-        in.Close();
-        T* typed = dynamic_cast<T*>(back);
-        if (back && !typed)
-            delete back;
-        return std::unique_ptr<T>(typed);
+        return zReadArchiveFile<T>("EDITED.ARC");
     }
 
     zCWorldTestClasses classes;

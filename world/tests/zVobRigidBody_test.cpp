@@ -6,6 +6,7 @@
 #include "zArchiver.h"
 #include "zFrameClock.h"
 
+#include "zArchiveRoundTrip.h"
 #include "zTestSupport.h"
 #include "zWorldTestSupport.h"
 
@@ -177,26 +178,6 @@ TEST(zVobRigidBody, SlidingRunsDownhillAlongTheUnnormalisedSlope)
 class zVobRigidBodyArchive : public ::testing::TestWithParam<int> {
 protected:
     zCWorldTestClasses classes;
-
-    void RoundTrip(zCVobRigidBody& from, zCVobRigidBody& to)
-    {
-        zCArchiver out;
-        ASSERT_EQ(out.OpenWriteBuffer(GetParam()), 1);
-        out.WriteChunkStart("body", 0);
-        from.Archive(out);
-        out.WriteChunkEnd();
-        zCBuffer* buffer = out.GetBuffer();
-        zCArchiver in;
-        ASSERT_EQ(in.OpenBuffer(buffer), 1);
-        zTEXT name;
-        uint16_t version = 0;
-        ASSERT_TRUE(in.ReadChunkStart(name, version));
-        to.Unarchive(in);
-        in.ReadChunkEnd();
-        EXPECT_FALSE(in.HasReadError());
-        in.Close();
-        out.Close();
-    }
 };
 
 TEST_P(zVobRigidBodyArchive, EntriesRoundTrip)
@@ -210,7 +191,7 @@ TEST_P(zVobRigidBodyArchive, EntriesRoundTrip)
 
     zCVobRigidBody to;
     to.AddForce(zVEC3(9.0f));
-    RoundTrip(from, to);
+    zArchiveChunkRoundTrip(from, to, GetParam());
     EXPECT_EQ(to.velocity, from.velocity);
     EXPECT_EQ(to.momentum, from.velocity * 10.0f);              // through SetVelocity
     EXPECT_EQ(to.force, zVEC3(0.0f));
@@ -230,7 +211,7 @@ TEST_P(zVobRigidBodyArchive, ValuesThatAreNotNumbersAreRefused)
     zCLogRecorder log;
     zCVobRigidBody to;
     to.SetVelocity(zVEC3(1.0f, 2.0f, 3.0f));
-    RoundTrip(from, to);
+    zArchiveChunkRoundTrip(from, to, GetParam());
     EXPECT_EQ(to.velocity, zVEC3(0.0f));
     EXPECT_EQ(to.gravityScale, 1.0f);
     EXPECT_EQ(to.slideDir, zVEC3(0.0f));

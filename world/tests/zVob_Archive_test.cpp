@@ -5,13 +5,13 @@
 #include "zVob.h"
 
 #include "zArchiver.h"
-#include "zBuffer.h"
 #include "zDisk_File.h"
 #include "zVobLevelCompo.h"
 #include "zVobRigidBody.h"
 #include "zVobWaypoint.h"
 #include "z3d.h"
 
+#include "zArchiveRoundTrip.h"
 #include "zTestSupport.h"
 #include "zWorldTestSupport.h"
 
@@ -42,21 +42,6 @@ protected:
     zCWorldTestClasses classes;
     zCClassRegistration testClasses{kTestClasses};
     zCTestVisualLoaders loaders;
-
-    // Writes the vob to a memory archive and reads it back as a new object.
-    static zCVob* RoundTrip(zCVob* vob, int mode)
-    {
-        zCArchiver out;
-        out.OpenWriteBuffer(mode);
-        out.WriteObject(vob);
-        zCBuffer* buffer = out.GetBuffer();
-        zCArchiver in;
-        EXPECT_TRUE(in.OpenBuffer(buffer));
-        zCObject* object = in.ReadObject(nullptr);
-        in.Close();
-        out.Close();
-        return dynamic_cast<zCVob*>(object);
-    }
 };
 
 TEST_F(zVobArchive, EntriesComeBackInBothModes)
@@ -76,7 +61,7 @@ TEST_F(zVobArchive, EntriesComeBackInBothModes)
         vob.trafoOSToWS = vob.trafo;
         vob.trafoOSToWS.SetTranslation(zVEC3(4.0f, 5.0f, 6.0f));
 
-        std::unique_ptr<zCVob> back(RoundTrip(&vob, mode));
+        std::unique_ptr<zCVob> back = zArchiveRoundTrip<zCVob>(&vob, mode);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->GetID(), vob.GetID());
         EXPECT_EQ(back->GetName(), "Crate_01");
@@ -105,18 +90,10 @@ TEST_F(zVobArchive, OnlySavegamesCarrySleepModeAndPhysics)
     vob.rigidBody->SetVelocity(zVEC3(1.0f, 0.0f, 0.0f));
 
     for (int saveGame : {1, 0}) {
-        zCArchiver arc;
-        ASSERT_TRUE(arc.OpenWriteFile(zTEXT("VOB.TVX"), zARC_MODE_ASCII, saveGame));
-        arc.WriteObject(&vob);
-        ASSERT_EQ(arc.Close(), 1);
+        std::unique_ptr<zCVob> back = zArchiveFileRoundTrip<zCVob>(&vob, "VOB.TVX", zARC_MODE_ASCII, saveGame);
         const std::string text = dir.ReadAll("VOB.TVX");
         for (const char* entry : {"sleepMode=", "physicsEnabled=", "vel=", "mode=", "gravOn=", "gravScale=", "slideDir="})
             EXPECT_EQ(text.find(std::string("\t") + entry) != std::string::npos, saveGame == 1) << entry;
-
-        zCArchiver in;
-        ASSERT_TRUE(in.OpenFile(zTEXT("VOB.TVX")));
-        std::unique_ptr<zCVob> back(dynamic_cast<zCVob*>(in.ReadObject(nullptr)));
-        in.Close();
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->sleepMode, saveGame ? zVOB_AWAKE : zVOB_SLEEPING);
         EXPECT_EQ(back->physicsEnabled, saveGame);
@@ -128,7 +105,7 @@ TEST_F(zVobArchive, AVisualObjectWithoutANameIsTaken)
     zCVob vob;
     vob.SetVisual(new zCArchivedVisual);
     for (int mode : {zARC_MODE_BINARY, zARC_MODE_ASCII}) {
-        std::unique_ptr<zCVob> back(RoundTrip(&vob, mode));
+        std::unique_ptr<zCVob> back = zArchiveRoundTrip<zCVob>(&vob, mode);
         ASSERT_NE(back, nullptr);
         ASSERT_NE(back->visual, nullptr);
         EXPECT_NE(back->visual, vob.visual);
@@ -140,7 +117,7 @@ TEST_F(zVobArchive, AVisualObjectWithoutANameIsTaken)
 TEST_F(zVobArchive, AStartPointComesBackAsItsOwnClass)
 {
     zCVobStartpoint start;
-    std::unique_ptr<zCVob> back(RoundTrip(&start, zARC_MODE_BINARY));
+    std::unique_ptr<zCVob> back = zArchiveRoundTrip<zCVob>(&start, zARC_MODE_BINARY);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetClassDef()->GetClassName(), "zCVobStartpoint");
     EXPECT_EQ(back->vobType, zVOB_TYPE_STARTPOINT);
@@ -151,7 +128,7 @@ TEST_F(zVobArchive, AnUnknownVisualKindInAFileIsReportedNotFatal)
     zCVob vob;
     vob.SetVisual(new zCTestVisual(zVISUAL_KIND_MESH, zMakeBox(1, 1, 1), "STRANGE.XYZ"));
     zCFatalCapture fatal;
-    std::unique_ptr<zCVob> back(RoundTrip(&vob, zARC_MODE_ASCII));
+    std::unique_ptr<zCVob> back = zArchiveRoundTrip<zCVob>(&vob, zARC_MODE_ASCII);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(fatal.Count(), 0);
     EXPECT_EQ(back->visual, nullptr);
@@ -259,7 +236,7 @@ TEST_F(zVobArchive, ALevelComponentIsStoredAndReadAtTheOrigin)
     EXPECT_EQ(compo.vobType, zVOB_TYPE_LEVEL_COMPO);
     compo.trafo = zMAT4::MakeTranslation(zVEC3(10.0f, 20.0f, 30.0f));
     compo.trafoOSToWS = compo.trafo;
-    std::unique_ptr<zCVob> back(RoundTrip(&compo, zARC_MODE_ASCII));
+    std::unique_ptr<zCVob> back = zArchiveRoundTrip<zCVob>(&compo, zARC_MODE_ASCII);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetClassDef()->GetClassName(), "zCVobLevelCompo");
     EXPECT_EQ(back->trafo.GetTranslation(), zVEC3(0.0f));
