@@ -30,7 +30,7 @@
 // The fixture sources (script/tests/data) and one of them as text.
 inline std::string zScriptFixtureDir()
 {
-    return (std::filesystem::path(__FILE__).parent_path() / "data").string();
+    return SKARBEL_SCRIPT_FIXTURES;
 }
 
 inline std::string zReadScriptFixture(const std::string& rel)
