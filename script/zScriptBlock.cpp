@@ -107,9 +107,11 @@ struct zTStringHandles {
     std::unordered_map<const zTEXT*, uint32_t> handles;
 };
 
+// Never destroyed: slots with static storage release their handles at exit,
+// after a static table would be gone.
 zTStringHandles& Handles()
 {
-    static zTStringHandles table;
+    static zTStringHandles& table = *new zTStringHandles;
     return table;
 }
 
