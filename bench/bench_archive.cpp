@@ -6,14 +6,18 @@
 //  object writes are back-references that search the object table. The
 //  counter "per object" is the time for one object: it must stay flat from
 //  1,000 to 50,000 objects (a linear table search would make it grow with
-//  the count). At 1,000 objects the fixed cost of creating and closing the
-//  file takes a visible share of the BINARY figure.
+//  the count).
 //
 //  Arguments: mode (0 BINARY, 1 ASCII), number of objects.
 //
 //  Saving replaces the file whole (written beside it, synced, renamed over
-//  it): BM_ArchiveWrite at 50,000 objects and BM_OptionsSave (an options file
-//  of 80 entries, written as zCOption::Save writes it) show what that costs.
+//  it), so the writes are timed on the wall clock, where the wait for the
+//  disk shows (the processor is idle meanwhile). BM_ArchiveWrite takes each
+//  save of the world in turns with a save of an empty one: "fixed per save"
+//  (creating, syncing and renaming the file, the header) is the empty save's
+//  median, "per object" the rest of the world's median save over its
+//  objects. BM_OptionsSave (an options file of 80 entries, written as
+//  zCOption::Save writes it) shows the whole cost of a small save.
 // ============================================================================
 #include "zArchiver.h"
 
@@ -22,8 +26,11 @@
 #include "zRandom.h"
 #include "zoption.h"
 
+#include "zBenchTime.h"
+
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -122,17 +129,32 @@ void WriteWorld(const zTWorld& world, int mode, const std::string& path)
     arc.Close();
 }
 
+// Wall seconds of one save, the sync and rename in Close included.
+double SaveSeconds(const zTWorld& world, int mode, const std::string& path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    WriteWorld(world, mode, path);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_ArchiveWrite(benchmark::State& state)
 {
     RegisterOnce();
     const int mode = int(state.range(0));
     const int count = int(state.range(1));
     const auto world = MakeWorld(count);
+    const zTWorld empty;
     const std::string path = TempPath();
-    for (auto _ : state)
-        WriteWorld(*world, mode, path);
-    state.counters["per object"] = benchmark::Counter(double(count),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    std::vector<double> saves, fixed;
+    for (auto _ : state) {
+        saves.push_back(SaveSeconds(*world, mode, path));
+        state.PauseTiming();
+        fixed.push_back(SaveSeconds(empty, mode, path));
+        state.ResumeTiming();
+    }
+    const double perSave = zBenchMedian(saves), perFixed = zBenchMedian(fixed);
+    state.counters["fixed per save"] = perFixed;
+    state.counters["per object"] = (perSave - perFixed) / double(count);
     state.SetLabel(mode == zARC_MODE_BINARY ? "BINARY" : "ASCII");
 }
 
@@ -171,6 +193,7 @@ void ArchiveSizes(benchmark::internal::Benchmark* b)
         for (int count : { 1000, 10000, 50000 })
             b->Args({ mode, count });
     b->Unit(benchmark::kMillisecond);
+    b->UseRealTime();
 }
 
 void BM_OptionsSave(benchmark::State& state)
@@ -195,7 +218,7 @@ void BM_OptionsSave(benchmark::State& state)
             state.SkipWithError("saving failed");
     }
 }
-BENCHMARK(BM_OptionsSave)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OptionsSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK(BM_ArchiveWrite)->Apply(ArchiveSizes);
 BENCHMARK(BM_ArchiveRead)->Apply(ArchiveSizes);

@@ -4,16 +4,22 @@
 //  A 64 MB file read in 64 KB blocks through zFILE_FILE, through zFILE_VDFS
 //  out of a volume, and with plain fread; a 16 MB text read line by line
 //  through both file classes and with plain fgets; and zFILE_VDFS reading
-//  blocks of 4 bytes to 64 KB out of the volume and from the disk against
-//  fread of the same blocks. The files sit in the page cache after the first
-//  pass, so this measures the layers, not the disk. Each of ours carries the
-//  ratio counter: our time over the C library's, below 1 we are faster.
+//  blocks of 4 bytes to 1 MB out of the volume and from the disk. The C
+//  library's side reads the very file ours reads at the same offsets: for a
+//  file in the volume, the volume file from that file's offset in it. Before
+//  timing, every block's bytes are compared, not only their count. The files
+//  sit in the page cache after the first pass, so this measures the layers,
+//  not the disk. Each of ours carries the ratio counter: our time over the C
+//  library's (below 1 we are faster), the median of rounds taken in turns
+//  with its lowest and highest.
 // ============================================================================
 #include "zDisk_File.h"
 #include "zDisk_Vdfs.h"
 
 #include "hostPath.h"
 #include "vdfsVolume.h"
+
+#include "zBenchTime.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,12 +39,39 @@ namespace {
 
 const long kBigSize = 64L * 1024 * 1024;
 const long kBlock = 64 * 1024;
+const long kMaxBlock = 1024 * 1024;
 const long kTextSize = 16L * 1024 * 1024;
+
+// The offset of an entry's bytes in a volume, from its header and directory; -1 when missing.
+long EntryOffset(const std::string& volume, const std::string& name)
+{
+    FILE* f = fopen(volume.c_str(), "rb");
+    if (!f)
+        return -1;
+    uint8_t head[vdfHEADER_SIZE];
+    vdfHEADER header;
+    std::vector<vdfENTRY> entries;
+    std::string error;
+    fseek(f, 0, SEEK_END);
+    const long size = ftell(f);
+    rewind(f);
+    bool ok = fread(head, 1, sizeof head, f) == sizeof head &&
+              vdfParseHeader(head, sizeof head, uint64_t(size), &header, &error);
+    std::vector<uint8_t> dir(ok ? size_t(header.dirSize) : 0);
+    ok = ok && fseek(f, long(header.dirOffset), SEEK_SET) == 0 && fread(dir.data(), 1, dir.size(), f) == dir.size() &&
+         vdfParseDirectory(header, dir.data(), dir.size(), &entries, &error);
+    fclose(f);
+    for (const vdfENTRY& entry : entries)
+        if (ok && entry.name == name)
+            return long(entry.offset);
+    return -1;
+}
 
 // The scratch root: BIG.BIN and LINES.TXT on disk and in BENCH.VDF, the
 // library started on it. Made once, removed at exit.
 struct zTBenchRoot {
     std::string posix;
+    long bigOffset = -1;                            // where BIG.BIN's bytes start in BENCH.VDF
     bool ok = false;
 
     zTBenchRoot()
@@ -66,12 +100,13 @@ struct zTBenchRoot {
         if (!vdfWriteVolume(posix + "/bench.vdf", { { "VOL\\BIG.BIN", posix + "/big.bin" },
                                                     { "VOL\\LINES.TXT", posix + "/lines.txt" } }, &error))
             return;
+        bigOffset = EntryOffset(posix + "/bench.vdf", "VOL\\BIG.BIN");
         zTEXT root = posix;
         for (char& c : root)
             c = (c == '/') ? '\\' : c;
         zFILE::SetRootDir(root.ToUpper());
         int drives = 0, volumes = 0;
-        ok = zFILE_VDFS::InitLibrary(&drives, &volumes) == 0 && volumes == 1;
+        ok = zFILE_VDFS::InitLibrary(&drives, &volumes) == 0 && volumes == 1 && bigOffset >= 0;
     }
     ~zTBenchRoot()
     {
@@ -89,18 +124,43 @@ const zTBenchRoot& Root()
 
 // ---- one pass each, returning something to keep ------------------------------
 
-long FreadPass()
+// Where the C library reads a file's bytes: the disk file itself, or its
+// range inside the volume file.
+struct zTRange {
+    std::string     posix;
+    long            offset;
+};
+
+zTRange DiskBig()   { return { Root().posix + "/big.bin", 0 }; }
+zTRange VolumeBig() { return { Root().posix + "/bench.vdf", Root().bigOffset }; }
+
+// fread of the first `wanted` bytes of BIG.BIN at RANGE in blocks of `block`
+// bytes; with `compare`, each block is compared with what `compare` reads
+// (a block not alike, or short on either side, ends the pass with -1).
+long FreadBlocks(const zTRange& range, long block, long wanted, zFILE* compare = nullptr)
 {
-    static std::vector<char> buffer(kBlock);
-    FILE* f = fopen((Root().posix + "/big.bin").c_str(), "rb");
+    static std::vector<char> buffer(kMaxBlock), other(kMaxBlock);
+    FILE* f = fopen(range.posix.c_str(), "rb");
+    if (!f || fseek(f, range.offset, SEEK_SET) != 0) {
+        if (f)
+            fclose(f);
+        return 0;
+    }
     long total = 0;
     size_t n;
-    while (f && (n = fread(buffer.data(), 1, buffer.size(), f)) > 0)
+    while (total < wanted && (n = fread(buffer.data(), 1, size_t(std::min(block, wanted - total)), f)) > 0) {
+        if (compare && (compare->Read(other.data(), long(n)) != long(n) || std::memcmp(buffer.data(), other.data(), n) != 0)) {
+            total = -1;
+            break;
+        }
         total += long(n);
-    if (f)
-        fclose(f);
+    }
+    fclose(f);
     return total;
 }
+
+long FreadPass()       { return FreadBlocks(DiskBig(), kBlock, kBigSize); }
+long FreadVolumePass() { return FreadBlocks(VolumeBig(), kBlock, kBigSize); }
 
 long ZFilePass(zFILE& f)
 {
@@ -166,17 +226,6 @@ long VdfsLinesPass()
     return LinesPass(f);
 }
 
-double SecondsPerPass(long (*pass)())
-{
-    const int passes = 5;
-    auto start = std::chrono::steady_clock::now();
-    long sink = 0;
-    for (int i = 0; i < passes; ++i)
-        sink += pass();
-    benchmark::DoNotOptimize(sink);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / passes;
-}
-
 // ---- benchmarks --------------------------------------------------------------
 
 void Run(benchmark::State& state, long (*pass)(), long (*peer)(), long bytes, const char* ratioName)
@@ -195,12 +244,12 @@ void Run(benchmark::State& state, long (*pass)(), long (*peer)(), long bytes, co
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
     if (pass != peer)
-        state.counters[ratioName] = SecondsPerPass(pass) / SecondsPerPass(peer);
+        zBenchSetRatio(state, ratioName, zBenchRatioInTurns(pass, peer, 5, 0.1));
 }
 
 void BM_fread_64MB(benchmark::State& state)         { Run(state, &FreadPass, &FreadPass, kBigSize, ""); }
 void BM_zFILE_FILE_64MB(benchmark::State& state)    { Run(state, &FileFilePass, &FreadPass, kBigSize, "ratio_vs_fread"); }
-void BM_zFILE_VDFS_64MB(benchmark::State& state)    { Run(state, &VdfsPass, &FreadPass, kBigSize, "ratio_vs_fread"); }
+void BM_zFILE_VDFS_64MB(benchmark::State& state)    { Run(state, &VdfsPass, &FreadVolumePass, kBigSize, "ratio_vs_fread"); }
 void BM_fgets_lines(benchmark::State& state)        { Run(state, &FgetsPass, &FgetsPass, kTextSize, ""); }
 void BM_zFILE_FILE_lines(benchmark::State& state)   { Run(state, &FileLinesPass, &FgetsPass, kTextSize, "ratio_vs_fgets"); }
 void BM_zFILE_VDFS_lines(benchmark::State& state)   { Run(state, &VdfsLinesPass, &FgetsPass, kTextSize, "ratio_vs_fgets"); }
@@ -214,45 +263,21 @@ long BytesFor(long block)
     return std::min(kBigSize, block * (1L << 20));
 }
 
-long FreadBlocks(long block)
-{
-    static std::vector<char> buffer(kBlock);
-    FILE* f = fopen((Root().posix + "/big.bin").c_str(), "rb");
-    long total = 0, wanted = BytesFor(block);
-    size_t n;
-    while (f && total < wanted && (n = fread(buffer.data(), 1, size_t(block), f)) > 0)
-        total += long(n);
-    if (f)
-        fclose(f);
-    return total;
-}
-
 long VdfsBlocks(const char* path, long block)
 {
-    static std::vector<char> buffer(kBlock);
+    static std::vector<char> buffer(kMaxBlock);
     zFILE_VDFS f(path);
     if (f.Open() != 0)
         return 0;
     long total = 0, wanted = BytesFor(block), n;
-    while (total < wanted && (n = f.Read(buffer.data(), block)) > 0)
+    while (total < wanted && (n = f.Read(buffer.data(), std::min(block, wanted - total))) > 0)
         total += n;
     f.Close();
     return total;
 }
 
-double SecondsPerBlockPass(long (*pass)(long), long block)
-{
-    const int passes = 3;
-    auto start = std::chrono::steady_clock::now();
-    long sink = 0;
-    for (int i = 0; i < passes; ++i)
-        sink += pass(block);
-    benchmark::DoNotOptimize(sink);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / passes;
-}
-
 // Arg: block size. From the volume (VOL\BIG.BIN) or from the disk (BIG.BIN,
-// which no volume holds), against fread of the same blocks.
+// which no volume holds), against fread of the same file at the same offsets.
 template <bool fromVolume>
 void BM_zFILE_VDFS_Blocks(benchmark::State& state)
 {
@@ -260,17 +285,26 @@ void BM_zFILE_VDFS_Blocks(benchmark::State& state)
         state.SkipWithError("cannot set up the scratch files");
         return;
     }
-    long block = long(state.range(0));
-    auto ours = [](long b) { return VdfsBlocks(fromVolume ? "\\VOL\\BIG.BIN" : "\\BIG.BIN", b); };
-    long expected = FreadBlocks(block);
+    const long block = long(state.range(0));
+    const char* path = fromVolume ? "\\VOL\\BIG.BIN" : "\\BIG.BIN";
+    const zTRange range = fromVolume ? VolumeBig() : DiskBig();
+    const long expected = BytesFor(block);
+    zFILE_VDFS checked(path);
+    if (checked.Open() != 0 || FreadBlocks(range, block, expected, &checked) != expected) {
+        state.SkipWithError("read other bytes than the C library");
+        return;
+    }
+    checked.Close();
+    auto ours = [&] { return VdfsBlocks(path, block); };
+    auto peer = [&] { return FreadBlocks(range, block, expected); };
     for (auto _ : state) {
-        if (ours(block) != expected) {
+        if (ours() != expected) {
             state.SkipWithError("read a different amount than the C library");
             return;
         }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * expected);
-    state.counters["ratio_vs_fread"] = SecondsPerBlockPass(ours, block) / SecondsPerBlockPass(&FreadBlocks, block);
+    zBenchSetRatio(state, "ratio_vs_fread", zBenchRatioInTurns(ours, peer, 5, 0.05));
 }
 
 BENCHMARK(BM_fread_64MB)->Unit(benchmark::kMillisecond);
@@ -279,9 +313,9 @@ BENCHMARK(BM_zFILE_VDFS_64MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_fgets_lines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_zFILE_FILE_lines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_zFILE_VDFS_lines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_zFILE_VDFS_Blocks<true>)->Name("BM_zFILE_VDFS_VolumeBlocks")->RangeMultiplier(4)->Range(4, 64 * 1024)
+BENCHMARK(BM_zFILE_VDFS_Blocks<true>)->Name("BM_zFILE_VDFS_VolumeBlocks")->RangeMultiplier(4)->Range(4, kMaxBlock)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_zFILE_VDFS_Blocks<false>)->Name("BM_zFILE_VDFS_DiskBlocks")->RangeMultiplier(4)->Range(4, 64 * 1024)
+BENCHMARK(BM_zFILE_VDFS_Blocks<false>)->Name("BM_zFILE_VDFS_DiskBlocks")->RangeMultiplier(4)->Range(4, kMaxBlock)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "glide.h"
 #include "hostGlide.h"
 #include "zBenchLlvmpipe.h"
+#include "zBenchTime.h"
 
 #include <benchmark/benchmark.h>
 
@@ -311,13 +312,6 @@ double BoardRate(double seconds, float& shift)
     return kFramePixels * frames / (now - start) / 1e6;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0.0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
-
 double BoardFramePixels()
 {
     grSstResetPerfStats();
@@ -405,7 +399,7 @@ void BM_GlideFillBusy(benchmark::State& state)
     }
     grGlideShutdown();
     hostGlideReset();
-    const double quietRate = Median(quiet), busyRate = Median(busy);
+    const double quietRate = zBenchMedian(quiet), busyRate = zBenchMedian(busy);
     state.counters["quiet Mpixels/s"] = quietRate;
     state.counters["busy Mpixels/s"] = busyRate;
     state.counters["busy_share"] = busyRate / quietRate;
@@ -419,9 +413,9 @@ void BM_GlideFillBusy(benchmark::State& state)
         zCBusyProcess spinner;
         peerBusy.push_back(Peer(threads, blend, fog, 0.6).rate);
     }
-    peer.rate = Median(peerQuiet);
-    if (AddPeer(state, peer, quietRate, pixels, "llvmpipe quiet", "ratio_vs_llvmpipe") && Median(peerBusy) > 0)
-        state.counters["llvmpipe busy_share"] = Median(peerBusy) / peer.rate;
+    peer.rate = zBenchMedian(peerQuiet);
+    if (AddPeer(state, peer, quietRate, pixels, "llvmpipe quiet", "ratio_vs_llvmpipe") && zBenchMedian(peerBusy) > 0)
+        state.counters["llvmpipe busy_share"] = zBenchMedian(peerBusy) / peer.rate;
 }
 
 // Small triangles, about 25 pixels each.

@@ -5,7 +5,9 @@
 //  about 50,000 lines from its text, from its parse caches and from its
 //  image; and the same computations in the script language and in Lua 5.4
 //  (Debian's liblua5.4, loaded at run time so that the build needs no Lua),
-//  with the ratio counter our time over Lua's: below 1 we are faster. Two of
+//  with the ratio counter our time over Lua's: below 1 we are faster (the
+//  median of rounds taken in turns with Lua, beside the lowest and highest
+//  round, as one pass of each after the timed loop swung widely). Two of
 //  them go through engine functions on our side: members of instance blocks
 //  the engine hands out, and float arithmetic (the language has no float
 //  operators; the engine's functions take and give the bits).
@@ -15,6 +17,8 @@
 #include "zError.h"
 #include "zParser.h"
 
+#include "zBenchTime.h"
+
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <initializer_list>
+#include <map>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -554,14 +559,13 @@ void ComputeBench(benchmark::State& state, const zTComputation& c)
         state.SetLabel("no Lua 5.4 on this machine");
         return;
     }
-    auto seconds = [](auto pass) {
-        const int passes = 5;
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < passes; ++i)
-            benchmark::DoNotOptimize(pass());
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / passes;
-    };
-    state.counters["ratio_vs_lua"] = seconds(script) / seconds(peer);
+    // Measured once per computation in a run (the library calls a benchmark
+    // more than once while it picks the iterations), in turns with Lua.
+    static std::map<std::string, zTBenchRatio> measured;
+    auto known = measured.find(c.function);
+    if (known == measured.end())
+        known = measured.emplace(c.function, zBenchRatioInTurns(script, peer, 9, 0.05)).first;
+    zBenchSetRatio(state, "ratio_vs_lua", known->second);
 }
 
 void BM_ScriptVsLua_Sum(benchmark::State& state)     { ComputeBench(state, { "Sum", { 20000, 0, 0 }, 2 }); }

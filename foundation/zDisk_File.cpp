@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -444,6 +445,8 @@ int zFILE_FILE::CreateReplacing()
     const bool exists = stat(target.c_str(), &st) == 0;
     if (exists && (S_ISDIR(st.st_mode) || access(target.c_str(), W_OK) != 0))
         return ReportError("Create", S_ISDIR(st.st_mode) ? EACCES : errno);
+    if (exists && !S_ISREG(st.st_mode))
+        return CreateInPlace(target);
 
     std::string temp;
     int fd = -1;
@@ -468,21 +471,45 @@ int zFILE_FILE::CreateReplacing()
     return 0;
 }
 
+// A device, a pipe or a socket is no file to be replaced: a rename would put
+// a regular file where the node was, and the bytes would never reach the
+// device or the reader. It is opened and written where it is, as Create
+// would; a pipe waits here for its reader. Its Close reports the first
+// failed write and a failing flush or close as a replaced file's does.
+int zFILE_FILE::CreateInPlace(const std::string& target)
+{
+    const int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return ReportError("Create", errno);    // a socket: ENXIO
+    stream = fdopen(fd, "wb");
+    if (!stream) {
+        const int err = errno;
+        close(fd);
+        return ReportError("Create", err);
+    }
+    replaceTemp.clear();
+    replaceTarget = target;
+    writeErrno = 0;
+    return 0;
+}
+
 int zFILE_FILE::FinishReplacing()
 {
+    const bool inPlace = replaceTemp.empty();
     int err = writeErrno;
     if (fflush(stream) != 0 && !err)
         err = errno ? errno : EIO;
     // The data and what reading it needs (size, blocks) reach the disk before
-    // the rename can; the file's times are not worth waiting for.
-    if (!err && fdatasync(fileno(stream)) != 0)
+    // the rename can; the file's times are not worth waiting for. A device or
+    // a pipe has nothing to sync and nothing to rename.
+    if (!err && !inPlace && fdatasync(fileno(stream)) != 0)
         err = errno;
     if (fclose(stream) != 0 && !err)
         err = errno ? errno : EIO;
     stream = nullptr;
-    if (!err && rename(replaceTemp.c_str(), replaceTarget.c_str()) != 0)
+    if (!err && !inPlace && rename(replaceTemp.c_str(), replaceTarget.c_str()) != 0)
         err = errno;
-    if (err)
+    if (err && !inPlace)
         unlink(replaceTemp.c_str());
     replaceTemp.clear();
     replaceTarget.clear();
@@ -495,9 +522,12 @@ void zFILE_FILE::DiscardReplacing()
         Close();
         return;
     }
+    if (replaceTemp.empty())
+        __fpurge(stream);                       // written in place: what is still buffered never goes out
     fclose(stream);
     stream = nullptr;
-    unlink(replaceTemp.c_str());
+    if (!replaceTemp.empty())
+        unlink(replaceTemp.c_str());
     replaceTemp.clear();
     replaceTarget.clear();
 }

@@ -18,7 +18,9 @@
 //  the path, one step that leaves either the old file or the new one. A write
 //  that came up short (remembered from the first), a failing flush, sync,
 //  close or rename, or DiscardReplacing remove the temporary instead, and
-//  the file at the path keeps its old bytes. Every writer of a whole file
+//  the file at the path keeps its old bytes. Only a regular file (or a link
+//  to one) is replaced so: a device, a pipe or a socket at the path is
+//  written where it is, never renamed over. Every writer of a whole file
 //  goes this way through zFileCreateReplacing / zFileDiscard below: archives
 //  (worlds, savegames, the option file, presets), chunked caches (zCFileBin:
 //  textures, meshes and whatever cache comes next), the script image and
@@ -93,7 +95,7 @@ public:
     // Whole-file saving (see the file header).
     int             CreateReplacing();                          // as Create(); 0 or the error code (reported)
     void            DiscardReplacing();                         // closes and removes the temporary; the path keeps its file
-    bool            IsReplacing() const { return !replaceTemp.empty(); }
+    bool            IsReplacing() const { return !replaceTarget.empty(); }  // also while written in place
 
     int             Rewind() override;
     int             SeekEnd() override;
@@ -135,6 +137,7 @@ protected:
     void            Rebuild();
     void            TakeListingEntry();                         // the listing record becomes the path
     int             RewriteLines(const zTEXT* text, long position, int count);
+    int             CreateInPlace(const std::string& target);   // CreateReplacing of a device, pipe or socket
     int             FinishReplacing();                          // Close of a replacing file
 
     // Path parts, all upper case.
@@ -153,7 +156,8 @@ protected:
     char*           lineBuffer = nullptr;                       // grown by the line read, freed with the object
     size_t          lineCapacity = 0;
 
-    // Whole-file saving: the host paths of the temporary and of the file it replaces.
+    // Whole-file saving: the host paths of the temporary and of the file it
+    // replaces; no temporary when a device, pipe or socket is written in place.
     std::string     replaceTemp;
     std::string     replaceTarget;
     int             writeErrno = 0;                             // the first failed write's error; 0 when none

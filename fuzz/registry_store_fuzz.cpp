@@ -8,11 +8,12 @@
 // ============================================================================
 #include "windows.h"
 
+#include "zFuzzScratch.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 std::string s_values;
@@ -20,16 +21,14 @@ std::string s_values;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char tmpl[] = "/tmp/registryfuzzXXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    setenv("SKARBEL_REGISTRY_DIR", tmpl, 1);
+    const std::string& dir = zFuzzScratchDir("registryfuzz");
+    setenv("SKARBEL_REGISTRY_DIR", dir.c_str(), 1);
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Fuzz\\System", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
         abort();
     RegCloseKey(key);
-    s_values = std::string(tmpl) + "/HKEY_CURRENT_USER/Software/Fuzz/System/.values";
+    s_values = dir + "/HKEY_CURRENT_USER/Software/Fuzz/System/.values";
     return 0;
 }
 

@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-inline void zFuzzScratchDir(const char* prefix)
+inline const std::string& zFuzzScratchDir(const char* prefix)   // its path
 {
     static std::string root;
     std::string tmpl = std::string("/tmp/") + prefix + "XXXXXX";
@@ -23,6 +23,7 @@ inline void zFuzzScratchDir(const char* prefix)
         abort();
     root = tmpl;
     atexit([] { std::error_code ec; std::filesystem::remove_all(root, ec); });
+    return root;
 }
 
 inline void zFuzzWriteFile(const char* name, const uint8_t* data, size_t size)

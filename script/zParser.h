@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 class zFILE;
@@ -67,6 +68,7 @@ struct zTScriptArg {
                     zTScriptArg(const char* value) : kind(zARG_STRING), text(value) {}
                     zTScriptArg(const zTEXT& value) : kind(zARG_STRING), textRef(&value) {} // refers to it: lives
                                                                 // as long as the call's arguments
+                    zTScriptArg(zTEXT&& value) : kind(zARG_STRING), text(std::move(value)) {} // a temporary: owned
     const zTEXT&    GetText() const { return textRef ? *textRef : text; }
 
     int             kind = zARG_NONE;

@@ -61,18 +61,31 @@ static_assert(sizeof(zSTRINGSLOT) == 16 && alignof(zSTRINGSLOT) == 4);
 
 class zSTRINGPSLOT {
 public:
-    zTEXT*          Get() const;                                // the string named, or null
+                    zSTRINGPSLOT() = default;                   // null
+                    zSTRINGPSLOT(const zSTRINGPSLOT& source);   // names the same string
+    zSTRINGPSLOT&   operator=(const zSTRINGPSLOT& source);
+                    ~zSTRINGPSLOT();
+
+    zTEXT*          Get() const;                                // the string named, or null (a handle that names
+                                                                // nothing any more is reported, never read)
     void            Set(zTEXT* text);                           // null clears
     uint32_t        GetHandle() const { return handle; }
 
-    // The process-wide handle table behind STRINGP elements: handle 0 is null,
-    // every other handle names one engine string for good (the table never
-    // forgets an entry, so a handle stays valid as long as its string lives;
-    // like any pointer member, it must not outlive the string).
-    static uint32_t HandleOf(zTEXT* text);                      // the same string always gets the same handle
-    static zTEXT*   TextOf(uint32_t handle);                    // null for 0 and unknown handles
+    // The process-wide handle table behind STRINGP elements. Handle 0 is
+    // null; every other handle names one engine string while some slot holds
+    // it: the table counts the slots, and an entry goes with the last of
+    // them. A handle carries its entry's generation, so a handle written over
+    // a slot's bytes, or kept after its entry went, is told from a live one.
+    // Like any pointer member, a slot must not outlive its string.
+    static uint32_t HandleOf(const zTEXT* text);                // the handle slots hold for it; 0 when none does
+    static zTEXT*   TextOf(uint32_t handle);                    // null for 0; null and a report for a gone handle
+    static size_t   CountHandles();                             // entries now in the table
 
 private:
+    static uint32_t Acquire(zTEXT* text);                       // one slot more names TEXT: its handle
+    static uint32_t Share(uint32_t handle);                     // one slot more holds HANDLE: it, or 0 when gone
+    static void     Release(uint32_t handle);                   // one slot less; the last one drops the entry
+
     uint32_t        handle = 0;
 };
 static_assert(sizeof(zSTRINGPSLOT) == 4 && alignof(zSTRINGPSLOT) == 4);

@@ -443,8 +443,9 @@ void zCWorld::DumpStatus()
     zLOG::Info("D: - Num LightPresets: " + count(zlevelVobCalls.CountLightPresets));
     zLOG::Info("D: - Num ParticleFX  : " + count(zCountParticleFXHook));
     zLOG::Info("D: World:");
-    // The vobs only: the root holds none.
-    zLOG::Info("D: - Num Vobs        : " + zTEXT(CountVobs()));
+    // Every node of the tree, the root (which holds no vob) included: an
+    // empty world says 1.
+    zLOG::Info("D: - Num Vobs        : " + zTEXT(CountVobs() + 1));
     zLOG::Info("D: - Num activeVobs  : " + zTEXT(activeVobList.GetNumInArray()));
     if (compiled)
         DumpBspStatus();

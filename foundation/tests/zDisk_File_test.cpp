@@ -11,7 +11,15 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -173,6 +181,94 @@ TEST_F(zDiskFile, ASavedWholeFileReplacesTheOldOneOnlyWhenComplete)
     EXPECT_TRUE(S_ISLNK(lst.st_mode));
     zFILE_FILE dir("\\_WORK");
     EXPECT_EQ(dir.CreateReplacing(), zERR_FILE_EACCES);
+}
+
+// A device, a pipe or a socket at the path of a whole-file save is written
+// where it is: renamed over, it would become a regular file (the tests run as
+// root, where /dev/null itself could be replaced). The private device node
+// goes first, so that /dev/null is saved to only once a node has survived.
+TEST_F(zDiskFile, ASaveToADevicePipeOrSocketWritesItInPlace)
+{
+    const std::string work = rootPosix + "/_work";
+    Put("_work/keep", "");
+    auto kindOf = [](const std::string& host) {
+        struct stat st;
+        return lstat(host.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0u;
+    };
+    auto save = [](const char* path, const std::string& bytes) {
+        zFILE_FILE f(path);
+        const int rc = f.CreateReplacing();
+        if (rc != 0)
+            return rc;
+        f.Write(bytes.data(), long(bytes.size()));
+        return f.Close();
+    };
+    const std::string bytes = std::string(100000, 'p') + "end";   // more than a pipe holds
+
+    // A pipe: a child reads all that comes and keeps it in a file.
+    ASSERT_EQ(mkfifo((work + "/pipe.sav").c_str(), 0600), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);                                               // never outlives a broken save
+        const int in = open((work + "/pipe.sav").c_str(), O_RDONLY);
+        const int out = open((work + "/got").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char block[4096];
+        ssize_t n;
+        while (in >= 0 && (n = read(in, block, sizeof block)) > 0)
+            (void)!write(out, block, size_t(n));
+        _exit(in >= 0 && out >= 0 ? 0 : 1);
+    }
+    EXPECT_EQ(save("\\_WORK\\PIPE.SAV", bytes), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(Get("_work/got") == bytes) << Get("_work/got").size() << " bytes came";
+    EXPECT_EQ(kindOf(work + "/pipe.sav"), unsigned(S_IFIFO));
+
+    // A socket cannot be opened: the save fails, reported, and leaves it be.
+    {
+        zCLogRecorder log;
+        const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string sockPath = work + "/sock.sav";
+        ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+        std::memcpy(addr.sun_path, sockPath.c_str(), sockPath.size() + 1);
+        ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_NE(save("\\_WORK\\SOCK.SAV", "x"), 0);
+        EXPECT_TRUE(log.Contains("B:(zFILE_FILE::Create)"));
+        EXPECT_EQ(kindOf(sockPath), unsigned(S_IFSOCK));
+        close(sock);
+    }
+
+    // A device node of our own: a full one (as /dev/full) reports the lost
+    // bytes and stays a device; a discarded save leaves it as it was.
+    if (geteuid() == 0) {
+        zCLogRecorder log;
+        const std::string node = work + "/full.sav";
+        ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 7)), 0);
+        EXPECT_EQ(save("\\_WORK\\FULL.SAV", "lost"), zERR_FILE_ENOSPC);
+        EXPECT_TRUE(log.Contains("B:(zFILE_FILE::Close) No space left on device. Maybe your disk is full. (ENOSPC) -> \"\\_WORK\\FULL.SAV\""));
+        zFILE_FILE discarded("\\_WORK\\FULL.SAV");
+        ASSERT_EQ(discarded.CreateReplacing(), 0);
+        discarded.Write("never", 5);
+        discarded.DiscardReplacing();
+        struct stat st;
+        ASSERT_EQ(lstat(node.c_str(), &st), 0);
+        ASSERT_TRUE(S_ISCHR(st.st_mode));                        // else /dev/null is not risked below
+        EXPECT_EQ(st.st_rdev, makedev(1, 7));
+    } else {
+        std::printf("[  NOTE    ] not root: no device node of our own\n");
+    }
+
+    // The system's null device, reached through a link: taken in place too.
+    ASSERT_EQ(symlink("/dev/null", (work + "/null.sav").c_str()), 0);
+    EXPECT_EQ(save("\\_WORK\\NULL.SAV", bytes), 0);
+    EXPECT_EQ(kindOf("/dev/null"), unsigned(S_IFCHR));
+    EXPECT_EQ(kindOf(work + "/null.sav"), unsigned(S_IFLNK));
+    for (const std::string& name : Listing("_work"))
+        EXPECT_EQ(name.find(".~"), std::string::npos) << name;   // no temporary was made or left
 }
 
 TEST_F(zDiskFile, ReadOnlyFileOpensForReadingAndRefusesWrites)

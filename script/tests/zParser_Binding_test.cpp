@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -279,6 +280,43 @@ TEST_F(ScriptBinding, ScriptFunctionGetsFloatAndStringArguments)
     EXPECT_EQ(value, 1.5f);                                 // the argument stays in its parameter
     EXPECT_EQ(parser.GetStringElement(got_s, 0), "Some Text");
     EXPECT_EQ(parser.GetDataStack().GetDepth(), 0);
+}
+
+// Arguments kept for a later call: one made from a temporary text owns it,
+// one made from a named text refers to that text.
+TEST_F(ScriptBinding, StringArgumentsFromTemporariesOwnTheirText)
+{
+    // FUNC INT G(VAR STRING A, VAR STRING B) { GOT_A = A; GOT_B = B; RETURN 23; }
+    int got_a = zAddSymbol(parser, "GOT_A", zPAR_TYPE_STRING);
+    int got_b = zAddSymbol(parser, "GOT_B", zPAR_TYPE_STRING);
+    int start = asm_.Here();
+    int g = zAddFunction(parser, "G", start, zPAR_TYPE_INT, 2);
+    int a = zAddSymbol(parser, "G.A", zPAR_TYPE_STRING);
+    int b = zAddSymbol(parser, "G.B", zPAR_TYPE_STRING);
+    asm_.Var(b).Op(zPAR_OP_ASSIGNSTRING)
+        .Var(a).Op(zPAR_OP_ASSIGNSTRING)
+        .Var(a).Var(got_a).Op(zPAR_OP_ASSIGNSTRING)
+        .Var(b).Var(got_b).Op(zPAR_OP_ASSIGNSTRING)
+        .Int(23).Ret();
+
+    const std::string longText(300, 'L');                  // far beyond any in-place small text
+    const zTEXT named("named");
+    std::vector<zTScriptArg> args;
+    args.emplace_back(zTEXT(longText.c_str()));
+    args.emplace_back(zTEXT("hello"));
+    args.emplace_back(named);
+    for (int first : { 0, 1 }) {
+        EXPECT_EQ(*parser.CallScriptFunctionArgs(g, args.data() + first, 2), 23);
+        const zTEXT gotA = parser.GetStringElement(got_a, 0);
+        const zTEXT gotB = parser.GetStringElement(got_b, 0);
+        EXPECT_EQ(std::string(gotA), first == 0 ? longText : std::string("hello"));
+        EXPECT_EQ(gotA.size(), first == 0 ? longText.size() : 5u);
+        EXPECT_EQ(std::string(gotB), first == 0 ? std::string("hello") : std::string("named"));
+    }
+    std::vector<zTScriptArg> copies = args;                 // owned texts go along with a copy
+    args.clear();
+    EXPECT_EQ(*parser.CallScriptFunctionArgs(g, copies.data(), 2), 23);
+    EXPECT_EQ(std::string(parser.GetStringElement(got_a, 0)), longText);
 }
 
 TEST_F(ScriptBinding, CallOfSomethingThatIsNoFunctionIsOnlyAMessage)

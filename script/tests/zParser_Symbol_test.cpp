@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -363,11 +365,59 @@ TEST(ScriptStringSlot, PointerSlotsNameStringsThroughHandles)
     EXPECT_EQ(p.Get(), nullptr);
     p.Set(&one);
     EXPECT_EQ(p.Get(), &one);
-    uint32_t handle = p.GetHandle();
+    const uint32_t handle = p.GetHandle();
+    zSTRINGPSLOT q = p;                                 // a copy names the same string
     p.Set(&two);
     p.Set(&one);
-    EXPECT_EQ(p.GetHandle(), handle);
-    EXPECT_EQ(zSTRINGPSLOT::TextOf(0xFFFFFFF0u), nullptr);
+    EXPECT_EQ(p.GetHandle(), handle);                   // the same handle while a slot holds it
+    EXPECT_EQ(zSTRINGPSLOT::HandleOf(&one), handle);
+    const zSTRINGPSLOT& same = p;
+    p = same;
+    EXPECT_EQ(p.Get(), &one);
+    EXPECT_EQ(zSTRINGPSLOT::HandleOf(&two), 0u);        // no slot names it any more
+}
+
+// A long game keeps giving slots new strings: the table holds only the
+// strings slots name now, and a handle whose entry went reads as nothing.
+TEST(ScriptStringSlot, HandleTableForgetsStringsNoSlotNames)
+{
+    zCLogRecorder log;
+    const size_t before = zSTRINGPSLOT::CountHandles();
+    std::vector<zTEXT> texts(200, zTEXT("t"));
+    uint32_t firstHandle = 0;
+    {
+        zSTRINGPSLOT a, b;
+        std::vector<zSTRINGPSLOT> copies;
+        for (zTEXT& text : texts) {
+            a.Set(&text);
+            b = a;
+            copies.push_back(b);
+            if (!firstHandle)
+                firstHandle = a.GetHandle();
+            copies.pop_back();
+        }
+        EXPECT_EQ(zSTRINGPSLOT::CountHandles(), before + 1);
+        EXPECT_EQ(b.Get(), &texts.back());
+        a.Set(nullptr);
+        EXPECT_EQ(b.Get(), &texts.back());              // B still names it
+    }
+    EXPECT_EQ(zSTRINGPSLOT::CountHandles(), before);
+    EXPECT_EQ(zSTRINGPSLOT::HandleOf(&texts.back()), 0u);
+
+    // A handle whose entry went, or whose entry serves another string now
+    // (its place taken again, a generation on), is refused and reported,
+    // never read: as a handle written over a slot's bytes would be.
+    zSTRINGPSLOT live;
+    live.Set(&texts[5]);
+    const uint32_t otherGeneration = live.GetHandle() ^ (1u << 22);
+    log.Clear();
+    for (uint32_t gone : { firstHandle, otherGeneration, 0xFFFFFFF0u }) {
+        EXPECT_EQ(zSTRINGPSLOT::TextOf(gone), nullptr) << gone;
+        EXPECT_TRUE(log.Contains("U:PAR: STRINGP member names no string (handle : " + std::to_string(gone) + " )"));
+    }
+    EXPECT_EQ(zSTRINGPSLOT::TextOf(live.GetHandle()), &texts[5]);
+    EXPECT_EQ(zSTRINGPSLOT::TextOf(0), nullptr);        // null is no fault
+    EXPECT_EQ(log.Lines().size(), 3u);
 }
 
 } // namespace

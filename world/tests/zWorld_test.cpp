@@ -252,11 +252,11 @@ TEST_F(zWorld, DeletingTheRootsVobsLeavesNothingAndANewWayNet)
     EXPECT_EQ(world.wayNet->world, &world);
 }
 
-TEST_F(zWorld, DumpsWriteTheirLinesAndCountOnlyVobs)
+TEST_F(zWorld, DumpsWriteTheirLinesAndCountTheRootAmongTheVobs)
 {
     zCLogRecorder log;
     world.DumpStatus();
-    EXPECT_TRUE(log.Contains("D: - Num Vobs        : 0"));
+    EXPECT_TRUE(log.Contains("D: - Num Vobs        : 1"));
     EXPECT_TRUE(log.Contains("D: *** World-Status ************************************"));
     EXPECT_TRUE(log.Contains("D: Engine, Date: , "));
     EXPECT_FALSE(log.Contains("D: BSP: "));
@@ -268,7 +268,7 @@ TEST_F(zWorld, DumpsWriteTheirLinesAndCountOnlyVobs)
     b->SetSleepMode(zVOB_AWAKE);
     log.Clear();
     world.DumpStatus();
-    EXPECT_TRUE(log.Contains("D: - Num Vobs        : 2"));
+    EXPECT_TRUE(log.Contains("D: - Num Vobs        : 3"));
     EXPECT_TRUE(log.Contains("D: - Num activeVobs  : 1"));
 
     log.Clear();
