@@ -23,7 +23,7 @@
 #include "zPortal.h"
 #include "zRenderer.h"
 #include "tests/zBareRenderer.h"
-#include "hostGlide.h"
+#include "zGlideHost.h"
 #include "zBenchGlideTex.h"
 #include "zBenchLlvmpipe.h"
 #include "zRndGlide_Headless.h"

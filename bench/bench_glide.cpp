@@ -22,7 +22,7 @@
 //  reason when there is no usable peer).
 // ============================================================================
 #include "glide.h"
-#include "hostGlide.h"
+#include "zGlideHost.h"
 #include "zBenchLlvmpipe.h"
 #include "zBenchTime.h"
 

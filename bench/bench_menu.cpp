@@ -6,7 +6,7 @@
 //  2 ms), and AutoComplete of a typed line over 1,000 registered commands
 //  (items are keystrokes; goal: under 50 us each).
 // ============================================================================
-#include "hostGlide.h"
+#include "zGlideHost.h"
 #include "zConsole.h"
 #include "zDisk.h"
 #include "zMenu.h"

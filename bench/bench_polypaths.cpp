@@ -14,7 +14,7 @@
 //  ns per polygon flat over n, and vertices transformed once per draw
 //  (verts_per_poly near the grid's 0.5).
 // ============================================================================
-#include "hostGlide.h"
+#include "zGlideHost.h"
 #include "z3d.h"
 #include "zBenchGrid.h"
 #include "zCamera.h"

@@ -9,7 +9,7 @@
 //  the window bitmap under 1 ms; DrawLine2D within 2 x a bare grDrawLine.
 //  The renderer runs headless on the board linked into this program.
 // ============================================================================
-#include "hostGlide.h"
+#include "zGlideHost.h"
 #include "win.h"
 #include "zRndGlide_Headless.h"
 

@@ -10,7 +10,7 @@
 //  time over ours, the goal at least 0.8). SetByArray of 64 x 64 lightmaps, p8 and i8.
 //  The renderer runs headless on the board linked into this program.
 // ============================================================================
-#include "hostGlide.h"
+#include "zGlideHost.h"
 #include "texus.h"
 #include "zBenchGlideTex.h"
 #include "zDisk.h"

@@ -10,7 +10,7 @@
 //  500 M pixels/s). The renderer runs headless on the board linked into this
 //  program.
 // ============================================================================
-#include "hostGlide.h"
+#include "zGlideHost.h"
 #include "zFont.h"
 #include "zGrafix.h"
 #include "zRndGlide_Headless.h"

@@ -9,7 +9,7 @@
 // ============================================================================
 #include "zCrashReport.h"
 
-#include "hostException.h"
+#include "hException.h"
 #include "zTime.h"
 
 #include <fcntl.h>

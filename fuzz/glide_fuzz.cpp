@@ -7,7 +7,7 @@
 //  crash nor touch memory it does not own.
 // ============================================================================
 #include "glide.h"
-#include "hostGlide.h"
+#include "zGlideHost.h"
 
 #include <cstddef>
 #include <cstdint>

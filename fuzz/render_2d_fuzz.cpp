@@ -9,7 +9,7 @@
 //  width x height pixels its caller promises; everything else is arbitrary.
 //  Nothing may be written or read outside a buffer.
 // ============================================================================
-#include "hostGlide.h"
+#include "zGlideHost.h"
 #include "win.h"
 #include "zError.h"
 #include "zRndGlide_Headless.h"

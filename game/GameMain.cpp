@@ -2,8 +2,8 @@
 //  GameMain.cpp - the program's entry: the application record the framework
 //  reads, the C run-time's start into WinMain, and MainProg
 // ============================================================================
-#include "hostException.h"
-#include "hostWin32.h"
+#include "hException.h"
+#include "hWin32.h"
 #include "win.h"
 #include "zCrashReport.h"
 #include "zEngineFiles.h"

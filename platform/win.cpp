@@ -379,10 +379,7 @@ void winResetState()
     vidResetState();
     winResetWindow();
     winCloseLogFile();
-    if (winLogMutex) {
-        CloseHandle(winLogMutex);
-        winLogMutex = nullptr;
-    }
+    winCloseHandle(winLogMutex);
     if (memPool.first)
         memDestroyPool();
     winResetInput();
@@ -390,26 +387,9 @@ void winResetState()
         winFreeBlock(winCmdLine);
         winCmdLine = nullptr;
     }
-    if (winLockHandle) {
-        CloseHandle(winLockHandle);
-        winLockHandle = nullptr;
-    }
-    if (winMainThread) {
-        CloseHandle(winMainThread);
-        winMainThread = nullptr;
-    }
-    if (winMainWindow) {
-        DestroyWindow(winMainWindow);
-        winMainWindow = nullptr;
-    }
-    if (winMenu) {
-        DestroyMenu(winMenu);
-        winMenu = nullptr;
-    }
-    if (winMemDC) {
-        DeleteDC(winMemDC);
-        winMemDC = nullptr;
-    }
+    winCloseHandle(winLockHandle);
+    winCloseHandle(winMainThread);
+    winDestroyWindowObjects();
     UnregisterClassA("DDWndClass", winInstance);
     UnregisterClassA("DDWinSock", winInstance);
     SetUnhandledExceptionFilter(nullptr);

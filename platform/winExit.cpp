@@ -255,6 +255,31 @@ LONG WINAPI winExceptionFilter(PEXCEPTION_POINTERS info)
     return answer == EXCEPTION_EXECUTE_HANDLER ? EXCEPTION_EXECUTE_HANDLER : EXCEPTION_CONTINUE_SEARCH;
 }
 
+// ---- Releasing what the program holds -------------------------------------------------------------
+void winDestroyWindowObjects()
+{
+    if (winMainWindow) {
+        DestroyWindow(winMainWindow);
+        winMainWindow = nullptr;
+    }
+    if (winMenu) {
+        DestroyMenu(winMenu);
+        winMenu = nullptr;
+    }
+    if (winMemDC) {
+        DeleteDC(winMemDC);
+        winMemDC = nullptr;
+    }
+}
+
+void winCloseHandle(HANDLE& handle)
+{
+    if (handle) {
+        CloseHandle(handle);
+        handle = nullptr;
+    }
+}
+
 // ---- The exit -----------------------------------------------------------------------------------------
 void winExit()
 {
@@ -314,23 +339,9 @@ void winExit()
         while (GetMenuItemCount(winMenu) > 0)
             DeleteMenu(winMenu, 0, MF_BYPOSITION);
     winLog("WIN: Closing window");
-    if (winMainWindow) {
-        DestroyWindow(winMainWindow);
-        winMainWindow = nullptr;
-    }
-    if (winMenu) {
-        DestroyMenu(winMenu);
-        winMenu = nullptr;
-    }
-    if (winMemDC) {
-        DeleteDC(winMemDC);
-        winMemDC = nullptr;
-    }
+    winDestroyWindowObjects();
     regCloseSubKey();
-    if (winLockHandle) {
-        CloseHandle(winLockHandle);
-        winLockHandle = nullptr;
-    }
+    winCloseHandle(winLockHandle);
     spyDestroy();
 
     // 13 - 15.
@@ -339,14 +350,8 @@ void winExit()
     winCloseLogFile();
     memDestroyPool();
     winLog("WIN: All done! Have a nice day");
-    if (winMainThread) {
-        CloseHandle(winMainThread);
-        winMainThread = nullptr;
-    }
-    if (winLogMutex) {
-        CloseHandle(winLogMutex);
-        winLogMutex = nullptr;
-    }
+    winCloseHandle(winMainThread);
+    winCloseHandle(winLogMutex);
     winEndProcess(WIN_EXIT_OK);
 }
 

@@ -32,4 +32,10 @@ void        winExceptionMessage(char* out, size_t size, const EXCEPTION_RECORD* 
 INT_PTR CALLBACK winFatalDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK winExceptionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The teardown's releases, which the tests' reset shares: the main window, its
+// menu and the screen-compatible drawing context; a handle closed and cleared
+// when one is held.
+void        winDestroyWindowObjects();
+void        winCloseHandle(HANDLE& handle);
+
 void        winResetExit();             // tests: guards and flags cleared

@@ -3,7 +3,7 @@
 // ============================================================================
 #include "winRes.h"
 
-#include "hostWin32.h"
+#include "hWin32.h"
 #include "winSnd.h"
 #include "winSpy.h"
 

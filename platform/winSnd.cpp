@@ -6,7 +6,7 @@
 #include "winSnd.h"
 
 #include "commctrl.h"
-#include "hostWin32.h"
+#include "hWin32.h"
 #include "soundKit.h"
 #include "win.h"
 #include "winExit.h"

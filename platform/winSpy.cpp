@@ -5,7 +5,7 @@
 #include "winSpy.h"
 
 #include "commctrl.h"
-#include "hostWin32.h"
+#include "hWin32.h"
 #include "richedit.h"
 #include "win.h"
 #include "winExit.h"

@@ -3,7 +3,7 @@
 // ============================================================================
 #include "zRndGlide_Headless.h"
 
-#include "hostWin32.h"
+#include "hWin32.h"
 #include "win.h"
 #include "winVid.h"
 #include "winWindow.h"

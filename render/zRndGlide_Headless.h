@@ -7,7 +7,7 @@
 //  is set; pictures are read back from the board or the window. The program
 //  defines WinAppInfo and MainProg as every framework program does.
 //
-//      zRndHeadless_Up("voodoo2");                 // board kinds: hostGlide.h
+//      zRndHeadless_Up("voodoo2");                 // board kinds: zGlideHost.h
 //      zrenderer->Vid_SetMode(640, 480, 16);
 //      ...
 //      auto pixels = zRndHeadless_ReadBuffer(GR_BUFFER_BACKBUFFER);

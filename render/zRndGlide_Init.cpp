@@ -9,7 +9,7 @@
 #include "zRndGlide.h"
 #include "zRndGlide_Tex.h"
 
-#include "hostWin32.h"
+#include "hWin32.h"
 #include "texus.h"
 #include "winVid.h"
 #include "winWindow.h"

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "glide.h"
-#include "hostGlide.h"
+#include "zGlideHost.h"
 #include "windows.h"
 
 // ---- The 124 entry points, in binding order (name, argument bytes) -------------------------------

@@ -5,7 +5,7 @@
 // ============================================================================
 #include "zCrashReport.h"
 
-#include "hostException.h"
+#include "hException.h"
 
 #include <gtest/gtest.h>
 

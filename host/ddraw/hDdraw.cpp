@@ -13,7 +13,7 @@
 // ============================================================================
 #include "ddraw.h"
 
-#include "hostWin32.h"
+#include "hWin32.h"
 
 #include <cstring>
 #include <memory>

@@ -2,7 +2,7 @@
 //  glide.h - the Glide 2.x programming interface of our software 3D board
 //
 //  The renderer binds these entry points at run time by their decorated names
-//  ("_grDrawLine@8", ...) through the name table of hostGlide.h; the plain
+//  ("_grDrawLine@8", ...) through the name table of zGlideHost.h; the plain
 //  names below are exported with C linkage as well. Types, constants and
 //  records carry the published Glide 2.x names and values; the calling
 //  convention is the platform's (there is no stdcall on this platform).
@@ -12,7 +12,7 @@
 //  applications add to snap vertices to sixteenths of a pixel; a vertex
 //  further than 32768 pixels out, or not finite, drops its primitive.
 //  The window handle of grSstWinOpen is not used: the picture reaches the
-//  host window through the present hook of hostGlide.h.
+//  host window through the present hook of zGlideHost.h.
 // ============================================================================
 #pragma once
 

@@ -39,7 +39,7 @@
 #pragma once
 
 #include "glide.h"
-#include "hostGlide.h"
+#include "zGlideHost.h"
 
 #include <cstdint>
 #include <memory>

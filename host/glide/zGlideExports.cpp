@@ -1,9 +1,10 @@
 // ============================================================================
 //  zGlideExports.cpp - the 124 Glide entry points and the loader's name table
 //
-//  Each entry point records itself when the recorder is on, then does its
-//  work on the board. Pointers are the caller's as in Glide: a null pointer
-//  where Glide needs one is reported and the call does nothing.
+//  Each entry point records itself when the recorder is on (ZGLIDE_RECORD,
+//  by the argument kinds of zGlideRecorder.h), then does its work on the
+//  board. Pointers are the caller's as in Glide: a null pointer where Glide
+//  needs one is reported and the call does nothing.
 // ============================================================================
 #include "zGlideBoard.h"
 #include "zGlideRecorder.h"
@@ -18,16 +19,6 @@ namespace {
 
 zCGlideBoard& B() { return zGlideBoard(); }
 zCGlideRecorder& R() { return zGlideRecorder(); }
-
-// Starts a record of the call; false while the recorder is off.
-bool Rec(int id)
-{
-    zCGlideRecorder& r = R();
-    if (!r.Active())
-        return false;
-    r.Begin(id);
-    return true;
-}
 
 int ClampInt(int64_t v, int lo, int hi)
 {
@@ -80,58 +71,36 @@ void SetTexCombine(GrChipID_t tmu, GrCombineFunction_t rf, GrCombineFactor_t rk,
     t->alphaInvert = ai ? 1 : 0;
 }
 
-// The texture combine functions as combine-unit settings.
+// The texture combine functions as combine-unit settings, by function.
 void SetTexCombineFunction(GrChipID_t tmu, GrTextureCombineFnc_t fnc, const char* who)
 {
-    switch (fnc) {
-    case GR_TEXTURECOMBINE_ZERO:
-        SetTexCombine(tmu, GR_COMBINE_FUNCTION_ZERO, GR_COMBINE_FACTOR_NONE, GR_COMBINE_FUNCTION_ZERO,
-                      GR_COMBINE_FACTOR_NONE, FXFALSE, FXFALSE, who);
-        break;
-    case GR_TEXTURECOMBINE_DECAL:
-        SetTexCombine(tmu, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_FUNCTION_LOCAL,
-                      GR_COMBINE_FACTOR_NONE, FXFALSE, FXFALSE, who);
-        break;
-    case GR_TEXTURECOMBINE_OTHER:
-        SetTexCombine(tmu, GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_FUNCTION_SCALE_OTHER,
-                      GR_COMBINE_FACTOR_ONE, FXFALSE, FXFALSE, who);
-        break;
-    case GR_TEXTURECOMBINE_ADD:
-        SetTexCombine(tmu, GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL, GR_COMBINE_FACTOR_ONE,
-                      GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL, GR_COMBINE_FACTOR_ONE, FXFALSE, FXFALSE, who);
-        break;
-    case GR_TEXTURECOMBINE_MULTIPLY:
-        SetTexCombine(tmu, GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_FUNCTION_SCALE_OTHER,
-                      GR_COMBINE_FACTOR_LOCAL_ALPHA, FXFALSE, FXFALSE, who);
-        break;
-    case GR_TEXTURECOMBINE_SUBTRACT:
-        SetTexCombine(tmu, GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL, GR_COMBINE_FACTOR_ONE,
-                      GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL, GR_COMBINE_FACTOR_ONE, FXFALSE, FXFALSE, who);
-        break;
-    case GR_TEXTURECOMBINE_DETAIL:
-        SetTexCombine(tmu, GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_ONE_MINUS_DETAIL_FACTOR,
-                      GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_ONE_MINUS_DETAIL_FACTOR, FXFALSE, FXFALSE, who);
-        break;
-    case GR_TEXTURECOMBINE_DETAIL_OTHER:
-        SetTexCombine(tmu, GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_DETAIL_FACTOR, GR_COMBINE_FUNCTION_BLEND,
-                      GR_COMBINE_FACTOR_DETAIL_FACTOR, FXFALSE, FXFALSE, who);
-        break;
-    case GR_TEXTURECOMBINE_TRILINEAR_ODD:
-        SetTexCombine(tmu, GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_LOD_FRACTION, GR_COMBINE_FUNCTION_BLEND,
-                      GR_COMBINE_FACTOR_LOD_FRACTION, FXFALSE, FXFALSE, who);
-        break;
-    case GR_TEXTURECOMBINE_TRILINEAR_EVEN:
-        SetTexCombine(tmu, GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION,
-                      GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION, FXFALSE, FXFALSE, who);
-        break;
-    case GR_TEXTURECOMBINE_ONE:
-        SetTexCombine(tmu, GR_COMBINE_FUNCTION_ZERO, GR_COMBINE_FACTOR_NONE, GR_COMBINE_FUNCTION_ZERO,
-                      GR_COMBINE_FACTOR_NONE, FXTRUE, FXTRUE, who);
-        break;
-    default:
+    struct zTMap {
+        GrCombineFunction_t f;
+        GrCombineFactor_t rgb, alpha;
+        FxBool inv;
+    };
+    static const zTMap map[] = {
+        {GR_COMBINE_FUNCTION_ZERO, GR_COMBINE_FACTOR_NONE, GR_COMBINE_FACTOR_NONE, FXFALSE},
+        {GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_FACTOR_NONE, FXFALSE},
+        {GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_FACTOR_ONE, FXFALSE},
+        {GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL, GR_COMBINE_FACTOR_ONE, GR_COMBINE_FACTOR_ONE, FXFALSE},
+        {GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_FACTOR_LOCAL_ALPHA, FXFALSE},
+        {GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL, GR_COMBINE_FACTOR_ONE, GR_COMBINE_FACTOR_ONE, FXFALSE},
+        {GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_ONE_MINUS_DETAIL_FACTOR, GR_COMBINE_FACTOR_ONE_MINUS_DETAIL_FACTOR,
+         FXFALSE},
+        {GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_DETAIL_FACTOR, GR_COMBINE_FACTOR_DETAIL_FACTOR, FXFALSE},
+        {GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_LOD_FRACTION, GR_COMBINE_FACTOR_LOD_FRACTION, FXFALSE},
+        {GR_COMBINE_FUNCTION_BLEND, GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION, GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION,
+         FXFALSE},
+        {GR_COMBINE_FUNCTION_ZERO, GR_COMBINE_FACTOR_NONE, GR_COMBINE_FACTOR_NONE, FXTRUE},
+    };
+    static_assert(sizeof(map) / sizeof(map[0]) == GR_TEXTURECOMBINE_ONE + 1, "every texture combine function");
+    if (fnc < 0 || fnc > GR_TEXTURECOMBINE_ONE) {
         B().Report(2, "glide: %s: unknown texture combine function %d", who, fnc);
-        break;
+        return;
     }
+    const zTMap& m = map[fnc];
+    SetTexCombine(tmu, m.f, m.rgb, m.f, m.alpha, m.inv, m.inv, who);
 }
 
 } // namespace
@@ -139,98 +108,72 @@ void SetTexCombineFunction(GrChipID_t tmu, GrTextureCombineFnc_t fnc, const char
 // ---- drawing ---------------------------------------------------------------------
 FX_ENTRY void FX_CALL grDrawLine(const GrVertex* v1, const GrVertex* v2)
 {
-    if (Rec(kGlide_grDrawLine)) {
-        R().Vertex(v1);
-        R().Vertex(v2);
-    }
+    ZGLIDE_RECORD(grDrawLine, v1, v2);
     if (v1 && v2)
         B().DrawLine(*v1, *v2);
 }
 
 FX_ENTRY void FX_CALL grDrawPlanarPolygon(int nverts, const int ilist[], const GrVertex vlist[])
 {
-    if (Rec(kGlide_grDrawPlanarPolygon)) {
-        R().Int(nverts);
-        R().Indexed(nverts, ilist, vlist);
-    }
+    ZGLIDE_RECORD(grDrawPlanarPolygon, nverts, ilist, vlist);
     if (ilist)
         B().DrawPolygonFan(nverts, ilist, vlist);
 }
 
 FX_ENTRY void FX_CALL grDrawPlanarPolygonVertexList(int nverts, const GrVertex vlist[])
 {
-    if (Rec(kGlide_grDrawPlanarPolygonVertexList)) {
-        R().Int(nverts);
-        R().Vertices(nverts, vlist);
-    }
+    ZGLIDE_RECORD(grDrawPlanarPolygonVertexList, nverts, vlist);
     B().DrawPolygonFan(nverts, nullptr, vlist);
 }
 
 FX_ENTRY void FX_CALL grDrawPoint(const GrVertex* pt)
 {
-    if (Rec(kGlide_grDrawPoint))
-        R().Vertex(pt);
+    ZGLIDE_RECORD(grDrawPoint, pt);
     if (pt)
         B().DrawPoint(*pt);
 }
 
 FX_ENTRY void FX_CALL grDrawPolygon(int nverts, const int ilist[], const GrVertex vlist[])
 {
-    if (Rec(kGlide_grDrawPolygon)) {
-        R().Int(nverts);
-        R().Indexed(nverts, ilist, vlist);
-    }
+    ZGLIDE_RECORD(grDrawPolygon, nverts, ilist, vlist);
     if (ilist)
         B().DrawPolygonFan(nverts, ilist, vlist);
 }
 
 FX_ENTRY void FX_CALL grDrawPolygonVertexList(int nverts, const GrVertex vlist[])
 {
-    if (Rec(kGlide_grDrawPolygonVertexList)) {
-        R().Int(nverts);
-        R().Vertices(nverts, vlist);
-    }
+    ZGLIDE_RECORD(grDrawPolygonVertexList, nverts, vlist);
     B().DrawPolygonFan(nverts, nullptr, vlist);
 }
 
 FX_ENTRY void FX_CALL grDrawTriangle(const GrVertex* a, const GrVertex* b, const GrVertex* c)
 {
-    if (Rec(kGlide_grDrawTriangle)) {
-        R().Vertex(a);
-        R().Vertex(b);
-        R().Vertex(c);
-    }
+    ZGLIDE_RECORD(grDrawTriangle, a, b, c);
     if (a && b && c)
         B().DrawTriangle(*a, *b, *c);
 }
 
 FX_ENTRY void FX_CALL grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth)
 {
-    if (Rec(kGlide_grBufferClear)) {
-        R().U32(color);
-        R().Int(alpha);
-        R().Int(depth);
-    }
+    ZGLIDE_RECORD(grBufferClear, color, alpha, depth);
     B().BufferClear(color, alpha, depth);
 }
 
 FX_ENTRY int FX_CALL grBufferNumPending(void)
 {
-    Rec(kGlide_grBufferNumPending);
+    ZGLIDE_RECORD(grBufferNumPending);
     return 0;
 }
 
 FX_ENTRY void FX_CALL grBufferSwap(int swap_interval)
 {
-    if (Rec(kGlide_grBufferSwap))
-        R().Int(swap_interval);
+    ZGLIDE_RECORD(grBufferSwap, swap_interval);
     B().BufferSwap(swap_interval);
 }
 
 FX_ENTRY void FX_CALL grRenderBuffer(GrBuffer_t buffer)
 {
-    if (Rec(kGlide_grRenderBuffer))
-        R().Int(buffer);
+    ZGLIDE_RECORD(grRenderBuffer, buffer);
     if (buffer != GR_BUFFER_FRONTBUFFER && buffer != GR_BUFFER_BACKBUFFER) {
         B().Report(2, "glide: grRenderBuffer: buffer %d cannot be rendered to", buffer);
         return;
@@ -240,27 +183,26 @@ FX_ENTRY void FX_CALL grRenderBuffer(GrBuffer_t buffer)
 
 FX_ENTRY void FX_CALL grErrorSetCallback(GrErrorCallbackFnc_t function)
 {
-    if (Rec(kGlide_grErrorSetCallback))
-        R().Present((const void*)function);
+    ZGLIDE_RECORD(grErrorSetCallback, function);
     B().errorCallback = function;
 }
 
 // ---- board ---------------------------------------------------------------------------
 FX_ENTRY void FX_CALL grSstIdle(void)
 {
-    Rec(kGlide_grSstIdle);
+    ZGLIDE_RECORD(grSstIdle);
     B().Flush();
 }
 
 FX_ENTRY FxU32 FX_CALL grSstVideoLine(void)
 {
-    Rec(kGlide_grSstVideoLine);
+    ZGLIDE_RECORD(grSstVideoLine);
     return 0;
 }
 
 FX_ENTRY FxBool FX_CALL grSstVRetraceOn(void)
 {
-    Rec(kGlide_grSstVRetraceOn);
+    ZGLIDE_RECORD(grSstVRetraceOn);
     // alternates, so that waiting for either edge of the retrace ends
     static bool retrace = false;
     retrace = !retrace;
@@ -269,7 +211,7 @@ FX_ENTRY FxBool FX_CALL grSstVRetraceOn(void)
 
 FX_ENTRY FxBool FX_CALL grSstIsBusy(void)
 {
-    Rec(kGlide_grSstIsBusy);
+    ZGLIDE_RECORD(grSstIsBusy);
     B().Flush();
     return FXFALSE;
 }
@@ -278,49 +220,38 @@ FX_ENTRY FxBool FX_CALL grSstWinOpen(FxU32 hWnd, GrScreenResolution_t screen_res
                                      GrColorFormat_t color_format, GrOriginLocation_t origin_location, int nColBuffers,
                                      int nAuxBuffers)
 {
-    if (Rec(kGlide_grSstWinOpen)) {
-        R().U32(hWnd);
-        R().Int(screen_resolution);
-        R().Int(refresh_rate);
-        R().Int(color_format);
-        R().Int(origin_location);
-        R().Int(nColBuffers);
-        R().Int(nAuxBuffers);
-    }
+    ZGLIDE_RECORD(grSstWinOpen, hWnd, screen_resolution, refresh_rate, color_format, origin_location, nColBuffers,
+                  nAuxBuffers);
     return B().WinOpen(hWnd, screen_resolution, refresh_rate, color_format, origin_location, nColBuffers, nAuxBuffers);
 }
 
 FX_ENTRY void FX_CALL grSstWinClose(void)
 {
-    Rec(kGlide_grSstWinClose);
+    ZGLIDE_RECORD(grSstWinClose);
     B().WinClose();
 }
 
 FX_ENTRY FxBool FX_CALL grSstControl(FxU32 code)
 {
-    if (Rec(kGlide_grSstControl))
-        R().U32(code);
+    ZGLIDE_RECORD(grSstControl, code);
     return B().Control(code);
 }
 
 FX_ENTRY FxBool FX_CALL grSstQueryHardware(GrHwConfiguration* hwconfig)
 {
-    if (Rec(kGlide_grSstQueryHardware))
-        R().Present(hwconfig);
+    ZGLIDE_RECORD(grSstQueryHardware, hwconfig);
     return B().QueryHardware(hwconfig);
 }
 
 FX_ENTRY FxBool FX_CALL grSstQueryBoards(GrHwConfiguration* hwconfig)
 {
-    if (Rec(kGlide_grSstQueryBoards))
-        R().Present(hwconfig);
+    ZGLIDE_RECORD(grSstQueryBoards, hwconfig);
     return B().QueryBoards(hwconfig);
 }
 
 FX_ENTRY void FX_CALL grSstOrigin(GrOriginLocation_t origin)
 {
-    if (Rec(kGlide_grSstOrigin))
-        R().Int(origin);
+    ZGLIDE_RECORD(grSstOrigin, origin);
     if (origin != GR_ORIGIN_UPPER_LEFT && origin != GR_ORIGIN_LOWER_LEFT) {
         B().Report(2, "glide: grSstOrigin: bad origin %d", origin);
         return;
@@ -330,55 +261,50 @@ FX_ENTRY void FX_CALL grSstOrigin(GrOriginLocation_t origin)
 
 FX_ENTRY void FX_CALL grSstSelect(int which_sst)
 {
-    if (Rec(kGlide_grSstSelect))
-        R().Int(which_sst);
+    ZGLIDE_RECORD(grSstSelect, which_sst);
     B().Select(which_sst);
 }
 
 FX_ENTRY FxU32 FX_CALL grSstScreenHeight(void)
 {
-    Rec(kGlide_grSstScreenHeight);
+    ZGLIDE_RECORD(grSstScreenHeight);
     return (FxU32)B().Height();
 }
 
 FX_ENTRY FxU32 FX_CALL grSstScreenWidth(void)
 {
-    Rec(kGlide_grSstScreenWidth);
+    ZGLIDE_RECORD(grSstScreenWidth);
     return (FxU32)B().Width();
 }
 
 FX_ENTRY FxU32 FX_CALL grSstStatus(void)
 {
-    Rec(kGlide_grSstStatus);
+    ZGLIDE_RECORD(grSstStatus);
     B().Flush();
     return 0x3Fu;       // idle, the command fifo empty
 }
 
 FX_ENTRY void FX_CALL grSstPerfStats(GrSstPerfStats_t* pStats)
 {
-    if (Rec(kGlide_grSstPerfStats))
-        R().Present(pStats);
+    ZGLIDE_RECORD(grSstPerfStats, pStats);
     B().PerfStats(pStats);
 }
 
 FX_ENTRY void FX_CALL grSstResetPerfStats(void)
 {
-    Rec(kGlide_grSstResetPerfStats);
+    ZGLIDE_RECORD(grSstResetPerfStats);
     B().ResetPerfStats();
 }
 
 FX_ENTRY void FX_CALL grResetTriStats(void)
 {
-    Rec(kGlide_grResetTriStats);
+    ZGLIDE_RECORD(grResetTriStats);
     B().trisProcessed = B().trisDrawn = 0;
 }
 
 FX_ENTRY void FX_CALL grTriStats(FxU32* trisProcessed, FxU32* trisDrawn)
 {
-    if (Rec(kGlide_grTriStats)) {
-        R().Present(trisProcessed);
-        R().Present(trisDrawn);
-    }
+    ZGLIDE_RECORD(grTriStats, trisProcessed, trisDrawn);
     if (trisProcessed)
         *trisProcessed = B().trisProcessed;
     if (trisDrawn)
@@ -389,12 +315,7 @@ FX_ENTRY void FX_CALL grTriStats(FxU32* trisProcessed, FxU32* trisDrawn)
 FX_ENTRY void FX_CALL grAlphaBlendFunction(GrAlphaBlendFnc_t rgb_sf, GrAlphaBlendFnc_t rgb_df, GrAlphaBlendFnc_t alpha_sf,
                                            GrAlphaBlendFnc_t alpha_df)
 {
-    if (Rec(kGlide_grAlphaBlendFunction)) {
-        R().Int(rgb_sf);
-        R().Int(rgb_df);
-        R().Int(alpha_sf);
-        R().Int(alpha_df);
-    }
+    ZGLIDE_RECORD(grAlphaBlendFunction, rgb_sf, rgb_df, alpha_sf, alpha_df);
     zTGlideState& s = B().State();
     s.blendRgbSrc = rgb_sf;
     s.blendRgbDst = rgb_df;
@@ -405,59 +326,43 @@ FX_ENTRY void FX_CALL grAlphaBlendFunction(GrAlphaBlendFnc_t rgb_sf, GrAlphaBlen
 FX_ENTRY void FX_CALL grAlphaCombine(GrCombineFunction_t function, GrCombineFactor_t factor, GrCombineLocal_t local,
                                      GrCombineOther_t other, FxBool invert)
 {
-    if (Rec(kGlide_grAlphaCombine)) {
-        R().Int(function);
-        R().Int(factor);
-        R().Int(local);
-        R().Int(other);
-        R().Int(invert);
-    }
+    ZGLIDE_RECORD(grAlphaCombine, function, factor, local, other, invert);
     SetAlphaCombine(function, factor, local, other, invert);
 }
 
 FX_ENTRY void FX_CALL grAlphaControlsITRGBLighting(FxBool enable)
 {
-    if (Rec(kGlide_grAlphaControlsITRGBLighting))
-        R().Int(enable);
+    ZGLIDE_RECORD(grAlphaControlsITRGBLighting, enable);
     B().State().alphaControlsItrgb = enable ? 1 : 0;
 }
 
 FX_ENTRY void FX_CALL grAlphaTestFunction(GrCmpFnc_t function)
 {
-    if (Rec(kGlide_grAlphaTestFunction))
-        R().Int(function);
+    ZGLIDE_RECORD(grAlphaTestFunction, function);
     B().State().alphaTestFunction = function;
 }
 
 FX_ENTRY void FX_CALL grAlphaTestReferenceValue(GrAlpha_t value)
 {
-    if (Rec(kGlide_grAlphaTestReferenceValue))
-        R().Int(value);
+    ZGLIDE_RECORD(grAlphaTestReferenceValue, value);
     B().State().alphaTestRef = value;
 }
 
 FX_ENTRY void FX_CALL grChromakeyMode(GrChromakeyMode_t mode)
 {
-    if (Rec(kGlide_grChromakeyMode))
-        R().Int(mode);
+    ZGLIDE_RECORD(grChromakeyMode, mode);
     B().State().chromaMode = mode;
 }
 
 FX_ENTRY void FX_CALL grChromakeyValue(GrColor_t value)
 {
-    if (Rec(kGlide_grChromakeyValue))
-        R().U32(value);
+    ZGLIDE_RECORD(grChromakeyValue, value);
     B().State().chromaKey = zGlideColorToArgb(value, B().ColorFormat());
 }
 
 FX_ENTRY void FX_CALL grClipWindow(FxU32 minx, FxU32 miny, FxU32 maxx, FxU32 maxy)
 {
-    if (Rec(kGlide_grClipWindow)) {
-        R().U32(minx);
-        R().U32(miny);
-        R().U32(maxx);
-        R().U32(maxy);
-    }
+    ZGLIDE_RECORD(grClipWindow, minx, miny, maxx, maxy);
     zTGlideState& s = B().State();
     s.clipMinX = ClampInt(minx, 0, 65535);
     s.clipMinY = ClampInt(miny, 0, 65535);
@@ -468,22 +373,13 @@ FX_ENTRY void FX_CALL grClipWindow(FxU32 minx, FxU32 miny, FxU32 maxx, FxU32 max
 FX_ENTRY void FX_CALL grColorCombine(GrCombineFunction_t function, GrCombineFactor_t factor, GrCombineLocal_t local,
                                      GrCombineOther_t other, FxBool invert)
 {
-    if (Rec(kGlide_grColorCombine)) {
-        R().Int(function);
-        R().Int(factor);
-        R().Int(local);
-        R().Int(other);
-        R().Int(invert);
-    }
+    ZGLIDE_RECORD(grColorCombine, function, factor, local, other, invert);
     SetColorCombine(function, factor, local, other, invert);
 }
 
 FX_ENTRY void FX_CALL grColorMask(FxBool rgb, FxBool a)
 {
-    if (Rec(kGlide_grColorMask)) {
-        R().Int(rgb);
-        R().Int(a);
-    }
+    ZGLIDE_RECORD(grColorMask, rgb, a);
     zTGlideState& s = B().State();
     s.colorMaskRgb = rgb ? 1 : 0;
     s.colorMaskAlpha = a ? 1 : 0;
@@ -491,60 +387,49 @@ FX_ENTRY void FX_CALL grColorMask(FxBool rgb, FxBool a)
 
 FX_ENTRY void FX_CALL grCullMode(GrCullMode_t mode)
 {
-    if (Rec(kGlide_grCullMode))
-        R().Int(mode);
+    ZGLIDE_RECORD(grCullMode, mode);
     B().State().cullMode = mode;
 }
 
 FX_ENTRY void FX_CALL grConstantColorValue(GrColor_t value)
 {
-    if (Rec(kGlide_grConstantColorValue))
-        R().U32(value);
+    ZGLIDE_RECORD(grConstantColorValue, value);
     B().State().constantColor = zGlideColorToArgb(value, B().ColorFormat());
 }
 
 FX_ENTRY void FX_CALL grConstantColorValue4(float a, float r, float g, float b)
 {
-    if (Rec(kGlide_grConstantColorValue4)) {
-        R().Float(a);
-        R().Float(r);
-        R().Float(g);
-        R().Float(b);
-    }
+    ZGLIDE_RECORD(grConstantColorValue4, a, r, g, b);
     B().State().constantColor = ((FxU32)Byte(a) << 24) | ((FxU32)Byte(r) << 16) | ((FxU32)Byte(g) << 8) | (FxU32)Byte(b);
 }
 
 FX_ENTRY void FX_CALL grDepthBiasLevel(FxI16 level)
 {
-    if (Rec(kGlide_grDepthBiasLevel))
-        R().Int(level);
+    ZGLIDE_RECORD(grDepthBiasLevel, level);
     B().State().depthBias = level;
 }
 
 FX_ENTRY void FX_CALL grDepthBufferFunction(GrCmpFnc_t function)
 {
-    if (Rec(kGlide_grDepthBufferFunction))
-        R().Int(function);
+    ZGLIDE_RECORD(grDepthBufferFunction, function);
     B().State().depthFunction = function;
 }
 
 FX_ENTRY void FX_CALL grDepthBufferMode(GrDepthBufferMode_t mode)
 {
-    if (Rec(kGlide_grDepthBufferMode))
-        R().Int(mode);
+    ZGLIDE_RECORD(grDepthBufferMode, mode);
     B().State().depthMode = mode;
 }
 
 FX_ENTRY void FX_CALL grDepthMask(FxBool mask)
 {
-    if (Rec(kGlide_grDepthMask))
-        R().Int(mask);
+    ZGLIDE_RECORD(grDepthMask, mask);
     B().State().depthMask = mask ? 1 : 0;
 }
 
 FX_ENTRY void FX_CALL grDisableAllEffects(void)
 {
-    Rec(kGlide_grDisableAllEffects);
+    ZGLIDE_RECORD(grDisableAllEffects);
     zTGlideState& s = B().State();
     s.blendRgbSrc = s.blendAlphaSrc = GR_BLEND_ONE;
     s.blendRgbDst = s.blendAlphaDst = GR_BLEND_ZERO;
@@ -556,29 +441,25 @@ FX_ENTRY void FX_CALL grDisableAllEffects(void)
 
 FX_ENTRY void FX_CALL grDitherMode(GrDitherMode_t mode)
 {
-    if (Rec(kGlide_grDitherMode))
-        R().Int(mode);
+    ZGLIDE_RECORD(grDitherMode, mode);
     B().State().ditherMode = mode;
 }
 
 FX_ENTRY void FX_CALL grFogColorValue(GrColor_t fogcolor)
 {
-    if (Rec(kGlide_grFogColorValue))
-        R().U32(fogcolor);
+    ZGLIDE_RECORD(grFogColorValue, fogcolor);
     B().State().fogColor = zGlideColorToArgb(fogcolor, B().ColorFormat());
 }
 
 FX_ENTRY void FX_CALL grFogMode(GrFogMode_t mode)
 {
-    if (Rec(kGlide_grFogMode))
-        R().Int(mode);
+    ZGLIDE_RECORD(grFogMode, mode);
     B().State().fogMode = mode;
 }
 
 FX_ENTRY void FX_CALL grFogTable(const GrFog_t ft[GR_FOG_TABLE_SIZE])
 {
-    if (Rec(kGlide_grFogTable))
-        R().Fixed(ft, GR_FOG_TABLE_SIZE);
+    ZGLIDE_RECORD(grFogTable, ft);
     if (!ft) {
         B().Report(2, "glide: grFogTable: no table");
         return;
@@ -588,8 +469,7 @@ FX_ENTRY void FX_CALL grFogTable(const GrFog_t ft[GR_FOG_TABLE_SIZE])
 
 FX_ENTRY void FX_CALL grGammaCorrectionValue(float value)
 {
-    if (Rec(kGlide_grGammaCorrectionValue))
-        R().Float(value);
+    ZGLIDE_RECORD(grGammaCorrectionValue, value);
     if (!(value > 0.f) || !std::isfinite(value)) {
         B().Report(2, "glide: grGammaCorrectionValue: bad gamma %g", (double)value);
         return;
@@ -599,34 +479,20 @@ FX_ENTRY void FX_CALL grGammaCorrectionValue(float value)
 
 FX_ENTRY void FX_CALL grSplash(float x, float y, float width, float height, FxU32 frame)
 {
-    if (Rec(kGlide_grSplash)) {
-        R().Float(x);
-        R().Float(y);
-        R().Float(width);
-        R().Float(height);
-        R().U32(frame);
-    }
+    ZGLIDE_RECORD(grSplash, x, y, width, height, frame);
     // this board has no start-up animation
 }
 
 // ---- textures -------------------------------------------------------------------------
 FX_ENTRY FxU32 FX_CALL grTexCalcMemRequired(GrLOD_t lodmin, GrLOD_t lodmax, GrAspectRatio_t aspect, GrTextureFormat_t fmt)
 {
-    if (Rec(kGlide_grTexCalcMemRequired)) {
-        R().Int(lodmin);
-        R().Int(lodmax);
-        R().Int(aspect);
-        R().Int(fmt);
-    }
+    ZGLIDE_RECORD(grTexCalcMemRequired, lodmin, lodmax, aspect, fmt);
     return zGlideTexMemRequired(lodmin, lodmax, aspect, fmt, GR_MIPMAPLEVELMASK_BOTH);
 }
 
 FX_ENTRY FxU32 FX_CALL grTexTextureMemRequired(FxU32 evenOdd, GrTexInfo* info)
 {
-    if (Rec(kGlide_grTexTextureMemRequired)) {
-        R().U32(evenOdd);
-        R().TexInfo(info, false);
-    }
+    ZGLIDE_RECORD(grTexTextureMemRequired, evenOdd, info);
     if (!info)
         return 0;
     return zGlideTexMemRequired(info->smallLod, info->largeLod, info->aspectRatio, info->format, evenOdd);
@@ -634,46 +500,32 @@ FX_ENTRY FxU32 FX_CALL grTexTextureMemRequired(FxU32 evenOdd, GrTexInfo* info)
 
 FX_ENTRY FxU32 FX_CALL grTexMinAddress(GrChipID_t tmu)
 {
-    if (Rec(kGlide_grTexMinAddress))
-        R().Int(tmu);
+    ZGLIDE_RECORD(grTexMinAddress, tmu);
     return B().TexMinAddress(tmu);
 }
 
 FX_ENTRY FxU32 FX_CALL grTexMaxAddress(GrChipID_t tmu)
 {
-    if (Rec(kGlide_grTexMaxAddress))
-        R().Int(tmu);
+    ZGLIDE_RECORD(grTexMaxAddress, tmu);
     return B().TexMaxAddress(tmu);
 }
 
 FX_ENTRY void FX_CALL grTexNCCTable(GrChipID_t tmu, GrNCCTable_t table)
 {
-    if (Rec(kGlide_grTexNCCTable)) {
-        R().Int(tmu);
-        R().Int(table);
-    }
+    ZGLIDE_RECORD(grTexNCCTable, tmu, table);
     if (zTGlideTmuState* t = Tmu(tmu, "grTexNCCTable"))
         t->nccTable = table == GR_NCCTABLE_NCC1 ? 1 : 0;
 }
 
 FX_ENTRY void FX_CALL grTexSource(GrChipID_t tmu, FxU32 startAddress, FxU32 evenOdd, GrTexInfo* info)
 {
-    if (Rec(kGlide_grTexSource)) {
-        R().Int(tmu);
-        R().U32(startAddress);
-        R().U32(evenOdd);
-        R().TexInfo(info, false);
-    }
+    ZGLIDE_RECORD(grTexSource, tmu, startAddress, evenOdd, info);
     B().TexSource(tmu, startAddress, evenOdd, info);
 }
 
 FX_ENTRY void FX_CALL grTexClampMode(GrChipID_t tmu, GrTextureClampMode_t s_clampmode, GrTextureClampMode_t t_clampmode)
 {
-    if (Rec(kGlide_grTexClampMode)) {
-        R().Int(tmu);
-        R().Int(s_clampmode);
-        R().Int(t_clampmode);
-    }
+    ZGLIDE_RECORD(grTexClampMode, tmu, s_clampmode, t_clampmode);
     if (zTGlideTmuState* t = Tmu(tmu, "grTexClampMode")) {
         t->clampS = s_clampmode;
         t->clampT = t_clampmode;
@@ -684,35 +536,19 @@ FX_ENTRY void FX_CALL grTexCombine(GrChipID_t tmu, GrCombineFunction_t rgb_funct
                                    GrCombineFunction_t alpha_function, GrCombineFactor_t alpha_factor, FxBool rgb_invert,
                                    FxBool alpha_invert)
 {
-    if (Rec(kGlide_grTexCombine)) {
-        R().Int(tmu);
-        R().Int(rgb_function);
-        R().Int(rgb_factor);
-        R().Int(alpha_function);
-        R().Int(alpha_factor);
-        R().Int(rgb_invert);
-        R().Int(alpha_invert);
-    }
+    ZGLIDE_RECORD(grTexCombine, tmu, rgb_function, rgb_factor, alpha_function, alpha_factor, rgb_invert, alpha_invert);
     SetTexCombine(tmu, rgb_function, rgb_factor, alpha_function, alpha_factor, rgb_invert, alpha_invert, "grTexCombine");
 }
 
 FX_ENTRY void FX_CALL grTexCombineFunction(GrChipID_t tmu, GrTextureCombineFnc_t fnc)
 {
-    if (Rec(kGlide_grTexCombineFunction)) {
-        R().Int(tmu);
-        R().Int(fnc);
-    }
+    ZGLIDE_RECORD(grTexCombineFunction, tmu, fnc);
     SetTexCombineFunction(tmu, fnc, "grTexCombineFunction");
 }
 
 FX_ENTRY void FX_CALL grTexDetailControl(GrChipID_t tmu, int lod_bias, FxU8 detail_scale, float detail_max)
 {
-    if (Rec(kGlide_grTexDetailControl)) {
-        R().Int(tmu);
-        R().Int(lod_bias);
-        R().Int(detail_scale);
-        R().Float(detail_max);
-    }
+    ZGLIDE_RECORD(grTexDetailControl, tmu, lod_bias, detail_scale, detail_max);
     if (zTGlideTmuState* t = Tmu(tmu, "grTexDetailControl")) {
         t->detailBias = ClampInt(lod_bias, -32, 31);
         t->detailScale = ClampInt(detail_scale, 0, 7);
@@ -723,11 +559,7 @@ FX_ENTRY void FX_CALL grTexDetailControl(GrChipID_t tmu, int lod_bias, FxU8 deta
 FX_ENTRY void FX_CALL grTexFilterMode(GrChipID_t tmu, GrTextureFilterMode_t minfilter_mode,
                                       GrTextureFilterMode_t magfilter_mode)
 {
-    if (Rec(kGlide_grTexFilterMode)) {
-        R().Int(tmu);
-        R().Int(minfilter_mode);
-        R().Int(magfilter_mode);
-    }
+    ZGLIDE_RECORD(grTexFilterMode, tmu, minfilter_mode, magfilter_mode);
     if (zTGlideTmuState* t = Tmu(tmu, "grTexFilterMode")) {
         t->minFilter = minfilter_mode;
         t->magFilter = magfilter_mode;
@@ -736,10 +568,7 @@ FX_ENTRY void FX_CALL grTexFilterMode(GrChipID_t tmu, GrTextureFilterMode_t minf
 
 FX_ENTRY void FX_CALL grTexLodBiasValue(GrChipID_t tmu, float bias)
 {
-    if (Rec(kGlide_grTexLodBiasValue)) {
-        R().Int(tmu);
-        R().Float(bias);
-    }
+    ZGLIDE_RECORD(grTexLodBiasValue, tmu, bias);
     if (!std::isfinite(bias)) {
         B().Report(2, "glide: grTexLodBiasValue: bad bias");
         return;
@@ -751,12 +580,7 @@ FX_ENTRY void FX_CALL grTexLodBiasValue(GrChipID_t tmu, float bias)
 
 FX_ENTRY void FX_CALL grTexDownloadMipMap(GrChipID_t tmu, FxU32 startAddress, FxU32 evenOdd, GrTexInfo* info)
 {
-    if (Rec(kGlide_grTexDownloadMipMap)) {
-        R().Int(tmu);
-        R().U32(startAddress);
-        R().U32(evenOdd);
-        R().TexInfo(info, true);
-    }
+    ZGLIDE_RECORD(grTexDownloadMipMap, tmu, startAddress, evenOdd, info);
     B().TexDownloadMipMap(tmu, startAddress, evenOdd, info, SIZE_MAX);
 }
 
@@ -764,17 +588,7 @@ FX_ENTRY void FX_CALL grTexDownloadMipMapLevel(GrChipID_t tmu, FxU32 startAddres
                                                GrAspectRatio_t aspectRatio, GrTextureFormat_t format, FxU32 evenOdd,
                                                void* data)
 {
-    if (Rec(kGlide_grTexDownloadMipMapLevel)) {
-        R().Int(tmu);
-        R().U32(startAddress);
-        R().Int(thisLod);
-        R().Int(largeLod);
-        R().Int(aspectRatio);
-        R().Int(format);
-        R().U32(evenOdd);
-        R().Blob(data, zGlideTexInfoValid(thisLod, largeLod, aspectRatio, format)
-                           ? zGlideLevelBytes(thisLod, aspectRatio, format) : 0);
-    }
+    ZGLIDE_RECORD(grTexDownloadMipMapLevel, tmu, startAddress, thisLod, largeLod, aspectRatio, format, evenOdd, data);
     B().TexDownloadLevel(tmu, startAddress, thisLod, largeLod, aspectRatio, format, evenOdd, data, 0, 255, SIZE_MAX);
 }
 
@@ -783,57 +597,31 @@ FX_ENTRY void FX_CALL grTexDownloadMipMapLevelPartial(GrChipID_t tmu, FxU32 star
                                                       GrTextureFormat_t format, FxU32 evenOdd, void* data, int start,
                                                       int end)
 {
-    if (Rec(kGlide_grTexDownloadMipMapLevelPartial)) {
-        R().Int(tmu);
-        R().U32(startAddress);
-        R().Int(thisLod);
-        R().Int(largeLod);
-        R().Int(aspectRatio);
-        R().Int(format);
-        R().U32(evenOdd);
-        R().Blob(data, zGlideTexInfoValid(thisLod, largeLod, aspectRatio, format)
-                           ? zGlideLevelBytes(thisLod, aspectRatio, format) : 0);
-        R().Int(start);
-        R().Int(end);
-    }
+    ZGLIDE_RECORD(grTexDownloadMipMapLevelPartial, tmu, startAddress, thisLod, largeLod, aspectRatio, format, evenOdd,
+                  data, start, end);
     B().TexDownloadLevel(tmu, startAddress, thisLod, largeLod, aspectRatio, format, evenOdd, data, start, end, SIZE_MAX);
 }
 
 FX_ENTRY void FX_CALL grCheckForRoom(FxI32 n)
 {
-    if (Rec(kGlide_grCheckForRoom))
-        R().Int(n);
+    ZGLIDE_RECORD(grCheckForRoom, n);
 }
 
 FX_ENTRY void FX_CALL grTexDownloadTable(GrChipID_t tmu, GrTexTable_t type, void* data)
 {
-    if (Rec(kGlide_grTexDownloadTable)) {
-        R().Int(tmu);
-        R().Int(type);
-        R().Blob(data, zGlideTableBytes(type));
-    }
+    ZGLIDE_RECORD(grTexDownloadTable, tmu, type, data);
     B().TexDownloadTable(tmu, type, data, 0, 255);
 }
 
 FX_ENTRY void FX_CALL grTexDownloadTablePartial(GrChipID_t tmu, GrTexTable_t type, void* data, int start, int end)
 {
-    if (Rec(kGlide_grTexDownloadTablePartial)) {
-        R().Int(tmu);
-        R().Int(type);
-        R().Blob(data, zGlideTableBytes(type));
-        R().Int(start);
-        R().Int(end);
-    }
+    ZGLIDE_RECORD(grTexDownloadTablePartial, tmu, type, data, start, end);
     B().TexDownloadTable(tmu, type, data, start, end);
 }
 
 FX_ENTRY void FX_CALL grTexMipMapMode(GrChipID_t tmu, GrMipMapMode_t mode, FxBool lodBlend)
 {
-    if (Rec(kGlide_grTexMipMapMode)) {
-        R().Int(tmu);
-        R().Int(mode);
-        R().Int(lodBlend);
-    }
+    ZGLIDE_RECORD(grTexMipMapMode, tmu, mode, lodBlend);
     if (zTGlideTmuState* t = Tmu(tmu, "grTexMipMapMode")) {
         t->mipMode = mode;
         t->lodBlend = lodBlend ? 1 : 0;
@@ -842,10 +630,7 @@ FX_ENTRY void FX_CALL grTexMipMapMode(GrChipID_t tmu, GrMipMapMode_t mode, FxBoo
 
 FX_ENTRY void FX_CALL grTexMultibase(GrChipID_t tmu, FxBool enable)
 {
-    if (Rec(kGlide_grTexMultibase)) {
-        R().Int(tmu);
-        R().Int(enable);
-    }
+    ZGLIDE_RECORD(grTexMultibase, tmu, enable);
     if (zTGlideTmuState* t = Tmu(tmu, "grTexMultibase"))
         t->multibase = enable ? 1 : 0;
 }
@@ -853,13 +638,7 @@ FX_ENTRY void FX_CALL grTexMultibase(GrChipID_t tmu, FxBool enable)
 FX_ENTRY void FX_CALL grTexMultibaseAddress(GrChipID_t tmu, GrTexBaseRange_t range, FxU32 startAddress, FxU32 evenOdd,
                                             GrTexInfo* info)
 {
-    if (Rec(kGlide_grTexMultibaseAddress)) {
-        R().Int(tmu);
-        R().Int(range);
-        R().U32(startAddress);
-        R().U32(evenOdd);
-        R().TexInfo(info, false);
-    }
+    ZGLIDE_RECORD(grTexMultibaseAddress, tmu, range, startAddress, evenOdd, info);
     B().TexMultibaseAddress(tmu, range, startAddress, evenOdd, info);
 }
 
@@ -867,46 +646,31 @@ FX_ENTRY void FX_CALL grTexMultibaseAddress(GrChipID_t tmu, GrTexBaseRange_t ran
 FX_ENTRY FxBool FX_CALL grLfbLock(GrLock_t type, GrBuffer_t buffer, GrLfbWriteMode_t writeMode, GrOriginLocation_t origin,
                                   FxBool pixelPipeline, GrLfbInfo_t* info)
 {
-    if (Rec(kGlide_grLfbLock)) {
-        R().Int(type);
-        R().Int(buffer);
-        R().Int(writeMode);
-        R().Int(origin);
-        R().Int(pixelPipeline);
-        R().Present(info);
-    }
+    ZGLIDE_RECORD(grLfbLock, type, buffer, writeMode, origin, pixelPipeline, info);
     return B().LfbLock(type, buffer, writeMode, origin, pixelPipeline, info);
 }
 
 FX_ENTRY FxBool FX_CALL grLfbUnlock(GrLock_t type, GrBuffer_t buffer)
 {
-    if (Rec(kGlide_grLfbUnlock)) {
-        R().Int(type);
-        R().Int(buffer);
-    }
+    ZGLIDE_RECORD(grLfbUnlock, type, buffer);
     return B().LfbUnlock(type, buffer);
 }
 
 FX_ENTRY void FX_CALL grLfbConstantAlpha(GrAlpha_t alpha)
 {
-    if (Rec(kGlide_grLfbConstantAlpha))
-        R().Int(alpha);
+    ZGLIDE_RECORD(grLfbConstantAlpha, alpha);
     B().State().lfbConstantAlpha = alpha;
 }
 
 FX_ENTRY void FX_CALL grLfbConstantDepth(FxU16 depth)
 {
-    if (Rec(kGlide_grLfbConstantDepth))
-        R().Int(depth);
+    ZGLIDE_RECORD(grLfbConstantDepth, depth);
     B().State().lfbConstantDepth = depth;
 }
 
 FX_ENTRY void FX_CALL grLfbWriteColorSwizzle(FxBool swizzleBytes, FxBool swapWords)
 {
-    if (Rec(kGlide_grLfbWriteColorSwizzle)) {
-        R().Int(swizzleBytes);
-        R().Int(swapWords);
-    }
+    ZGLIDE_RECORD(grLfbWriteColorSwizzle, swizzleBytes, swapWords);
     zTGlideState& s = B().State();
     s.lfbSwizzleBytes = swizzleBytes ? 1 : 0;
     s.lfbSwapWords = swapWords ? 1 : 0;
@@ -914,8 +678,7 @@ FX_ENTRY void FX_CALL grLfbWriteColorSwizzle(FxBool swizzleBytes, FxBool swapWor
 
 FX_ENTRY void FX_CALL grLfbWriteColorFormat(GrColorFormat_t colorFormat)
 {
-    if (Rec(kGlide_grLfbWriteColorFormat))
-        R().Int(colorFormat);
+    ZGLIDE_RECORD(grLfbWriteColorFormat, colorFormat);
     if (colorFormat < GR_COLORFORMAT_ARGB || colorFormat > GR_COLORFORMAT_BGRA) {
         B().Report(2, "glide: grLfbWriteColorFormat: bad format %d", colorFormat);
         return;
@@ -926,16 +689,7 @@ FX_ENTRY void FX_CALL grLfbWriteColorFormat(GrColorFormat_t colorFormat)
 FX_ENTRY FxBool FX_CALL grLfbWriteRegion(GrBuffer_t dst_buffer, FxU32 dst_x, FxU32 dst_y, GrLfbSrcFmt_t src_format,
                                          FxU32 src_width, FxU32 src_height, FxI32 src_stride, void* src_data)
 {
-    if (Rec(kGlide_grLfbWriteRegion)) {
-        R().Int(dst_buffer);
-        R().U32(dst_x);
-        R().U32(dst_y);
-        R().Int(src_format);
-        R().U32(src_width);
-        R().U32(src_height);
-        R().Int(src_stride);
-        R().Region(src_data, src_width, src_height, src_stride, src_format);
-    }
+    ZGLIDE_RECORD(grLfbWriteRegion, dst_buffer, dst_x, dst_y, src_format, src_width, src_height, src_stride, src_data);
     return B().LfbWriteRegion(dst_buffer, dst_x, dst_y, src_format, src_width, src_height, src_stride, src_data,
                               SIZE_MAX);
 }
@@ -943,67 +697,42 @@ FX_ENTRY FxBool FX_CALL grLfbWriteRegion(GrBuffer_t dst_buffer, FxU32 dst_x, FxU
 FX_ENTRY FxBool FX_CALL grLfbReadRegion(GrBuffer_t src_buffer, FxU32 src_x, FxU32 src_y, FxU32 src_width,
                                         FxU32 src_height, FxU32 dst_stride, void* dst_data)
 {
-    if (Rec(kGlide_grLfbReadRegion)) {
-        R().Int(src_buffer);
-        R().U32(src_x);
-        R().U32(src_y);
-        R().U32(src_width);
-        R().U32(src_height);
-        R().U32(dst_stride);
-        R().Present(dst_data);
-    }
+    ZGLIDE_RECORD(grLfbReadRegion, src_buffer, src_x, src_y, src_width, src_height, dst_stride, dst_data);
     return B().LfbReadRegion(src_buffer, src_x, src_y, src_width, src_height, dst_stride, dst_data);
 }
 
 // ---- anti-aliased drawing ---------------------------------------------------------------
 FX_ENTRY void FX_CALL grAADrawLine(const GrVertex* v1, const GrVertex* v2)
 {
-    if (Rec(kGlide_grAADrawLine)) {
-        R().Vertex(v1);
-        R().Vertex(v2);
-    }
+    ZGLIDE_RECORD(grAADrawLine, v1, v2);
     if (v1 && v2)
         B().DrawAALine(*v1, *v2);
 }
 
 FX_ENTRY void FX_CALL grAADrawPoint(const GrVertex* pt)
 {
-    if (Rec(kGlide_grAADrawPoint))
-        R().Vertex(pt);
+    ZGLIDE_RECORD(grAADrawPoint, pt);
     if (pt)
         B().DrawAAPoint(*pt);
 }
 
 FX_ENTRY void FX_CALL grAADrawPolygon(int nverts, const int ilist[], const GrVertex vlist[])
 {
-    if (Rec(kGlide_grAADrawPolygon)) {
-        R().Int(nverts);
-        R().Indexed(nverts, ilist, vlist);
-    }
+    ZGLIDE_RECORD(grAADrawPolygon, nverts, ilist, vlist);
     if (ilist)
         B().DrawAAPolygonFan(nverts, ilist, vlist);
 }
 
 FX_ENTRY void FX_CALL grAADrawPolygonVertexList(int nverts, const GrVertex vlist[])
 {
-    if (Rec(kGlide_grAADrawPolygonVertexList)) {
-        R().Int(nverts);
-        R().Vertices(nverts, vlist);
-    }
+    ZGLIDE_RECORD(grAADrawPolygonVertexList, nverts, vlist);
     B().DrawAAPolygonFan(nverts, nullptr, vlist);
 }
 
 FX_ENTRY void FX_CALL grAADrawTriangle(const GrVertex* a, const GrVertex* b, const GrVertex* c, FxBool ab_antialias,
                                        FxBool bc_antialias, FxBool ca_antialias)
 {
-    if (Rec(kGlide_grAADrawTriangle)) {
-        R().Vertex(a);
-        R().Vertex(b);
-        R().Vertex(c);
-        R().Int(ab_antialias);
-        R().Int(bc_antialias);
-        R().Int(ca_antialias);
-    }
+    ZGLIDE_RECORD(grAADrawTriangle, a, b, c, ab_antialias, bc_antialias, ca_antialias);
     if (a && b && c)
         B().DrawAATriangle(*a, *b, *c, ab_antialias != 0, bc_antialias != 0, ca_antialias != 0);
 }
@@ -1011,28 +740,26 @@ FX_ENTRY void FX_CALL grAADrawTriangle(const GrVertex* a, const GrVertex* b, con
 // ---- library ---------------------------------------------------------------------------------
 FX_ENTRY void FX_CALL grGlideInit(void)
 {
-    Rec(kGlide_grGlideInit);
+    ZGLIDE_RECORD(grGlideInit);
     B().Init();
 }
 
 FX_ENTRY void FX_CALL grGlideShutdown(void)
 {
-    Rec(kGlide_grGlideShutdown);
+    ZGLIDE_RECORD(grGlideShutdown);
     B().Shutdown();
 }
 
 FX_ENTRY void FX_CALL grGlideGetVersion(char version[80])
 {
-    if (Rec(kGlide_grGlideGetVersion))
-        R().Present(version);
+    ZGLIDE_RECORD(grGlideGetVersion, version);
     if (version)
         std::strcpy(version, "2.46");
 }
 
 FX_ENTRY void FX_CALL grGlideGetState(GrState* state)
 {
-    if (Rec(kGlide_grGlideGetState))
-        R().Present(state);
+    ZGLIDE_RECORD(grGlideGetState, state);
     if (!state)
         return;
     std::memset(state, 0, sizeof(*state));
@@ -1041,8 +768,7 @@ FX_ENTRY void FX_CALL grGlideGetState(GrState* state)
 
 FX_ENTRY void FX_CALL grGlideSetState(const GrState* state)
 {
-    if (Rec(kGlide_grGlideSetState))
-        R().Fixed(state, sizeof(GrState));
+    ZGLIDE_RECORD(grGlideSetState, state);
     if (!state) {
         B().Report(2, "glide: grGlideSetState: no state");
         return;
@@ -1054,17 +780,13 @@ FX_ENTRY void FX_CALL grGlideSetState(const GrState* state)
 
 FX_ENTRY void FX_CALL grGlideShamelessPlug(const FxBool on)
 {
-    if (Rec(kGlide_grGlideShamelessPlug))
-        R().Int(on);
+    ZGLIDE_RECORD(grGlideShamelessPlug, on);
     // this board draws no logo
 }
 
 FX_ENTRY void FX_CALL grHints(GrHint_t hintType, FxU32 hintMask)
 {
-    if (Rec(kGlide_grHints)) {
-        R().Int(hintType);
-        R().U32(hintMask);
-    }
+    ZGLIDE_RECORD(grHints, hintType, hintMask);
     if (hintType < GR_HINTTYPE_MIN || hintType > GR_HINTTYPE_MAX) {
         B().Report(2, "glide: grHints: unknown hint %d", hintType);
         return;
@@ -1080,23 +802,8 @@ FX_ENTRY GrMipMapId_t FX_CALL guTexAllocateMemory(GrChipID_t tmu, FxU8 odd_even_
                                                   GrTextureFilterMode_t minfilter_mode,
                                                   GrTextureFilterMode_t magfilter_mode, float lod_bias, FxBool trilinear)
 {
-    if (Rec(kGlide_guTexAllocateMemory)) {
-        R().Int(tmu);
-        R().Int(odd_even_mask);
-        R().Int(width);
-        R().Int(height);
-        R().Int(fmt);
-        R().Int(mm_mode);
-        R().Int(smallest_lod);
-        R().Int(largest_lod);
-        R().Int(aspect);
-        R().Int(s_clamp_mode);
-        R().Int(t_clamp_mode);
-        R().Int(minfilter_mode);
-        R().Int(magfilter_mode);
-        R().Float(lod_bias);
-        R().Int(trilinear);
-    }
+    ZGLIDE_RECORD(guTexAllocateMemory, tmu, odd_even_mask, width, height, fmt, mm_mode, smallest_lod, largest_lod,
+                  aspect, s_clamp_mode, t_clamp_mode, minfilter_mode, magfilter_mode, lod_bias, trilinear);
     return zGuTexAllocate(tmu, odd_even_mask, width, height, fmt, mm_mode, smallest_lod, largest_lod, aspect,
                           s_clamp_mode, t_clamp_mode, minfilter_mode, magfilter_mode, lod_bias, trilinear);
 }
@@ -1107,37 +814,21 @@ FX_ENTRY FxBool FX_CALL guTexChangeAttributes(GrMipMapId_t mmid, int width, int 
                                               GrTextureClampMode_t t_clamp_mode, GrTextureFilterMode_t minFilterMode,
                                               GrTextureFilterMode_t magFilterMode)
 {
-    if (Rec(kGlide_guTexChangeAttributes)) {
-        R().U32(mmid);
-        R().Int(width);
-        R().Int(height);
-        R().Int(fmt);
-        R().Int(mm_mode);
-        R().Int(smallest_lod);
-        R().Int(largest_lod);
-        R().Int(aspect);
-        R().Int(s_clamp_mode);
-        R().Int(t_clamp_mode);
-        R().Int(minFilterMode);
-        R().Int(magFilterMode);
-    }
+    ZGLIDE_RECORD(guTexChangeAttributes, mmid, width, height, fmt, mm_mode, smallest_lod, largest_lod, aspect,
+                  s_clamp_mode, t_clamp_mode, minFilterMode, magFilterMode);
     return zGuTexChangeAttributes(mmid, width, height, fmt, mm_mode, smallest_lod, largest_lod, aspect, s_clamp_mode,
                                   t_clamp_mode, minFilterMode, magFilterMode);
 }
 
 FX_ENTRY void FX_CALL guTexCombineFunction(GrChipID_t tmu, GrTextureCombineFnc_t fnc)
 {
-    if (Rec(kGlide_guTexCombineFunction)) {
-        R().Int(tmu);
-        R().Int(fnc);
-    }
+    ZGLIDE_RECORD(guTexCombineFunction, tmu, fnc);
     SetTexCombineFunction(tmu, fnc, "guTexCombineFunction");
 }
 
 FX_ENTRY GrMipMapId_t FX_CALL guTexGetCurrentMipMap(GrChipID_t tmu)
 {
-    if (Rec(kGlide_guTexGetCurrentMipMap))
-        R().Int(tmu);
+    ZGLIDE_RECORD(guTexGetCurrentMipMap, tmu);
     if (!B().ValidTmu(tmu, "guTexGetCurrentMipMap"))
         return GR_NULL_MIPMAP_HANDLE;
     return B().guCurrent[tmu];
@@ -1145,8 +836,7 @@ FX_ENTRY GrMipMapId_t FX_CALL guTexGetCurrentMipMap(GrChipID_t tmu)
 
 FX_ENTRY GrMipMapInfo* FX_CALL guTexGetMipMapInfo(GrMipMapId_t mmid)
 {
-    if (Rec(kGlide_guTexGetMipMapInfo))
-        R().U32(mmid);
+    ZGLIDE_RECORD(guTexGetMipMapInfo, mmid);
     if (mmid >= B().guMipMaps.size())
         return nullptr;
     return &B().guMipMaps[mmid].info;
@@ -1154,8 +844,7 @@ FX_ENTRY GrMipMapInfo* FX_CALL guTexGetMipMapInfo(GrMipMapId_t mmid)
 
 FX_ENTRY FxU32 FX_CALL guTexMemQueryAvail(GrChipID_t tmu)
 {
-    if (Rec(kGlide_guTexMemQueryAvail))
-        R().Int(tmu);
+    ZGLIDE_RECORD(guTexMemQueryAvail, tmu);
     if (!B().ValidTmu(tmu, "guTexMemQueryAvail"))
         return 0;
     const FxU32 max = B().TexMaxAddress(tmu);
@@ -1164,27 +853,19 @@ FX_ENTRY FxU32 FX_CALL guTexMemQueryAvail(GrChipID_t tmu)
 
 FX_ENTRY void FX_CALL guTexMemReset(void)
 {
-    Rec(kGlide_guTexMemReset);
+    ZGLIDE_RECORD(guTexMemReset);
     zGuTexMemReset();
 }
 
 FX_ENTRY void FX_CALL guTexDownloadMipMap(GrMipMapId_t mmid, const void* src, const GuNccTable* table)
 {
-    if (Rec(kGlide_guTexDownloadMipMap)) {
-        R().U32(mmid);
-        R().Blob(src, zGuTexDataBytes(mmid));
-        R().Blob(table, table ? sizeof(GuNccTable) : 0);
-    }
+    ZGLIDE_RECORD(guTexDownloadMipMap, mmid, src, table);
     zGuTexDownloadMipMap(mmid, src, SIZE_MAX, table);
 }
 
 FX_ENTRY void FX_CALL guTexDownloadMipMapLevel(GrMipMapId_t mmid, GrLOD_t lod, const void** src)
 {
-    if (Rec(kGlide_guTexDownloadMipMapLevel)) {
-        R().U32(mmid);
-        R().Int(lod);
-        R().Blob(src ? *src : nullptr, zGuTexLevelBytes(mmid, lod));
-    }
+    ZGLIDE_RECORD(guTexDownloadMipMapLevel, mmid, lod, src);
     if (!src)
         return;
     const size_t bytes = zGuTexLevelBytes(mmid, lod);
@@ -1194,8 +875,7 @@ FX_ENTRY void FX_CALL guTexDownloadMipMapLevel(GrMipMapId_t mmid, GrLOD_t lod, c
 
 FX_ENTRY void FX_CALL guTexSource(GrMipMapId_t id)
 {
-    if (Rec(kGlide_guTexSource))
-        R().U32(id);
+    ZGLIDE_RECORD(guTexSource, id);
     zGuTexSource(id);
 }
 
@@ -1204,24 +884,8 @@ FX_ENTRY void FX_CALL ConvertAndDownloadRle(GrChipID_t tmu, FxU32 startAddress, 
                                             FxU8* bm_data, long bm_h, FxU32 u0, FxU32 v0, FxU32 width, FxU32 height,
                                             FxU32 dest_width, FxU32 dest_height, FxU16* tlut)
 {
-    if (Rec(kGlide_ConvertAndDownloadRle)) {
-        R().Int(tmu);
-        R().U32(startAddress);
-        R().Int(thisLod);
-        R().Int(largeLod);
-        R().Int(aspectRatio);
-        R().Int(format);
-        R().U32(evenOdd);
-        R().Blob(bm_data, zGlideRle8Bytes(bm_data, bm_h));
-        R().Int((int32_t)bm_h);
-        R().U32(u0);
-        R().U32(v0);
-        R().U32(width);
-        R().U32(height);
-        R().U32(dest_width);
-        R().U32(dest_height);
-        R().Blob(tlut, tlut ? 512 : 0);
-    }
+    ZGLIDE_RECORD(ConvertAndDownloadRle, tmu, startAddress, thisLod, largeLod, aspectRatio, format, evenOdd, bm_data,
+                  bm_h, u0, v0, width, height, dest_width, dest_height, tlut);
     B().ConvertAndDownloadRle(tmu, startAddress, thisLod, largeLod, aspectRatio, format, evenOdd, bm_data,
                               zGlideRle8Bytes(bm_data, bm_h), bm_h, u0, v0, width, height, dest_width, dest_height,
                               tlut);
@@ -1230,11 +894,7 @@ FX_ENTRY void FX_CALL ConvertAndDownloadRle(GrChipID_t tmu, FxU32 startAddress, 
 // ---- gu: drawing helpers ----------------------------------------------------------------------
 FX_ENTRY void FX_CALL guAADrawTriangleWithClip(const GrVertex* a, const GrVertex* b, const GrVertex* c)
 {
-    if (Rec(kGlide_guAADrawTriangleWithClip)) {
-        R().Vertex(a);
-        R().Vertex(b);
-        R().Vertex(c);
-    }
+    ZGLIDE_RECORD(guAADrawTriangleWithClip, a, b, c);
     // the rasterizer clips exactly to the clip window
     if (a && b && c)
         B().DrawAATriangle(*a, *b, *c, true, true, true);
@@ -1242,28 +902,20 @@ FX_ENTRY void FX_CALL guAADrawTriangleWithClip(const GrVertex* a, const GrVertex
 
 FX_ENTRY void FX_CALL guDrawTriangleWithClip(const GrVertex* a, const GrVertex* b, const GrVertex* c)
 {
-    if (Rec(kGlide_guDrawTriangleWithClip)) {
-        R().Vertex(a);
-        R().Vertex(b);
-        R().Vertex(c);
-    }
+    ZGLIDE_RECORD(guDrawTriangleWithClip, a, b, c);
     if (a && b && c)
         B().DrawTriangle(*a, *b, *c);
 }
 
 FX_ENTRY void FX_CALL guDrawPolygonVertexListWithClip(int nverts, const GrVertex vlist[])
 {
-    if (Rec(kGlide_guDrawPolygonVertexListWithClip)) {
-        R().Int(nverts);
-        R().Vertices(nverts, vlist);
-    }
+    ZGLIDE_RECORD(guDrawPolygonVertexListWithClip, nverts, vlist);
     B().DrawPolygonFan(nverts, nullptr, vlist);
 }
 
 FX_ENTRY void FX_CALL guAlphaSource(GrAlphaSource_t mode)
 {
-    if (Rec(kGlide_guAlphaSource))
-        R().Int(mode);
+    ZGLIDE_RECORD(guAlphaSource, mode);
     switch (mode) {
     case GR_ALPHASOURCE_CC_ALPHA:
         SetAlphaCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_CONSTANT,
@@ -1289,8 +941,7 @@ FX_ENTRY void FX_CALL guAlphaSource(GrAlphaSource_t mode)
 
 FX_ENTRY void FX_CALL guColorCombineFunction(GrColorCombineFnc_t fnc)
 {
-    if (Rec(kGlide_guColorCombineFunction))
-        R().Int(fnc);
+    ZGLIDE_RECORD(guColorCombineFunction, fnc);
     struct zTMap {
         GrCombineFunction_t f;
         GrCombineFactor_t k;
@@ -1336,105 +987,80 @@ FX_ENTRY void FX_CALL guColorCombineFunction(GrColorCombineFnc_t fnc)
 // ---- gu: utilities -------------------------------------------------------------------------------
 FX_ENTRY int FX_CALL guEncodeRLE16(void* dst, void* src, FxU32 width, FxU32 height)
 {
-    if (Rec(kGlide_guEncodeRLE16)) {
-        R().Present(dst);
-        R().Blob(src, (size_t)width * height * 2);
-        R().U32(width);
-        R().U32(height);
-    }
+    ZGLIDE_RECORD(guEncodeRLE16, dst, src, width, height);
     return zGuEncodeRle16(dst, (const FxU16*)src, width, height);
 }
 
 FX_ENTRY FxU16* FX_CALL guTexCreateColorMipMap(void)
 {
-    Rec(kGlide_guTexCreateColorMipMap);
+    ZGLIDE_RECORD(guTexCreateColorMipMap);
     return zGuColorMipMap();
 }
 
 FX_ENTRY void FX_CALL guMovieStart(void)
 {
-    Rec(kGlide_guMovieStart);
+    ZGLIDE_RECORD(guMovieStart);
 }
 
 FX_ENTRY void FX_CALL guMovieStop(void)
 {
-    Rec(kGlide_guMovieStop);
+    ZGLIDE_RECORD(guMovieStop);
 }
 
 FX_ENTRY void FX_CALL guMovieSetName(const char* name)
 {
-    if (Rec(kGlide_guMovieSetName))
-        R().String(name);
+    ZGLIDE_RECORD(guMovieSetName, name);
     // no movie recording on this board
 }
 
 FX_ENTRY float FX_CALL guFogTableIndexToW(int i)
 {
-    if (Rec(kGlide_guFogTableIndexToW))
-        R().Int(i);
+    ZGLIDE_RECORD(guFogTableIndexToW, i);
     return zGuFogTableIndexToW(i);
 }
 
 FX_ENTRY void FX_CALL guFogGenerateExp(GrFog_t fogtable[GR_FOG_TABLE_SIZE], float density)
 {
-    if (Rec(kGlide_guFogGenerateExp)) {
-        R().Present(fogtable);
-        R().Float(density);
-    }
+    ZGLIDE_RECORD(guFogGenerateExp, fogtable, density);
     if (fogtable)
         zGuFogGenerateExp(fogtable, density, false);
 }
 
 FX_ENTRY void FX_CALL guFogGenerateExp2(GrFog_t fogtable[GR_FOG_TABLE_SIZE], float density)
 {
-    if (Rec(kGlide_guFogGenerateExp2)) {
-        R().Present(fogtable);
-        R().Float(density);
-    }
+    ZGLIDE_RECORD(guFogGenerateExp2, fogtable, density);
     if (fogtable)
         zGuFogGenerateExp(fogtable, density, true);
 }
 
 FX_ENTRY void FX_CALL guFogGenerateLinear(GrFog_t fogtable[GR_FOG_TABLE_SIZE], float nearZ, float farZ)
 {
-    if (Rec(kGlide_guFogGenerateLinear)) {
-        R().Present(fogtable);
-        R().Float(nearZ);
-        R().Float(farZ);
-    }
+    ZGLIDE_RECORD(guFogGenerateLinear, fogtable, nearZ, farZ);
     if (fogtable)
         zGuFogGenerateLinear(fogtable, nearZ, farZ);
 }
 
 FX_ENTRY FxU32 FX_CALL guEndianSwapWords(FxU32 value)
 {
-    if (Rec(kGlide_guEndianSwapWords))
-        R().U32(value);
+    ZGLIDE_RECORD(guEndianSwapWords, value);
     return (value << 16) | (value >> 16);
 }
 
 FX_ENTRY FxU16 FX_CALL guEndianSwapBytes(FxU16 value)
 {
-    if (Rec(kGlide_guEndianSwapBytes))
-        R().Int(value);
+    ZGLIDE_RECORD(guEndianSwapBytes, value);
     return (FxU16)((value << 8) | (value >> 8));
 }
 
 FX_ENTRY FxBool FX_CALL gu3dfGetInfo(const char* filename, Gu3dfInfo* info)
 {
-    if (Rec(kGlide_gu3dfGetInfo)) {
-        R().String(filename);
-        R().Present(info);
-    }
+    ZGLIDE_RECORD(gu3dfGetInfo, filename, info);
     return zGu3dfGetInfo(filename, info);
 }
 
 FX_ENTRY FxBool FX_CALL gu3dfLoad(const char* filename, Gu3dfInfo* data)
 {
-    if (Rec(kGlide_gu3dfLoad)) {
-        R().String(filename);
-        R().Present(data);
-    }
+    ZGLIDE_RECORD(gu3dfLoad, filename, data);
     return zGu3dfLoad(filename, data);
 }
 
@@ -1454,12 +1080,6 @@ struct zTNamed {
 };
 
 } // namespace
-
-const zTGlideFunction zGlideFunctions[kGlideFunctionCount] = {
-#define ZGLIDE_ENTRY(name, decorated, args) {#name, decorated, args},
-    ZGLIDE_FUNCTIONS(ZGLIDE_ENTRY)
-#undef ZGLIDE_ENTRY
-};
 
 FX_ENTRY const HostGlideExport* FX_CALL hostGlideExportTable(void)
 {

@@ -302,7 +302,7 @@ FxBool zCGlideBoard::LfbWriteRegion(FxI32 buffer, FxU32 x, FxU32 y, FxI32 format
     const bool inside = (uint64_t)x + w <= (uint64_t)width && (uint64_t)y + h <= (uint64_t)height;
 
     // the run-length source expands into plain 5-6-5 rows first
-    // a caller of the entry point vouches for its data (SIZE_MAX); replay does not
+    // SIZE_MAX vouches for the data; a smaller size bounds what is read
     bool bounded = dataSize != SIZE_MAX;
     std::vector<FxU16> expanded;
     const FxU8* src = (const FxU8*)data;

@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -39,15 +40,16 @@ size_t zGlideLfbSourceBytes(FxI32 format)
     }
 }
 
-size_t zGlideRle16Bytes(const void* data, FxU32 pixels)
+size_t zGlideRle16Bytes(const void* data, FxU32 pixels, size_t have)
 {
     if (!data)
         return 0;
     const FxU8* in = (const FxU8*)data;
+    auto at = [&](size_t i) -> FxU8 { return i < have ? in[i] : 0; };
     size_t words = 0;
     uint64_t covered = 0;
     while (covered < pixels && words < kMaxBlob / 2) {
-        const FxU16 run = (FxU16)(in[words * 2] | (in[words * 2 + 1] << 8));
+        const FxU16 run = (FxU16)(at(words * 2) | (at(words * 2 + 1) << 8));
         words += 2;
         if (run == 0)
             break;
@@ -56,13 +58,13 @@ size_t zGlideRle16Bytes(const void* data, FxU32 pixels)
     return words * 2;
 }
 
-size_t zGlideRle8Bytes(const FxU8* data, long rows)
+size_t zGlideRle8Bytes(const FxU8* data, long rows, size_t have)
 {
     if (!data || rows <= 0 || rows > 4096)
         return 0;
     size_t at = 0;
     for (long r = 0; r < rows; ++r)
-        at += 1 + 2 * (size_t)data[at];
+        at += 1 + 2 * (size_t)(at < have ? data[at] : 0);
     return at;
 }
 
@@ -73,6 +75,16 @@ size_t zGlideTableBytes(FxI32 type)
     if (type == GR_TEXTABLE_NCC0 || type == GR_TEXTABLE_NCC1)
         return sizeof(GuNccTable);
     return 0;
+}
+
+size_t zGlideTexInfoBytes(const GrTexInfo& info)
+{
+    if (!zGlideTexInfoValid(info.smallLod, info.largeLod, info.aspectRatio, info.format))
+        return 0;
+    size_t bytes = 0;
+    for (int l = info.largeLod; l <= info.smallLod; ++l)
+        bytes += zGlideLevelBytes(l, info.aspectRatio, info.format);
+    return bytes;
 }
 
 // ---- recording ---------------------------------------------------------------------
@@ -119,16 +131,30 @@ void zCGlideRecorder::Vertices(int count, const GrVertex* v)
     }
 }
 
-void zCGlideRecorder::Indexed(int count, const int* indices, const GrVertex* v)
+namespace {
+
+uint32_t IndexCount(int count, const int* indices)
 {
-    const uint32_t n = (count > 0 && indices) ? std::min<uint32_t>((uint32_t)count, kMaxVertices) : 0;
+    return (count > 0 && indices) ? std::min<uint32_t>((uint32_t)count, kMaxVertices) : 0;
+}
+
+} // namespace
+
+void zCGlideRecorder::Indices(int count, const int* indices)
+{
+    const uint32_t n = IndexCount(count, indices);
     U32(n);
-    int largest = -1;
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i)
         Int(indices[i]);
+}
+
+void zCGlideRecorder::IndexedVertices(int count, const int* indices, const GrVertex* v)
+{
+    const uint32_t n = IndexCount(count, indices);
+    int largest = -1;
+    for (uint32_t i = 0; i < n; ++i)
         if (indices[i] < (int)kMaxVertices)
             largest = std::max(largest, indices[i]);
-    }
     Vertices(v ? largest + 1 : 0, v);
 }
 
@@ -141,13 +167,8 @@ void zCGlideRecorder::TexInfo(const GrTexInfo* info, bool withData)
     Int(info->largeLod);
     Int(info->aspectRatio);
     Int(info->format);
-    if (!withData)
-        return;
-    size_t bytes = 0;
-    if (info->data && zGlideTexInfoValid(info->smallLod, info->largeLod, info->aspectRatio, info->format))
-        for (int l = info->largeLod; l <= info->smallLod; ++l)
-            bytes += zGlideLevelBytes(l, info->aspectRatio, info->format);
-    Blob(info->data, bytes);
+    if (withData)
+        Blob(info->data, zGlideTexInfoBytes(*info));
 }
 
 void zCGlideRecorder::Blob(const void* data, size_t bytes)
@@ -196,9 +217,9 @@ void zCGlideRecorder::String(const char* s)
     stream.insert(stream.end(), s, s + n);
 }
 
-void zCGlideRecorder::Present(const void* p)
+void zCGlideRecorder::Present(bool present)
 {
-    stream.push_back(p ? 1 : 0);
+    stream.push_back(present ? 1 : 0);
 }
 
 void zCGlideRecorder::Clear()
@@ -220,6 +241,11 @@ struct zTArg {
     uint32_t    count;          // vertices or ints of a list, bytes of data
     const FxU8* data;
     int32_t     tex[4];
+
+    // replay: what the call's pointer points at
+    std::vector<FxU8> own;
+    GrTexInfo   info;
+    const void* cursor;
 };
 
 class zCReader {
@@ -442,309 +468,181 @@ const char* zCGlideRecorder::Text(int index)
 }
 
 // ---- replay ---------------------------------------------------------------------------
+//  Replay calls the entry point again with the recorded arguments. A pointer
+//  argument points at the recorded bytes, copied and zero-padded to what the
+//  call reads (null when none were kept), or at scratch space for what the
+//  call writes. Lists replay with their own lengths; calls that would take
+//  more than the recorder keeps, or index past their vertices, are left out,
+//  as are callbacks and file names.
 namespace {
 
-// Copies data into a zeroed buffer of at least `need` bytes.
-std::vector<FxU8> Padded(const zTArg& a, size_t need)
+constexpr bool HasKind(const char* kinds, char kind)
 {
-    std::vector<FxU8> out(std::max<size_t>(need, a.count), 0);
-    if (a.count)
-        std::memcpy(out.data(), a.data, a.count);
-    return out;
+    for (; *kinds; ++kinds)
+        if (*kinds == kind)
+            return true;
+    return false;
 }
 
-std::vector<GrVertex> VertexList(const zTArg& a)
+// The argument's `have` bytes, zero-padded to `need`; null when it has none.
+const void* Own(zTArg& a, size_t have, size_t need)
 {
-    std::vector<GrVertex> v(a.count);
-    if (a.count)
-        std::memcpy(v.data(), a.data, (size_t)a.count * sizeof(GrVertex));
-    return v;
+    if (!have)
+        return nullptr;
+    a.own.assign(std::max(have, need), 0);
+    std::memcpy(a.own.data(), a.data, have);
+    return a.own.data();
 }
 
-bool RunIndexed(const std::vector<zTArg>& a, void (*draw)(int, const int[], const GrVertex[]))
+// The bytes a call writes through its output argument K.
+template <int Id, size_t K, typename Args>
+uint64_t OutputBytes(const Args& a)
 {
-    std::vector<int> indices(a[1].count);
-    if (a[1].count)
-        std::memcpy(indices.data(), a[1].data, (size_t)a[1].count * 4);
-    const std::vector<GrVertex> v = VertexList(a[2]);
-    for (int i : indices)
-        if (i < 0 || (size_t)i >= v.size())
-            return false;
-    const int n = std::min<int>(a[0].i, (int)indices.size());
-    if (n > 0)
-        draw(n, indices.data(), v.data());
+    using std::get;
+    using T = std::remove_pointer_t<std::tuple_element_t<K, Args>>;
+    if constexpr (Id == kGlide_grGlideGetVersion)
+        return 80;
+    else if constexpr (Id == kGlide_guFogGenerateExp || Id == kGlide_guFogGenerateExp2 ||
+                       Id == kGlide_guFogGenerateLinear)
+        return GR_FOG_TABLE_SIZE;
+    else if constexpr (Id == kGlide_grLfbReadRegion)
+        return get<4>(a) == 0 ? 0 : (uint64_t)get<5>(a) * (get<4>(a) - 1) + (uint64_t)get<3>(a) * 2;
+    else if constexpr (Id == kGlide_guEncodeRLE16)
+        return (uint64_t)get<2>(a) * get<3>(a) * 4;
+    else {
+        static_assert(!std::is_void_v<T> && sizeof(T) > 1, "an output without its size");
+        return sizeof(T);
+    }
+}
+
+// First pass: numbers, and pointers whose size the argument itself gives.
+template <int Id, size_t K, typename Args>
+bool Take(std::vector<zTArg>& args, Args& v)
+{
+    using std::get;
+    using P = std::tuple_element_t<K, Args>;
+    constexpr char kind = zGlideFunctions[Id].args[K];
+    zTArg& a = args[K];
+    P& out = get<K>(v);
+    if constexpr (kind == 'i')
+        out = static_cast<P>(a.i);
+    else if constexpr (kind == 'u')
+        out = static_cast<P>(a.u);
+    else if constexpr (kind == 'f')
+        out = static_cast<P>(a.f);
+    else if constexpr (kind == 'V' || kind == 'S')
+        out = (P)Own(a, a.present ? (kind == 'V' ? sizeof(GrVertex) : sizeof(GrState)) : 0, 0);
+    else if constexpr (kind == 'F')
+        out = a.present ? a.data : nullptr;
+    else if constexpr (kind == 'L') {
+        out = (P)Own(a, (size_t)a.count * sizeof(GrVertex), 0);
+        get<K - 1>(v) = (int)a.count;
+    } else if constexpr (kind == 'I')
+        out = (P)Own(a, (size_t)a.count * 4, 0);
+    else if constexpr (kind == 'X') {
+        out = (P)Own(a, (size_t)a.count * sizeof(GrVertex), 0);
+        const zTArg& list = args[K - 1];
+        for (uint32_t k = 0; k < list.count; ++k) {
+            int32_t index;
+            std::memcpy(&index, list.data + (size_t)k * 4, 4);
+            if (index < 0 || (uint32_t)index >= a.count)
+                return false;
+        }
+        get<K - 2>(v) = std::min<int>(args[K - 2].i, (int)list.count);
+        return get<K - 2>(v) > 0;
+    } else if constexpr (kind == 't' || kind == 'T') {
+        out = nullptr;
+        if (a.present) {
+            a.info = GrTexInfo{a.tex[0], a.tex[1], a.tex[2], a.tex[3], nullptr};
+            if constexpr (kind == 'T')
+                a.info.data = (void*)Own(a, a.count, zGlideTexInfoBytes(a.info));
+            out = &a.info;
+        }
+    }
     return true;
 }
 
-void Replay(int id, const std::vector<zTArg>& a)
+// Second pass: data and outputs, whose sizes come from the other arguments.
+template <int Id, size_t K, typename Args>
+bool Fill(std::vector<zTArg>& args, Args& v)
 {
-    zCGlideBoard& b = zGlideBoard();
-    GrVertex v[3];
-    const GrVertex* pv[3] = {nullptr, nullptr, nullptr};
-    for (size_t k = 0, n = 0; k < a.size() && n < 3; ++k)
-        if (a[k].kind == 'V') {
-            if (a[k].present) {
-                v[n] = LoadVertex(a[k].data);
-                pv[n] = &v[n];
-            }
-            ++n;
+    using std::get;
+    using P = std::tuple_element_t<K, Args>;
+    constexpr char kind = zGlideFunctions[Id].args[K];
+    zTArg& a = args[K];
+    P& out = get<K>(v);
+    if constexpr (kind == 'B') {
+        const void* data = nullptr;
+        if (a.count) {
+            if constexpr (std::is_same_v<P, FxU8*>)
+                out = const_cast<FxU8*>(a.data);        // a size walked through the data reads the stream's bytes
+            const size_t need = zGlideDataBytes<Id, K>(v, a.count);
+            if (need > kMaxBlob)
+                return false;
+            data = Own(a, a.count, need);
         }
-    auto I = [&](size_t k) { return a[k].i; };
-    auto U = [&](size_t k) { return a[k].u; };
-    auto F = [&](size_t k) { return a[k].f; };
-    auto Tex = [&](size_t k, GrTexInfo& info) -> GrTexInfo* {
-        if (!a[k].present)
-            return nullptr;
-        info = GrTexInfo{a[k].tex[0], a[k].tex[1], a[k].tex[2], a[k].tex[3], (void*)a[k].data};
-        return &info;
-    };
-    GrTexInfo info;
+        if constexpr (std::is_same_v<P, const void**>) {
+            a.cursor = data;
+            out = &a.cursor;
+        } else {
+            out = (P)data;
+        }
+    } else if constexpr (kind == 'R') {
+        const FxI32 format = get<K - 4>(v);
+        const FxU32 w = get<K - 3>(v), h = get<K - 2>(v);
+        const size_t bpp = zGlideLfbSourceBytes(format);
+        get<K - 1>(v) = (FxI32)std::min<uint64_t>((uint64_t)w * bpp, 0x7FFFFFFF);   // the rows lie packed
+        const void* data = nullptr;
+        if (a.count) {
+            const uint64_t need = format == GR_LFB_SRC_FMT_RLE16
+                                      ? zGlideRle16Bytes(a.data, (FxU32)std::min<uint64_t>((uint64_t)w * h, 0xFFFFFFFFu),
+                                                         a.count)
+                                      : (uint64_t)w * h * bpp;
+            if (need > kMaxBlob)
+                return false;
+            data = Own(a, a.count, (size_t)need);
+        }
+        out = (P)data;
+    } else if constexpr (kind == 'o') {
+        out = nullptr;
+        if (a.present) {
+            const uint64_t bytes = OutputBytes<Id, K>(v);
+            if (bytes > kMaxBlob)
+                return false;
+            a.own.assign(std::max<size_t>((size_t)bytes, 1), 0);
+            if constexpr (std::is_same_v<P, GrLfbInfo_t*>)
+                ((GrLfbInfo_t*)a.own.data())->size = sizeof(GrLfbInfo_t);
+            out = (P)a.own.data();
+        }
+    }
+    return true;
+}
+
+template <int Id, typename Ret, typename... P>
+void ReplayCall(Ret (*entry)(P...), std::vector<zTArg>& args)
+{
+    constexpr const char* kinds = zGlideFunctions[Id].args;
+    if constexpr (!HasKind(kinds, 'p') && !HasKind(kinds, 's')) {
+        std::tuple<P...> v{};
+        const bool ok = [&]<size_t... K>(std::index_sequence<K...>) {
+            return (Take<Id, K>(args, v) && ...) && (Fill<Id, K>(args, v) && ...);
+        }(std::index_sequence_for<P...>{});
+        if (ok)
+            std::apply(entry, v);
+    }
+}
+
+void Replay(int id, std::vector<zTArg>& args)
+{
     switch (id) {
-    case kGlide_grDrawLine:                 grDrawLine(pv[0], pv[1]); break;
-    case kGlide_grDrawPlanarPolygon:        RunIndexed(a, grDrawPlanarPolygon); break;
-    case kGlide_grDrawPlanarPolygonVertexList: {
-        const std::vector<GrVertex> l = VertexList(a[1]);
-        grDrawPlanarPolygonVertexList((int)l.size(), l.data());
+#define ZGLIDE_REPLAY(name, decorated, kinds)           \
+    case kGlide_##name:                                 \
+        ReplayCall<kGlide_##name>(&name, args);         \
         break;
-    }
-    case kGlide_grDrawPoint:                grDrawPoint(pv[0]); break;
-    case kGlide_grDrawPolygon:              RunIndexed(a, grDrawPolygon); break;
-    case kGlide_grDrawPolygonVertexList: {
-        const std::vector<GrVertex> l = VertexList(a[1]);
-        grDrawPolygonVertexList((int)l.size(), l.data());
+        ZGLIDE_FUNCTIONS(ZGLIDE_REPLAY)
+#undef ZGLIDE_REPLAY
+    default:
         break;
-    }
-    case kGlide_grDrawTriangle:             grDrawTriangle(pv[0], pv[1], pv[2]); break;
-    case kGlide_grBufferClear:              grBufferClear(U(0), (GrAlpha_t)I(1), (FxU16)I(2)); break;
-    case kGlide_grBufferNumPending:         grBufferNumPending(); break;
-    case kGlide_grBufferSwap:               grBufferSwap(I(0)); break;
-    case kGlide_grRenderBuffer:             grRenderBuffer(I(0)); break;
-    case kGlide_grErrorSetCallback:         break;      // callbacks are not replayed
-    case kGlide_grSstIdle:                  grSstIdle(); break;
-    case kGlide_grSstVideoLine:             grSstVideoLine(); break;
-    case kGlide_grSstVRetraceOn:            grSstVRetraceOn(); break;
-    case kGlide_grSstIsBusy:                grSstIsBusy(); break;
-    case kGlide_grSstWinOpen:               grSstWinOpen(U(0), I(1), I(2), I(3), I(4), I(5), I(6)); break;
-    case kGlide_grSstWinClose:              grSstWinClose(); break;
-    case kGlide_grSstControl:               grSstControl(U(0)); break;
-    case kGlide_grSstQueryHardware: {
-        GrHwConfiguration hw;
-        grSstQueryHardware(a[0].present ? &hw : nullptr);
-        break;
-    }
-    case kGlide_grSstQueryBoards: {
-        GrHwConfiguration hw;
-        grSstQueryBoards(a[0].present ? &hw : nullptr);
-        break;
-    }
-    case kGlide_grSstOrigin:                grSstOrigin(I(0)); break;
-    case kGlide_grSstSelect:                grSstSelect(I(0)); break;
-    case kGlide_grSstScreenHeight:          grSstScreenHeight(); break;
-    case kGlide_grSstScreenWidth:           grSstScreenWidth(); break;
-    case kGlide_grSstStatus:                grSstStatus(); break;
-    case kGlide_grSstPerfStats: {
-        GrSstPerfStats_t s;
-        grSstPerfStats(a[0].present ? &s : nullptr);
-        break;
-    }
-    case kGlide_grSstResetPerfStats:        grSstResetPerfStats(); break;
-    case kGlide_grResetTriStats:            grResetTriStats(); break;
-    case kGlide_grTriStats: {
-        FxU32 p, d;
-        grTriStats(a[0].present ? &p : nullptr, a[1].present ? &d : nullptr);
-        break;
-    }
-    case kGlide_grAlphaBlendFunction:       grAlphaBlendFunction(I(0), I(1), I(2), I(3)); break;
-    case kGlide_grAlphaCombine:             grAlphaCombine(I(0), I(1), I(2), I(3), I(4)); break;
-    case kGlide_grAlphaControlsITRGBLighting: grAlphaControlsITRGBLighting(I(0)); break;
-    case kGlide_grAlphaTestFunction:        grAlphaTestFunction(I(0)); break;
-    case kGlide_grAlphaTestReferenceValue:  grAlphaTestReferenceValue((GrAlpha_t)I(0)); break;
-    case kGlide_grChromakeyMode:            grChromakeyMode(I(0)); break;
-    case kGlide_grChromakeyValue:           grChromakeyValue(U(0)); break;
-    case kGlide_grClipWindow:               grClipWindow(U(0), U(1), U(2), U(3)); break;
-    case kGlide_grColorCombine:             grColorCombine(I(0), I(1), I(2), I(3), I(4)); break;
-    case kGlide_grColorMask:                grColorMask(I(0), I(1)); break;
-    case kGlide_grCullMode:                 grCullMode(I(0)); break;
-    case kGlide_grConstantColorValue:       grConstantColorValue(U(0)); break;
-    case kGlide_grConstantColorValue4:      grConstantColorValue4(F(0), F(1), F(2), F(3)); break;
-    case kGlide_grDepthBiasLevel:           grDepthBiasLevel((FxI16)I(0)); break;
-    case kGlide_grDepthBufferFunction:      grDepthBufferFunction(I(0)); break;
-    case kGlide_grDepthBufferMode:          grDepthBufferMode(I(0)); break;
-    case kGlide_grDepthMask:                grDepthMask(I(0)); break;
-    case kGlide_grDisableAllEffects:        grDisableAllEffects(); break;
-    case kGlide_grDitherMode:               grDitherMode(I(0)); break;
-    case kGlide_grFogColorValue:            grFogColorValue(U(0)); break;
-    case kGlide_grFogMode:                  grFogMode(I(0)); break;
-    case kGlide_grFogTable:                 grFogTable(a[0].present ? a[0].data : nullptr); break;
-    case kGlide_grGammaCorrectionValue:     grGammaCorrectionValue(F(0)); break;
-    case kGlide_grSplash:                   grSplash(F(0), F(1), F(2), F(3), U(4)); break;
-    case kGlide_grTexCalcMemRequired:       grTexCalcMemRequired(I(0), I(1), I(2), I(3)); break;
-    case kGlide_grTexTextureMemRequired:    grTexTextureMemRequired(U(0), Tex(1, info)); break;
-    case kGlide_grTexMinAddress:            grTexMinAddress(I(0)); break;
-    case kGlide_grTexMaxAddress:            grTexMaxAddress(I(0)); break;
-    case kGlide_grTexNCCTable:              grTexNCCTable(I(0), I(1)); break;
-    case kGlide_grTexSource:                grTexSource(I(0), U(1), U(2), Tex(3, info)); break;
-    case kGlide_grTexClampMode:             grTexClampMode(I(0), I(1), I(2)); break;
-    case kGlide_grTexCombine:               grTexCombine(I(0), I(1), I(2), I(3), I(4), I(5), I(6)); break;
-    case kGlide_grTexCombineFunction:       grTexCombineFunction(I(0), I(1)); break;
-    case kGlide_grTexDetailControl:         grTexDetailControl(I(0), I(1), (FxU8)I(2), F(3)); break;
-    case kGlide_grTexFilterMode:            grTexFilterMode(I(0), I(1), I(2)); break;
-    case kGlide_grTexLodBiasValue:          grTexLodBiasValue(I(0), F(1)); break;
-    case kGlide_grTexDownloadMipMap:
-        b.TexDownloadMipMap(I(0), U(1), U(2), Tex(3, info), a[3].count);
-        break;
-    case kGlide_grTexDownloadMipMapLevel:
-        b.TexDownloadLevel(I(0), U(1), I(2), I(3), I(4), I(5), U(6), a[7].data, 0, 255, a[7].count);
-        break;
-    case kGlide_grTexDownloadMipMapLevelPartial:
-        b.TexDownloadLevel(I(0), U(1), I(2), I(3), I(4), I(5), U(6), a[7].data, I(8), I(9), a[7].count);
-        break;
-    case kGlide_grCheckForRoom:             grCheckForRoom(I(0)); break;
-    case kGlide_grTexDownloadTable:
-    case kGlide_grTexDownloadTablePartial: {
-        if (!a[2].count)
-            break;
-        const std::vector<FxU8> table = Padded(a[2], sizeof(GuTexPalette));
-        const bool partial = id == kGlide_grTexDownloadTablePartial;
-        b.TexDownloadTable(I(0), I(1), table.data(), partial ? I(3) : 0, partial ? I(4) : 255);
-        break;
-    }
-    case kGlide_grTexMipMapMode:            grTexMipMapMode(I(0), I(1), I(2)); break;
-    case kGlide_grTexMultibase:             grTexMultibase(I(0), I(1)); break;
-    case kGlide_grTexMultibaseAddress:      grTexMultibaseAddress(I(0), I(1), U(2), U(3), Tex(4, info)); break;
-    case kGlide_grLfbLock: {
-        GrLfbInfo_t lfb;
-        lfb.size = sizeof(lfb);
-        grLfbLock(I(0), I(1), I(2), I(3), I(4), a[5].present ? &lfb : nullptr);
-        break;
-    }
-    case kGlide_grLfbUnlock:                grLfbUnlock(I(0), I(1)); break;
-    case kGlide_grLfbConstantAlpha:         grLfbConstantAlpha((GrAlpha_t)I(0)); break;
-    case kGlide_grLfbConstantDepth:         grLfbConstantDepth((FxU16)I(0)); break;
-    case kGlide_grLfbWriteColorSwizzle:     grLfbWriteColorSwizzle(I(0), I(1)); break;
-    case kGlide_grLfbWriteColorFormat:      grLfbWriteColorFormat(I(0)); break;
-    case kGlide_grLfbWriteRegion: {
-        if (!a[7].count)
-            break;
-        const FxI32 stride = (FxI32)std::min<uint64_t>((uint64_t)U(4) * zGlideLfbSourceBytes(I(3)), 0x7FFFFFFF);
-        b.LfbWriteRegion(I(0), U(1), U(2), I(3), U(4), U(5), stride, a[7].data, a[7].count);
-        break;
-    }
-    case kGlide_grLfbReadRegion: {
-        if (!a[6].present)
-            break;
-        const uint64_t need = U(4) == 0 ? 0 : (uint64_t)U(5) * (U(4) - 1) + (uint64_t)U(3) * 2;
-        if (need > kMaxBlob)
-            break;
-        std::vector<FxU8> out((size_t)need + 2, 0);
-        grLfbReadRegion(I(0), U(1), U(2), U(3), U(4), U(5), out.data());
-        break;
-    }
-    case kGlide_grAADrawLine:               grAADrawLine(pv[0], pv[1]); break;
-    case kGlide_grAADrawPoint:              grAADrawPoint(pv[0]); break;
-    case kGlide_grAADrawPolygon:            RunIndexed(a, grAADrawPolygon); break;
-    case kGlide_grAADrawPolygonVertexList: {
-        const std::vector<GrVertex> l = VertexList(a[1]);
-        grAADrawPolygonVertexList((int)l.size(), l.data());
-        break;
-    }
-    case kGlide_grAADrawTriangle:           grAADrawTriangle(pv[0], pv[1], pv[2], I(3), I(4), I(5)); break;
-    case kGlide_grGlideInit:                grGlideInit(); break;
-    case kGlide_grGlideShutdown:            grGlideShutdown(); break;
-    case kGlide_grGlideGetVersion: {
-        char version[80];
-        grGlideGetVersion(a[0].present ? version : nullptr);
-        break;
-    }
-    case kGlide_grGlideGetState: {
-        GrState s;
-        grGlideGetState(a[0].present ? &s : nullptr);
-        break;
-    }
-    case kGlide_grGlideSetState: {
-        GrState s;
-        if (a[0].present)
-            std::memcpy(&s, a[0].data, sizeof(s));
-        grGlideSetState(a[0].present ? &s : nullptr);
-        break;
-    }
-    case kGlide_grGlideShamelessPlug:       grGlideShamelessPlug(I(0)); break;
-    case kGlide_grHints:                    grHints(I(0), U(1)); break;
-    case kGlide_guTexAllocateMemory:
-        guTexAllocateMemory(I(0), (FxU8)I(1), I(2), I(3), I(4), I(5), I(6), I(7), I(8), I(9), I(10), I(11), I(12),
-                            F(13), I(14));
-        break;
-    case kGlide_guTexChangeAttributes:
-        guTexChangeAttributes(U(0), I(1), I(2), I(3), I(4), I(5), I(6), I(7), I(8), I(9), I(10), I(11));
-        break;
-    case kGlide_guTexCombineFunction:       guTexCombineFunction(I(0), I(1)); break;
-    case kGlide_guTexGetCurrentMipMap:      guTexGetCurrentMipMap(I(0)); break;
-    case kGlide_guTexGetMipMapInfo:         guTexGetMipMapInfo(U(0)); break;
-    case kGlide_guTexMemQueryAvail:         guTexMemQueryAvail(I(0)); break;
-    case kGlide_guTexMemReset:              guTexMemReset(); break;
-    case kGlide_guTexDownloadMipMap: {
-        GuNccTable table;
-        const bool hasTable = a[2].count >= sizeof(GuNccTable);
-        if (hasTable)
-            std::memcpy(&table, a[2].data, sizeof(table));
-        if (a[1].count)
-            zGuTexDownloadMipMap(U(0), a[1].data, a[1].count, hasTable ? &table : nullptr);
-        break;
-    }
-    case kGlide_guTexDownloadMipMapLevel:
-        if (a[2].count)
-            zGuTexDownloadMipMapLevel(U(0), I(1), a[2].data, a[2].count);
-        break;
-    case kGlide_guTexSource:                guTexSource(U(0)); break;
-    case kGlide_ConvertAndDownloadRle: {
-        FxU16 tlut[256] = {};
-        if (a[15].count)
-            std::memcpy(tlut, a[15].data, std::min<size_t>(a[15].count, sizeof(tlut)));
-        b.ConvertAndDownloadRle(I(0), U(1), I(2), I(3), I(4), I(5), U(6), a[7].data, a[7].count, I(8), U(9), U(10),
-                                U(11), U(12), U(13), U(14), tlut);
-        break;
-    }
-    case kGlide_guAADrawTriangleWithClip:   guAADrawTriangleWithClip(pv[0], pv[1], pv[2]); break;
-    case kGlide_guDrawTriangleWithClip:     guDrawTriangleWithClip(pv[0], pv[1], pv[2]); break;
-    case kGlide_guDrawPolygonVertexListWithClip: {
-        const std::vector<GrVertex> l = VertexList(a[1]);
-        guDrawPolygonVertexListWithClip((int)l.size(), l.data());
-        break;
-    }
-    case kGlide_guAlphaSource:              guAlphaSource(I(0)); break;
-    case kGlide_guColorCombineFunction:     guColorCombineFunction(I(0)); break;
-    case kGlide_guEncodeRLE16: {
-        const uint64_t pixels = (uint64_t)U(2) * U(3);
-        if (pixels == 0 || pixels * 4 > kMaxBlob)
-            break;
-        const std::vector<FxU8> src = Padded(a[1], (size_t)pixels * 2);
-        std::vector<FxU8> dst((size_t)pixels * 4);
-        zGuEncodeRle16(a[0].present ? dst.data() : nullptr, (const FxU16*)src.data(), U(2), U(3));
-        break;
-    }
-    case kGlide_guTexCreateColorMipMap:     guTexCreateColorMipMap(); break;
-    case kGlide_guMovieStart:               guMovieStart(); break;
-    case kGlide_guMovieStop:                guMovieStop(); break;
-    case kGlide_guMovieSetName:             break;      // nothing of the file system during replay
-    case kGlide_guFogTableIndexToW:         guFogTableIndexToW(I(0)); break;
-    case kGlide_guFogGenerateExp:
-    case kGlide_guFogGenerateExp2:
-    case kGlide_guFogGenerateLinear: {
-        GrFog_t table[GR_FOG_TABLE_SIZE];
-        GrFog_t* t = a[0].present ? table : nullptr;
-        if (id == kGlide_guFogGenerateExp)
-            guFogGenerateExp(t, F(1));
-        else if (id == kGlide_guFogGenerateExp2)
-            guFogGenerateExp2(t, F(1));
-        else
-            guFogGenerateLinear(t, F(1), F(2));
-        break;
-    }
-    case kGlide_guEndianSwapWords:          guEndianSwapWords(U(0)); break;
-    case kGlide_guEndianSwapBytes:          guEndianSwapBytes((FxU16)I(0)); break;
-    case kGlide_gu3dfGetInfo:
-    case kGlide_gu3dfLoad:                  break;      // nothing of the file system during replay
-    default:                                break;
     }
 }
 

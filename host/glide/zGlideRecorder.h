@@ -2,28 +2,40 @@
 //  zGlideRecorder.h - the entry-point table, the call recorder and replay
 //
 //  ZGLIDE_FUNCTIONS lists the 124 entry points in binding order with their
-//  decorated names and argument kinds; the id of a function is its place in
-//  the list. A recorded call is its id (one byte) followed by its arguments:
+//  decorated names and one argument kind for each parameter; the id of a
+//  function is its place in the list. A recorded call is its id (one byte)
+//  followed by its arguments:
 //    i  signed 32-bit        u  unsigned 32-bit       f  float
 //    V  vertex: presence byte, 18 floats
 //    L  vertex list: count (u32), count vertices (the count is the preceding i)
 //    I  index list: count (u32), count ints (the count is the preceding i)
-//    X  vertices for an index list: count (u32, largest index + 1), vertices
+//    X  vertices for the preceding index list: count (u32, largest index + 1),
+//       vertices
 //    t  texture description: presence byte, small, large, aspect, format
 //    T  the same with its mip levels: then a blob of all level bytes
-//    B  blob: size (u32), bytes
-//    R  frame-buffer region rows: size (u32), rows of width * bytes per pixel
+//    B  blob: size (u32), bytes (zGlideDataBytes tells how many the call reads)
+//    R  frame-buffer region rows: size (u32), rows of width * bytes per pixel;
+//       the four arguments before it are the format, width, height and stride
 //    F  fog table: presence byte, 64 bytes
 //    S  state: presence byte, sizeof(GrState) bytes
 //    s  string: length (u32), bytes
 //    o  output pointer, p  callback: presence byte
 //  All numbers little-endian.
+//
+//  Recording and replay follow the kinds alone: an entry point records itself
+//  with ZGLIDE_RECORD, and replay calls the entry point again with what the
+//  stream holds. A new entry point is one line in the list (and, when it
+//  takes data, one size in zGlideDataBytes).
 // ============================================================================
 #pragma once
 
 #include "zGlideBoard.h"
+#include "zGlideUtil.h"
 
+#include <cstdint>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #define ZGLIDE_FUNCTIONS(X) \
@@ -165,13 +177,42 @@ struct zTGlideFunction {
     const char* decorated;
     const char* args;
 };
-extern const zTGlideFunction zGlideFunctions[kGlideFunctionCount];
+inline constexpr zTGlideFunction zGlideFunctions[kGlideFunctionCount] = {
+#define ZGLIDE_ENTRY(name, decorated, args) {#name, decorated, args},
+    ZGLIDE_FUNCTIONS(ZGLIDE_ENTRY)
+#undef ZGLIDE_ENTRY
+};
 
-// Sizes the recorder and replay agree on.
+// Sizes the recorder and replay agree on. The run-length walks read no byte
+// at or past `have`: such bytes count as zeros.
 size_t zGlideLfbSourceBytes(FxI32 format);      // bytes per pixel of a region source, 0 unknown
-size_t zGlideRle16Bytes(const void* data, FxU32 pixels);   // bytes of a run-length stream
-size_t zGlideRle8Bytes(const FxU8* data, long rows);       // bytes of ConvertAndDownloadRle's source
+size_t zGlideRle16Bytes(const void* data, FxU32 pixels, size_t have = SIZE_MAX);  // bytes of a run-length stream
+size_t zGlideRle8Bytes(const FxU8* data, long rows, size_t have = SIZE_MAX);      // ConvertAndDownloadRle's source
 size_t zGlideTableBytes(FxI32 type);
+size_t zGlideTexInfoBytes(const GrTexInfo& info);          // all mip levels of a valid description, else 0
+
+// The bytes a call reads through its data argument K (kind B), from its other
+// arguments; `have` bounds a walk through the data itself.
+template <int Id, size_t K, typename Args>
+size_t zGlideDataBytes(const Args& a, size_t have = SIZE_MAX)
+{
+    using std::get;
+    if constexpr (Id == kGlide_grTexDownloadMipMapLevel || Id == kGlide_grTexDownloadMipMapLevelPartial)
+        return zGlideTexInfoValid(get<2>(a), get<3>(a), get<4>(a), get<5>(a))
+                   ? zGlideLevelBytes(get<2>(a), get<4>(a), get<5>(a)) : 0;
+    else if constexpr (Id == kGlide_grTexDownloadTable || Id == kGlide_grTexDownloadTablePartial)
+        return zGlideTableBytes(get<1>(a));
+    else if constexpr (Id == kGlide_guTexDownloadMipMap)
+        return K == 1 ? zGuTexDataBytes(get<0>(a)) : sizeof(GuNccTable);
+    else if constexpr (Id == kGlide_guTexDownloadMipMapLevel)
+        return zGuTexLevelBytes(get<0>(a), get<1>(a));
+    else if constexpr (Id == kGlide_ConvertAndDownloadRle)
+        return K == 7 ? zGlideRle8Bytes(get<7>(a), get<8>(a), have) : 256 * sizeof(FxU16);
+    else if constexpr (Id == kGlide_guEncodeRLE16)
+        return (size_t)get<2>(a) * get<3>(a) * 2;
+    else
+        static_assert(Id < 0, "a data argument needs its size here");
+}
 
 class zCGlideRecorder {
 public:
@@ -185,13 +226,14 @@ public:
     void        Float(float v);
     void        Vertex(const GrVertex* v);
     void        Vertices(int count, const GrVertex* v);
-    void        Indexed(int count, const int* indices, const GrVertex* v);   // the I and X arguments
+    void        Indices(int count, const int* indices);
+    void        IndexedVertices(int count, const int* indices, const GrVertex* v);     // up to the largest index
     void        TexInfo(const GrTexInfo* info, bool withData);
     void        Blob(const void* data, size_t bytes);
     void        Region(const void* data, FxU32 w, FxU32 h, FxI32 stride, FxI32 format);
     void        Fixed(const void* data, size_t bytes);                       // F and S
     void        String(const char* s);
-    void        Present(const void* p);
+    void        Present(bool present);
 
     void        Clear();
     int         Count() const { return (int)starts.size(); }
@@ -206,3 +248,71 @@ private:
 
 zCGlideRecorder& zGlideRecorder();
 int zGlideReplay(const FxU8* data, size_t size);
+
+// ---- recording by the kinds ----------------------------------------------------------
+inline const void* zGlideDataPointer(const void* p) { return p; }
+inline const void* zGlideDataPointer(const void* const* p) { return p ? *p : nullptr; }   // the caller's cursor
+
+template <int Id, size_t K, typename Args>
+void zGlideRecordArg(zCGlideRecorder& r, const Args& a)
+{
+    using std::get;
+    constexpr char kind = zGlideFunctions[Id].args[K];
+    const auto& v = get<K>(a);
+    if constexpr (kind == 'i')
+        r.Int((int32_t)v);
+    else if constexpr (kind == 'u')
+        r.U32((uint32_t)v);
+    else if constexpr (kind == 'f')
+        r.Float(v);
+    else if constexpr (kind == 'V')
+        r.Vertex(v);
+    else if constexpr (kind == 'L')
+        r.Vertices(get<K - 1>(a), v);
+    else if constexpr (kind == 'I')
+        r.Indices(get<K - 1>(a), v);
+    else if constexpr (kind == 'X')
+        r.IndexedVertices(get<K - 2>(a), get<K - 1>(a), v);
+    else if constexpr (kind == 't' || kind == 'T')
+        r.TexInfo(v, kind == 'T');
+    else if constexpr (kind == 'B')
+        r.Blob(zGlideDataPointer(v), zGlideDataBytes<Id, K>(a));
+    else if constexpr (kind == 'R')
+        r.Region(v, get<K - 3>(a), get<K - 2>(a), get<K - 1>(a), get<K - 4>(a));
+    else if constexpr (kind == 'F')
+        r.Fixed(v, GR_FOG_TABLE_SIZE);
+    else if constexpr (kind == 'S')
+        r.Fixed(v, sizeof(GrState));
+    else if constexpr (kind == 's')
+        r.String(v);
+    else if constexpr (kind == 'o' || kind == 'p')
+        r.Present(v != nullptr);
+    else
+        static_assert(kind == 'o', "an argument kind without its recording");
+}
+
+constexpr size_t zGlideKindCount(const char* kinds)
+{
+    size_t n = 0;
+    while (kinds[n])
+        ++n;
+    return n;
+}
+
+template <int Id, typename Ret, typename... P>
+void zGlideRecord(Ret (*)(P...), std::type_identity_t<P>... args)
+{
+    static_assert(zGlideKindCount(zGlideFunctions[Id].args) == sizeof...(P), "one kind for each parameter");
+    zCGlideRecorder& r = zGlideRecorder();
+    r.Begin(Id);
+    const std::tuple<P...> a(args...);
+    [&]<size_t... K>(std::index_sequence<K...>) { (zGlideRecordArg<Id, K>(r, a), ...); }(
+        std::index_sequence_for<P...>{});
+}
+
+// The first line of an entry point: keeps the call while the recorder is on.
+#define ZGLIDE_RECORD(name, ...)                                                   \
+    do {                                                                           \
+        if (zGlideRecorder().Active())                                             \
+            zGlideRecord<kGlide_##name>(&name __VA_OPT__(, ) __VA_ARGS__);         \
+    } while (0)

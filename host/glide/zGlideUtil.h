@@ -2,8 +2,8 @@
 //  zGlideUtil.h - the gu utilities: texture-memory manager, fog tables,
 //  run-length images and .3DF files
 //
-//  The entry points of zGlideExports.cpp record themselves and call these;
-//  replay calls them with the sizes of the recorded data.
+//  The entry points of zGlideExports.cpp record themselves and call these.
+//  A size of SIZE_MAX vouches for the data; a smaller one bounds what is read.
 // ============================================================================
 #pragma once
 

@@ -5,7 +5,7 @@
 #include "winsock.h"
 
 #include "hNetPosix.h"
-#include "hostNet.h"
+#include "hWinsock.h"
 
 #include <atomic>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // ============================================================================
 #include "soundKit.h"
 
-#include "hostWin32.h"
+#include "hWin32.h"
 #include "soundKitDevice.h"
 
 #include <cstdio>

@@ -9,7 +9,7 @@
 // ============================================================================
 #include "soundKitDevice.h"
 
-#include "hostWin32.h"
+#include "hWin32.h"
 
 #if defined(HOST_HAVE_SDL2)
 

@@ -8,7 +8,7 @@
 // ============================================================================
 #include "commctrl.h"
 #include "hInternal.h"
-#include "hostControls.h"
+#include "hCommonControls.h"
 #include "richedit.h"
 
 #include <algorithm>

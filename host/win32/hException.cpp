@@ -3,7 +3,7 @@
 //  fault signals, and the handler frames asked before it
 // ============================================================================
 #include "hInternal.h"
-#include "hostException.h"
+#include "hException.h"
 
 #include <sys/mman.h>
 #include <ucontext.h>

@@ -3,7 +3,7 @@
 // ============================================================================
 #pragma once
 
-#include "hostWin32.h"
+#include "hWin32.h"
 
 #include <pthread.h>
 #include <semaphore.h>

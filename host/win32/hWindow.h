@@ -1,6 +1,7 @@
 // ============================================================================
 //  hWindow.h - the window side of the Win32 stand-in: windows, classes,
-//  message queues and input state, shared by hUser, hDialog and hGdi
+//  message queues and input state, shared by the hUser* files, hDialog and
+//  hGdi
 // ============================================================================
 #pragma once
 
@@ -170,6 +171,17 @@ void        PumpModal(Queue* q);                        // dispatches what is wa
 // The window system moved or sized a native window (client coordinates;
 // INT32_MIN or -1 for what did not change).
 void        NativeGeometry(HWND hwnd, int clientX, int clientY, int clientWidth, int clientHeight);
+
+// Between the user files: windows (hUserWindow.cpp), queues (hUserQueue.cpp)
+// and input (hUserInput.cpp).
+inline void Notify(Queue* q) { q->cv.notify_all(); }                // wakes the queue's thread
+bool        IsChildLocked(HWND parent, HWND child);                 // lock held; at any depth
+HWND        WindowFromPointLocked(POINT pt);                        // lock held; the deepest visible window
+void        Activate(HWND hwnd);                                    // the calling thread's active window
+// The message an input event becomes; with `apply` the queue's key state
+// takes the event in (lock held).
+MSG         InputToMessageLocked(Queue* q, const InputEvent& ev, bool apply);
+LRESULT     CallHooks(int code, WPARAM wParam, LPARAM lParam);      // the calling thread's first keyboard hook
 
 // GDI side (hGdi.cpp): the window's image is shown by the back end.
 void        PresentWindowImage(HWND hwnd);

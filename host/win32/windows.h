@@ -3,7 +3,7 @@
 //
 //  Only what the framework uses, under the names it uses them by, with the
 //  behaviour it relies on; implemented on POSIX (kernel side) and on a
-//  headless or SDL2 back end (window side). hostWin32.h holds the stand-in's
+//  headless or SDL2 back end (window side). hWin32.h holds the stand-in's
 //  own controls (back end choice, injected input, dialog answers).
 // ============================================================================
 #pragma once
@@ -794,7 +794,7 @@ BOOL    DrawMenuBar(HWND window);
 // button answers; with a display the box waits for a person.
 int     MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
-// Dialog templates come from the executable's resources (hostWin32.h). The
+// Dialog templates come from the executable's resources (hWin32.h). The
 // dialog runs modally on the calling thread; headless it is answered with its
 // default push button (BS_DEFPUSHBUTTON), then closed if that did not end it.
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param);
@@ -1109,7 +1109,7 @@ BOOL    RemoveMenu(HMENU menu, UINT position, UINT flags);     // a popup is kep
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int show);
 
 // ---- Modules loaded at run time ------------------------------------------------------------
-// Only the stand-in's own modules (hostWin32.h, hostRegisterModule) load.
+// Only the stand-in's own modules (hWin32.h, hostRegisterModule) load.
 typedef void (*FARPROC)();
 HMODULE LoadLibraryA(LPCSTR name);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);

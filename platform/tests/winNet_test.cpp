@@ -4,7 +4,7 @@
 // ============================================================================
 #include "winTestSupport.h"
 
-#include "hostNet.h"
+#include "hWinsock.h"
 #include "winFile.h"
 #include "winNet.h"
 #include "winWindow.h"

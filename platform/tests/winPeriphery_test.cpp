@@ -6,7 +6,7 @@
 // ============================================================================
 #include "winTestSupport.h"
 
-#include "hostException.h"
+#include "hException.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "winTestSupport.h"
 
 #include "commctrl.h"
-#include "hostControls.h"
+#include "hCommonControls.h"
 #include "soundKit.h"
 #include "winExit.h"
 #include "winFile.h"

@@ -9,7 +9,7 @@
 // ============================================================================
 #pragma once
 
-#include "hostWin32.h"
+#include "hWin32.h"
 #include "win.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "zRndGlideTest.h"
 
 #include "hostPath.h"
-#include "hostWin32.h"
+#include "hWin32.h"
 #include "texus.h"
 
 #include <algorithm>

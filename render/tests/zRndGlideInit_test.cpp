@@ -4,7 +4,7 @@
 // ============================================================================
 #include "zRndGlideTest.h"
 
-#include "hostWin32.h"
+#include "hWin32.h"
 #include "texus.h"
 
 #include <cstdlib>

@@ -7,7 +7,7 @@
 // ============================================================================
 #include "zRndGlideTest.h"
 
-#include "hostWin32.h"
+#include "hWin32.h"
 
 #include <cstring>
 

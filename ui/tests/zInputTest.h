@@ -16,7 +16,7 @@
 #include "zMenu_Item.h"
 #include "zoption.h"
 
-#include "hostWin32.h"
+#include "hWin32.h"
 #include "win.h"
 #include "winInput.h"
 #include "winWindow.h"

@@ -4,7 +4,7 @@
 //  with a back buffer whose flip shows in the window
 // ============================================================================
 #include "ddraw.h"
-#include "hostWin32.h"
+#include "hWin32.h"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 
 namespace {
@@ -514,4 +515,248 @@ TEST_F(GlideTest, ReplayOfDamagedStreamsIsSafe)
         hostGlideReplay(s.data(), s.size());
     }
     EXPECT_EQ(hostGlideReplay(nullptr, 10), 0);
+}
+
+namespace {
+
+uint64_t Fnv1a(const unsigned char* p, size_t n)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+std::vector<unsigned char> RecordedStream()
+{
+    size_t size = 0;
+    const unsigned char* data = (const unsigned char*)hostGlideRecordData(&size);
+    return std::vector<unsigned char>(data, data + size);
+}
+
+} // namespace
+
+// Every entry point once, with real data where it takes data. The stream's
+// bytes are pinned, so that streams written before stay readable; every call
+// reads back under its own name; replayed on a fresh board the stream draws
+// the same picture and leaves the same state.
+TEST_F(GlideTest, EveryEntryPointRecordsItsArgumentsAndReplaysThem)
+{
+    std::vector<uint16_t> pix(64 * 64);
+    for (size_t i = 0; i < pix.size(); ++i)
+        pix[i] = (uint16_t)((i * 2654435761u) >> 13) | (uint16_t)(i / 64 < 8 ? 0 : 0x0821);
+    for (size_t i = 0; i < 16; ++i)
+        pix[i] = pix[0];                            // a run for the run-length calls
+    std::vector<uint32_t> palette(256 + 16);
+    for (size_t i = 0; i < palette.size(); ++i)
+        palette[i] = (uint32_t)(i * 0x010203);
+    std::vector<uint16_t> tlut(256);
+    for (size_t i = 0; i < tlut.size(); ++i)
+        tlut[i] = (uint16_t)(i * 0x0101);
+    // two rows of 8-bit run-length bitmap: count, then (run, index) pairs
+    const unsigned char rle8[] = {2, 3, 7, 5, 9, 1, 8, 200};
+    const GrVertex a = Vtx(10, 10, 255, 0, 0, 255, 1, 0, 0), b = Vtx(60, 15, 0, 255, 0, 128, 1, 255, 0),
+                   c = Vtx(30, 50, 0, 0, 255, 64, 1, 255, 255), d = Vtx(8, 40, 90, 90, 90, 255, 1, 0, 255);
+    const GrVertex list[4] = {a, b, c, d};
+    const int idx[3] = {0, 2, 3};
+    GrTexInfo info{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, (void*)pix.data()};
+
+    hostGlideRecordClear();
+    hostGlideRecord(FXTRUE);
+    char version[80];
+    grGlideGetVersion(version);
+    GrHwConfiguration hw;
+    grSstQueryHardware(&hw);
+    grSstQueryBoards(&hw);
+    grSstSelect(0);
+    grSstControl(GR_CONTROL_ACTIVATE);
+    grSstIdle();
+    grSstVideoLine();
+    grSstVRetraceOn();
+    grSstIsBusy();
+    grSstScreenHeight();
+    grSstScreenWidth();
+    grSstStatus();
+    GrSstPerfStats_t perf;
+    grSstPerfStats(&perf);
+    grSstResetPerfStats();
+    grResetTriStats();
+    FxU32 processed, drawn;
+    grTriStats(&processed, nullptr);
+    grTriStats(&processed, &drawn);
+    grBufferNumPending();
+    grErrorSetCallback(nullptr);
+    grHints(GR_HINT_STWHINT, 0);
+    grGlideShamelessPlug(FXFALSE);
+    grSplash(0, 0, 640, 480, 3);
+    guMovieStart();
+    guMovieStop();
+    guMovieSetName("take one");
+    grCheckForRoom(16);
+    grSstOrigin(GR_ORIGIN_UPPER_LEFT);
+    grRenderBuffer(GR_BUFFER_BACKBUFFER);
+    grBufferClear(0x00203040, 0, 0xFFFF);
+
+    grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ZERO);
+    grAlphaCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED, GR_COMBINE_OTHER_NONE,
+                   FXFALSE);
+    grAlphaControlsITRGBLighting(FXFALSE);
+    grAlphaTestFunction(GR_CMP_ALWAYS);
+    grAlphaTestReferenceValue(3);
+    grChromakeyMode(GR_CHROMAKEY_DISABLE);
+    grChromakeyValue(0x00FF00FF);
+    grClipWindow(2, 3, 300, 220);
+    grColorMask(FXTRUE, FXFALSE);
+    grCullMode(GR_CULL_DISABLE);
+    grConstantColorValue(0xFF808080);
+    grConstantColorValue4(255, 128, 64, 32);
+    grDepthBiasLevel(-2);
+    grDepthBufferFunction(GR_CMP_LEQUAL);
+    grDepthMask(FXTRUE);
+    grDitherMode(GR_DITHER_DISABLE);
+    grFogColorValue(0x00404040);
+    GrFog_t fog[GR_FOG_TABLE_SIZE];
+    guFogGenerateExp(fog, 0.01f);
+    guFogGenerateExp2(fog, 0.02f);
+    guFogGenerateLinear(fog, 1, 100);
+    grFogTable(fog);
+    grFogMode(GR_FOG_DISABLE);
+    grGammaCorrectionValue(1.3f);
+    guFogTableIndexToW(5);
+    guEndianSwapWords(0x12345678);
+    guEndianSwapBytes(0x1234);
+    grDisableAllEffects();
+    grDepthBufferMode(GR_DEPTHBUFFER_WBUFFER);
+
+    grTexCalcMemRequired(GR_LOD_1, GR_LOD_8, GR_ASPECT_2x1, GR_TEXFMT_RGB_565);
+    grTexTextureMemRequired(GR_MIPMAPLEVELMASK_BOTH, &info);
+    grTexMinAddress(GR_TMU0);
+    grTexMaxAddress(GR_TMU0);
+    grTexNCCTable(GR_TMU0, GR_NCCTABLE_NCC0);
+    grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+    grTexDownloadMipMapLevel(GR_TMU0, 4096, GR_LOD_16, GR_LOD_16, GR_ASPECT_1x1, GR_TEXFMT_RGB_565,
+                             GR_MIPMAPLEVELMASK_BOTH, pix.data() + 64);
+    grTexDownloadMipMapLevelPartial(GR_TMU0, 4096, GR_LOD_16, GR_LOD_16, GR_ASPECT_1x1, GR_TEXFMT_RGB_565,
+                                    GR_MIPMAPLEVELMASK_BOTH, pix.data() + 256, 2, 5);
+    grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, palette.data());
+    grTexDownloadTablePartial(GR_TMU0, GR_TEXTABLE_PALETTE, palette.data() + 16, 4, 9);
+    grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, nullptr);
+    grTexClampMode(GR_TMU0, GR_TEXTURECLAMP_WRAP, GR_TEXTURECLAMP_CLAMP);
+    grTexCombine(GR_TMU0, GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_FUNCTION_LOCAL,
+                 GR_COMBINE_FACTOR_NONE, FXFALSE, FXFALSE);
+    grTexCombineFunction(GR_TMU0, GR_TEXTURECOMBINE_DECAL);
+    grTexDetailControl(GR_TMU0, 1, 2, 0.5f);
+    grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_POINT_SAMPLED);
+    grTexLodBiasValue(GR_TMU0, 0.5f);
+    grTexMipMapMode(GR_TMU0, GR_MIPMAP_NEAREST, FXFALSE);
+    grTexMultibase(GR_TMU0, FXFALSE);
+    grTexMultibaseAddress(GR_TMU0, GR_TEXBASE_256, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+    grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+    grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_ITERATED,
+                   GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+    grDrawTriangle(&a, &b, &c);
+    grDrawLine(&a, &c);
+    grDrawPoint(&d);
+
+    guTexMemReset();
+    const GrMipMapId_t id = guTexAllocateMemory(GR_TMU0, GR_MIPMAPLEVELMASK_BOTH, 8, 8, GR_TEXFMT_RGB_565,
+                                                GR_MIPMAP_NEAREST, GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1,
+                                                GR_TEXTURECLAMP_CLAMP, GR_TEXTURECLAMP_CLAMP,
+                                                GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR, 0.25f, FXFALSE);
+    guTexChangeAttributes(id, 8, 8, GR_TEXFMT_RGB_565, GR_MIPMAP_NEAREST, GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1,
+                          GR_TEXTURECLAMP_WRAP, GR_TEXTURECLAMP_WRAP, GR_TEXTUREFILTER_POINT_SAMPLED,
+                          GR_TEXTUREFILTER_POINT_SAMPLED);
+    guTexDownloadMipMap(id, pix.data() + 512, nullptr);
+    const void* level = pix.data() + 1024;
+    guTexDownloadMipMapLevel(id, GR_LOD_8, &level);
+    guTexSource(id);
+    guTexGetCurrentMipMap(GR_TMU0);
+    guTexGetMipMapInfo(id);
+    guTexMemQueryAvail(GR_TMU0);
+    guTexCombineFunction(GR_TMU0, GR_TEXTURECOMBINE_DECAL);
+    guTexCreateColorMipMap();
+    ConvertAndDownloadRle(GR_TMU0, 8192, GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565,
+                          GR_MIPMAPLEVELMASK_BOTH, (FxU8*)rle8, 2, 0, 0, 8, 2, 8, 8, tlut.data());
+    guColorCombineFunction(GR_COLORCOMBINE_DECAL_TEXTURE);
+    guAlphaSource(GR_ALPHASOURCE_CC_ALPHA);
+    grDrawPolygon(3, idx, list);
+    grDrawPolygonVertexList(4, list);
+    grDrawPlanarPolygon(3, idx, list);
+    grDrawPlanarPolygonVertexList(4, list);
+    guDrawTriangleWithClip(&b, &c, &d);
+    guDrawPolygonVertexListWithClip(4, list);
+    grAADrawLine(&b, &d);
+    grAADrawPoint(&a);
+    grAADrawPolygon(3, idx, list);
+    grAADrawPolygonVertexList(4, list);
+    grAADrawTriangle(&a, &c, &d, FXTRUE, FXFALSE, FXTRUE);
+    guAADrawTriangleWithClip(&d, &b, &a);
+
+    grLfbWriteColorFormat(GR_COLORFORMAT_ARGB);
+    grLfbWriteColorSwizzle(FXFALSE, FXFALSE);
+    grLfbConstantAlpha(255);
+    grLfbConstantDepth(7);
+    grLfbWriteRegion(GR_BUFFER_BACKBUFFER, 100, 100, GR_LFB_SRC_FMT_565, 16, 16, 64 * 2, pix.data());
+    std::vector<uint16_t> rle16(8 * 8 * 2);
+    guEncodeRLE16(rle16.data(), pix.data(), 8, 8);
+    grLfbWriteRegion(GR_BUFFER_BACKBUFFER, 200, 30, GR_LFB_SRC_FMT_RLE16, 8, 8, 0, rle16.data());
+    GrLfbInfo_t lfb;
+    lfb.size = sizeof(lfb);
+    grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE, &lfb);
+    grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
+    uint16_t corner[4];
+    grLfbReadRegion(GR_BUFFER_BACKBUFFER, 0, 0, 2, 2, 4, corner);
+    GrState state;
+    grGlideGetState(&state);
+    grGlideSetState(&state);
+    Gu3dfInfo file;
+    gu3dfGetInfo("no such file.3df", &file);
+    gu3dfLoad("no such file.3df", &file);
+    grBufferSwap(0);
+    hostGlideRecord(FXFALSE);
+
+    std::set<std::string> names;
+    auto nameAll = [&] {
+        for (int i = 0; i < hostGlideRecordCount(); ++i) {
+            const std::string text = hostGlideRecordText(i);
+            names.insert(text.substr(0, text.find('(')));
+        }
+    };
+    nameAll();
+    const int calls = hostGlideRecordCount();
+    const std::vector<unsigned char> stream = RecordedStream();
+    const std::vector<uint16_t> front = Read(0, 0, 320, 240, GR_BUFFER_FRONTBUFFER);
+    const std::vector<uint16_t> back = Read(0, 0, 320, 240);
+    grGlideGetState(&state);
+    const std::vector<unsigned char> after((unsigned char*)&state, (unsigned char*)&state + sizeof(state));
+
+    // the window's life, kept apart so that the picture above can be compared
+    hostGlideRecordClear();
+    hostGlideRecord(FXTRUE);
+    grSstWinClose();
+    grGlideShutdown();
+    grGlideInit();
+    grSstWinOpen(0, GR_RESOLUTION_320x240, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2, 1);
+    hostGlideRecord(FXFALSE);
+    ASSERT_EQ(hostGlideRecordCount(), 4);
+    nameAll();
+    const std::vector<unsigned char> life = RecordedStream();
+
+    std::set<std::string> every;
+    for (const char* decorated : kBindingOrder)
+        every.insert(std::string(decorated + 1, std::strchr(decorated, '@')));
+    EXPECT_EQ(names, every);
+    std::vector<unsigned char> all = stream;
+    all.insert(all.end(), life.begin(), life.end());
+    EXPECT_EQ(Fnv1a(all.data(), all.size()), 5165690349809972901ull) << all.size() << " bytes";
+
+    TearDown();
+    SetUp();
+    EXPECT_EQ(hostGlideReplay(stream.data(), stream.size()), calls);
+    EXPECT_EQ(Read(0, 0, 320, 240, GR_BUFFER_FRONTBUFFER), front);
+    EXPECT_EQ(Read(0, 0, 320, 240), back);
+    grGlideGetState(&state);
+    EXPECT_EQ(std::vector<unsigned char>((unsigned char*)&state, (unsigned char*)&state + sizeof(state)), after);
+    EXPECT_EQ(hostGlideReplay(life.data(), life.size()), 4);
+    EXPECT_EQ(grSstScreenWidth(), 320u);
 }

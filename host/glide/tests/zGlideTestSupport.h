@@ -11,7 +11,7 @@
 #pragma once
 
 #include "glide.h"
-#include "hostGlide.h"
+#include "zGlideHost.h"
 
 #include <gtest/gtest.h>
 

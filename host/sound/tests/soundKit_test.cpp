@@ -5,7 +5,7 @@
 #include "soundKit.h"
 
 #include "hostCpu.h"
-#include "hostWin32.h"
+#include "hWin32.h"
 
 #include <gtest/gtest.h>
 

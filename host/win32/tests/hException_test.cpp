@@ -3,8 +3,8 @@
 //  filter: order of the search, resuming at a frame, and work that runs once
 //  the signal handler has returned
 // ============================================================================
-#include "hostException.h"
-#include "hostWin32.h"
+#include "hException.h"
+#include "hWin32.h"
 
 #include <gtest/gtest.h>
 

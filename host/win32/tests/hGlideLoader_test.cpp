@@ -6,9 +6,9 @@
 //  whole export table goes through the loader in binding order, and a small
 //  binder shows that one missing name fails the bind.
 // ============================================================================
-#include "hostWin32.h"
+#include "hWin32.h"
 #include "windows.h"
-#include "hostGlide.h"
+#include "zGlideHost.h"
 
 #include <gtest/gtest.h>
 

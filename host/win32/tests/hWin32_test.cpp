@@ -3,7 +3,7 @@
 //  suspension, files, named mappings, queues across threads, hooks, the key
 //  table, headless boxes and dialogs, and faults reaching the filter
 // ============================================================================
-#include "hostWin32.h"
+#include "hWin32.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 //  ImageMagick) must show the pattern in the window titled "Skarbel PL.64b".
 //  The screenshot is kept as display-640x480x16.png in the working folder.
 // ============================================================================
-#include "hostWin32.h"
+#include "hWin32.h"
 #include "win.h"
 #include "winInput.h"
 #include "winVid.h"

@@ -9,9 +9,9 @@
 //  must show the quad's checker cells, fogged, on the cleared background.
 //  The screenshot is kept as glide-display.png in the working folder.
 // ============================================================================
-#include "hostWin32.h"
+#include "hWin32.h"
 #include "windows.h"
-#include "hostGlide.h"
+#include "zGlideHost.h"
 
 #include "hDisplayTestKit.h"
 

@@ -1,5 +1,5 @@
 // ============================================================================
-//  hostException.h - handler frames in front of the unhandled-exception filter
+//  hException.h - handler frames in front of the unhandled-exception filter
 //
 //  What the platform's structured exception handling gives a stretch of code:
 //  while a frame is pushed on a thread, a fault on that thread asks the

@@ -1,5 +1,5 @@
 // ============================================================================
-//  hostGlide.h - what our software 3D board offers beyond Glide 2.x
+//  zGlideHost.h - what our software 3D board offers beyond Glide 2.x
 //
 //  The loader's name table, the hooks that the host window layer and the log
 //  install, the board setting, the call recorder and its replay. All of it is

@@ -1,5 +1,5 @@
 // ============================================================================
-//  hostControls.h - what tests do to the stand-in's common controls that a
+//  hCommonControls.h - what tests do to the stand-in's common controls that a
 //  person would do with the mouse
 // ============================================================================
 #pragma once

@@ -1,5 +1,5 @@
 // ============================================================================
-//  hostWin32.h - controls of the Win32 stand-in that the platform lacks
+//  hWin32.h - controls of the Win32 stand-in that the platform lacks
 //
 //  The back end choice, the C run-time's start-up, the executable's dialog
 //  resources, and what tests need: injected keyboard and mouse input, answers

@@ -1,5 +1,5 @@
 // ============================================================================
-//  hostNet.h - controls of the WinSock stand-in that tests use
+//  hWinsock.h - controls of the WinSock stand-in that tests use
 // ============================================================================
 #pragma once
 

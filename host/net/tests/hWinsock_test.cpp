@@ -1,10 +1,10 @@
 // ============================================================================
-//  winsock_test.cpp - WinSock over BSD sockets: start-up, datagrams on the
+//  hWinsock_test.cpp - WinSock over BSD sockets: start-up, datagrams on the
 //  loopback address, the read notification WSAAsyncSelect posts, and the
 //  family this host lacks
 // ============================================================================
-#include "hostNet.h"
-#include "hostWin32.h"
+#include "hWinsock.h"
+#include "hWin32.h"
 #include "winsock.h"
 
 #include <gtest/gtest.h>
