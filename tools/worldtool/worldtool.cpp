@@ -106,7 +106,7 @@ bool BelowRoot(const fs::path& path, const fs::path& root, zTEXT& out)
     const fs::path rel = path.lexically_relative(root);
     if (rel.empty() || *rel.begin() == "..")
         return false;
-    out = ("\\" + rel.generic_string()).c_str();
+    out = rel == "." ? "\\" : ("\\" + rel.generic_string()).c_str();
     std::replace(out.begin(), out.end(), '/', '\\');
     return true;
 }
