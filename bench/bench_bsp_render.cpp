@@ -24,6 +24,7 @@
 #include "zRenderer.h"
 #include "tests/zBareRenderer.h"
 #include "zGlideHost.h"
+#include "zBenchCamera.h"
 #include "zBenchGlideTex.h"
 #include "zBenchLlvmpipe.h"
 #include "zRndGlide_Headless.h"
@@ -202,18 +203,7 @@ zTBenchVob benchCamVob;
 // A 640 x 480 camera on the bench's camera vob.
 void SetUpCamera(zCRenderCamera& cam)
 {
-    cam.vpWidth = 640;
-    cam.vpHeight = 480;
-    cam.vpWidthF = 640.0f;
-    cam.vpHeightF = 480.0f;
-    cam.vpRight = 639.0f;
-    cam.vpBottom = 479.0f;
-    cam.vpCenterX = 320.0f;
-    cam.vpCenterY = 240.0f;
-    cam.SetFOV(2.0f);
-    cam.SetFarClipZ(20000.0f);
-    cam.vobFarClipZ = 3000;
-    cam.SetVob(reinterpret_cast<zCVob*>(&benchCamVob));
+    zBenchCamera640(cam, reinterpret_cast<zCVob*>(&benchCamVob), 20000.0f);
 }
 
 // The camera at `eye`, looking a little downwards.

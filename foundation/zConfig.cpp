@@ -69,6 +69,13 @@ int zCConfig::ReleaseDirFiles()
     return 0;
 }
 
+void zCConfig::Clear()
+{
+    ReleaseDirFiles();
+    for (zTEXT& path : dirPaths)
+        path.clear();
+}
+
 // ----------------------------------------------------------------------------
 //  Init
 // ----------------------------------------------------------------------------
@@ -118,6 +125,35 @@ int zCConfig::Init(zTEXT newCommandLine)
     // The parser is emptied again: the game's scripts are compiled into it later.
     if (scriptReader.release)
         scriptReader.release();
+    return 0;
+}
+
+int zCConfig::InitDefault(const zTEXT& rootDir)
+{
+    ReleaseDirFiles();
+    zTEXT root = rootDir;
+    std::replace(root.begin(), root.end(), '/', '\\');
+    while (root.size() > 1 && root.back() == '\\')
+        root.pop_back();
+    root.ToUpper();
+    hpChDir(root);
+    zFILE::SetRootDir(root == "\\" ? zTEXT() : root);
+    for (int i = 0; i < zDIR_NUM_ENTRIES; ++i)
+        dirFiles[i] = MakeDirFile(zSTR_EMPTY);
+    const zTEXT rootPath = root == "\\" ? root : root + "\\";
+    dirFiles[zDIR_ROOT]->SetPath(rootPath);
+    dirPaths[zDIR_ROOT] = rootPath;
+    for (int i = 0; i < zNUM_DIR_KEYS; ++i) {
+        zTEXT path = "\\";
+        if (i == zDIR_SUBDIR_INTERN)
+            path = "_INTERN\\";
+        else if (i == zDIR_SUBDIR_BACKUP)
+            path = "_BACKUP\\";
+        else if (i >= zDIR_COMPILED_ANIMS)
+            path = "\\_COMPILED\\" + zDIR_KEY_NAMES[i].substr(13) + "\\";    // after "DIR_COMPILED_"
+        dirFiles[i]->SetPath(path);
+        dirPaths[i] = path;
+    }
     return 0;
 }
 

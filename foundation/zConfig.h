@@ -79,11 +79,18 @@ public:
     // Finds and reads config.d; see the file header. Returns 0. A missing
     // key is Fatal, so is a config.d found nowhere (through the compiler).
     int             Init(zTEXT commandLine);
+    // Without a config.d (tools working on a folder of their own): rootDir
+    // (system form, "\HOME\ME\LEVEL") becomes the root and the process's
+    // working directory; the sources all lie in the root itself, what the
+    // engine compiles goes below "_compiled\" as in the project's layout.
+    // Nothing is searched or compiled; the command line is left alone. 0.
+    int             InitDefault(const zTEXT& rootDir);
 
     int             ChangeDir(int entry);                       // the entry's directory becomes current; Fault and
                                                                 // nothing changed without a file object; 0
     const zTEXT&    GetDirPath(int entry) const;                // the configured path, upper case ("" out of range)
     int             ReleaseDirFiles();                          // deletes the file objects; the paths stay; 0
+    void            Clear();                                    // as constructed: no file objects, every path empty
 
     // Command line.
     int             HasParam(const zTEXT& name) const;          // 1 when "-NAME" occurs anywhere

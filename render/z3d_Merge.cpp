@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -352,6 +353,7 @@ void zCMesh::ComputeVertexNormals(int mode, const zCBspTree* bsp)
 {
     const zCBspTreeNodeBase* root = bsp && (mode == 0 || mode == 1) ? bsp->GetRoot() : nullptr;
     std::vector<zCPolygon*> near;
+    std::unordered_set<const zCPolygon*> nearSeen;
     for (int pi = 0; pi < numPoly; ++pi) {
         zCPolygon* b = polyList[pi];
         const zVEC3& own = b->polyPlane.normal;
@@ -378,9 +380,13 @@ void zCMesh::ComputeVertexNormals(int mode, const zCBspTree* bsp)
             zCPolygon** found = nullptr;
             int numFound = 0;
             root->GatherPolysInBox(box, found, numFound);
-            near.assign(found, found + numFound);
-            std::sort(near.begin(), near.end());
-            near.erase(std::unique(near.begin(), near.end()), near.end());
+            // Each once, in the tree's order (never by address: the sums
+            // below must come out the same in every run).
+            near.clear();
+            nearSeen.clear();
+            for (int i = 0; i < numFound; ++i)
+                if (nearSeen.insert(found[i]).second)
+                    near.push_back(found[i]);
             cand = near.data();
             numCand = int(near.size());
         }

@@ -31,6 +31,7 @@
 #include "zRenderer.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -50,13 +51,15 @@ const int     kMaxTreeDepth = 4096;                             // deeper trees 
 //  Writing
 // ----------------------------------------------------------------------------
 
-// Position of a polygon in the mesh's (address-sorted) polygon array; -1 when absent.
-int32_t MeshIndexOf(const zCMesh* mesh, const zCPolygon* poly)
+// The mesh's polygons by position, made when a save starts. The mesh keeps
+// its own order (never one by address), so the same tree saves the same bytes.
+std::unordered_map<const zCPolygon*, int32_t> s_meshIndex;
+
+// Position of a polygon in the mesh's polygon array; -1 when absent.
+int32_t MeshIndexOf(const zCMesh*, const zCPolygon* poly)
 {
-    zCPolygon** begin = mesh->polyList;
-    zCPolygon** end = mesh->polyList + mesh->numPoly;
-    zCPolygon** at = std::lower_bound(begin, end, poly, std::less<const zCPolygon*>());
-    return (at != end && *at == poly) ? int32_t(at - begin) : -1;
+    const auto at = s_meshIndex.find(poly);
+    return at != s_meshIndex.end() ? at->second : -1;
 }
 
 void WriteBox(zCFileBin& file, const zAABB3D& box)
@@ -485,7 +488,9 @@ bool zCBspTree::SaveBIN(zCFileBin& file)
     file.BinWriteDWord(GetBinVersion());
     file.BinWriteDWord(0);
 
-    std::sort(mesh->polyList, mesh->polyList + mesh->numPoly, std::less<const zCPolygon*>());
+    s_meshIndex.clear();
+    for (int i = 0; i < mesh->numPoly; ++i)
+        s_meshIndex.emplace(mesh->polyList[i], i);
     if (!zCMesh::SaveMSH(file, mesh)) {
         zLOG::Report(zERR_WARN, 1000, "D: zBSP(zCBspTree::SaveBIN): the level mesh could not be written");
         return false;

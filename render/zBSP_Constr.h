@@ -19,6 +19,7 @@
 #include "zTree.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 class zCBspSector;
@@ -37,6 +38,14 @@ struct zTBspConstrPolyEntry {
 
 // How a polygon lies against a cell's split plane (ClassifyPolyInCell).
 enum { zBSP_CELL_FRONT = 0, zBSP_CELL_BACK = 1, zBSP_CELL_BOTH = 2 };
+
+// The polygons a LOD node gathers from its subtree, in the order they are
+// found (the tree's own order, never by address: the same tree always gives
+// the same LOD).
+struct zTLodPolySet {
+    std::vector<zCPolygon*>                 list;
+    std::unordered_set<const zCPolygon*>    has;
+};
 
 class zCBspConstrNode {
 public:
@@ -87,7 +96,7 @@ public:
 
     // Level of detail (zBSP_LOD.cpp)
     void                    GenerateLOD(zCMesh* mesh);          // on the root: bottom-up over the tree
-    void                    CollectLODPolys(zCBspConstrNode* lodNode, zCArraySort<zCPolygon*>& polys);
+    void                    CollectLODPolys(zCBspConstrNode* lodNode, zTLodPolySet& polys);
 
     // Box query (zBSP_Sectors.cpp): the entries of every leaf the box reaches,
     // into zCBspTreeNodeBase::s_polyBuffer; 1 when any.

@@ -7,11 +7,15 @@
 //  by collapsing edges, shortest first. Vertices on the border of the set
 //  never move, so a patch keeps its outline. Changed polygons are new copies
 //  (flag 0x10) in the construction mesh; the originals stay for the leafs.
+//  A moved corner takes the mapping its new vertex has in a neighbouring
+//  polygon of the same material. Nothing here is ordered by address: the
+//  same tree gives the same LOD in every run.
 // ============================================================================
 #include "zBSP_Constr.h"
 
 #include "z3d.h"
 #include "zError.h"
+#include "zMaterial.h"
 #include "zPolygon.h"
 
 #include <algorithm>
@@ -70,6 +74,37 @@ bool zSharesPoly(const zTLodEdge& e, const std::unordered_set<const zCPolygon*>&
         return true;
     for (const zCPolygon* p : e.list1) if (polys.count(p)) return true;
     for (const zCPolygon* p : e.list2) if (polys.count(p)) return true;
+    return false;
+}
+
+// The mapping the kept corner F has in a polygon of S's material: one that
+// borders S (shares another corner with it) first, else any around F; the
+// originals are read, which the collapses never change. False when no
+// polygon of the material has F.
+bool zMappingAt(const zCPolygon* s, const zCMeshVertex* f, const std::vector<zCPolygon*>& originals,
+                float& u, float& v)
+{
+    const zCPolygon* any = nullptr;
+    for (const zCPolygon* n : originals) {
+        if (n == s || n->material != s->material || !n->HasVertex(f))
+            continue;
+        bool borders = false;
+        for (int i = 0; i < s->polyNumVert && !borders; i++)
+            borders = s->vertex[i] != f && n->HasVertex(s->vertex[i]);
+        if (borders || !any) {
+            any = n;
+            if (borders)
+                break;
+        }
+    }
+    if (!any)
+        return false;
+    for (int i = 0; i < any->polyNumVert; i++)
+        if (any->vertex[i] == f) {
+            u = any->feature[i]->texu;
+            v = any->feature[i]->texv;
+            return true;
+        }
     return false;
 }
 
@@ -149,10 +184,16 @@ void zCMesh::SimplifyPolys(const zCArray<zCPolygon*>& in, zCArray<zCPolygon*>& o
                 }
                 if (s->HasVertex(kept))
                     continue;
+                // The moved corner maps as F does around it, so the patch
+                // keeps the look of the one it replaces.
                 for (int i = 0; i < s->polyNumVert; i++)
-                    if (s->vertex[i] == removed)
+                    if (s->vertex[i] == removed) {
                         s->vertex[i] = kept;
+                        zMappingAt(s, kept, set, s->feature[i]->texu, s->feature[i]->texv);
+                    }
                 s->CalcNormal();
+                if (s->material && s->material->texture)
+                    s->TexCorrectUV();
             }
             zLOG::minLevel = savedMin;
             for (size_t i = 0; i < edges.size();) {
@@ -177,7 +218,7 @@ void zCMesh::SimplifyPolys(const zCArray<zCPolygon*>& in, zCArray<zCPolygon*>& o
 // ============================================================================
 //  The tree pass
 // ============================================================================
-void zCBspConstrNode::CollectLODPolys(zCBspConstrNode* lodNode, zCArraySort<zCPolygon*>& polys)
+void zCBspConstrNode::CollectLODPolys(zCBspConstrNode* lodNode, zTLodPolySet& polys)
 {
     std::vector<zCBspConstrNode*> stack{this};
     while (!stack.empty()) {
@@ -190,12 +231,12 @@ void zCBspConstrNode::CollectLODPolys(zCBspConstrNode* lodNode, zCArraySort<zCPo
         }
         for (const zTBspConstrPolyEntry* e = node->polyList; e; e = e->next) {
             zCPolygon* poly = e->poly;
-            if (!poly || (poly->flags & (8 | 0x40)) || lodNode->HasPoly(poly) || polys.Search(poly) >= 0)
+            if (!poly || (poly->flags & (8 | 0x40)) || lodNode->HasPoly(poly) || polys.has.count(poly))
                 continue;
             if (!lodNode->IsPolyInCell(poly))
                 lodNode->AddPoly(poly);
-            else
-                polys.InsertSort(poly);
+            else if (polys.has.insert(poly).second)
+                polys.list.push_back(poly);
         }
     }
 }
@@ -217,9 +258,12 @@ void zCBspConstrNode::GenerateLOD(zCMesh* mesh)
         count++;
         if (count % 4 == 0)
             zLOG::Info(zTEXT("D: BSP: ... building LOD ... (depth: ") + zTEXT(depth) + ", num: " + zTEXT(count) + ")");
-        zCArraySort<zCPolygon*> a;
-        node->front->CollectLODPolys(node, a);
-        node->back->CollectLODPolys(node, a);
+        zTLodPolySet found;
+        node->front->CollectLODPolys(node, found);
+        node->back->CollectLODPolys(node, found);
+        zCArray<zCPolygon*> a;
+        for (zCPolygon* poly : found.list)
+            a.Append(poly);
         if (a.GetNumInArray() == 0) {
             node->DeletePolyList();
             continue;

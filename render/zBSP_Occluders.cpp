@@ -58,8 +58,7 @@ void zCBspConstrTree::MarkGhostOccluders()
             continue;
         poly->flags = uint8_t((poly->flags & ~3) | 1 | 4 | 0x40);
         count++;
-        if (poly->material->texture)
-            poly->material->SetTexture(nullptr);
+        poly->material->SetTexture(nullptr);                    // the name goes too
     }
     zLOG::Info(zTEXT("D: BSP: Num GhostOccluder: ") + zTEXT(count));
 }

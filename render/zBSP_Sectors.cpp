@@ -287,8 +287,7 @@ void zCBspConstrTree::CreateBspSectors()
                     mat = new zCMaterial;
                     mat->name = name;
                     if (poly->material) {
-                        if (poly->material->texture)
-                            mat->SetTexture(static_cast<zCTexture*>(poly->material->texture->AddRef()));
+                        mat->CopyTextureFrom(*poly->material);
                         mat->color = poly->material->color;
                     }
                     mat->bspSectorFront = mat->bspSectorBack = sector;

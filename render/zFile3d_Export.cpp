@@ -208,7 +208,7 @@ void zC3dsExport::WriteMaterial(zC3dsWriter& w, const zCMaterial* mat) const
     w.Percent(0xA041, 50);
     w.Percent(0xA050, 0);
     w.ChunkU16(0xA100, 2);
-    if (mat->texture) {
+    if (!mat->GetTextureName().empty()) {                     // also when no texture object could be made
         w.Begin(0xA200);
         w.ChunkU16(0x0030, 100);
         w.Begin(0xA300);

@@ -72,6 +72,7 @@ int zCMaterial::Release()
 
 void zCMaterial::SetTexture(zCTexture* tex)
 {
+    keptTexName = tex ? tex->name : zTEXT();
     if (tex == texture)
         return;
     texture = tex;
@@ -96,11 +97,23 @@ void zCMaterial::SetTextureByName(zTEXT& texName)
         texture = nullptr;
     }
     SetTexture(texName.empty() ? nullptr : zCTexture::Load(texName));
+    // Without a renderer nothing can be loaded: the name stays all the same,
+    // in the form a loaded texture would carry.
+    if (!texture && !texName.empty())
+        keptTexName = zCTexture::GetKeyName(texName);
 }
 
 zTEXT zCMaterial::GetTextureName() const
 {
-    return texture ? texture->name : zTEXT();
+    return texture ? texture->name : keptTexName;
+}
+
+void zCMaterial::CopyTextureFrom(const zCMaterial& other)
+{
+    if (other.texture)
+        SetTexture(static_cast<zCTexture*>(other.texture->AddRef()));
+    else
+        keptTexName = other.keptTexName;
 }
 
 // Every polygon of the material moves by the frame's share of the direction

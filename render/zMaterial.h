@@ -50,9 +50,12 @@ public:
     int             GetRefCtr() const override { return refCtr; }
 
     // Texture
-    void            SetTexture(zCTexture* tex);                 // takes over the caller's reference; texScale and RGB from it
-    void            SetTextureByName(zTEXT& texName);           // upper-cases the caller's text; "" drops the texture
-    zTEXT           GetTextureName() const;                     // "" without a texture
+    void            SetTexture(zCTexture* tex);                 // takes over the caller's reference; texScale and RGB from it;
+                                                                // the texture's name is kept (null: none)
+    void            SetTextureByName(zTEXT& texName);           // upper-cases the caller's text; "" drops the texture; the
+                                                                // name is kept also when no texture could be made
+    zTEXT           GetTextureName() const;                     // the kept name: "" only when none was given
+    void            CopyTextureFrom(const zCMaterial& other);   // the other's texture (a reference added) and name
     void            SetTexAniMapDir(const zVEC2& dir) { texAniMapDir = dir; }
     void            ApplyTexAniMapping(zCPolygon* poly);        // scrolls the corners, once per polygon and frame
 
@@ -94,6 +97,9 @@ public:
 
 private:
     int             refCtr = 1;
+    // The texture's name as given, also while no texture object could be made
+    // (no renderer: the tools): saving the material keeps it.
+    zTEXT           keptTexName;
     // Texture scrolling: the polygons already moved in frame texAniMapFrame.
     int             texAniMapFrame = -1;
     std::unordered_set<const zCPolygon*> texAniMapDone;

@@ -107,6 +107,12 @@ void zCRnd_Glide::DrawLightmapPass(zCPolygon** polys, int count)
 {
     if (zrndGlide.polyDrawMode != 0 || !polys)
         return;
+    // The base pass has fogged these surfaces already. The lightmap is
+    // multiplied onto them, so it fades towards white instead: where the fog
+    // is full it leaves the fog colour as it is, instead of fogging twice.
+    const bool fogged = fogOn && count > 0;
+    if (fogged)
+        zglide.grFogColorValue(0xFFFFFF00);                    // white (RGBA)
     for (int p = 0; p < count; ++p) {
         zCPolygon* poly = polys[p];
         zCTex_RndGlide* lm = poly ? dynamic_cast<zCTex_RndGlide*>(poly->lightmap) : nullptr;
@@ -139,4 +145,6 @@ void zCRnd_Glide::DrawLightmapPass(zCPolygon** polys, int count)
             zglide.grDrawPolygonVertexList(n, zrndGlideVerts);
         zCTex_RndGlide::SetCurrent(lm);
     }
+    if (fogged)
+        SetFogColor(fogColor);
 }

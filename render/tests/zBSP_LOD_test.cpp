@@ -4,6 +4,7 @@
 #include "zBSP_Constr.h"
 
 #include "z3d.h"
+#include "zMaterial.h"
 #include "zPolygon.h"
 #include "zTestSupport.h"
 
@@ -75,6 +76,36 @@ TEST_F(zCBspLodTest, ANodeAboveTwoLeafsGetsReducedPolygonsAndKeepsItsBorder)
         }
     }
     EXPECT_EQ(tree.front->numPolys + tree.back->numPolys, int(polys.size()));   // the leafs keep theirs
+}
+
+// Terrain mapped by position (u = x / 1000, v = z / 1000): a simplified
+// patch must map like the patch it replaces, so every corner of every LOD
+// polygon keeps the mapping of the vertex it now stands on.
+TEST_F(zCBspLodTest, MovedCornersTakeTheMappingOfTheirNewVertex)
+{
+    Root();
+    zCMaterial* grass = new zCMaterial;
+    const std::vector<zCPolygon*> polys = Grid(8, tree.GetFront(), tree.GetBack());
+    for (zCPolygon* p : polys) {
+        p->SetMaterial(grass);
+        for (int i = 0; i < p->polyNumVert; i++) {
+            p->feature[i]->texu = p->vertex[i]->position.x / 1000.0f;
+            p->feature[i]->texv = p->vertex[i]->position.z / 1000.0f;
+        }
+    }
+    grass->Release();
+    tree.GenerateLOD(tree.mesh);
+    ASSERT_EQ(tree.lodDepth, 1);
+    int moved = 0;
+    for (const zTBspConstrPolyEntry* e = tree.polyList; e; e = e->next) {
+        moved += (e->poly->flags & 0x10) != 0;
+        for (int i = 0; i < e->poly->polyNumVert; i++) {
+            const zVEC3& at = e->poly->vertex[i]->position;
+            EXPECT_FLOAT_EQ(e->poly->feature[i]->texu, at.x / 1000.0f) << at.x << " " << at.z;
+            EXPECT_FLOAT_EQ(e->poly->feature[i]->texv, at.z / 1000.0f) << at.x << " " << at.z;
+        }
+    }
+    EXPECT_GT(moved, 0);
 }
 
 TEST_F(zCBspLodTest, ABigNodeOverAnInnerChildGetsNoLodButItsChildDoes)

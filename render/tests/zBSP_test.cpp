@@ -140,6 +140,7 @@ TEST_F(zCBspTest, IndoorTreeWritesTheGoldenBspChunksAndReadsBackDepthFirst)
 {
     zCBspTree tree;
     MakeIndoorTree(tree);
+    const std::vector<zCPolygon*> order(tree.mesh->polyList, tree.mesh->polyList + tree.mesh->numPoly);
     Save(tree);
     EXPECT_EQ(zCBspTree::s_currentTree, &tree);
 
@@ -150,9 +151,10 @@ TEST_F(zCBspTest, IndoorTreeWritesTheGoldenBspChunksAndReadsBackDepthFirst)
     EXPECT_EQ(version, 327680u);
     EXPECT_EQ(length, bytes.size() - 8);
 
-    // Saving sorted the mesh by address; every reference is a position in it.
+    // Saving keeps the mesh's own order (never one by address, so the same
+    // tree saves the same bytes); every reference is a position in it.
     const zCMesh* mesh = tree.mesh;
-    EXPECT_TRUE(std::is_sorted(mesh->polyList, mesh->polyList + mesh->numPoly, std::less<const zCPolygon*>()));
+    EXPECT_EQ(std::vector<zCPolygon*>(mesh->polyList, mesh->polyList + mesh->numPoly), order);
 
     const std::vector<zTChunk> chunks = Chunks(bytes);
     std::vector<uint16_t> ids;

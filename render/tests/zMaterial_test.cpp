@@ -183,6 +183,37 @@ TEST_P(zCMaterialArchive, EntriesRoundTripAndTheAlphaPicksTheBlendFunction)
     opaque->Release();
 }
 
+// Tools run without a renderer: no texture object can be made, and the
+// material still names its texture, saved and read back.
+TEST_P(zCMaterialArchive, WithoutARendererTheTextureNameIsKept)
+{
+    zCRenderer* const board = zrenderer;
+    zrenderer = nullptr;
+    zCMaterial* from = new zCMaterial;
+    zTEXT given = "textures\\grass.bmp";
+    from->SetTextureByName(given);
+    EXPECT_EQ(from->texture, nullptr);
+    EXPECT_EQ(from->GetTextureName(), zTEXT("GRASS.TGA"));      // the form a loaded texture carries
+
+    zCMaterial* to = new zCMaterial;
+    RoundTrip(*from, *to);
+    EXPECT_EQ(to->texture, nullptr);
+    EXPECT_EQ(to->GetTextureName(), zTEXT("GRASS.TGA"));
+    zCMaterial* copy = new zCMaterial;
+    copy->CopyTextureFrom(*to);
+    EXPECT_EQ(copy->GetTextureName(), zTEXT("GRASS.TGA"));
+
+    to->SetTexture(nullptr);                                    // dropped on purpose: the name goes too
+    EXPECT_EQ(to->GetTextureName(), zTEXT());
+    zTEXT none;
+    from->SetTextureByName(none);
+    EXPECT_EQ(from->GetTextureName(), zTEXT());
+    from->Release();
+    to->Release();
+    copy->Release();
+    zrenderer = board;
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, zCMaterialArchive,
                          ::testing::Values(zARC_MODE_BINARY, zARC_MODE_ASCII, zARC_MODE_ASCII_PROPS));
 

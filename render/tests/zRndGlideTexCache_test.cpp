@@ -9,6 +9,7 @@
 #include "zRndGlide_Tex.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 
@@ -450,6 +451,70 @@ TEST_F(zGlideTexCache, DrawShrinksToFitAndEnlargesOnlyWhenAllowed)
     }
 }
 
+// The base pass fogs a lightmapped surface; the lightmap multiplied onto it
+// must not fog it again: far away the surface is the fog colour, near by
+// the lightmap darkens it as ever.
+TEST_F(zGlideTexCache, FoggedLightmappedSurfacesAreFoggedOnce)
+{
+    zCRnd_Glide* r = Up();
+    zTRGBA fog{120, 140, 160, 255};
+    r->SetFog(1);
+    r->SetFogRange(100.0f, 400.0f, 0);
+    r->SetFogColor(fog);
+    r->BeginFrame();
+    r->Vid_Clear(fog);                                          // what a fully fogged base pass leaves
+    std::vector<float> rgb(16 * 16 * 3, 96.0f);                 // a dark lightmap
+    zCTex_RndGlide* lm = Make(16, 16);
+    lm->SetByArray(rgb.data(), 16, 16, 2);
+    lm->lmAxisS = zVEC3(0.01f, 0, 0);
+    lm->lmAxisT = zVEC3(0, 0.01f, 0);
+
+    // A near square on the left, a square beyond the fog's end on the right.
+    zCMeshVertex verts[2][4];
+    zCMeshFeature feats[2][4];
+    zCMeshVertex* vp[2][4];
+    zCMeshFeature* fp[2][4];
+    zCPolygon polys[2];
+    zCPolygon* list[2] = {&polys[0], &polys[1]};
+    const float xy[4][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    for (int p = 0; p < 2; ++p) {
+        for (int i = 0; i < 4; ++i) {
+            verts[p][i].position = zVEC3(xy[i][0], xy[i][1], 0);
+            verts[p][i].vertScrX = 100.0f + 300.0f * float(p) + xy[i][0];
+            verts[p][i].vertScrY = 100.0f + xy[i][1];
+            verts[p][i].vertCamSpaceZInv = p == 0 ? 1.0f / 50.0f : 1.0f / 5000.0f;
+            feats[p][i].lightDyn = zTRGBA{0, 0, 0, 255};
+            vp[p][i] = &verts[p][i];
+            fp[p][i] = &feats[p][i];
+        }
+        polys[p].numClipVert = 4;
+        polys[p].clipVert = vp[p];
+        polys[p].clipFeat = fp[p];
+        polys[p].lightmap = lm->AddRef();
+    }
+    r->SetRenderMode(3);
+    r->DrawLightmapPass(list, 2);
+    r->SetRenderMode(4);
+    zglide.grSstIdle();
+    std::vector<uint16_t> frame(640 * 480);
+    ASSERT_TRUE(zglide.grLfbReadRegion(GR_BUFFER_BACKBUFFER, 0, 0, 640, 480, 640 * 2, frame.data()));
+    auto rgbAt = [&](int x, int y) {
+        const uint16_t c = frame[size_t(y) * 640 + size_t(x)];
+        return std::array<int, 3>{ (c >> 11) * 255 / 31, ((c >> 5) & 63) * 255 / 63, (c & 31) * 255 / 31 };
+    };
+    const std::array<int, 3> far = rgbAt(450, 150), nearBy = rgbAt(150, 150);
+    const int want[3] = {fog.r, fog.g, fog.b};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(far[size_t(c)], want[c], 16) << "channel " << c;   // two steps of five bits
+        EXPECT_LT(nearBy[size_t(c)], want[c] * 6 / 10) << "channel " << c;
+    }
+    for (zCPolygon& p : polys) {
+        p.clipVert = nullptr;
+        p.clipFeat = nullptr;
+        p.numClipVert = 0;
+    }
+}
+
 TEST_F(zGlideTexCache, LightmapPassDrawsLitPolygonsInMaterialModeOnly)
 {
     zCRnd_Glide* r = Up();
@@ -482,8 +547,8 @@ TEST_F(zGlideTexCache, LightmapPassDrawsLitPolygonsInMaterialModeOnly)
     zCTex_RndGlide::SetCurrent(nullptr);
     zrndGlide.colorCombine = 3;
     Lines calls = Names(Calls([&] { r->DrawLightmapPass(list, 2); }));
-    EXPECT_EQ(calls, (Lines{"grColorCombine", "grTexCombine", "grTexCalcMemRequired", "grTexDownloadMipMap", "grTexSource",
-                            "grDrawPolygonVertexList"}));
+    EXPECT_EQ(calls, (Lines{"grFogColorValue", "grColorCombine", "grTexCombine", "grTexCalcMemRequired",
+                            "grTexDownloadMipMap", "grTexSource", "grDrawPolygonVertexList", "grFogColorValue"}));
     EXPECT_EQ(zCTex_RndGlide::GetCurrent(), lm);
     EXPECT_EQ(zrndGlide.colorCombine, 4);
     EXPECT_FLOAT_EQ(zrndGlideVerts[1].tmuvtx[0].sow, 110 * 0.01f * 256.0f * 0.5f);

@@ -2,16 +2,30 @@
 //  worldtool.cpp - the world tool: long world jobs from the command line
 //
 //      worldtool compile IN.TVX OUT.TVX [--outdoor] [--quick] [--lightmaps]
-//                        [--optimize F] [--ascii]
+//                        [--optimize F] [--ascii] [--date YYYY-MM-DD]
 //
 //  compile reads a world archive that holds level components (an uncompiled
 //  world; their meshes are read from their 3DS sources), compiles it into a
 //  BSP (indoor by default; --quick leaves out merging, sectors and LOD),
 //  computes its static light (vertex light; --lightmaps first generates
 //  lightmaps) and saves the compiled world. Both paths are taken relative to
-//  the working directory, which also holds the meshes. Every stage prints a
-//  "worldtool:" line; the engine's own progress lines go to the console.
-//  Exit codes: 0 done, 1 the world could not be read or saved, 2 usage.
+//  the working directory; the meshes lie beside the world file. A mesh that
+//  is missing or damaged is reported and left out.
+//
+//  Directories: a level inside the project's data (a config.d in its folder
+//  or above) is compiled with that configuration; anywhere else the level's
+//  folder is the root of a default layout (said once). Materials keep their
+//  texture names without a renderer; with --lightmaps the board is started
+//  after the compile and each named texture is loaded (converted textures go
+//  to the compiled-texture directory); a texture found nowhere is reported
+//  and keeps its name.
+//
+//  The same input compiles to the same bytes; only the date a world file
+//  records differs, unless --date fixes it (midnight of that day).
+//
+//  Every stage prints a "worldtool:" line; the engine's own progress lines
+//  go to the console. Exit codes: 0 done, 1 the world could not be read or
+//  saved, 2 usage.
 // ============================================================================
 #include "win.h"
 #include "z3d.h"
@@ -26,14 +40,24 @@
 #include "zWorld.h"
 #include "zWorldClasses.h"
 
+#include "zConfig.h"
+#include "zConfigScript.h"
+#include "zMaterial.h"
+#include "zResourceFile.h"
+#include "zTime.h"
+
 #include "hostPath.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+
+#include <strings.h>
 
 const WinApplicationInfo WinAppInfo = {
     "Skarbel World Tool", "1.0", "", 1024, "Ostrel Vantis", "Skarbel World Tool", "1.0", 0,
@@ -65,16 +89,75 @@ void Stage(const std::string& text)
 int Usage()
 {
     std::fprintf(stderr, "usage: worldtool compile IN.TVX OUT.TVX [--outdoor] [--quick] [--lightmaps] "
-                         "[--optimize F] [--ascii]\n");
+                         "[--optimize F] [--ascii] [--date YYYY-MM-DD]\n");
     return 2;
 }
+
+namespace fs = std::filesystem;
+
+// The level's folder as the file layer names it from the root ("\\WORLDS\\"),
+// where the meshes are read.
+zTEXT s_levelDir;
+
+// A path below the root in the file layer's form ("\\WORLDS\\A.TVX"); false
+// when it lies outside.
+bool BelowRoot(const fs::path& path, const fs::path& root, zTEXT& out)
+{
+    const fs::path rel = path.lexically_relative(root);
+    if (rel.empty() || *rel.begin() == "..")
+        return false;
+    out = rel == "." ? "\\" : ("\\" + rel.generic_string()).c_str();
+    std::replace(out.begin(), out.end(), '/', '\\');
+    return true;
+}
+
+// A 3DS file whose outer chunk is not a whole main chunk is damaged.
+bool Whole3ds(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    unsigned char head[6] = {};
+    if (!in.read(reinterpret_cast<char*>(head), 6))
+        return false;
+    const uint32_t length = uint32_t(head[2]) | uint32_t(head[3]) << 8 | uint32_t(head[4]) << 16 | uint32_t(head[5]) << 24;
+    std::error_code ec;
+    return head[0] == 0x4D && head[1] == 0x4D && length == fs::file_size(file, ec) && !ec;
+}
+
+struct zTMeshFailed {};
+[[noreturn]] void ThrowMeshFailed() { throw zTMeshFailed(); }
 
 // The level meshes come from their 3DS sources beside the world file, as
 // the editor reads them: no mesh cache, no merging before the compile.
 zCVisual* LoadMesh(const zTEXT& name)
 {
+    const zTEXT fileName = zResourceWithoutDir(name);
+    const zTEXT full = s_levelDir + fileName;
+    const zTEXT system = zFILE::GetRootDir() + full;
+    if (!hpExists(system)) {
+        Stage("warning: mesh " + std::string(fileName.c_str()) + " not found beside the level: left out");
+        return nullptr;
+    }
+    if (!Whole3ds(hpResolve(system))) {
+        Stage("warning: mesh " + std::string(fileName.c_str()) + " is damaged: left out");
+        return nullptr;
+    }
     zCMesh* mesh = new zCMesh;
-    zCFile3DS::Load3DS(name, mesh);
+    const zLOG::zTExitCallback exit = zLOG::exitCallback;
+    zLOG::exitCallback = &ThrowMeshFailed;
+    try {
+        zCFile3DS::Load3DS(full, mesh);
+    } catch (const zTMeshFailed&) {
+        zLOG::exitCallback = exit;
+        Stage("warning: mesh " + std::string(fileName.c_str()) + " could not be read: left out");
+        mesh->Release();
+        return nullptr;
+    }
+    zLOG::exitCallback = exit;
+    if (mesh->numPoly == 0) {
+        Stage("warning: mesh " + std::string(fileName.c_str()) + " holds no polygons: left out");
+        mesh->Release();
+        return nullptr;
+    }
     mesh->SetMeshName(name);
     return mesh;
 }
@@ -105,7 +188,9 @@ int CountLevelCompos(const zCVobTreeNode* node)
 }
 
 // The loaded world compiled, lit and saved; 1 when it could not be saved.
-int CompileLoaded(zCWorld& world, const zTCompileOptions& opt)
+void LoadTextures();
+
+int CompileLoaded(zCWorld& world, const zTCompileOptions& opt, const zTEXT& out)
 {
     const int compos = CountLevelCompos(&world.GetGlobalVobTree());
     Stage("level components: " + std::to_string(compos));
@@ -119,18 +204,123 @@ int CompileLoaded(zCWorld& world, const zTCompileOptions& opt)
     if (leaks.GetNumInArray() > 0)
         Stage("leaks: " + std::to_string(leaks.GetNumInArray()) + " polygons open onto the outside");
 
+    // Lightmaps are textures: they need a renderer, here the software board.
+    // Started only now, so that every material is read the same way.
+    if (opt.lightmaps) {
+        Stage("renderer: the software board, headless, for the lightmap textures");
+        if (zRndHeadless_Up(nullptr)) {
+            zrenderer->Vid_SetMode(640, 480, 16);
+            LoadTextures();
+        }
+    }
     Stage(std::string("static light: vertex light") + (opt.lightmaps ? " and lightmaps" : ""));
     const int settings[1] = { opt.lightmaps };
     world.ComputeStaticLighting(settings);
     Stage("lit: " + Counts(world) + ", shadow rays " + std::to_string(zCWorld::s_numShadowRays));
 
     Stage("saving " + opt.out);
-    if (!world.SaveWorldArchive(opt.out.c_str(), zWLD_SAVE_EDITOR_COMPILED, opt.binary, 0)) {
+    if (!world.SaveWorldArchive(out.c_str(), zWLD_SAVE_EDITOR_COMPILED, opt.binary, 0)) {
         std::fprintf(stderr, "worldtool: could not save %s\n", opt.out.c_str());
         return 1;
     }
     Stage("done");
     return 0;
+}
+
+// The folder holding config.d, from `dir` upward; empty when none does.
+fs::path FindConfigAbove(fs::path dir)
+{
+    for (;;) {
+        std::error_code ec;
+        if (fs::is_regular_file(dir / "config.d", ec))
+            return dir;
+        if (dir == dir.root_path() || dir.parent_path() == dir)
+            return {};
+        dir = dir.parent_path();
+    }
+}
+
+// The directory configuration: the project's when the level lies inside it,
+// else the default layout rooted at the level's folder. The world paths are
+// turned into the file layer's, below the root; false when one lies outside.
+bool SetUpDirectories(const zTCompileOptions& opt, zTEXT& in, zTEXT& out)
+{
+    const fs::path inPath = fs::absolute(opt.in).lexically_normal();
+    const fs::path outPath = fs::absolute(opt.out).lexically_normal();
+    const fs::path levelDir = inPath.parent_path();
+    fs::path root = FindConfigAbove(levelDir);
+    if (!root.empty()) {
+        hpChDir(levelDir.string());                             // the search starts here
+        zInstallConfigScript();
+        zconfig.Init(zTEXT());
+        Stage("directories: " + (root / "config.d").string());
+    } else {
+        root = levelDir;
+        zconfig.InitDefault(root.string().c_str());
+        Stage("directories: no config.d in " + levelDir.string() +
+              " or above: the level's folder is the root, compiled files go to its _compiled folder");
+    }
+    if (!BelowRoot(inPath, root, in) || !BelowRoot(outPath, root, out)) {
+        std::fprintf(stderr, "worldtool: %s and %s must lie in %s\n", opt.in.c_str(), opt.out.c_str(),
+                     root.string().c_str());
+        return false;
+    }
+    BelowRoot(levelDir / "", root, s_levelDir);
+    if (s_levelDir.empty() || s_levelDir.back() != '\\')
+        s_levelDir += "\\";
+    return true;
+}
+
+// The directory of a configuration entry made where missing (new folders
+// in lower case, existing ones in their own spelling).
+void MakeEntryDir(int entry)
+{
+    fs::path at = hpResolve(zFILE::GetRootDir().empty() ? zTEXT("\\") : zFILE::GetRootDir());
+    zTEXT rest = zconfig.GetDirPath(entry);
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    for (const fs::path& part : fs::path(rest.c_str()).relative_path()) {
+        std::string name = part.string(), found;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(at, ec))
+            if (strcasecmp(e.path().filename().c_str(), name.c_str()) == 0)
+                found = e.path().filename().string();
+        if (found.empty()) {
+            std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+            fs::create_directory(at / name, ec);
+            found = name;
+        }
+        at /= found;
+    }
+}
+
+// With the board up: every material's named texture is loaded (converted
+// where the engine's texture cache keeps them); one found nowhere is
+// reported and keeps its name.
+void LoadTextures()
+{
+    MakeEntryDir(zDIR_COMPILED_TEXTURES);
+    int loaded = 0, missing = 0;
+    for (zCMaterial* mat = zCMaterial::s_matList; mat; mat = mat->next) {
+        zTEXT name = mat->GetTextureName();
+        if (mat->texture || name.empty())
+            continue;
+        const zTEXT base = zResourceWithoutExt(name);
+        zconfig.ChangeDir(zDIR_COMPILED_TEXTURES);
+        bool found = zResourceMakeFile(zSTR_EMPTY)->Exists(base + zrenderer->GetTextureFileExt());
+        if (!found) {
+            zconfig.ChangeDir(zDIR_TEX);
+            found = zResourceMakeFile(zSTR_EMPTY)->SearchFile(base + ".TGA") == 0;
+        }
+        if (!found) {
+            Stage("warning: texture " + std::string(name.c_str()) + " of material " + std::string(mat->name.c_str()) +
+                  " not found: the material keeps its name");
+            missing++;
+            continue;
+        }
+        mat->SetTextureByName(name);
+        loaded++;
+    }
+    Stage("textures: " + std::to_string(loaded) + " loaded, " + std::to_string(missing) + " not found");
 }
 
 int Compile(const zTCompileOptions& opt)
@@ -139,26 +329,17 @@ int Compile(const zTCompileOptions& opt)
     zCClassRegistration render(zGetRenderClassList());
     zCClassRegistration worldClasses(zGetWorldClassList());
 
-    // The working directory is the root of the files.
-    zTEXT root = hpGetCwd().c_str();
-    std::replace(root.begin(), root.end(), '/', '\\');
-    root.ToUpper();
-    zFILE::SetRootDir(root);
+    zTEXT in, out;
+    if (!SetUpDirectories(opt, in, out))
+        return 1;
     zCVob::visualLoaders.loadMesh = &LoadMesh;
-
-    // Lightmaps are textures: they need a renderer, here the software board.
-    if (opt.lightmaps) {
-        Stage("renderer: the software board, headless, for the lightmap textures");
-        if (zRndHeadless_Up(nullptr))
-            zrenderer->Vid_SetMode(640, 480, 16);
-    }
 
     int result = 1;
     {
         zCWorld world;
         Stage("loading " + opt.in);
-        if (world.LoadWorldArchive(opt.in.c_str(), zWLD_LOAD_EDITOR_UNCOMPILED))
-            result = CompileLoaded(world, opt);
+        if (world.LoadWorldArchive(in.c_str(), zWLD_LOAD_EDITOR_UNCOMPILED))
+            result = CompileLoaded(world, opt, out);
         else
             std::fprintf(stderr, "worldtool: could not read %s\n", opt.in.c_str());
     }
@@ -194,6 +375,20 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "worldtool: --optimize wants a number, not \"%s\"\n", argv[i]);
                 return 2;
             }
+        } else if (arg == "--date" && i + 1 < argc) {
+            struct tm day = {};
+            char end = 0;
+            ++i;
+            if (std::sscanf(argv[i], "%d-%d-%d%c", &day.tm_year, &day.tm_mon, &day.tm_mday, &end) != 3 ||
+                day.tm_mon < 1 || day.tm_mon > 12 || day.tm_mday < 1 || day.tm_mday > 31) {
+                std::fprintf(stderr, "worldtool: --date wants YYYY-MM-DD, not \"%s\"\n", argv[i]);
+                return 2;
+            }
+            day.tm_year -= 1900;
+            day.tm_mon -= 1;
+            day.tm_isdst = -1;
+            std::mktime(&day);
+            zFixLocalTime(&day);
         } else {
             std::fprintf(stderr, "worldtool: unknown option \"%s\"\n", arg.c_str());
             return Usage();

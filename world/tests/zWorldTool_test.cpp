@@ -7,6 +7,9 @@
 // ============================================================================
 #include "zWorld.h"
 
+#include "zConfig.h"
+#include "zMaterial.h"
+
 #include "zLevelMeshTestKit.h"
 #include "zRndGlide_Headless.h"
 #include "zVobLevelCompo.h"
@@ -17,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -47,21 +53,48 @@ protected:
         output = dir.ReadAll("tool.out");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    void SaveLevel(const char* name)
+    // Two rooms, one with a hanging block, in material STONE; `texture`
+    // names its texture.
+    // The block is in material LOST when `blockTexture` names its texture.
+    static void Rooms(zCLevelMeshBuilder& b, const char* texture, const char* blockTexture = nullptr)
     {
-        zCWorld world;
         zCMaterial* mat = zMakeLevelMaterial("STONE");
-        zCMesh* mesh = new zCMesh;
-        zCLevelMeshBuilder b(mesh);
+        if (texture) {
+            zTEXT name = texture;
+            mat->SetTextureByName(name);
+        }
+        zCMaterial* lost = zMakeLevelMaterial("LOST");
+        zTEXT lostName = blockTexture ? blockTexture : "";
+        lost->SetTextureByName(lostName);
         b.Room(zVEC3(0, 0, 0), zVEC3(600, 300, 600), mat, 2);
         b.Room(zVEC3(700, 0, 200), zVEC3(1100, 250, 400), mat, 1);
-        b.Block(zVEC3(250, 50, 250), zVEC3(350, 150, 350), mat);    // a block hanging in the room
+        b.Block(zVEC3(250, 50, 250), zVEC3(350, 150, 350), blockTexture ? lost : mat);  // a block hanging in the room
         mat->Release();
+        lost->Release();
+    }
+    void SaveLevel(const char* name, void (*build)(zCLevelMeshBuilder&) = [](zCLevelMeshBuilder& b) { Rooms(b, nullptr); },
+                   const char* extraMesh = nullptr)
+    {
+        zCWorld world;
+        zCMesh* mesh = new zCMesh;
+        zCLevelMeshBuilder b(mesh);
+        build(b);
         mesh->SetMeshName("LEVEL.3DS");
         zCVob* compo = new zCVobLevelCompo;
         compo->SetVisual(mesh);
         mesh->Release();
         world.InsertVob(compo);
+        if (extraMesh) {                                        // a second component, its mesh written apart
+            zCMesh* other = new zCMesh;
+            zCMaterial* crate = zMakeLevelMaterial("CRATE");
+            zCLevelMeshBuilder(other).Block(zVEC3(100, 0, 100), zVEC3(150, 50, 150), crate);
+            crate->Release();
+            other->SetMeshName(extraMesh);
+            zCVob* second = new zCVobLevelCompo;
+            second->SetVisual(other);
+            other->Release();
+            world.InsertVob(second);
+        }
         const zVEC3 lights[3] = { zVEC3(100, 200, 100), zVEC3(500, 200, 500), zVEC3(900, 150, 300) };
         for (const zVEC3& pos : lights) {
             zCVobLight* light = new zCVobLight;
@@ -89,8 +122,83 @@ protected:
         return int(maps.size());
     }
 
+    // An uncompressed 24-bit TGA of one colour.
+    void WriteTga(const std::string& rel, int side, uint8_t r, uint8_t g, uint8_t b) const
+    {
+        std::vector<uint8_t> bytes(18, 0);
+        bytes[2] = 2;
+        bytes[12] = uint8_t(side);
+        bytes[14] = uint8_t(side);
+        bytes[16] = 24;
+        for (int i = 0; i < side * side; i++)
+            bytes.insert(bytes.end(), { b, g, r });
+        const std::filesystem::path p = dir.Path(rel);
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    // The files below `rel` whose names end in `ext` (upper or lower case).
+    std::vector<std::string> FilesEndingIn(const std::string& rel, const std::string& ext) const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path(rel))) {
+            std::string name = e.path().filename().string();
+            std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+            std::string path = std::filesystem::relative(e.path(), dir.Path(rel)).string();
+            std::transform(path.begin(), path.end(), path.begin(), ::toupper);
+            if (name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
+                out.push_back(path);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The texture names of the polygons of a compiled world, read with the
+    // board up and the level's folder as the root.
+    std::vector<std::string> PolyTextures(const char* world)
+    {
+        std::vector<std::string> names;
+        zconfig.InitDefault(dir.Path("").c_str());
+        if (!zRndHeadless_Up(nullptr))
+            return names;
+        {
+            zCWorld loaded;
+            if (loaded.LoadWorldArchive(world, zWLD_LOAD_GAME_STARTUP) == 1 && loaded.GetBspTree().GetMesh()) {
+                const zCMesh* mesh = loaded.GetBspTree().GetMesh();
+                for (int i = 0; i < mesh->numPoly; i++) {
+                    const zCMaterial* mat = mesh->polyList[i]->material;
+                    names.push_back(!mat ? "-" : mat->texture ? std::string(mat->texture->name.c_str()) : "no texture");
+                }
+            }
+        }
+        zRndHeadless_Down();
+        zconfig.Clear();
+        return names;
+    }
+
     std::string output;
 };
+
+// A hilly terrain of 24 x 24 cells (8000 units) in GRASS with a house in
+// STONE on it: the outdoor compile simplifies it into LOD.
+void Village(zCLevelMeshBuilder& b)
+{
+    zCMaterial* grass = zMakeLevelMaterial("GRASS");
+    zCMaterial* stone = zMakeLevelMaterial("STONE");
+    zTEXT g = "GRASS.TGA", s = "STONE.TGA";
+    grass->SetTextureByName(g);
+    stone->SetTextureByName(s);
+    const int cells = 24;
+    const float step = 8000.0f / cells;
+    auto at = [&](int i, int j) {
+        const float x = -4000.0f + step * float(i), z = -4000.0f + step * float(j);
+        return zVEC3(x, 300.0f * std::sin(x / 1300.0f) * std::cos(z / 1100.0f), z);
+    };
+    for (int i = 0; i < cells; i++)
+        for (int j = 0; j < cells; j++)
+            b.Quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), zVEC3(0, 1, 0), grass);
+    b.Block(zVEC3(-200, 250, -200), zVEC3(200, 600, 200), stone);
+    grass->Release();
+    stone->Release();
+}
 
 TEST_F(zCWorldToolTest, CompileLightsAndSavesALevelThatReadsBack)
 {
@@ -161,12 +269,108 @@ TEST_F(zCWorldToolTest, BadCallsAndFilesAreReported)
     EXPECT_EQ(Run("compile A.TVX B.TVX --sideways"), 2);
     EXPECT_NE(output.find("unknown option \"--sideways\""), std::string::npos);
     EXPECT_EQ(Run("compile A.TVX B.TVX --optimize x"), 2);
+    EXPECT_EQ(Run("compile A.TVX B.TVX --date 2026-13-01"), 2);
     EXPECT_EQ(Run("compile MISSING.TVX B.TVX"), 1);
     EXPECT_NE(output.find("could not read MISSING.TVX"), std::string::npos);
     {
         std::ofstream("JUNK.TVX") << "not a world at all\n";
     }
     EXPECT_NE(Run("compile JUNK.TVX B.TVX"), -1);               // reported, never a crash
+}
+
+// A level maker's scratch folder: the level, its mesh and its textures side
+// by side, no config.d anywhere above.
+TEST_F(zCWorldToolTest, TexturesKeepTheirNamesAndConvertIntoTheCompiledFolder)
+{
+    SaveLevel("LEVEL.TVX", [](zCLevelMeshBuilder& b) { Rooms(b, "STONE.TGA", "MISSING.TGA"); });
+    WriteTga("STONE.TGA", 16, 200, 100, 50);
+    WriteTga("DEFAULT.TGA", 8, 255, 0, 255);                   // what the game shows for a missing texture
+
+    ASSERT_EQ(Run("compile LEVEL.TVX PLAIN.TVX"), 0) << output;
+    EXPECT_EQ(output.find("directory-entry not defined!"), std::string::npos) << output;
+    ASSERT_EQ(Run("compile LEVEL.TVX LIT.TVX --lightmaps"), 0) << output;
+    EXPECT_EQ(output.find("directory-entry not defined!"), std::string::npos) << output;
+    EXPECT_EQ(output.find("worldtool: directories: no config.d in "), output.rfind("worldtool: directories:")) << output;
+    EXPECT_NE(output.find("worldtool: warning: texture MISSING.TGA of material LOST not found: the material keeps its name"),
+              std::string::npos) << output;
+    EXPECT_NE(output.find("worldtool: textures: 1 loaded, 1 not found"), std::string::npos) << output;
+    // Converted textures go where the texture cache reads them, never beside the level.
+    EXPECT_EQ(FilesEndingIn("", ".3DF"), std::vector<std::string>{ "_COMPILED/TEXTURES/STONE.3DF" });
+    EXPECT_EQ(FilesEndingIn("", ".TVX"), (std::vector<std::string>{ "LEVEL.TVX", "LIT.TVX", "PLAIN.TVX" }));
+
+    // Both worlds name every texture: the plain one, read with the board up,
+    // draws the same textures as the lit one.
+    const std::vector<std::string> plain = PolyTextures("PLAIN.TVX"), lit = PolyTextures("LIT.TVX");
+    ASSERT_FALSE(plain.empty());
+    std::multiset<std::string> plainSet(plain.begin(), plain.end()), litSet(lit.begin(), lit.end());
+    EXPECT_EQ(plainSet, litSet);
+    EXPECT_GT(plainSet.count("STONE.TGA"), 10u);
+    EXPECT_GT(plainSet.count("MISSING.TGA"), 0u);               // the default texture's data under its own name
+    EXPECT_EQ(plainSet.count("no texture"), 0u);
+}
+
+// A level inside the project's data: its config.d is used, converted
+// textures go to the data's compiled folder.
+TEST_F(zCWorldToolTest, InsideTheDataTheProjectsDirectoriesAreUsed)
+{
+    SaveLevel("LEVEL.TVX", [](zCLevelMeshBuilder& b) { Rooms(b, "STONE.TGA"); });
+    std::filesystem::create_directories(dir.Path("data/worlds/town"));
+    for (const char* f : { "LEVEL.TVX", "LEVEL.3DS" })
+        std::filesystem::rename(dir.Path(f), dir.Path(std::string("data/worlds/town/") + f));
+    std::filesystem::copy_file(std::string(SKARBEL_DATA_DIR) + "/config.d", dir.Path("data/config.d"));
+    WriteTga("data/textures/STONE.TGA", 16, 90, 90, 90);
+    WriteTga("data/textures/DEFAULT.TGA", 8, 255, 0, 255);
+
+    ASSERT_EQ(Run("compile data/worlds/town/LEVEL.TVX data/worlds/town/OUT.TVX --lightmaps"), 0) << output;
+    EXPECT_EQ(output.find("directory-entry not defined!"), std::string::npos) << output;
+    EXPECT_NE(output.find("worldtool: directories: " + dir.Path("data/config.d")), std::string::npos) << output;
+    EXPECT_EQ(FilesEndingIn("data", ".3DF"), std::vector<std::string>{ "_COMPILED/TEXTURES/STONE.3DF" });
+    EXPECT_FALSE(dir.ReadAll("data/worlds/town/OUT.TVX").empty());
+    EXPECT_GT(Counts("lit").at(3), 0) << output;
+
+    // A world outside the root is refused.
+    EXPECT_EQ(Run("compile data/worlds/town/LEVEL.TVX ../ELSEWHERE.TVX"), 1) << output;
+}
+
+TEST_F(zCWorldToolTest, AMissingOrDamagedMeshIsReportedAndLeftOut)
+{
+    SaveLevel("LEVEL.TVX", [](zCLevelMeshBuilder& b) { Rooms(b, nullptr); }, "CRATE.3DS");
+    const std::string good = dir.ReadAll("CRATE.3DS");
+    ASSERT_FALSE(good.empty());
+    {
+        std::ofstream("CRATE.3DS", std::ios::binary) << good.substr(0, good.size() / 2);     // cut short
+    }
+    ASSERT_EQ(Run("compile LEVEL.TVX OUT.TVX"), 0) << output;
+    EXPECT_NE(output.find("worldtool: warning: mesh CRATE.3DS is damaged: left out"), std::string::npos) << output;
+    EXPECT_NE(output.find("worldtool: level components: 2"), std::string::npos) << output;
+    const std::vector<int> cut = Counts("compiled");
+    std::filesystem::remove(dir.Path("CRATE.3DS"));
+    ASSERT_EQ(Run("compile LEVEL.TVX OUT.TVX"), 0) << output;
+    EXPECT_NE(output.find("worldtool: warning: mesh CRATE.3DS not found beside the level: left out"), std::string::npos)
+        << output;
+    EXPECT_EQ(Counts("compiled"), cut);                         // the rooms alone, both times
+}
+
+// The same outdoor input compiles to the same bytes in every run (the date
+// the world file records fixed).
+TEST_F(zCWorldToolTest, OutdoorCompilesAreReproducible)
+{
+    SaveLevel("LEVEL.TVX", &Village);
+    std::vector<std::string> worlds;
+    std::vector<std::vector<int>> counts;
+    for (int run = 0; run < 3; run++) {
+        const std::string out = "OUT" + std::to_string(run) + ".TVX";
+        ASSERT_EQ(Run("compile LEVEL.TVX " + out + " --outdoor --date 2026-03-01"), 0) << output;
+        EXPECT_NE(output.find("D: BSP: Generating BSP-Node LOD..."), std::string::npos);
+        counts.push_back(Counts("compiled"));
+        worlds.push_back(dir.ReadAll(out));
+        ASSERT_FALSE(worlds.back().empty());
+    }
+    for (int run = 1; run < 3; run++) {
+        EXPECT_EQ(counts[size_t(run)], counts[0]);
+        EXPECT_TRUE(worlds[size_t(run)] == worlds[0]) << "run " << run << " saved other bytes";
+
+    }
 }
 
 } // namespace
