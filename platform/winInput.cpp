@@ -27,6 +27,7 @@ BYTE    winMenuLoop = 0;
 DWORD   winScreenSaveTimeout = 0, winLowPowerTimeout = 0;
 DWORD   winScreenSaveDeadline = 0, winLowPowerDeadline = 0;
 HHOOK   winKeyHook = nullptr;
+void    (*winPumpHook)() = nullptr;
 
 namespace {
 
@@ -57,6 +58,8 @@ void winHandleMessages()
     if (s_pumpGuard)
         return;
     s_pumpGuard = 1;
+    if (winPumpHook)
+        winPumpHook();
     sndUpdate();
     netPoll();
     MSG msg;

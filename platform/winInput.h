@@ -58,6 +58,9 @@ extern HHOOK    winKeyHook;
 
 // ---- Pump ------------------------------------------------------------------------------------
 void        winHandleMessages();        // re-entry is ignored
+// Called at the start of every pump before the messages are read; a driver
+// of the program (key script, stepped clock) installs it. Null: nothing.
+extern void (*winPumpHook)();
 // Pumps the upkeep and drops messages of the main window until one matches
 // (message number, masked wParam and lParam); with `stopWhenRestored` it also
 // returns once the main window is no longer minimised.

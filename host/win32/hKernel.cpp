@@ -8,6 +8,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -730,6 +731,12 @@ HLOCAL LocalFree(HLOCAL memory)
 
 SIZE_T LocalSize(HLOCAL memory) { return memory ? BlockSize(memory) : 0; }
 
+namespace {
+std::atomic<uint64_t> s_physicalMemory{0};
+}
+
+void hostSetPhysicalMemory(uint64_t bytes) { s_physicalMemory = bytes; }
+
 void GlobalMemoryStatus(LPMEMORYSTATUS status)
 {
     if (!status)
@@ -749,6 +756,10 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status)
     }
     status->dwLength = sizeof(*status);
     status->dwTotalPhys = SIZE_T(info.totalram) * unit;
+    if (uint64_t fixed = s_physicalMemory.load()) {        // a machine of another size (tests)
+        status->dwTotalPhys = SIZE_T(fixed);
+        availPhys = std::min<SIZE_T>(availPhys, status->dwTotalPhys);
+    }
     status->dwAvailPhys = availPhys;
     status->dwTotalPageFile = status->dwTotalPhys + SIZE_T(info.totalswap) * unit;
     status->dwAvailPageFile = availPhys + SIZE_T(info.freeswap) * unit;
@@ -761,9 +772,28 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status)
 // ---- Time -----------------------------------------------------------------------------------------
 namespace {
 std::atomic<int64_t> s_frequencyOverride{0};
+// The stepped clock: while it is on, the program's clock readings
+// (performance counter, timeGetTime, GetTickCount) see only what
+// hostAdvanceClock added; waits and timers keep the real clock.
+std::atomic<bool>    s_steppedClock{false};
+std::atomic<int64_t> s_steppedNanoseconds{0};
+
+int64_t ClockNanoseconds()
+{
+    return s_steppedClock.load() ? s_steppedNanoseconds.load() : MonotonicNanoseconds();
+}
 }
 
 void hostSetPerformanceFrequency(int64_t hz) { s_frequencyOverride = hz; }
+
+void hostUseSteppedClock(BOOL on)
+{
+    if (on && !s_steppedClock.load())
+        s_steppedNanoseconds = MonotonicNanoseconds();     // it goes on from the real reading
+    s_steppedClock = on != FALSE;
+}
+
+void hostAdvanceClock(DWORD milliseconds) { s_steppedNanoseconds += int64_t(milliseconds) * 1000000; }
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency)
 {
@@ -778,13 +808,13 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count)
 {
     if (!count)
         return FALSE;
-    int64_t ns = MonotonicNanoseconds();
+    int64_t ns = ClockNanoseconds();
     int64_t hz = s_frequencyOverride.load();
     count->QuadPart = hz > 0 ? int64_t((__int128)ns * hz / 1000000000) : ns;
     return TRUE;
 }
 
-DWORD timeGetTime() { return DWORD(MonotonicNanoseconds() / 1000000); }
+DWORD timeGetTime() { return DWORD(ClockNanoseconds() / 1000000); }
 DWORD GetTickCount() { return timeGetTime(); }
 
 // ---- System version ----------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include "windows.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,11 @@ void    hostSetPerformanceFrequency(int64_t hz);// 0 returns to the real counter
 void    hostSetScreenBitsPerPixel(int bits);    // headless screen depth (32)
 void    hostSetScreenSize(int width, int height);   // headless screen and work area (1024 x 768; 0 resets)
 void    hostSetPlatformId(DWORD platform);      // what GetVersionExA reports (VER_PLATFORM_WIN32_NT)
+void    hostSetPhysicalMemory(uint64_t bytes);  // what GlobalMemoryStatus reports as physical memory (0: the real)
+// A clock that only moves when told: the performance counter, timeGetTime and
+// GetTickCount then read it (waits, timers and Sleep keep the real clock).
+void    hostUseSteppedClock(BOOL on);           // on: starts from the real reading; off: the real clock again
+void    hostAdvanceClock(DWORD milliseconds);
 
 // ---- Modules for LoadLibraryA ---------------------------------------------------------------
 // A stand-in library (such as "ddraw.dll") registers its entry points by

@@ -1,0 +1,74 @@
+// ============================================================================
+//  oGameServices.h - what the game shell asks of the effects, sound, item and
+//  cutscene layers
+//
+//  The engine's start-up and shut-down and the game hooks call into the
+//  particle effects, decals, sky and model caches, the sound and music
+//  systems, the visual-effect module and the camera-path recorder. They do
+//  so only through this one table, which those layers fill when they are
+//  linked in and which tests fill with recording doubles. A null entry does
+//  nothing (no sound system, no music, no effects); the visual effects and
+//  the recorder have least forms here until their own layers come.
+// ============================================================================
+#pragma once
+
+#include "zString.h"
+
+class zCSkyControler;
+class zCSoundSystem;
+
+// ----------------------------------------------------------------------------
+//  oCCutsceneRecorder - the camera-path recorder the game hooks drive
+// ----------------------------------------------------------------------------
+class oCCutsceneRecorder {
+public:
+    virtual         ~oCCutsceneRecorder() = default;
+    virtual void    Load(const zTEXT& fileName);                // a camera path from DIR_CUTSCENES
+    virtual void    ProcessFrame() {}                           // recording keys, playback of a started path
+    virtual void    StartPlay() {}                              // plays the loaded path from its beginning
+};
+
+// ----------------------------------------------------------------------------
+//  The table
+// ----------------------------------------------------------------------------
+struct oTGameServiceCalls {
+    // Sound and music.
+    zCSoundSystem*  (*CreateSoundSystem)(int silent) = nullptr;         // the silent one with ZNOSOUND
+    void            (*CreateSoundManager)() = nullptr;                  // registers the collision sounds
+    void            (*DeleteSoundManager)() = nullptr;
+    void            (*StartupMusic)() = nullptr;                        // music system and option handlers
+    void            (*ShutdownMusic)() = nullptr;
+
+    // Models, morph meshes, particle effects, decals, sky.
+    void            (*SetModelCacheCheck)(int on) = nullptr;            // caches checked against their sources
+    void            (*SetMorphCacheCheck)(int on) = nullptr;
+    void            (*CreateDecalMeshes)() = nullptr;
+    void            (*ReleaseDecalMeshes)() = nullptr;
+    void            (*InitParticleSystem)() = nullptr;
+    void            (*ShutdownParticleSystem)() = nullptr;
+    void            (*SetSkyFarZ)(zCSkyControler* sky, float farZ) = nullptr;
+
+    // Visual effects (the least forms below when null).
+    void            (*StartupVisualFX)() = nullptr;
+    int             (*EvalVisualFXCommand)(const zTEXT& line, zTEXT& reply) = nullptr;
+
+    // The camera-path recorder: a new, empty one (the least form when null).
+    oCCutsceneRecorder* (*CreateCutsceneRecorder)() = nullptr;
+};
+
+extern oTGameServiceCalls ogameCalls;
+
+// ---- The calls, with the least forms behind null entries ------------------------------
+zCSoundSystem*      oCreateSoundSystem(int silent);
+void                oStartupVisualFX();                         // "visualfx.src" through its own parser
+int                 oEvalVisualFXCommand(const zTEXT& line, zTEXT& reply);
+oCCutsceneRecorder* oNewCutsceneRecorder();
+void                oResetVisualFX();                           // tests: the least form's parser deleted
+
+// Calls an optional entry: nothing when it is null.
+template <typename F, typename... A>
+inline void oCallService(F* entry, A&&... args)
+{
+    if (entry)
+        entry(static_cast<A&&>(args)...);
+}

@@ -1,0 +1,74 @@
+#!/bin/sh
+# The game program run as a person would, on a scratch copy of data/, driven
+# by key scripts at a steady clock:  skarbel_program_test.sh CASE DATA PROGRAM
+case_name=$1 data=$2 program=$3
+d=$(mktemp -d) || exit 1
+trap 'rm -rf "$d"' EXIT
+cp -R "$data/." "$d" && cd "$d" || exit 1
+export SKARBEL_LOCK_DIR="$d" SKARBEL_REGISTRY_DIR="$d/registry" SKARBEL_CLOCK_STEP=40
+
+fail() { echo "FAILED: $*"; echo "---- out.txt"; cat out.txt 2>/dev/null; exit 1; }
+has() { LC_ALL=C grep -q -e "$1" "${2:-out.txt}" || fail "no line with: $1 (${2:-out.txt})"; }
+hasnt() { ! LC_ALL=C grep -q -e "$1" "${2:-out.txt}" || fail "a line with: $1 (${2:-out.txt})"; }
+# The lines holding the given texts, in this order (each one the first that holds it).
+in_order() {
+    last=0
+    for text in "$@"; do
+        n=$(grep -n -F -e "$text" out.txt | head -1 | cut -d: -f1)
+        [ -n "$n" ] || fail "no line with: $text"
+        [ "$n" -gt "$last" ] || fail "\"$text\" (line $n) is not after line $last"
+        last=$n
+    done
+}
+
+case $case_name in
+readme_run)
+    # The README's run: the main menu shows, "Leave" is chosen, all goes down.
+    SKARBEL_KEYSCRIPT=keyscripts/leave.txt "$program" -log=run.log -log -nosound -nonetwork -ZNOSOUND -ZNOMUSIC \
+        -LOGMSG -LOGFILES -TESTMODE >out.txt 2>&1 || fail "exit code $?"
+    has '^Logfile "Messages"' LOG_MSG.LOG
+    has '^Logfile "opened files"' LOG_FILES.LOG
+    has 'Header=string:zOptions v0.1' scripts/OPTIONS.TVX
+    has 'MENU_ACTION_STRING=string:LEAVE_GAME' scripts/OPTIONS.TVX
+    hasnt gameTestmode scripts/OPTIONS.TVX
+    has 'C: Glide Init ok.' LOG_MSG.LOG
+    has "lensflare-script 'lensflare.txt' (4 fx)" LOG_MSG.LOG
+    has "Reading archive 'lightPresets.tvx'" LOG_MSG.LOG
+    hasnt 'Texture not found' LOG_MSG.LOG
+    head -1 out.txt | grep -q -F '* Skarbel PL.64b *' || fail "the banner is not the first line"
+    in_order '* Skarbel PL.64b *' 'B: (zCConfig) loading' 'C: Glide Init ok.' '*** Kroster-Init ... Done !' \
+        'C: Menu system v 0.02b' 'menuselection "exit"' '(GameExitHook) done' '*** Kroster-ShutDown ...' \
+        'C: Shutting down glide ...'
+    ;;
+nomenu)
+    # With NOMENU a game starts unshown; Escape in the game ends the main loop.
+    printf '20 ESCAPE down\n21 ESCAPE up\n' >esc.txt
+    SKARBEL_KEYSCRIPT=esc.txt "$program" -nosound -nonetwork -ZNOSOUND -NOMENU >out.txt 2>&1 || fail "exit code $?"
+    in_order 'menuselection "New Game"' 'C: oCGame::Start: new game' 'C: (CGameManager) Leaving game ...' \
+        '(GameExitHook) done' '*** Kroster-ShutDown ...'
+    [ "$(grep -c -F '(GameExitHook) done' out.txt)" = 2 ] || fail "the exit hook did not run for the session and the engine"
+    hasnt 'Loading Gfx : SKARBEL_BACKDROP.TGA'
+    ;;
+fontconvert)
+    # FONTCONVERT converts the picture into FONT_0.fon beside it and shows no
+    # menu; a name with nothing after its dot is refused like one without.
+    cp fonts/font_0.tga scripts/FONT_0.TGA
+    "$program" -nosound -nonetwork -FONTCONVERT:FONT_0.TGA >out.txt 2>&1 || fail "exit code $?"
+    find . -iname 'FONT_0.fon' -newer scripts/FONT_0.TGA | grep -q . || fail "no FONT_0.fon written"
+    hasnt 'Loading Gfx : SKARBEL_BACKDROP.TGA'
+    hasnt menuselection
+    "$program" -nosound -nonetwork -FONTCONVERT:ARIAL. >out.txt 2>&1
+    has 'U:FONTCONV:Ung.ltiger Dateiname ARIAL\.$'
+    ;;
+minspec)
+    # MINSPEC on this machine passes; the start goes on to the menu.
+    SKARBEL_CLOCK_STEP= SKARBEL_KEYSCRIPT=keyscripts/leave.txt "$program" -nosound -nonetwork -MINSPEC >out.txt 2>&1 \
+        || fail "exit code $?"
+    hasnt 'does not meet the required specifications'
+    has 'menuselection "exit"'
+    ;;
+*)
+    fail "unknown case $case_name"
+    ;;
+esac
+exit 0
