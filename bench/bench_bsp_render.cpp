@@ -50,11 +50,15 @@ public:
 };
 
 // ---- the vobs of the generated levels ----
-struct zTBenchVob {
-    zMAT4       trafo = zMAT4::MakeIdentity();
-    int         stamp = -1;
+struct zTBenchVob : zCBspVob {
+    zTBenchVob() { trafoOSToWS = zMAT4::MakeIdentity(); }
 };
-zTBenchVob& BenchVob(const zCVob* v) { return *reinterpret_cast<zTBenchVob*>(const_cast<zCVob*>(v)); }
+
+// The camera's vob: the camera knows it by pointer only.
+struct zTBenchCamVob {
+    zMAT4       trafo = zMAT4::MakeIdentity();
+};
+zTBenchCamVob& BenchVob(const zCVob* v) { return *reinterpret_cast<zTBenchCamVob*>(const_cast<zCVob*>(v)); }
 
 void InstallBenchCalls()
 {
@@ -63,19 +67,15 @@ void InstallBenchCalls()
     zCRenderCamera::vobCalls.HasHomeWorld = [](const zCVob*) { return true; };
     zTBspWorldCalls& w = zCBspTree::s_worldCalls;
     w = zTBspWorldCalls{};
-    w.GetVobRenderStamp = [](const zCVob* v) { return BenchVob(v).stamp; };
-    w.SetVobRenderStamp = [](zCVob* v, int s) { BenchVob(v).stamp = s; };
-    w.GetVobType = [](const zCVob*) { return 0; };
-    w.IsStaticLight = [](const zCVob*) { return 1; };
-    w.GetVobDrawInfo = [](const zCVob*, zTBspVobDrawInfo& info) { info = zTBspVobDrawInfo{1, 0, 0, 1, 0}; };
-    w.RenderVob = [](zCVob*) { return 1; };
+    w.GetVobDrawInfo = [](const zCBspVob*, zTBspVobDrawInfo& info) { info = zTBspVobDrawInfo{1, 0, 0, 1, 0}; };
+    w.RenderVob = [](zCBspVob*) { return 1; };
 }
 
 // ---- generated levels ----
 struct zTBenchLevel {
     std::unique_ptr<zCBspConstrTree> constr = std::make_unique<zCBspConstrTree>();
     std::unique_ptr<zCBspTree> tree;
-    std::vector<zTBenchVob> vobs;
+    std::deque<zTBenchVob> vobs;                                // stable addresses; filed by pointer
     zCMaterial* mat = nullptr;
     int         numPolys = 0;
 
@@ -171,7 +171,7 @@ void MakeTerrain(zTBenchLevel& level, int cellsX, int cellsZ, int numVobs, float
     level.vobs.resize(size_t(numVobs));
     for (int i = 0; i < numVobs; i++) {
         const float x = float((i * 7919) % cellsX) * 100.0f + 50.0f, z = float((i * 104729) % cellsZ) * 100.0f + 50.0f;
-        level.vobs[size_t(i)].trafo.SetTranslation(zVEC3(x, Height(x, z, ridgeZ) + 50.0f, z));
+        level.vobs[size_t(i)].trafoOSToWS.SetTranslation(zVEC3(x, Height(x, z, ridgeZ) + 50.0f, z));
     }
 }
 
@@ -179,14 +179,14 @@ void MakeTerrain(zTBenchLevel& level, int cellsX, int cellsZ, int numVobs, float
 void FileVobs(zTBenchLevel& level)
 {
     for (zTBenchVob& vob : level.vobs) {
-        const zVEC3 p = vob.trafo.GetTranslation();
+        const zVEC3 p = vob.trafoOSToWS.GetTranslation();
         zCBspTreeNodeBase* node = level.tree->bspRoot;
         while (node && !node->IsLeaf()) {
             const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
             node = inner->plane.normal * p >= inner->plane.distance ? inner->front : inner->back;
         }
         if (node)
-            static_cast<zCBspTreeLeaf*>(node)->leafVobList.Append(reinterpret_cast<zCVob*>(&vob));
+            static_cast<zCBspTreeLeaf*>(node)->leafVobList.Append(&vob);
     }
 }
 
@@ -197,7 +197,7 @@ void BuildLevel(zTBenchLevel& level)
     FileVobs(level);
 }
 
-zTBenchVob benchCamVob;
+zTBenchCamVob benchCamVob;
 
 // A 640 x 480 camera on the bench's camera vob.
 void SetUpCamera(zCRenderCamera& cam)

@@ -9,6 +9,7 @@
 // ============================================================================
 #pragma once
 
+#include "zBSP_Filing.h"
 #include "zCamera.h"
 #include "zPolygon.h"
 #include "zBareRenderer.h"
@@ -70,14 +71,22 @@ struct zTTestView {
     static zTTestView& Of(zCView* view) { return *reinterpret_cast<zTTestView*>(view); }
 };
 
-struct zTTestLight {
+// A light as the polygon lighting sees it: a filed record and the fields
+// the light hook hands out.
+struct zTTestLight : zCBspVob {
+    zTTestLight(const zVEC3& position, const zTRGBA& color, float range, float rangeInv, int lightQuality)
+        : position(position), color(color), range(range), rangeInv(rangeInv), lightQuality(lightQuality)
+    {
+        vobType = zVOB_TYPE_LIGHT;
+    }
+
     zVEC3       position;
     zTRGBA      color;
     float       range;
     float       rangeInv;
     int         lightQuality;
 
-    zCVobLight* AsLight() { return reinterpret_cast<zCVobLight*>(this); }
+    zCBspVob*   AsLight() { return this; }
 };
 
 // Polygons over vertices that live as long as the kit.
@@ -163,8 +172,8 @@ protected:
             [](zCView*, int y) { return y * 10; },
             []() -> zCView* { return screenView ? screenView->AsView() : nullptr; },
         };
-        zCPolygon::getLightHook = [](const zCVobLight* l, zTPolyLight& out) {
-            const zTTestLight& light = *reinterpret_cast<const zTTestLight*>(l);
+        zCPolygon::getLightHook = [](const zCBspVob* l, zTPolyLight& out) {
+            const zTTestLight& light = static_cast<const zTTestLight&>(*l);
             out = zTPolyLight{light.position, light.color, light.range, light.rangeInv, light.lightQuality};
         };
         zlineCache.Clear();
