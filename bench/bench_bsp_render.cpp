@@ -54,17 +54,11 @@ struct zTBenchVob : zCBspVob {
     zTBenchVob() { trafoOSToWS = zMAT4::MakeIdentity(); }
 };
 
-// The camera's vob: the camera knows it by pointer only.
-struct zTBenchCamVob {
-    zMAT4       trafo = zMAT4::MakeIdentity();
-};
-zTBenchCamVob& BenchVob(const zCVob* v) { return *reinterpret_cast<zTBenchCamVob*>(const_cast<zCVob*>(v)); }
 
 void InstallBenchCalls()
 {
-    zCRenderCamera::vobCalls.GetTrafoLocal = [](const zCVob* v) -> const zMAT4& { return BenchVob(v).trafo; };
-    zCRenderCamera::vobCalls.GetTrafoWorld = [](const zCVob* v) -> const zMAT4& { return BenchVob(v).trafo; };
-    zCRenderCamera::vobCalls.HasHomeWorld = [](const zCVob*) { return true; };
+    zCRenderCamera::vobCalls.GetTrafoLocal = [](const zCBspVob* v) -> const zMAT4& { return v->trafoOSToWS; };
+    zCRenderCamera::vobCalls.HasHomeWorld = [](const zCBspVob*) { return true; };
     zTBspWorldCalls& w = zCBspTree::s_worldCalls;
     w = zTBspWorldCalls{};
     w.GetVobDrawInfo = [](const zCBspVob*, zTBspVobDrawInfo& info) { info = zTBspVobDrawInfo{1, 0, 0, 1, 0}; };
@@ -197,7 +191,7 @@ void BuildLevel(zTBenchLevel& level)
     FileVobs(level);
 }
 
-zTBenchCamVob benchCamVob;
+zTBenchVob benchCamVob;
 
 // A 640 x 480 camera on the bench's camera vob.
 void SetUpCamera(zCRenderCamera& cam)
@@ -213,15 +207,15 @@ void SetUpCamera(zCRenderCamera& cam)
     cam.SetFOV(2.0f);
     cam.SetFarClipZ(20000.0f);
     cam.vobFarClipZ = 3000;
-    cam.SetVob(reinterpret_cast<zCVob*>(&benchCamVob));
+    cam.SetVob(&benchCamVob);
 }
 
 // The camera at `eye`, looking a little downwards.
 void PlaceCamera(zCRenderCamera& cam, const zVEC3& eye)
 {
-    benchCamVob.trafo = zMAT4::MakeIdentity();
-    benchCamVob.trafo.PostRotateX(8.0f);
-    benchCamVob.trafo.SetTranslation(eye);
+    benchCamVob.trafoOSToWS = zMAT4::MakeIdentity();
+    benchCamVob.trafoOSToWS.PostRotateX(8.0f);
+    benchCamVob.trafoOSToWS.SetTranslation(eye);
     cam.MakeCurrent();
 }
 

@@ -67,8 +67,8 @@ int zProjectClipped(zCPolygon* poly, const zCRenderCamera& cam)
 zVEC3 zCameraVobPosition()
 {
     const zCRenderCamera* cam = zCRenderCamera::activeCam;
-    if (cam && cam->connectedVob && zCRenderCamera::vobCalls.GetTrafoWorld)
-        return zCRenderCamera::vobCalls.GetTrafoWorld(cam->connectedVob).GetTranslation();
+    if (cam && cam->connectedVob)
+        return cam->connectedVob->trafoOSToWS.GetTranslation();
     return zCRenderCamera::activeCamPos;
 }
 
@@ -179,9 +179,7 @@ void zCBspTree::RenderOutdoorTree(zCRenderCamera& cam)
     vobFarPlane.distance = vobFarPlane.normal * rangePoint;
     vobFarPlaneSignbits = vobFarPlane.GetSignBits();
 
-    zCPolygon* ground = nullptr;
-    if (cam.connectedVob && W().GetCameraGroundPoly)
-        ground = W().GetCameraGroundPoly(cam.connectedVob);
+    zCPolygon* ground = cam.connectedVob ? cam.connectedVob->groundPoly : nullptr;
     if (!ground && cam.connectedVob) {
         const zVEC3 start = zCameraVobPosition();
         zVEC3 hit;

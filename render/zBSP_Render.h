@@ -41,8 +41,8 @@ struct zTBspVobDrawInfo {
 };
 
 // What the BSP render cannot know of the world layer: how a vob is drawn and
-// what becomes of it, the camera vob's ground, and the sky. Everything else
-// it reads from the vob's zCBspVob part.
+// what becomes of it, and the sky. Everything else it reads from the vob's
+// zCBspVob part.
 struct zTBspWorldCalls {
     void            (*GetVobDrawInfo)(const zCBspVob* vob, zTBspVobDrawInfo& info) = nullptr;
     void            (*SetVobWorldTransform)(zCBspVob* vob, const zMAT4& trafo) = nullptr;
@@ -50,7 +50,6 @@ struct zTBspWorldCalls {
     void            (*AnimateLight)(zCBspVob* vob) = nullptr;           // once per rendered frame
     int             (*IsVisualFinished)(zCBspVob* vob) = nullptr;       // a visual that played out
     void            (*DestroyVob)(zCBspVob* vob) = nullptr;             // takes it out of its world
-    zCPolygon*      (*GetCameraGroundPoly)(const zCVob* cameraVob) = nullptr;   // the camera knows its vob by pointer
 
     // The active sky controller
     void            (*RenderSkyPre)() = nullptr;

@@ -126,10 +126,9 @@ void zCBspTreeNode::CollectVobsSubtree(zCBspTreeNodeBase* root, int rootClipFlag
 void zCBspTree::AlignVobYaw(zCBspVob* vob)
 {
     const zCRenderCamera* cam = zCRenderCamera::activeCam;
-    if (!cam || !cam->connectedVob || !zCRenderCamera::vobCalls.GetTrafoWorld || !W().SetVobWorldTransform)
+    if (!cam || !cam->connectedVob || !W().SetVobWorldTransform)
         return;
-    const zVEC3 d = vob->trafoOSToWS.GetTranslation()
-                  - zCRenderCamera::vobCalls.GetTrafoWorld(cam->connectedVob).GetTranslation();
+    const zVEC3 d = vob->trafoOSToWS.GetTranslation() - cam->connectedVob->trafoOSToWS.GetTranslation();
     if (d.x == 0.0f && d.z == 0.0f)
         return;
     zMAT4 trafo = vob->trafoOSToWS;

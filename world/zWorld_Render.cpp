@@ -54,13 +54,12 @@ void zCWorld::InstallRenderCalls()
 {
     InstallImportCalls();
     zTCameraVobCalls& cam = zCRenderCamera::vobCalls;
-    cam.GetTrafoLocal = [](const zCVob* v) -> const zMAT4& { return v->trafo; };
-    cam.GetTrafoWorld = [](const zCVob* v) -> const zMAT4& { return v->trafoOSToWS; };
-    cam.HasHomeWorld = [](const zCVob* v) { return v->homeWorld != nullptr; };
-    cam.Translate = [](zCVob* v, float dx, float dy, float dz) {
-        v->SetWorldPosition(v->GetWorldPosition() + zVEC3(dx, dy, dz));
+    cam.GetTrafoLocal = [](const zCBspVob* v) -> const zMAT4& { return v->owner->trafo; };
+    cam.HasHomeWorld = [](const zCBspVob* v) { return v->owner->homeWorld != nullptr; };
+    cam.Translate = [](zCBspVob* v, float dx, float dy, float dz) {
+        v->owner->SetWorldPosition(v->owner->GetWorldPosition() + zVEC3(dx, dy, dz));
     };
-    cam.SetWorldPosition = [](zCVob* v, const zVEC3& position) { v->SetWorldPosition(position); };
+    cam.SetWorldPosition = [](zCBspVob* v, const zVEC3& position) { v->owner->SetWorldPosition(position); };
 
     zTBspWorldCalls& w = zCBspTree::s_worldCalls;
     w.GetVobDrawInfo = zVobDrawInfo;
@@ -76,7 +75,6 @@ void zCWorld::InstallRenderCalls()
     };
     w.IsVisualFinished = [](zCBspVob* v) { return v->owner->visual && v->owner->visual->IsFinished() ? 1 : 0; };
     w.DestroyVob = [](zCBspVob* v) { delete v->owner; };       // detaches it from its world first
-    w.GetCameraGroundPoly = [](const zCVob* v) { return v->groundPoly; };
     w.RenderSkyPre = [] { if (zskyControler) zskyControler->RenderSkyPre(); };
     w.RenderSkyPost = [] { if (zskyControler) zskyControler->RenderSkyPost(); };
     w.ApplyCloudShadow = [](zCPolygon* poly) { if (zskyControler) zskyControler->ApplyCloudShadow(poly); };

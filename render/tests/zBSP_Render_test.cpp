@@ -215,7 +215,7 @@ TEST_F(zCBspOutdoorTest, InsideASectorWithoutOpeningsTheScreenIsClearedBeforeThe
     zCPolygon* ground = Facing(nullptr, 0, 0, 0, 10, Material(false));
     ground->material->bspSectorFront = &sector;
     ground->flags = 8;
-    s_camGround = ground;
+    camVob.groundPoly = ground;
     vob.name = "v";
     tree.leafList[0].leafVobList.Append(&vob);
     tree.Render();

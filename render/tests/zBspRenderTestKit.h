@@ -85,7 +85,6 @@ protected:
     zCRenderCamera  cam;
     zTTestVob       camVob;
     static zTEventLog* s_log;
-    static zCPolygon* s_camGround;                              // the camera vob's ground polygon
 
     void SetUp() override
     {
@@ -96,8 +95,6 @@ protected:
         zCBspTree::s_horizon.Reset();
         zCBspTree::s_worldCalls = zTBspWorldCalls{};
         zTBspWorldCalls& w = zCBspTree::s_worldCalls;
-        s_camGround = nullptr;
-        w.GetCameraGroundPoly = [](const zCVob*) { return s_camGround; };
         w.GetVobDrawInfo = [](const zCBspVob* v, zTBspVobDrawInfo& info) { info = zTBspTestVob::Of(v).info; };
         w.SetVobWorldTransform = [](zCBspVob* v, const zMAT4& m) { v->trafoOSToWS = m; };
         w.RenderVob = [](zCBspVob* v) {
@@ -177,7 +174,6 @@ protected:
 };
 
 zTEventLog* zCBspTestKit::s_log = nullptr;
-zCPolygon* zCBspTestKit::s_camGround = nullptr;
 
 // Construction-tree builder: an inner node with a plane, or a leaf.
 inline zCBspConstrNode* zConstrInner(zCBspConstrNode* node, const zPLANE& plane, zCBspConstrNode* front,

@@ -48,15 +48,17 @@ private:
     zTEventLog& log;
 };
 
-// The camera vob: its two transforms, its world, and the moves it is asked for.
-struct zTTestVob {
+// The camera vob: its two transforms (the world one is the record's), its
+// world, and the moves it is asked for.
+struct zTTestVob : zCBspVob {
+    zTTestVob() { trafoOSToWS = zMAT4::MakeIdentity(); }
+
     zMAT4       trafo = zMAT4::MakeIdentity();
-    zMAT4       trafoOSToWS = zMAT4::MakeIdentity();
     bool        inWorld = true;
     std::vector<zVEC3> translations;
 
-    zCVob*      AsVob() { return reinterpret_cast<zCVob*>(this); }
-    static zTTestVob& Of(const zCVob* vob) { return *reinterpret_cast<zTTestVob*>(const_cast<zCVob*>(vob)); }
+    zCBspVob*   AsVob() { return this; }
+    static zTTestVob& Of(const zCBspVob* vob) { return static_cast<zTTestVob&>(const_cast<zCBspVob&>(*vob)); }
     void        SetPosition(const zVEC3& p) { trafo.SetTranslation(p); trafoOSToWS.SetTranslation(p); }
 };
 
@@ -140,15 +142,14 @@ protected:
         zCRenderCamera::activeCam = nullptr;
         zCRenderCamera::activeCamPos = zVEC3(0.0f, 0.0f, 0.0f);
         zCRenderCamera::vobCalls = zTCameraVobCalls{
-            [](const zCVob* v) -> const zMAT4& { return zTTestVob::Of(v).trafo; },
-            [](const zCVob* v) -> const zMAT4& { return zTTestVob::Of(v).trafoOSToWS; },
-            [](const zCVob* v) { return zTTestVob::Of(v).inWorld; },
-            [](zCVob* v, float dx, float dy, float dz) {
+            [](const zCBspVob* v) -> const zMAT4& { return zTTestVob::Of(v).trafo; },
+            [](const zCBspVob* v) { return zTTestVob::Of(v).inWorld; },
+            [](zCBspVob* v, float dx, float dy, float dz) {
                 zTTestVob& vob = zTTestVob::Of(v);
                 vob.translations.push_back(zVEC3(dx, dy, dz));
                 vob.SetPosition(vob.trafoOSToWS.GetTranslation() + zVEC3(dx, dy, dz));
             },
-            [](zCVob* v, const zVEC3& p) { zTTestVob::Of(v).SetPosition(p); },
+            [](zCBspVob* v, const zVEC3& p) { zTTestVob::Of(v).SetPosition(p); },
         };
         zCRenderCamera::viewCalls = zTCameraViewCalls{
             [](zCView* v, int& x, int& y, int& w, int& h, int& pitch, void*& buffer, int& bpp) {
