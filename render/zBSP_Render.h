@@ -26,10 +26,9 @@
 class zCBspSector;
 class zCBspTree;
 class zCBspTreeNodeBase;
+class zCBspVob;
 class zCPolygon;
 class zCTexture;
-class zCBspVob;
-class zCVob;
 
 // How a vob asks to be drawn (the vob's own flags).
 struct zTBspVobDrawInfo {

@@ -30,10 +30,8 @@
 class zCAIBase;
 class zCArchiver;
 class zCAIManager;
-class zCBspTreeLeaf;
 class zCModelPrototype;
 class zCPolygon;
-class zCRenderCamera;
 class zCVisual;
 class zCMesh;
 class zCModelNodeInst;
