@@ -51,32 +51,26 @@ public:
 };
 
 // ---- the vobs of the generated levels ----
-struct zTBenchVob {
-    zMAT4       trafo = zMAT4::MakeIdentity();
-    int         stamp = -1;
+struct zTBenchVob : zCBspVob {
+    zTBenchVob() { trafoOSToWS = zMAT4::MakeIdentity(); }
 };
-zTBenchVob& BenchVob(const zCVob* v) { return *reinterpret_cast<zTBenchVob*>(const_cast<zCVob*>(v)); }
+
 
 void InstallBenchCalls()
 {
-    zCRenderCamera::vobCalls.GetTrafoLocal = [](const zCVob* v) -> const zMAT4& { return BenchVob(v).trafo; };
-    zCRenderCamera::vobCalls.GetTrafoWorld = [](const zCVob* v) -> const zMAT4& { return BenchVob(v).trafo; };
-    zCRenderCamera::vobCalls.HasHomeWorld = [](const zCVob*) { return true; };
+    zCRenderCamera::vobCalls.GetTrafoLocal = [](const zCBspVob* v) -> const zMAT4& { return v->trafoOSToWS; };
+    zCRenderCamera::vobCalls.HasHomeWorld = [](const zCBspVob*) { return true; };
     zTBspWorldCalls& w = zCBspTree::s_worldCalls;
     w = zTBspWorldCalls{};
-    w.GetVobRenderStamp = [](const zCVob* v) { return BenchVob(v).stamp; };
-    w.SetVobRenderStamp = [](zCVob* v, int s) { BenchVob(v).stamp = s; };
-    w.GetVobType = [](const zCVob*) { return 0; };
-    w.IsStaticLight = [](const zCVob*) { return 1; };
-    w.GetVobDrawInfo = [](const zCVob*, zTBspVobDrawInfo& info) { info = zTBspVobDrawInfo{1, 0, 0, 1, 0}; };
-    w.RenderVob = [](zCVob*) { return 1; };
+    w.GetVobDrawInfo = [](const zCBspVob*, zTBspVobDrawInfo& info) { info = zTBspVobDrawInfo{1, 0, 0, 1, 0}; };
+    w.RenderVob = [](zCBspVob*) { return 1; };
 }
 
 // ---- generated levels ----
 struct zTBenchLevel {
     std::unique_ptr<zCBspConstrTree> constr = std::make_unique<zCBspConstrTree>();
     std::unique_ptr<zCBspTree> tree;
-    std::vector<zTBenchVob> vobs;
+    std::deque<zTBenchVob> vobs;                                // stable addresses; filed by pointer
     zCMaterial* mat = nullptr;
     int         numPolys = 0;
 
@@ -172,7 +166,7 @@ void MakeTerrain(zTBenchLevel& level, int cellsX, int cellsZ, int numVobs, float
     level.vobs.resize(size_t(numVobs));
     for (int i = 0; i < numVobs; i++) {
         const float x = float((i * 7919) % cellsX) * 100.0f + 50.0f, z = float((i * 104729) % cellsZ) * 100.0f + 50.0f;
-        level.vobs[size_t(i)].trafo.SetTranslation(zVEC3(x, Height(x, z, ridgeZ) + 50.0f, z));
+        level.vobs[size_t(i)].trafoOSToWS.SetTranslation(zVEC3(x, Height(x, z, ridgeZ) + 50.0f, z));
     }
 }
 
@@ -180,14 +174,14 @@ void MakeTerrain(zTBenchLevel& level, int cellsX, int cellsZ, int numVobs, float
 void FileVobs(zTBenchLevel& level)
 {
     for (zTBenchVob& vob : level.vobs) {
-        const zVEC3 p = vob.trafo.GetTranslation();
+        const zVEC3 p = vob.trafoOSToWS.GetTranslation();
         zCBspTreeNodeBase* node = level.tree->bspRoot;
         while (node && !node->IsLeaf()) {
             const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
             node = inner->plane.normal * p >= inner->plane.distance ? inner->front : inner->back;
         }
         if (node)
-            static_cast<zCBspTreeLeaf*>(node)->leafVobList.Append(reinterpret_cast<zCVob*>(&vob));
+            static_cast<zCBspTreeLeaf*>(node)->leafVobList.Append(&vob);
     }
 }
 
@@ -203,15 +197,15 @@ zTBenchVob benchCamVob;
 // A 640 x 480 camera on the bench's camera vob.
 void SetUpCamera(zCRenderCamera& cam)
 {
-    zBenchCamera640(cam, reinterpret_cast<zCVob*>(&benchCamVob), 20000.0f);
+    zBenchCamera640(cam, &benchCamVob, 20000.0f);
 }
 
 // The camera at `eye`, looking a little downwards.
 void PlaceCamera(zCRenderCamera& cam, const zVEC3& eye)
 {
-    benchCamVob.trafo = zMAT4::MakeIdentity();
-    benchCamVob.trafo.PostRotateX(8.0f);
-    benchCamVob.trafo.SetTranslation(eye);
+    benchCamVob.trafoOSToWS = zMAT4::MakeIdentity();
+    benchCamVob.trafoOSToWS.PostRotateX(8.0f);
+    benchCamVob.trafoOSToWS.SetTranslation(eye);
     cam.MakeCurrent();
 }
 

@@ -9,6 +9,7 @@
 //  ratio counter (our time over Eigen's) and the largest eigenvector
 //  difference over the matrices.
 // ============================================================================
+#include "zBSP_Filing.h"
 #include "zCamera.h"
 #include "zOBBox.h"
 #include "zPolygon.h"
@@ -111,17 +112,20 @@ BENCHMARK(BM_ClipToFrustum_TwoPlanes);
 // Level polygons after clipping, lit by a handful of dynamic lights.
 static void BM_LightDynamicClipped(benchmark::State& state)
 {
-    struct zTBenchLight { zTPolyLight light; };
-    static std::vector<zTBenchLight> store;
+    struct zTBenchLight : zCBspVob {
+        explicit zTBenchLight(const zTPolyLight& light) : light(light) {}
+        zTPolyLight light;
+    };
+    static std::deque<zTBenchLight> store;
     store.clear();
-    zCArray<zCVobLight*> lights;
+    zCArray<zCBspVob*> lights;
     for (int i = 0; i < 4; i++)
-        store.push_back({zTPolyLight{zVEC3(float(i) * 3.0f, 2.0f, 5.0f), zTRGBA{200, 150, 100, 255}, 30.0f,
-                                     1.0f / 30.0f, 0}});
+        store.emplace_back(zTPolyLight{zVEC3(float(i) * 3.0f, 2.0f, 5.0f), zTRGBA{200, 150, 100, 255}, 30.0f,
+                                       1.0f / 30.0f, 0});
     for (zTBenchLight& l : store)
-        lights.Append(reinterpret_cast<zCVobLight*>(&l));
-    zCPolygon::getLightHook = [](const zCVobLight* l, zTPolyLight& out) {
-        out = reinterpret_cast<const zTBenchLight*>(l)->light;
+        lights.Append(&l);
+    zCPolygon::getLightHook = [](const zCBspVob* l, zTPolyLight& out) {
+        out = static_cast<const zTBenchLight*>(l)->light;
     };
 
     zTPolySet set;

@@ -7,7 +7,7 @@
 
 // The viewport of a 640 x 480 frame, the field of view 2.0, far clip `farZ`
 // (vobs drawn up to 3000), looking through `vob`.
-inline void zBenchCamera640(zCRenderCamera& cam, zCVob* vob, float farZ)
+inline void zBenchCamera640(zCRenderCamera& cam, zCBspVob* vob, float farZ)
 {
     cam.vpWidth = 640;
     cam.vpHeight = 480;

@@ -28,8 +28,8 @@ namespace {
 zCBareRenderer s_renderer;
 zMAT4 s_camPose;
 
-const zMAT4& zFuzzCamPose(const zCVob*) { return s_camPose; }
-bool zFuzzInWorld(const zCVob*) { return true; }
+const zMAT4& zFuzzCamPose(const zCBspVob*) { return s_camPose; }
+bool zFuzzInWorld(const zCBspVob*) { return true; }
 
 struct zTFuzzWorld {
     zCMaterial* mats[3] = {};
@@ -82,7 +82,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     zLOG::minLevel = 99;
     zrenderer = &s_renderer;
     zCRenderCamera::vobCalls.GetTrafoLocal = &zFuzzCamPose;
-    zCRenderCamera::vobCalls.GetTrafoWorld = &zFuzzCamPose;
     zCRenderCamera::vobCalls.HasHomeWorld = &zFuzzInWorld;
     return 0;
 }
@@ -109,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tree.drawLightmaps = in.Byte() & 1;
 
         static zCRenderCamera cam;
-        static int dummyVob;
-        cam.SetVob(reinterpret_cast<zCVob*>(&dummyVob));
+        static zCBspVob camVob;
+        cam.SetVob(&camVob);
         for (int frame = 0; frame < 3 && in.More(); frame++) {
             cam.vpWidth = 1 + in.Byte() * 24;
             cam.vpHeight = 1 + in.Byte() * 4;
@@ -125,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             s_camPose = zMAT4::MakeIdentity();
             for (int r = 0; r < 3; r++)
                 s_camPose[r] = zVEC4(in.Float(), in.Float(), in.Float(), in.Float());
+            camVob.trafoOSToWS = s_camPose;
             cam.MakeCurrent();
             zCPolygon::ResetClipPools();
             tree.Render();

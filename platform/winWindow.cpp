@@ -756,3 +756,17 @@ void winResetWindow()
     s_cursorKnown = false;
     s_cursorCount = 0;
 }
+
+BOOL winStartWindowOnly()
+{
+    winResetState();
+    winInstance = GetModuleHandleA(nullptr);
+    winMemDC = CreateCompatibleDC(nullptr);
+    winCalcFrameSize();
+    winRegisterClasses();
+    winDefaultWindowPosition();
+    const BOOL created = winCreateMainWindow();
+    vidDDraw = 0;
+    vidInitModes();
+    return created;
+}

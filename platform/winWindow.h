@@ -70,6 +70,11 @@ void        winCalcFrameSize();         // start-up step 25
 void        winRegisterClasses();       // step 26; fatal "Could not register window class"
 void        winDefaultWindowPosition(); // step 27
 BOOL        winCreateMainWindow();      // step 29; false when the window is not had
+// The framework state reset, then only what drawing needs of start-up: the
+// instance, the memory DC, the window classes, geometry and main window and
+// the video modes without DirectDraw. For programs that drive the renderer
+// without WinMain (tests, benchmarks, tools); false when the window is not had.
+BOOL        winStartWindowOnly();
 LRESULT CALLBACK winWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 void        winSnapWindow();            // size = preset multiples of the mode + frame

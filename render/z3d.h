@@ -64,7 +64,7 @@ public:
 
     // The visual
     int             Render(zTRenderContext& renderContext) override;    // Render(clipFlags)
-    void            ApplyLights(const zCArray<zCVobLight*>& lights, const zMAT4* trafoObjToWorld) override;
+    void            ApplyLights(const zCArray<zCBspVob*>& lights, const zMAT4* trafoObjToWorld) override;
     zAABB3D         GetBBox3D() override { return bbox3D; }
     zOBB3D*         GetOBBox3D() override { return &obbox3D; }
     zTEXT           GetVisualName() override { return meshName; }

@@ -159,7 +159,7 @@ void zCMesh::RenderAtScreenPos(float x, float y, float z, bool fixedDepth)
 }
 
 // ---- Light -------------------------------------------------------------------------------------------------
-void zCMesh::ApplyLights(const zCArray<zCVobLight*>& lights, const zMAT4* /*trafoObjToWorld*/)
+void zCMesh::ApplyLights(const zCArray<zCBspVob*>& lights, const zMAT4* /*trafoObjToWorld*/)
 {
     if (lights.GetNumInArray() > 0)
         return;

@@ -13,7 +13,6 @@
 zCArray<zCPolygon*> zCBspTreeNodeBase::s_polyBuffer;
 zCBspTree*          zCBspTree::s_currentTree = nullptr;
 int                 zCBspTree::s_renderFrame = 0;
-void                (*zCBspTree::s_lightInfoHook)(const zCVob*, float&, int&) = nullptr;
 
 // ----------------------------------------------------------------------------
 //  Life cycle
@@ -142,8 +141,8 @@ void zCBspTreeNodeBase::CollectVobsInSubtree(zCLinkList<zCVob*>& vobList) const
 {
     auto collectLeaf = [&vobList](const zCBspTreeLeaf& leaf) {
         for (int i = 0; i < leaf.leafVobList.GetNumInArray(); ++i)
-            if (!vobList.IsInList(leaf.leafVobList[i]))
-                vobList.Insert(leaf.leafVobList[i]);
+            if (!vobList.IsInList(leaf.leafVobList[i]->owner))
+                vobList.Insert(leaf.leafVobList[i]->owner);
     };
     if (IsLeaf()) {
         collectLeaf(*static_cast<const zCBspTreeLeaf*>(this));
@@ -211,7 +210,7 @@ namespace {
 // over room kept in the record for the usual few vobs.
 class zCRayVobSet {
 public:
-    bool Insert(const zCVob* vob)                               // true when it was not there yet
+    bool Insert(const zCBspVob* vob)                               // true when it was not there yet
     {
         if ((count + 1) * 2 > capacity)
             Grow();
@@ -221,7 +220,7 @@ public:
 private:
     static constexpr int kInline = 32;
 
-    bool Place(const zCVob** table, int size, const zCVob* vob)
+    bool Place(const zCBspVob** table, int size, const zCBspVob* vob)
     {
         auto hash = uint64_t(reinterpret_cast<uintptr_t>(vob)) * 0x9E3779B97F4A7C15ull;
         for (int i = int(hash >> 40) & (size - 1);; i = (i + 1) & (size - 1)) {
@@ -236,8 +235,8 @@ private:
     }
     void Grow()
     {
-        std::vector<const zCVob*> bigger(size_t(capacity) * 2, nullptr);
-        const zCVob** old = slots;
+        std::vector<const zCBspVob*> bigger(size_t(capacity) * 2, nullptr);
+        const zCBspVob** old = slots;
         const int oldSize = capacity;
         capacity *= 2;
         count = 0;
@@ -248,9 +247,9 @@ private:
         slots = heap.data();
     }
 
-    const zCVob*            inlineSlots[kInline] = {};
-    std::vector<const zCVob*> heap;
-    const zCVob**           slots = inlineSlots;
+    const zCBspVob*            inlineSlots[kInline] = {};
+    std::vector<const zCBspVob*> heap;
+    const zCBspVob**           slots = inlineSlots;
     int                     capacity = kInline;
     int                     count = 0;
 };
@@ -318,10 +317,10 @@ void CollectLeafVobs(zTBspRayState& ray, const zCBspTreeNodeBase* leaf)
 {
     if (!ray.vobList)
         return;
-    const zCArray<zCVob*>& vobs = static_cast<const zCBspTreeLeaf*>(leaf)->leafVobList;
+    const zCArray<zCBspVob*>& vobs = static_cast<const zCBspTreeLeaf*>(leaf)->leafVobList;
     for (int i = 0; i < vobs.GetNumInArray(); ++i)
-        if ((!ray.vobFilter || ray.vobFilter(vobs[i], ray.filterContext)) && ray.vobsListed.Insert(vobs[i]))
-            ray.vobList->Insert(vobs[i]);
+        if ((!ray.vobFilter || ray.vobFilter(vobs[i]->owner, ray.filterContext)) && ray.vobsListed.Insert(vobs[i]))
+            ray.vobList->Insert(vobs[i]->owner);
 }
 
 int TraceIndoor(zTBspRayState& ray, const zCBspTreeNodeBase* node, const zVEC3& start, const zVEC3& end, zVEC3& hit)

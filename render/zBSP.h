@@ -21,9 +21,9 @@
 //  Queries (this file's part of the tree): the leaf of a point, the vobs and
 //  polygons in a box, ray tests (first or nearest polygon, or solid space)
 //  and whether a segment reaches solid space. Vobs are filed in the leaves
-//  their world box (a light: its range) touches; the operations that read vob
-//  fields live in the world layer under the same names (world/zBSP_Vob.cpp),
-//  since vobs sit above this library.
+//  their world box (a light: its range) touches (zBSP_Filing.cpp); the tree
+//  reads a vob's zCBspVob part only (zBSP_Filing.h), and hands the vob
+//  itself (its owner) back in query results.
 //
 //  The binary block (SaveBIN/LoadBIN) is what world files embed: a version
 //  word, a length, the level mesh's .MSH chunks and the BSP chunks
@@ -41,6 +41,7 @@
 #include "zBVolume.h"
 #include "zString.h"
 #include "zTree.h"
+#include "zBSP_Filing.h"
 #include "zBSP_Render.h"
 
 #include <cstdint>
@@ -100,9 +101,9 @@ class zCBspTreeNodeBase {
 public:
     bool            IsLeaf() const { return nodeType == zBSP_LEAF; }
 
-    // ---- filing vobs (world layer, zBSP_Vob.cpp) ----
-    void            AddVobToLeafs(zCVob* vob);                  // by its world box; no duplicate check
-    void            AddLightToLeafs(zCVob* light);              // by its range sphere, with the child-box rule
+    // ---- filing vobs (zBSP_Filing.cpp); results list the vobs (owners) ----
+    void            AddVobToLeafs(zCBspVob* vob);               // by its world box; no duplicate check
+    void            AddLightToLeafs(zCBspVob* light);           // by its range sphere, with the child-box rule
     void            CollectVobsInSubtree(zCLinkList<zCVob*>& vobList) const;   // each vob once, new ones in front
     void            GatherVobsInBox(zCLinkList<zCVob*>& vobList, const zAABB3D& box) const;
                                                                 // filed vobs whose box meets it (touching counts),
@@ -189,7 +190,7 @@ public:
                     zCBspTreeLeaf() { nodeType = zBSP_LEAF; }
 
     // ---- the data, after the common part ----
-    zCArray<zCVob*> leafVobList;                                // vobs filed here; order not kept on unlinking
+    zCArray<zCBspVob*> leafVobList;                             // vobs filed here; order not kept on unlinking
 
     // ---- rendering (zBSP_Render.cpp, zBSP_Vobs.cpp) ----
     static void     RenderPolysIndoor(zCBspTreeLeaf* leaf, int clipFlags);      // up to the first portal
@@ -249,12 +250,12 @@ public:
     zCMesh*         GetMesh() const { return mesh; }
     int             GetBspTreeMode() const { return bspTreeMode; }
 
-    // ---- filing vobs (world layer, zBSP_Vob.cpp) ----
-    void            InsertVob(zCVob* vob) { RefileVob(vob); }
-    void            RefileVob(zCVob* vob);                      // unlinked, then filed from the root (a light by
+    // ---- filing vobs (zBSP_Filing.cpp) ----
+    void            InsertVob(zCBspVob* vob) { RefileVob(vob); }
+    void            RefileVob(zCBspVob* vob);                   // unlinked, then filed from the root (a light by
                                                                 // its range; a static light already filed stays
                                                                 // put on an even render frame)
-    static void     UnlinkVob(zCVob* vob);                      // out of every leaf; its leaf list emptied
+    static void     UnlinkVob(zCBspVob* vob);                   // out of every leaf; its leaf list emptied
                                                                 // (needs no tree: the vob knows its leaves)
 
     // ---- ray test ----
@@ -295,7 +296,7 @@ public:
     int             numNodes = 0;
     int             numLeafs = 0;
     int             numPolys = 0;
-    zCLinkList<zCVob*> renderVobList;                           // vobs gathered by the last render
+    zCLinkList<zCBspVob*> renderVobList;                        // vobs gathered by the last render
     zCArray<zCBspSector*> sectorList;                           // outdoor sectors, owned
     zCArray<zCPolygon*> portalList;                             // the sector code's further list
     int             bspTreeMode = zBSP_MODE_INDOOR;
@@ -310,10 +311,6 @@ public:
     // ---- process-wide ----
     static zCBspTree* s_currentTree;                            // set by SaveBIN, LoadBIN and the render pass
     static int      s_renderFrame;                              // the current BSP render frame (render pass)
-
-    // A light vob's range and static flag, as the light class answers them;
-    // installed by the world's light vob. Null: range 0, not static.
-    static void     (*s_lightInfoHook)(const zCVob* light, float& range, int& lightStatic);
 
     void            FreeStorage();                              // nodes, leaves, polygon list, sectors; root
                                                                 // null (mesh and the rest untouched)
@@ -353,8 +350,8 @@ private:
     void            RenderOutdoorTree(zCRenderCamera& cam);
     void            RenderOutdoorFill();
     static void     AddToTextureBatch(zCTexture* texture, zCPolygon* poly);
-    static void     AlignVobYaw(zCVob* vob);
-    void            DrawVobDebug(zCVob* vob, const zTBspVobDrawInfo& info, const zMAT4& savedCamMatrix);
+    static void     AlignVobYaw(zCBspVob* vob);
+    void            DrawVobDebug(const zCBspVob* vob, const zTBspVobDrawInfo& info, const zMAT4& savedCamMatrix);
 };
 
 // Front and back sector names of a portal material: "P:HALL_CAVE" gives

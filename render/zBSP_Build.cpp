@@ -111,10 +111,10 @@ void zCPolygon::SplitPolygon(const zPLANE& plane, zCPolygon* front, zCPolygon* b
 namespace {
 
 // The vobs filed in a tree, each once, in leaf order.
-std::vector<zCVob*> zGatherFiledVobs(const zCBspTree& tree)
+std::vector<zCBspVob*> zGatherFiledVobs(const zCBspTree& tree)
 {
-    std::vector<zCVob*> vobs;
-    std::unordered_set<zCVob*> seen;
+    std::vector<zCBspVob*> vobs;
+    std::unordered_set<zCBspVob*> seen;
     auto gather = [&](const zCBspTreeLeaf& leaf) {
         for (int i = 0; i < leaf.leafVobList.GetNumInArray(); i++)
             if (leaf.leafVobList[i] && seen.insert(leaf.leafVobList[i]).second)
@@ -175,9 +175,13 @@ void zCBspTree::Build(zCBspConstrTree* constrTree)
     leafCursor = leafList;
     bspRoot = BuildRecursive(constrTree);
 
-    if (s_worldCalls.RefileVob)
-        for (zCVob* vob : zGatherFiledVobs(old))
-            s_worldCalls.RefileVob(this, vob);
+    // The old tree's vobs move over. Their leaves are the old tree's, so each
+    // is unlinked first (a static light would otherwise keep them past the
+    // old tree's end).
+    for (zCBspVob* vob : zGatherFiledVobs(old)) {
+        UnlinkVob(vob);
+        RefileVob(vob);
+    }
 
     if (bspTreeMode != zBSP_MODE_INDOOR) {
         TakeSectors(constrTree);

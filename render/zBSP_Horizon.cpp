@@ -32,8 +32,8 @@ int zClampColumn(int column)
 zVEC3 zHorizonEye()
 {
     const zCRenderCamera* cam = zCRenderCamera::activeCam;
-    if (cam && cam->connectedVob && zCRenderCamera::vobCalls.GetTrafoWorld)
-        return zCRenderCamera::vobCalls.GetTrafoWorld(cam->connectedVob).GetTranslation();
+    if (cam && cam->connectedVob)
+        return cam->connectedVob->trafoOSToWS.GetTranslation();
     return zCRenderCamera::activeCamPos;
 }
 

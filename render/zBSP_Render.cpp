@@ -67,8 +67,8 @@ int zProjectClipped(zCPolygon* poly, const zCRenderCamera& cam)
 zVEC3 zCameraVobPosition()
 {
     const zCRenderCamera* cam = zCRenderCamera::activeCam;
-    if (cam && cam->connectedVob && zCRenderCamera::vobCalls.GetTrafoWorld)
-        return zCRenderCamera::vobCalls.GetTrafoWorld(cam->connectedVob).GetTranslation();
+    if (cam && cam->connectedVob)
+        return cam->connectedVob->trafoOSToWS.GetTranslation();
     return zCRenderCamera::activeCamPos;
 }
 
@@ -179,9 +179,7 @@ void zCBspTree::RenderOutdoorTree(zCRenderCamera& cam)
     vobFarPlane.distance = vobFarPlane.normal * rangePoint;
     vobFarPlaneSignbits = vobFarPlane.GetSignBits();
 
-    zCPolygon* ground = nullptr;
-    if (cam.connectedVob && W().GetGroundPoly)
-        ground = W().GetGroundPoly(cam.connectedVob);
+    zCPolygon* ground = cam.connectedVob ? cam.connectedVob->groundPoly : nullptr;
     if (!ground && cam.connectedVob) {
         const zVEC3 start = zCameraVobPosition();
         zVEC3 hit;
@@ -390,13 +388,13 @@ void zCBspTreeLeaf::RenderPolysIndoor(zCBspTreeLeaf* leaf, int clipFlags)
 void zCBspTreeLeaf::CollectLights(zCBspTreeNodeBase* node)
 {
     S().dynLights.numInArray = 0;
-    if (!node || !zIsLeaf(node) || node->numPolys < 1 || !W().GetVobType || !W().IsStaticLight)
+    if (!node || !zIsLeaf(node) || node->numPolys < 1)
         return;
     const zCBspTreeLeaf* leaf = static_cast<const zCBspTreeLeaf*>(node);
     for (int i = 0; i < leaf->leafVobList.GetNumInArray(); i++) {
-        zCVob* vob = leaf->leafVobList[i];
-        if (W().GetVobType(vob) == 1 && !W().IsStaticLight(vob))
-            S().dynLights.Append(reinterpret_cast<zCVobLight*>(vob));
+        zCBspVob* vob = leaf->leafVobList[i];
+        if (vob->IsLight() && !vob->IsStaticLight())
+            S().dynLights.Append(vob);
     }
 }
 

@@ -9,9 +9,10 @@
 //  zCBspTree::s_currentTree and s_renderFrame); tests reset them with Reset().
 //
 //  Vobs, the sky and the world's counters belong to the world layer above.
-//  The render reaches them only through zCBspTree::s_worldCalls, which that
-//  layer fills in; a null member makes its operation answer "nothing": no
-//  vob is drawn, no sky, stamps read as -1.
+//  The render reads what it needs of a vob from its zCBspVob part and calls
+//  up only for what it cannot know, through zCBspTree::s_worldCalls, which
+//  that layer fills in; a null member makes its operation answer "nothing":
+//  no vob is drawn, no sky.
 // ============================================================================
 #pragma once
 
@@ -25,10 +26,9 @@
 class zCBspSector;
 class zCBspTree;
 class zCBspTreeNodeBase;
+class zCBspVob;
 class zCPolygon;
 class zCTexture;
-class zCVob;
-class zCVobLight;
 
 // How a vob asks to be drawn (the vob's own flags).
 struct zTBspVobDrawInfo {
@@ -39,23 +39,16 @@ struct zTBspVobDrawInfo {
     int             hiddenByVisTest = 0;                        // its last visibility test found it hidden
 };
 
-// What the BSP render needs of the world layer. The vob's world transform
-// is read through zCRenderCamera::vobCalls.GetTrafoWorld.
+// What the BSP render cannot know of the world layer: how a vob is drawn and
+// what becomes of it, and the sky. Everything else it reads from the vob's
+// zCBspVob part.
 struct zTBspWorldCalls {
-    int             (*GetVobRenderStamp)(const zCVob* vob) = nullptr;
-    void            (*SetVobRenderStamp)(zCVob* vob, int stamp) = nullptr;
-    int             (*GetVobType)(const zCVob* vob) = nullptr;          // 1: a light vob
-    int             (*IsStaticLight)(const zCVob* vob) = nullptr;       // lightStatic
-    zCPolygon*      (*GetGroundPoly)(const zCVob* vob) = nullptr;
-    void            (*GetVobScreenBBox)(zCVob* vob, zAABB2D& box) = nullptr;
-    void            (*GetVobDrawInfo)(const zCVob* vob, zTBspVobDrawInfo& info) = nullptr;
-    void            (*GetVobBBoxWS)(const zCVob* vob, zAABB3D& box) = nullptr;
-    void            (*SetVobWorldTransform)(zCVob* vob, const zMAT4& trafo) = nullptr;
-    int             (*RenderVob)(zCVob* vob) = nullptr;                 // camera holds the vob's space; 1 drawn
-    void            (*AnimateLight)(zCVob* vob) = nullptr;              // once per rendered frame
-    int             (*IsVisualFinished)(zCVob* vob) = nullptr;          // a visual that played out
-    void            (*DestroyVob)(zCVob* vob) = nullptr;                // takes it out of its world
-    void            (*RefileVob)(zCBspTree* tree, zCVob* vob) = nullptr;  // files it anew (Build)
+    void            (*GetVobDrawInfo)(const zCBspVob* vob, zTBspVobDrawInfo& info) = nullptr;
+    void            (*SetVobWorldTransform)(zCBspVob* vob, const zMAT4& trafo) = nullptr;
+    int             (*RenderVob)(zCBspVob* vob) = nullptr;              // camera holds the vob's space; 1 drawn
+    void            (*AnimateLight)(zCBspVob* vob) = nullptr;           // once per rendered frame
+    int             (*IsVisualFinished)(zCBspVob* vob) = nullptr;       // a visual that played out
+    void            (*DestroyVob)(zCBspVob* vob) = nullptr;             // takes it out of its world
 
     // The active sky controller
     void            (*RenderSkyPre)() = nullptr;
@@ -75,7 +68,7 @@ struct zTBspRenderState {
     int             leafsRendered = 0;
     int             vobsRendered = 0;
     int             horizonFill = 0;                            // drawn polygons raise the horizon
-    zCArray<zCVobLight*> dynLights;                             // non-static lights of the leaf being drawn
+    zCArray<zCBspVob*> dynLights;                               // non-static lights of the leaf being drawn
     zCArray<zCTexture*>  texBatchList;                          // textures with polygons this frame
     zCArray<zCPolygon*>  lightmapList;                          // drawn polygons with a lightmap
     std::unordered_map<const zCTexture*, zTBspTexBatch> batches;

@@ -3,9 +3,9 @@
 //
 //  The walk files every vob of a visited leaf once per frame into the tree's
 //  rendered-vob list (the vob's render stamp says it is in); afterwards each
-//  is drawn with the camera moved into the vob's own space. The vobs
-//  themselves belong to the world layer and are reached through
-//  zCBspTree::s_worldCalls.
+//  is drawn with the camera moved into the vob's own space. The tree reads
+//  the vobs' zCBspVob part; how a vob is drawn and what becomes of it is the
+//  world layer's, reached through zCBspTree::s_worldCalls.
 // ============================================================================
 #include "zBSP.h"
 
@@ -13,33 +13,37 @@
 #include "zMaterial.h"
 #include "zPolygon.h"
 
+#include <cfloat>
+
 namespace {
 
 zTBspRenderState& S() { return zCBspTree::s_renderState; }
 const zTBspWorldCalls& W() { return zCBspTree::s_worldCalls; }
 
 // The sector a vob stands in: that of its ground polygon's material.
-zCBspSector* zVobSector(const zCVob* vob)
+zCBspSector* zVobSector(const zCBspVob* vob)
 {
-    const zCPolygon* ground = W().GetGroundPoly ? W().GetGroundPoly(vob) : nullptr;
+    const zCPolygon* ground = vob->groundPoly;
     return ground && ground->material ? ground->material->bspSectorFront : nullptr;
 }
 
 // Files the vob into the current tree's list unless this frame did already.
-void zGatherVob(zCVob* vob)
+void zGatherVob(zCBspVob* vob)
 {
-    if (!vob || !zCBspTree::s_currentTree || !W().GetVobRenderStamp || !W().SetVobRenderStamp)
-        return;
-    if (W().GetVobRenderStamp(vob) == zCBspTree::s_renderFrame)
+    if (!vob || !zCBspTree::s_currentTree || vob->renderStamp == zCBspTree::s_renderFrame)
         return;
     zCBspTree::s_currentTree->renderVobList.Insert(vob);
-    W().SetVobRenderStamp(vob, zCBspTree::s_renderFrame);
+    vob->renderStamp = zCBspTree::s_renderFrame;
 }
 
-const zVEC3 zVobPosition(const zCVob* vob)
+// The vob's rectangle on the active camera's screen; the whole screen
+// without a camera.
+void zVobScreenBox(const zCBspVob* vob, zAABB2D& box)
 {
-    return zCRenderCamera::vobCalls.GetTrafoWorld ? zCRenderCamera::vobCalls.GetTrafoWorld(vob).GetTranslation()
-                                                  : zVEC3(0.0f, 0.0f, 0.0f);
+    box.mins = zVEC2(0.0f, 0.0f);
+    box.maxs = zVEC2(FLT_MAX, FLT_MAX);
+    if (zCRenderCamera::activeCam)
+        vob->GetScreenRect(*zCRenderCamera::activeCam, box.mins.x, box.mins.y, box.maxs.x, box.maxs.y);
 }
 
 int zColorInt(uint8_t r, uint8_t g, uint8_t b)
@@ -58,7 +62,7 @@ void zCBspTreeLeaf::CollectVobs(zCBspTreeLeaf* leaf)
 void zCBspTreeLeaf::CollectVobsOutdoor(zCBspTreeLeaf* leaf)
 {
     for (int i = 0; leaf && i < leaf->leafVobList.GetNumInArray(); i++) {
-        zCVob* vob = leaf->leafVobList[i];
+        zCBspVob* vob = leaf->leafVobList[i];
         if (!zVobSector(vob))
             zGatherVob(vob);
     }
@@ -67,14 +71,12 @@ void zCBspTreeLeaf::CollectVobsOutdoor(zCBspTreeLeaf* leaf)
 void zCBspTreeLeaf::CollectVobsInSector(zCBspTreeLeaf* leaf, zCBspSector* sector, const zAABB2D& box)
 {
     for (int i = 0; leaf && i < leaf->leafVobList.GetNumInArray(); i++) {
-        zCVob* vob = leaf->leafVobList[i];
+        zCBspVob* vob = leaf->leafVobList[i];
         if (zVobSector(vob) != sector)
             continue;
         if (sector) {
             zAABB2D vobBox;
-            if (!W().GetVobScreenBBox)
-                continue;
-            W().GetVobScreenBBox(vob, vobBox);
+            zVobScreenBox(vob, vobBox);
             if (box.Classify(vobBox) == zBOX2D_OUTSIDE)
                 continue;
         }
@@ -121,33 +123,27 @@ void zCBspTreeNode::CollectVobsSubtree(zCBspTreeNodeBase* root, int rootClipFlag
 // ============================================================================
 // Turns the vob about the vertical axis to face the camera. Straight above or
 // below it there is no direction to face: the vob keeps its transform.
-void zCBspTree::AlignVobYaw(zCVob* vob)
+void zCBspTree::AlignVobYaw(zCBspVob* vob)
 {
     const zCRenderCamera* cam = zCRenderCamera::activeCam;
-    if (!cam || !cam->connectedVob || !zCRenderCamera::vobCalls.GetTrafoWorld || !W().SetVobWorldTransform)
+    if (!cam || !cam->connectedVob || !W().SetVobWorldTransform)
         return;
-    const zVEC3 d = zVobPosition(vob) - zVobPosition(cam->connectedVob);
+    const zVEC3 d = vob->trafoOSToWS.GetTranslation() - cam->connectedVob->trafoOSToWS.GetTranslation();
     if (d.x == 0.0f && d.z == 0.0f)
         return;
-    zMAT4 trafo = zCRenderCamera::vobCalls.GetTrafoWorld(vob);
+    zMAT4 trafo = vob->trafoOSToWS;
     trafo.SetZAxis(zVEC3(d.x, 0.0f, d.z));
     trafo.SetYAxis(zVEC3(0.0f, 1.0f, 0.0f));
     trafo.MakeOrthonormal();
     W().SetVobWorldTransform(vob, trafo);
 }
 
-void zCBspTree::DrawVobDebug(zCVob* vob, const zTBspVobDrawInfo& info, const zMAT4& savedCamMatrix)
+void zCBspTree::DrawVobDebug(const zCBspVob* vob, const zTBspVobDrawInfo& info, const zMAT4& savedCamMatrix)
 {
     zCRenderCamera* cam = zCRenderCamera::activeCam;
     cam->camMatrix = savedCamMatrix;
-    if (W().GetVobBBoxWS) {
-        zAABB3D box;
-        W().GetVobBBoxWS(vob, box);
-        zCRenderCamera::DrawBBox3D(box, zColorInt(255, 0, 0));
-    }
-    if (!zCRenderCamera::vobCalls.GetTrafoWorld)
-        return;
-    const zMAT4& trafo = zCRenderCamera::vobCalls.GetTrafoWorld(vob);
+    zCRenderCamera::DrawBBox3D(vob->bbox3DWS, zColorInt(255, 0, 0));
+    const zMAT4& trafo = vob->trafoOSToWS;
     const zVEC3 pos = trafo.GetTranslation();
     const bool hidden = info.hasVisual && info.hiddenByVisTest;
     const int blue = zColorInt(0, 0, 255);
@@ -162,9 +158,9 @@ void zCBspTree::RenderVobList()
     if (!cam)
         return;
     const zMAT4 saved = cam->camMatrix;
-    zCLinkList<zCVob*>* node = renderVobList.next;
+    zCLinkList<zCBspVob*>* node = renderVobList.next;
     while (node) {
-        zCVob* vob = node->data;
+        zCBspVob* vob = node->data;
         node = node->next;                                      // the vob may leave the list below
 
         zTBspVobDrawInfo info;
@@ -174,15 +170,13 @@ void zCBspTree::RenderVobList()
             if (info.visualCamAlign == 1)
                 AlignVobYaw(vob);
             if (info.visualCamAlign == 2) {
-                const zVEC3 t = saved * zVobPosition(vob);
+                const zVEC3 t = saved * vob->trafoOSToWS.GetTranslation();
                 cam->camMatrix = zMAT4::MakeIdentity();
                 cam->camMatrix.SetTranslation(t);
                 cam->camMatrixInv = zMAT4::MakeIdentity();
                 cam->camMatrixInv.SetTranslation(-t);
             } else {
-                const zMAT4 trafo = zCRenderCamera::vobCalls.GetTrafoWorld ? zCRenderCamera::vobCalls.GetTrafoWorld(vob)
-                                                                          : zMAT4::MakeIdentity();
-                cam->camMatrix = saved * trafo;
+                cam->camMatrix = saved * vob->trafoOSToWS;
                 cam->camMatrixInv = cam->camMatrix.InverseRigid();
             }
             zCRenderCamera::activeCamPos = cam->camMatrixInv.GetTranslation();
@@ -194,7 +188,7 @@ void zCBspTree::RenderVobList()
             if (info.drawBBox3D || drawVobBBox3D)
                 DrawVobDebug(vob, info, saved);
         }
-        if (W().GetVobType && W().GetVobType(vob) == 1 && W().AnimateLight)
+        if (vob->IsLight() && W().AnimateLight)
             W().AnimateLight(vob);
         if (info.hasVisual && W().IsVisualFinished && W().IsVisualFinished(vob)) {
             renderVobList.Remove(vob);

@@ -88,9 +88,9 @@ void zCRenderCamera::SetFOV(float factor)
 void zCRenderCamera::MakeCurrent()
 {
     activeCam = this;
-    if (connectedVob && vobCalls.GetTrafoWorld && vobCalls.GetTrafoLocal) {
+    if (connectedVob && vobCalls.GetTrafoLocal) {
         const bool inWorld = vobCalls.HasHomeWorld && vobCalls.HasHomeWorld(connectedVob);
-        camMatrixInv = inWorld ? vobCalls.GetTrafoWorld(connectedVob) : vobCalls.GetTrafoLocal(connectedVob);
+        camMatrixInv = inWorld ? connectedVob->trafoOSToWS : vobCalls.GetTrafoLocal(connectedVob);
     }
     camMatrix = camMatrixInv.InverseRigid();
     activeCamPos = camMatrixInv.GetTranslation();
@@ -178,9 +178,9 @@ bool zCRenderCamera::IsInViewport(float x, float y) const
 // ============================================================================
 void zCRenderCamera::AddEarthquake(const zVEC3& point, float radiusSq, float durationMs, const zVEC3& amplitude)
 {
-    if (!connectedVob || !vobCalls.GetTrafoWorld)
+    if (!connectedVob)
         return;
-    const float d2 = (point - vobCalls.GetTrafoWorld(connectedVob).GetTranslation()).LengthSquared();
+    const float d2 = (point - connectedVob->trafoOSToWS.GetTranslation()).LengthSquared();
     if (!(d2 < radiusSq))
         return;
     const float f = 1.0f - d2 / radiusSq;
@@ -200,7 +200,7 @@ void zCRenderCamera::AddEarthquake(const zVEC3& point, float radiusSq, float dur
 
 void zCRenderCamera::UpdateShake()
 {
-    if (!(shakeFactor > 0.0f) || !connectedVob || !vobCalls.GetTrafoWorld || !vobCalls.Translate)
+    if (!(shakeFactor > 0.0f) || !connectedVob || !vobCalls.Translate)
         return;
     shakeToggle ^= 1;
     // The vertical jolt alternates up and down from frame to frame.
@@ -213,7 +213,7 @@ void zCRenderCamera::UpdateShake()
     if (shakeFactor < 0.0f)
         shakeFactor = 0.0f;
     const zVEC3 offset = Prod(shakeAmplitude, dir) * shakeFactor;
-    shakeSavedPos = vobCalls.GetTrafoWorld(connectedVob).GetTranslation();
+    shakeSavedPos = connectedVob->trafoOSToWS.GetTranslation();
     vobCalls.Translate(connectedVob, offset.x, offset.y, offset.z);
 }
 

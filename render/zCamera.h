@@ -8,8 +8,9 @@
 //  renderer, the polygon clipper and the lighting read it and its published
 //  eye position (activeCamPos) directly.
 //
-//  The camera vob and the 2D view belong to higher layers. The camera reaches
-//  them only through the two call tables below, which those layers install;
+//  The camera vob and the 2D view belong to higher layers. The camera reads
+//  its vob's world transform from the vob's zCBspVob part and reaches the
+//  rest only through the two call tables below, which those layers install;
 //  until then the operations that need them do nothing.
 //
 //  zCScreenLineList queues 2D debug lines (pixels of the view) during a frame;
@@ -18,6 +19,7 @@
 #pragma once
 
 #include "zAlgebra.h"
+#include "zBSP_Filing.h"
 #include "zBVolume.h"
 
 #include <cstdint>
@@ -25,13 +27,13 @@
 class zCVob;
 class zCView;
 
-// What the camera needs of its vob (the world layer fills it in).
+// What the camera needs of its vob besides its world transform (the world
+// layer fills it in).
 struct zTCameraVobCalls {
-    const zMAT4&    (*GetTrafoLocal)(const zCVob* vob);         // trafo, parent space
-    const zMAT4&    (*GetTrafoWorld)(const zCVob* vob);         // trafoOSToWS; column 3 is the world position
-    bool            (*HasHomeWorld)(const zCVob* vob);          // the vob belongs to a world
-    void            (*Translate)(zCVob* vob, float dx, float dy, float dz);
-    void            (*SetWorldPosition)(zCVob* vob, const zVEC3& pos);
+    const zMAT4&    (*GetTrafoLocal)(const zCBspVob* vob);      // trafo, parent space
+    bool            (*HasHomeWorld)(const zCBspVob* vob);       // the vob belongs to a world
+    void            (*Translate)(zCBspVob* vob, float dx, float dy, float dz);
+    void            (*SetWorldPosition)(zCBspVob* vob, const zVEC3& pos);
 };
 
 // What the camera needs of the 2D views (the screen-view layer fills it in).
@@ -64,8 +66,8 @@ public:
     zCView*         GetTargetView() const { return targetView; }
     void            UpdateViewport();                           // from the view; SetFOV(fovFactor); planes
     void            SetFOV(float factor);                       // projection only, planes not rebuilt
-    void            SetVob(zCVob* vob) { connectedVob = vob; }
-    zCVob*          GetVob() const { return connectedVob; }
+    void            SetVob(zCBspVob* vob) { connectedVob = vob; }
+    zCVob*          GetVob() const { return connectedVob ? connectedVob->owner : nullptr; }
     void            SetFarClipZ(float z) { farClipZ = z; }
     float           GetFarClipZ() const { return farClipZ; }
 
@@ -124,7 +126,7 @@ public:
     float           invProjScale = 0.0f;
     int             reserved0[4] = {0, 0, 0, 0};
     int             vobFarClipZ = 2000;                         // outdoor vob gathering stops here
-    zCVob*          connectedVob = nullptr;
+    zCBspVob*       connectedVob = nullptr;
     float           fovFactor = 2.0f;
     float           scaleX = 0.0f, scaleY = 0.0f;
     float           frustumSinY = 0.0f, frustumCosY = 0.0f;

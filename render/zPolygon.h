@@ -28,10 +28,10 @@
 
 #include <cstdint>
 
+class zCBspVob;
 class zCMaterial;
 class zCMesh;
 class zCTexture;
-class zCVobLight;
 
 // ----------------------------------------------------------------------------
 //  Corner records
@@ -140,18 +140,19 @@ public:
     void            SetStaticLight(const zTRGBA& color);
     void            SetDynamicLight(const zTRGBA& color);
     void            CopyStaticToDynamicLight();
-    static void     LightPolyList(const zCArray<zCVobLight*>& lights, zCPolygon** polys, int numPolys,
+    static void     LightPolyList(const zCArray<zCBspVob*>& lights, zCPolygon** polys, int numPolys,
                                   const zMAT4* worldToPoly = nullptr);
     static void     LightPolyList(const zTPolyLight* lights, int numLights, zCPolygon** polys, int numPolys,
                                   const zMAT4* worldToPoly = nullptr);  // lights given directly
-    void            LightDynamicClipped(const zCArray<zCVobLight*>& lights);
+    void            LightDynamicClipped(const zCArray<zCBspVob*>& lights);
     void            ApplyCamLight(const zVEC3& camPos, int range);
     void            TexApplyPlanarMapping(float scaleU, float scaleV, bool useMatScale);
     void            TexApplyMapping(const zVEC3& origin, zVEC3 axisU, zVEC3 axisV, bool useMatScale);
     void            TexCorrectUV();
 
-    // The light vob's fields, as the world layer reads them (null: no light is applied).
-    static void     (*getLightHook)(const zCVobLight* light, zTPolyLight& out);
+    // A light vob's position, colour, range and quality at this moment, as the
+    // world layer reads them (null: no light is applied).
+    static void     (*getLightHook)(const zCBspVob* light, zTPolyLight& out);
     // The camera light's range for meshes and the BSP: 7000 at start; the game
     // changes it, 0 switches the camera light off.
     static int      s_camLightRange;

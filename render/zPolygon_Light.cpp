@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-void (*zCPolygon::getLightHook)(const zCVobLight* light, zTPolyLight& out) = nullptr;
+void (*zCPolygon::getLightHook)(const zCBspVob* light, zTPolyLight& out) = nullptr;
 int zCPolygon::s_camLightRange = 7000;
 
 namespace {
@@ -78,7 +78,7 @@ void zCPolygon::CopyStaticToDynamicLight()
 // ============================================================================
 //  Dynamic lights
 // ============================================================================
-void zCPolygon::LightPolyList(const zCArray<zCVobLight*>& lights, zCPolygon** polys, int numPolys,
+void zCPolygon::LightPolyList(const zCArray<zCBspVob*>& lights, zCPolygon** polys, int numPolys,
                               const zMAT4* worldToPoly)
 {
     if (lights.GetNumInArray() <= 0 || !getLightHook || !polys)
@@ -137,7 +137,7 @@ void zCPolygon::LightPolysBy(const zTPolyLight& light, bool first, zCPolygon** p
     }
 }
 
-void zCPolygon::LightDynamicClipped(const zCArray<zCVobLight*>& lights)
+void zCPolygon::LightDynamicClipped(const zCArray<zCBspVob*>& lights)
 {
     if (GetPortalKind() != 0 || !getLightHook)
         return;

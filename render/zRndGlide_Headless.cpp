@@ -4,8 +4,6 @@
 #include "zRndGlide_Headless.h"
 
 #include "hWin32.h"
-#include "win.h"
-#include "winVid.h"
 #include "winWindow.h"
 
 namespace {
@@ -35,15 +33,7 @@ void FrameworkUp()
 {
     hostUseHeadless();
     hostSetBoxEcho(FALSE);
-    winResetState();
-    winInstance = GetModuleHandleA(nullptr);
-    winMemDC = CreateCompatibleDC(nullptr);
-    winCalcFrameSize();
-    winRegisterClasses();
-    winDefaultWindowPosition();
-    winCreateMainWindow();
-    vidDDraw = 0;
-    vidInitModes();
+    winStartWindowOnly();
 }
 
 } // namespace

@@ -19,8 +19,8 @@
 #include "zObject.h"
 #include "zTree.h"
 
+class zCBspVob;
 class zCVob;
-class zCVobLight;
 class zFILE;
 class zOBB3D;
 // What a visual's Render is handed.
@@ -53,7 +53,7 @@ public:
     virtual zTEXT   GetVisualName() = 0;                        // the name it is found again under
     virtual bool    IsFinished() { return false; }              // a visual that plays out by itself has ended
     virtual void    SetOwnerVob(zCVob* /*vob*/) {}              // the vob that now shows this visual
-    virtual void    ApplyLights(const zCArray<zCVobLight*>& /*lights*/, const zMAT4* /*trafoObjToWorld*/) {}
+    virtual void    ApplyLights(const zCArray<zCBspVob*>& /*lights*/, const zMAT4* /*trafoObjToWorld*/) {}
     virtual bool    CanTestVisibility() { return true; }        // drawing the box as a visibility test first is worth it
 
     // The visual's own properties in the old text world form.

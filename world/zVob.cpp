@@ -49,7 +49,7 @@ void RemoveUnordered(zCArray<zCVob*>& list, const zCVob* vob)
 //  Construction and destruction
 // ----------------------------------------------------------------------------
 
-zCVob::zCVob()
+zCVob::zCVob() : zCBspVob(this)
 {
     // Every relay finds its host's event part through this; it is set before
     // the first vob owns a relay.
@@ -115,7 +115,7 @@ zCVob* zCVob::CreateVobOfType(int type, int& madeByHook)
             vob = new zCVob;
         break;
     }
-    vob->vobType = type;
+    vob->vobType = zTVobType(type);
     return vob;
 }
 

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "zAlgebra.h"
+#include "zBSP_Filing.h"
 #include "zBVolume.h"
 #include "zEventManager.h"
 #include "zObject.h"
@@ -29,33 +30,15 @@
 class zCAIBase;
 class zCArchiver;
 class zCAIManager;
-class zCBspTreeLeaf;
 class zCModelPrototype;
 class zCPolygon;
-class zCRenderCamera;
 class zCVisual;
 class zCMesh;
 class zCModelNodeInst;
-class zCVobLight;
 class zCVobRigidBody;
 class zCVobTreeNode;
 class zCWorld;
 class zFILE;
-
-// Vob kind codes (zCVob::vobType)
-enum {
-    zVOB_TYPE_NORMAL      = 0,          // plain vob, trigger, mover, effect
-    zVOB_TYPE_LIGHT       = 1,
-    zVOB_TYPE_SOUND       = 2,
-    zVOB_TYPE_LEVEL_COMPO = 3,
-    zVOB_TYPE_SPOT        = 4,
-    zVOB_TYPE_STARTPOINT  = 6,
-    zVOB_TYPE_WAYPOINT    = 7,
-    zVOB_TYPE_MARKER      = 8,
-    zVOB_TYPE_MOB         = 128,        // interactive object (game layer)
-    zVOB_TYPE_ITEM        = 129,        // item (game layer)
-    zVOB_TYPE_NSC         = 130,        // character (game layer)
-};
 
 // Collision volume kinds (zCVob::collisionVolume)
 enum {
@@ -105,7 +88,7 @@ struct zTVobVisualLoaders {
 // ----------------------------------------------------------------------------
 //  zCVob
 // ----------------------------------------------------------------------------
-class zCVob : public zCObject, public zCEventInterface {
+class zCVob : public zCObject, public zCEventInterface, public zCBspVob {
     zCLASS_DECLARATION(zCVob)
 public:
                     zCVob();
@@ -255,10 +238,7 @@ public:
     void            CollectVobsHitByModelNode(zCModelNodeInst* node, bool wantContacts, zCArray<zTModelHit*>& hits);
 
     // ---- what the BSP renderer asks of a vob (zVob_Render.cpp) ----
-    // The box's screen rectangle through the camera (its world-to-camera
-    // matrix loaded); a centre closer than 2 units gives the whole screen.
-    void            GetScreenRect(const zCRenderCamera& camera, float& x0, float& y0, float& x1, float& y1) const;
-    static float    GetApproxLength(const zVEC3& v);            // a - a/16 + (b + c)/4 + (b + c)/8, a >= b >= c
+    // Its screen rectangle and the approximate length are zCBspVob's.
     // The ground shadow's size for a box this high above the ground: none
     // from kGroundShadowMaxHeight up; factor 1 - h/190, at most 0.9; sides >= 10.
     static bool     GetGroundShadowSize(float heightAboveGround, const zAABB3D& box, float& width, float& depth);
@@ -266,7 +246,7 @@ public:
     // Draws the visual through the active camera, which holds the vob's
     // object-to-camera transform; non-zero when drawn.
     int             Render();
-    void            CollectLights(zCArray<zCVobLight*>& lights);    // a light: itself; else those of its leaves
+    void            CollectLights(zCArray<zCBspVob*>& lights);  // a light: itself; else those of its leaves
     // The screen-facing quad drawn before a visual hidden last time:
     // 0 hidden, otherwise visible.
     int             TestVisibilityZTest();
@@ -277,19 +257,16 @@ public:
     int             RenderGroundShadow();
     static constexpr float kGroundShadowMaxDistance = 2500.0f;  // models farther away draw none
 
-    // ---- the data, in this order; read directly by the world, BSP and movement code ----
+    // ---- the data, in this order; read directly by the world and movement code ----
+    // (the world transform and box, the kind, the leaves, the ground polygon
+    // and the render stamp are the zCBspVob part, which the BSP reads too)
     zCVobTreeNode*  vobTreeNode = nullptr;                      // null while in no tree
-    zCArray<zCBspTreeLeaf*> leafList;                           // BSP leaves it is filed in
     zMAT4           trafo;                                      // local: relative to the parent vob (or the world)
-    zMAT4           trafoOSToWS;                                // object to world; column 3 the position
     zAABB3D         bbox3DLocal;
-    zAABB3D         bbox3DWS;
     zCAIBase*       ai = nullptr;                               // owned
-    int             vobType = zVOB_TYPE_NORMAL;
     int             vobID = 0;
     zCWorld*        homeWorld = nullptr;
     zTEXT*          vobName = nullptr;                          // owned; null when unnamed
-    zCPolygon*      groundPoly = nullptr;
     uint16_t        emergencyStopCounter = 0;
     uint8_t         showVisual : 1;
     uint8_t         drawBBox3D : 1;
@@ -310,7 +287,6 @@ public:
     int             collisionVolume = zVOB_CDVOLUME_NONE;
     zCEventManager* eventManager = nullptr;                     // owned
     float           timerDue = 0.0f;                            // frame-clock ms; 0 when never set
-    int             renderStamp = -1;                           // the BSP render's stamp once gathered in a frame
     uint8_t         timerArmed = 0;                             // TimerHook due at timerDue (0 is a valid time)
     uint8_t         movementRefused = 0;                        // BeginMovement refused: EndMovement restores trafo
     zMAT4           refusedTrafo;                               // trafo before the refused bracket

@@ -276,6 +276,7 @@ void zCVobLightSettings::ParsePropertyLine(const zTEXT& line)
 zCVobLight::zCVobLight()
 {
     vobType = zVOB_TYPE_LIGHT;
+    bspLight = &lightData;
     SetStaticCollision(false);
     SetDynamicCollision(false);
     showVisual = 1;
@@ -427,13 +428,8 @@ void zCVobLight::InstallLevelVobCalls()
         }
     };
 
-    zCBspTree::s_lightInfoHook = [](const zCVob* v, float& range, int& lightStatic) {
-        const zCVobLight* light = AsLight(v);
-        range = light ? light->lightData.range : 0.0f;
-        lightStatic = light ? light->lightData.lightStatic : 0;
-    };
-    zCPolygon::getLightHook = [](const zCVobLight* l, zTPolyLight& out) {
-        const zCVobLight* light = AsLight(reinterpret_cast<const zCVob*>(l));
+    zCPolygon::getLightHook = [](const zCBspVob* l, zTPolyLight& out) {
+        const zCVobLight* light = AsLight(l->owner);
         if (!light) {
             out = zTPolyLight{zVEC3(0.0f), zTRGBA{0, 0, 0, 0}, 0.0f, kNoRangeInv, 0};
             return;

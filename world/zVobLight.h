@@ -31,7 +31,7 @@ enum {
 // ----------------------------------------------------------------------------
 //  zCVobLightSettings
 // ----------------------------------------------------------------------------
-struct zCVobLightSettings {
+struct zCVobLightSettings : zTBspLight {                        // range and lightStatic: the BSP reads them
     void            SetRange(float r, bool setBase);            // below 0: 0; rangeInv FLT_MAX at 0
     void            SetLensFlareFX(int n);                      // 0 .. s_numLensFlareFX, else ignored
     void            Archive(zCArchiver& arc);                   // range .. colorAniSmooth
@@ -48,13 +48,11 @@ struct zCVobLightSettings {
     // The loaded lens-flare effects (zCVobLight::LoadLensFlareScript); 0 until then.
     static int      s_numLensFlareFX;
 
-    // ---- the data, in this order ----
+    // ---- the data, in this order, after lightStatic and range ----
     zCArray<float>  rangeAniScale;
     zCArray<zTRGBA> colorAniList;
     int             lensflareFXNo = 0;                          // 1-based; 0 none
-    int             lightStatic = 1;
     zTRGBA          color = {255, 255, 255, 255};
-    float           range = 0.0f;
     float           rangeInv = 3.4028235e38f;
     int             lightQuality = zVOBLIGHT_QUAL_MEDIUM;
     float           rangeAniActFrame = 0.0f;

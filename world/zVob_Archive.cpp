@@ -317,7 +317,7 @@ void zCVob::ParseTextProperty(const zTEXT& line)
     const auto has = [&line](const char* keyword) { return line.Search(keyword) >= 0; };
 
     if (has("ZCVOB"))                   SetID(value.ToInt());
-    else if (has("VOBTYPE"))            vobType = value.ToInt();
+    else if (has("VOBTYPE"))            vobType = zTVobType(value.ToInt());
     else if (has("VOBNAME"))            SetName(value);
     else if (has("VISUALCAMALIGN"))     SetVisualCamAlignText(value);
     else if (has("SHOWVISUAL"))         showVisual = value.ToInt() & 1;

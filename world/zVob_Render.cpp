@@ -1,7 +1,6 @@
 // ============================================================================
-//  zVob_Render.cpp - what the vob gives the BSP renderer besides its drawing:
-//  its screen rectangle, the approximate length both use, and the size rule
-//  of the ground shadow under models
+//  zVob_Render.cpp - drawing a vob for the BSP renderer: its visual, the
+//  lights it is lit by, the occlusion quad and the ground shadow under models
 // ============================================================================
 #include "zVob.h"
 
@@ -18,35 +17,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-
-float zCVob::GetApproxLength(const zVEC3& v)
-{
-    // Sorted absolute components a >= b >= c: a - a/16 + (b + c)/4 + (b + c)/8.
-    float a = std::fabs(v.x), b = std::fabs(v.y), c = std::fabs(v.z);
-    if (a < b) std::swap(a, b);
-    if (a < c) std::swap(a, c);
-    const float rest = b + c;
-    return a - a / 16.0f + rest / 4.0f + rest / 8.0f;
-}
-
-void zCVob::GetScreenRect(const zCRenderCamera& camera, float& x0, float& y0, float& x1, float& y1) const
-{
-    const zVEC3 center = camera.camMatrix * bbox3DWS.GetCenter();
-    if (center.z < 2.0f) {
-        // Closer than 2 units (or behind the eye): the whole screen.
-        x0 = y0 = 0.0f;
-        x1 = y1 = FLT_MAX;
-        return;
-    }
-    float cx, cy;
-    camera.ProjectToScreen(center, cx, cy);
-    const float radius = 0.5f * GetApproxLength(bbox3DWS.maxs - bbox3DWS.mins);
-    const float extent = camera.projScale * radius / center.z;
-    x0 = cx - extent;
-    y0 = cy - extent;
-    x1 = cx + extent;
-    y1 = cy + extent;
-}
 
 bool zCVob::GetGroundShadowSize(float heightAboveGround, const zAABB3D& box, float& width, float& depth)
 {
@@ -113,7 +83,7 @@ int zCVob::Render()
         return 0;
     }
 
-    zCArray<zCVobLight*> lights;
+    zCArray<zCBspVob*> lights;
     CollectLights(lights);
     drawn->ApplyLights(lights, &trafoOSToWS);
 
@@ -136,10 +106,10 @@ int zCVob::Render()
     return result;
 }
 
-void zCVob::CollectLights(zCArray<zCVobLight*>& lights)
+void zCVob::CollectLights(zCArray<zCBspVob*>& lights)
 {
     if (vobType == zVOB_TYPE_LIGHT) {
-        lights.Append(reinterpret_cast<zCVobLight*>(this));    // a light is lit by itself alone
+        lights.Append(this);                                    // a light is lit by itself alone
         return;
     }
     if (!homeWorld || !homeWorld->compiled)
@@ -148,10 +118,9 @@ void zCVob::CollectLights(zCArray<zCVobLight*>& lights)
     for (int i = 0; i < leafList.GetNumInArray(); ++i) {
         const zCBspTreeLeaf* leaf = leafList[i];
         for (int k = 0; leaf && k < leaf->leafVobList.GetNumInArray(); ++k) {
-            zCVob* vob = leaf->leafVobList[k];
-            if (!vob || vob->vobType != zVOB_TYPE_LIGHT)
+            zCBspVob* light = leaf->leafVobList[k];
+            if (!light || light->vobType != zVOB_TYPE_LIGHT)
                 continue;
-            zCVobLight* light = reinterpret_cast<zCVobLight*>(vob);
             bool known = false;
             for (int n = 0; n < lights.GetNumInArray() && !known; ++n)
                 known = lights[n] == light;

@@ -364,11 +364,11 @@ void zCWorld::ProcessSoundVobs()
 
     zCRenderCamera* camera = zCRenderCamera::activeCam;
     zCVob* listener = camera ? camera->GetVob() : nullptr;
-    const zCArray<zCVob*>* leafVobs = camera ? BspGetLeafVobs(zCRenderCamera::activeCamPos) : nullptr;
+    const zCArray<zCBspVob*>* leafVobs = camera ? BspGetLeafVobs(zCRenderCamera::activeCamPos) : nullptr;
     if (leafVobs && leafVobs->GetNumInArray() > 0) {
         zCArray<zCVob*> inLeaf;
         for (int i = 0; i < leafVobs->GetNumInArray(); ++i) {
-            zCVob* vob = (*leafVobs)[i];
+            zCVob* vob = (*leafVobs)[i] ? (*leafVobs)[i]->owner : nullptr;
             if (!vob || vob->vobType != zVOB_TYPE_SOUND)
                 continue;
             if (zlevelVobCalls.DoSoundUpdate)

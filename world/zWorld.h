@@ -255,7 +255,7 @@ public:
 private:
     void            BspClear();
     bool            BspIsOutdoor() const;
-    const zCArray<zCVob*>* BspGetLeafVobs(const zVEC3& point);  // the vobs of the leaf holding the point, or null
+    const zCArray<zCBspVob*>* BspGetLeafVobs(const zVEC3& point);  // the vobs of the leaf holding the point, or null
     void            DumpBspStatus();                            // the "BSP" lines of DumpStatus
 
     void            EnterVob(zCVob* vob, zCVobTreeNode* node);  // steps 3-7 of an insertion

@@ -44,7 +44,7 @@ bool zCWorld::BspIsOutdoor() const
     return bspTree.GetBspTreeMode() == zBSP_MODE_OUTDOOR;
 }
 
-const zCArray<zCVob*>* zCWorld::BspGetLeafVobs(const zVEC3& point)
+const zCArray<zCBspVob*>* zCWorld::BspGetLeafVobs(const zVEC3& point)
 {
     zCBspTreeNodeBase* root = bspTree.GetRoot();
     zCBspTreeLeaf* leaf = root ? root->FindLeaf(point) : nullptr;

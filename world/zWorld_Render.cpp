@@ -1,10 +1,11 @@
 // ============================================================================
 //  zWorld_Render.cpp - what the render layer below asks of vobs and worlds
 //
-//  The render BSP, the camera and the mesh drawing know vobs only by pointer
-//  and reach them through call tables they declare. A world fills those tables
-//  in when it is constructed (once for the process); zCWorld::Render then
-//  draws its BSP tree, which calls back here for each vob it reaches.
+//  The render BSP reads a vob's zCBspVob part itself; the camera and the mesh
+//  drawing know vobs only by pointer. What they cannot know they reach through
+//  call tables they declare, which a world fills in when it is constructed
+//  (once for the process); zCWorld::Render then draws its BSP tree, which
+//  calls back here for each vob it draws.
 // ============================================================================
 #include "zWorld.h"
 
@@ -31,30 +32,14 @@ void zSetVobWorldPosition(zCVob* vob, const zVEC3& pos)
     vob->trafo = parentVob ? parentVob->trafoOSToWS.InverseRigid() * vob->trafoOSToWS : vob->trafoOSToWS;
 }
 
-void zVobDrawInfo(const zCVob* vob, zTBspVobDrawInfo& info)
+void zVobDrawInfo(const zCBspVob* record, zTBspVobDrawInfo& info)
 {
+    const zCVob* vob = record->owner;
     info.showVisual = vob->showVisual;
     info.drawBBox3D = vob->drawBBox3D;
     info.visualCamAlign = vob->visualCamAlign;
     info.hasVisual = vob->visual != nullptr;
     info.hiddenByVisTest = !vob->visibleInLastTest;
-}
-
-void zVobScreenBox(zCVob* vob, zAABB2D& box)
-{
-    box.mins = zVEC2(0.0f, 0.0f);
-    box.maxs = zVEC2(FLT_MAX, FLT_MAX);
-    if (zCRenderCamera::activeCam)
-        vob->GetScreenRect(*zCRenderCamera::activeCam, box.mins.x, box.mins.y, box.maxs.x, box.maxs.y);
-}
-
-int zIsStaticLight(const zCVob* vob)
-{
-    float range = 0.0f;
-    int lightStatic = 0;
-    if (zCBspTree::s_lightInfoHook)
-        zCBspTree::s_lightInfoHook(vob, range, lightStatic);
-    return lightStatic;
 }
 
 bool zRenderedVobOutdoors()
@@ -69,42 +54,27 @@ void zCWorld::InstallRenderCalls()
 {
     InstallImportCalls();
     zTCameraVobCalls& cam = zCRenderCamera::vobCalls;
-    cam.GetTrafoLocal = [](const zCVob* v) -> const zMAT4& { return v->trafo; };
-    cam.GetTrafoWorld = [](const zCVob* v) -> const zMAT4& { return v->trafoOSToWS; };
-    cam.HasHomeWorld = [](const zCVob* v) { return v->homeWorld != nullptr; };
-    cam.Translate = [](zCVob* v, float dx, float dy, float dz) {
-        v->SetWorldPosition(v->GetWorldPosition() + zVEC3(dx, dy, dz));
+    cam.GetTrafoLocal = [](const zCBspVob* v) -> const zMAT4& { return v->owner->trafo; };
+    cam.HasHomeWorld = [](const zCBspVob* v) { return v->owner->homeWorld != nullptr; };
+    cam.Translate = [](zCBspVob* v, float dx, float dy, float dz) {
+        v->owner->SetWorldPosition(v->owner->GetWorldPosition() + zVEC3(dx, dy, dz));
     };
-    cam.SetWorldPosition = [](zCVob* v, const zVEC3& position) { v->SetWorldPosition(position); };
+    cam.SetWorldPosition = [](zCBspVob* v, const zVEC3& position) { v->owner->SetWorldPosition(position); };
 
     zTBspWorldCalls& w = zCBspTree::s_worldCalls;
-    w.GetVobRenderStamp = [](const zCVob* v) { return v->renderStamp; };
-    w.SetVobRenderStamp = [](zCVob* v, int stamp) { v->renderStamp = stamp; };
-    w.GetVobType = [](const zCVob* v) { return v->vobType; };
-    w.IsStaticLight = zIsStaticLight;
-    w.GetGroundPoly = [](const zCVob* v) { return v->groundPoly; };
-    w.GetVobScreenBBox = zVobScreenBox;
     w.GetVobDrawInfo = zVobDrawInfo;
-    w.GetVobBBoxWS = [](const zCVob* v, zAABB3D& box) { box = v->bbox3DWS; };
-    w.SetVobWorldTransform = [](zCVob* v, const zMAT4& m) {
+    w.SetVobWorldTransform = [](zCBspVob* v, const zMAT4& m) {
         const zVEC3 pos = m.GetTranslation();
         v->trafoOSToWS = m;
-        zSetVobWorldPosition(v, pos);
+        zSetVobWorldPosition(v->owner, pos);
     };
-    w.RenderVob = [](zCVob* v) { return v->Render(); };
-    w.AnimateLight = [](zCVob* v) {
+    w.RenderVob = [](zCBspVob* v) { return v->owner->Render(); };
+    w.AnimateLight = [](zCBspVob* v) {
         if (zlevelVobCalls.AnimateLight)
-            zlevelVobCalls.AnimateLight(v);
+            zlevelVobCalls.AnimateLight(v->owner);
     };
-    w.IsVisualFinished = [](zCVob* v) { return v->visual && v->visual->IsFinished() ? 1 : 0; };
-    w.DestroyVob = [](zCVob* v) { delete v; };                 // detaches it from its world first
-    // A new tree takes over the old one's vobs: their leaves are the old
-    // tree's, so each is unlinked first (a static light would otherwise keep
-    // them past the old tree's end).
-    w.RefileVob = [](zCBspTree* tree, zCVob* v) {
-        zCBspTree::UnlinkVob(v);
-        tree->RefileVob(v);
-    };
+    w.IsVisualFinished = [](zCBspVob* v) { return v->owner->visual && v->owner->visual->IsFinished() ? 1 : 0; };
+    w.DestroyVob = [](zCBspVob* v) { delete v->owner; };       // detaches it from its world first
     w.RenderSkyPre = [] { if (zskyControler) zskyControler->RenderSkyPre(); };
     w.RenderSkyPost = [] { if (zskyControler) zskyControler->RenderSkyPost(); };
     w.ApplyCloudShadow = [](zCPolygon* poly) { if (zskyControler) zskyControler->ApplyCloudShadow(poly); };

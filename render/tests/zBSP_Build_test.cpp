@@ -310,23 +310,23 @@ TEST_F(zCBspBuildTest, LeafListsAreSortedPlainThenPortalsThenSectorPolygons)
 
 TEST_F(zCBspBuildTest, VobsOfTheOldTreeAreFiledIntoTheNewOneAndDisposeEmptiesIt)
 {
-    static std::vector<std::pair<zCBspTree*, zCVob*>> refiled;
-    refiled.clear();
-    zCBspTree::s_worldCalls.RefileVob = [](zCBspTree* t, zCVob* v) { refiled.push_back({t, v}); };
     zTBspTestVob a, b;
     zCBspTree tree;
-    static_cast<zCBspTreeLeaf*>(tree.bspRoot)->leafVobList.Append(a.AsVob());   // filed before any build
+    static_cast<zCBspTreeLeaf*>(tree.bspRoot)->leafVobList.Append(&a);   // filed before any build
     Poly(&constr, 0);
     zConstrCalcBoxes(&constr);
     tree.Build(&constr);
-    ASSERT_EQ(refiled.size(), 1u);
-    EXPECT_EQ(refiled[0].first, &tree);
-    tree.leafList[0].leafVobList.Append(a.AsVob());
-    tree.leafList[0].leafVobList.Append(b.AsVob());
-    tree.leafList[0].leafVobList.Append(a.AsVob());
-    refiled.clear();
+    ASSERT_EQ(a.leafList.GetNumInArray(), 1);
+    EXPECT_EQ(a.leafList[0], &tree.leafList[0]);
+    tree.leafList[0].leafVobList.Append(&b);
+    tree.leafList[0].leafVobList.Append(&a);
     tree.Build(&constr);                                        // again: each vob once, in order
-    EXPECT_EQ(refiled, (std::vector<std::pair<zCBspTree*, zCVob*>>{{&tree, a.AsVob()}, {&tree, b.AsVob()}}));
+    const zCArray<zCBspVob*>& filed = tree.leafList[0].leafVobList;
+    ASSERT_EQ(filed.GetNumInArray(), 2);
+    EXPECT_EQ(filed[0], &a);
+    EXPECT_EQ(filed[1], &b);
+    EXPECT_EQ(a.leafList.GetNumInArray(), 1);
+    EXPECT_EQ(b.leafList[0], &tree.leafList[0]);
     EXPECT_EQ(constr.mesh->GetRefCtr(), 2);                     // the old tree's reference went with it
 
     tree.renderStampCtr = 9;

@@ -69,7 +69,7 @@ TEST_F(zCBspRenderTest, IndoorPathsSetTheirRenderModesAroundTheWalk)
     Facing(&constr, 30, 10, 100, 10, textured);                 // batched
     Build();
     vob.name = "v";
-    tree.leafList[0].leafVobList.Append(vob.AsVob());
+    tree.leafList[0].leafVobList.Append(&vob);
     for (const auto& c : cases) {
         events.clear();
         tree.drawLightmaps = c.lightmaps;
@@ -183,10 +183,7 @@ protected:
 
     zCBspSector sector;
     zCMaterial* sectorMat = nullptr;
-    static zCPolygon* s_groundPoly;
 };
-
-zCPolygon* zCBspOutdoorTest::s_groundPoly = nullptr;
 
 TEST_F(zCBspOutdoorTest, PortalsFadeWithDistanceAndTurnIntoWallsBeyondTheirFarLimit)
 {
@@ -218,12 +215,10 @@ TEST_F(zCBspOutdoorTest, InsideASectorWithoutOpeningsTheScreenIsClearedBeforeThe
     zCPolygon* ground = Facing(nullptr, 0, 0, 0, 10, Material(false));
     ground->material->bspSectorFront = &sector;
     ground->flags = 8;
-    zCBspTree::s_worldCalls.GetGroundPoly = [](const zCVob*) { return s_groundPoly; };
-    s_groundPoly = ground;
+    camVob.groundPoly = ground;
     vob.name = "v";
-    tree.leafList[0].leafVobList.Append(vob.AsVob());
+    tree.leafList[0].leafVobList.Append(&vob);
     tree.Render();
-    s_groundPoly = nullptr;
     EXPECT_EQ(Without("RenderVob"), (std::vector<std::string>{"SetRenderMode 2", "Vid_Clear 0 0 0 255",
                                                               "SetRenderMode 4", "RenderSkyPost"}));
     EXPECT_EQ(vob.renders, 0);                                  // the vob's leaf was never visited
@@ -242,7 +237,7 @@ TEST_F(zCBspOutdoorTest, PolygonsAndVobsSharedByLeafsAreDrawnOnceAFrame)
     Build();
     vob.name = "v";
     for (int i = 0; i < 3; i++)
-        tree.leafList[i].leafVobList.Append(vob.AsVob());
+        tree.leafList[i].leafVobList.Append(&vob);
     for (int frame = 1; frame <= 2; frame++) {
         rnd.drawn.clear();
         zCPolygon::ResetClipPools();

@@ -33,7 +33,7 @@ protected:
         v.name = name;
         v.SetPosition(pos);
         for (int i : leafs)
-            leaf[i]->leafVobList.Append(v.AsVob());
+            leaf[i]->leafVobList.Append(&v);
     }
 
     int ListCount() const { return tree.renderVobList.GetNumInList(); }
@@ -67,7 +67,7 @@ TEST_F(zCBspVobTest, AVobThatDrawsNothingLeavesTheListAndADrawnOneStays)
     empty.renderResult = 0;
     tree.Render();
     EXPECT_EQ(ListCount(), 1);
-    EXPECT_EQ(tree.renderVobList.next->data, shown.AsVob());
+    EXPECT_EQ(tree.renderVobList.next->data, &shown);
     EXPECT_EQ(tree.numVobsRendered, 1);
 }
 
@@ -75,7 +75,7 @@ TEST_F(zCBspVobTest, HiddenLightsStillAnimateAndFinishedVisualsDestroyTheirVob)
 {
     zTBspTestVob light, effect;
     Put(light, "light", {0});
-    light.type = 1;
+    light.vobType = zVOB_TYPE_LIGHT;
     light.info.showVisual = 0;
     Put(effect, "effect", {2});
     effect.info.showVisual = 0;
@@ -133,7 +133,7 @@ TEST_F(zCBspVobTest, DebugDrawingQueuesTheVobsAxesInTheirColours)
     zTBspTestVob plain, hidden;
     Put(plain, "plain", {0}, zVEC3(-40, 10, 100));
     plain.info.drawBBox3D = 1;
-    plain.box = zAABB3D{zVEC3(-50, 0, 90), zVEC3(-30, 20, 110)};
+    plain.bbox3DWS = zAABB3D{zVEC3(-50, 0, 90), zVEC3(-30, 20, 110)};
     tree.Render();
     ASSERT_EQ(rnd.depthLineColors.size(), 12u);                // the world box, red
     EXPECT_EQ(rnd.depthLineColors[0], int(zTRGBA{255, 0, 0, 255}.GetPacked()));
@@ -165,18 +165,22 @@ TEST_F(zCBspVobTest, OutdoorGatheringSkipsVobsStandingInASector)
     zTBspTestVob out, in;
     Put(out, "out", {0});
     Put(in, "in", {0});
-    in.ground = ground;
+    in.groundPoly = ground;
     zCBspTree::s_currentTree = &tree;
     zCBspTree::s_renderFrame = 3;
     zCBspTreeLeaf::CollectVobsOutdoor(leaf[0]);
     EXPECT_EQ(ListCount(), 1);
-    EXPECT_EQ(tree.renderVobList.next->data, out.AsVob());
+    EXPECT_EQ(tree.renderVobList.next->data, &out);
 
-    // The sector pass takes them by sector and screen box.
-    in.screenBox = zAABB2D{zVEC2(50, 50), zVEC2(60, 60)};
-    zCBspTreeLeaf::CollectVobsInSector(leaf[0], &sector, zAABB2D{zVEC2(0, 0), zVEC2(40, 40)});
+    // The sector pass takes them by sector and by the screen rectangle of
+    // their box.
+    in.bbox3DWS = zAABB3D{zVEC3(-10, 0, 90), zVEC3(10, 20, 110)};
+    zAABB2D rect;
+    in.GetScreenRect(cam, rect.mins.x, rect.mins.y, rect.maxs.x, rect.maxs.y);
+    ASSERT_GT(rect.mins.x, 1.0f);
+    zCBspTreeLeaf::CollectVobsInSector(leaf[0], &sector, zAABB2D{zVEC2(0, 0), rect.mins - zVEC2(1, 1)});
     EXPECT_EQ(ListCount(), 1);
-    zCBspTreeLeaf::CollectVobsInSector(leaf[0], &sector, zAABB2D{zVEC2(0, 0), zVEC2(55, 55)});
+    zCBspTreeLeaf::CollectVobsInSector(leaf[0], &sector, zAABB2D{zVEC2(0, 0), rect.mins + zVEC2(1, 1)});
     EXPECT_EQ(ListCount(), 2);
 }
 

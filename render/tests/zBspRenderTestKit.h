@@ -2,7 +2,7 @@
 //  zBspRenderTestKit.h - doubles for the render-BSP tests
 //
 //  A recording renderer (render modes, drawn polygons, lightmap passes,
-//  clears), vob doubles behind zCBspTree::s_worldCalls, and a builder for
+//  clears), filed vob doubles and the world's calls for them, and a builder for
 //  construction trees over one mesh: a test describes its tree, converts it
 //  with zCBspTree::Build and renders it through a 640 x 480 camera. Every
 //  call that matters lands in the kit's ordered event log.
@@ -57,16 +57,17 @@ private:
     zTEventLog& log;
 };
 
-// A vob as the BSP sees it.
-struct zTBspTestVob : zTTestVob {
+// A vob as the BSP sees it: its filed record, and what the world's calls
+// answer for it.
+struct zTBspTestVob : zCBspVob {
+    zTBspTestVob()
+    {
+        trafoOSToWS = zMAT4::MakeIdentity();
+        bbox3DWS = zAABB3D{zVEC3(-10, -10, -10), zVEC3(10, 10, 10)};
+    }
+
     std::string name;
-    int         stamp = -1;
-    int         type = 0;
-    int         lightStatic = 0;
-    zCPolygon*  ground = nullptr;
     zTBspVobDrawInfo info{1, 0, 0, 1, 0};
-    zAABB3D     box{zVEC3(-10, -10, -10), zVEC3(10, 10, 10)};
-    zAABB2D     screenBox{zVEC2(0, 0), zVEC2(10, 10)};
     int         renderResult = 1;
     int         finished = 0;
     int         renders = 0;
@@ -74,14 +75,15 @@ struct zTBspTestVob : zTTestVob {
     int         destroyed = 0;
     std::vector<zMAT4> camAtRender;                             // camMatrix at each RenderVob
 
-    static zTBspTestVob& Of(const zCVob* vob) { return static_cast<zTBspTestVob&>(zTTestVob::Of(vob)); }
+    void        SetPosition(const zVEC3& p) { trafoOSToWS.SetTranslation(p); }
+    static zTBspTestVob& Of(const zCBspVob* vob) { return static_cast<zTBspTestVob&>(const_cast<zCBspVob&>(*vob)); }
 };
 
 class zCBspTestKit : public zCRenderTestKit {
 protected:
     zCBspRecordingRenderer rnd{events};
     zCRenderCamera  cam;
-    zTBspTestVob    camVob;
+    zTTestVob       camVob;
     static zTEventLog* s_log;
 
     void SetUp() override
@@ -93,25 +95,18 @@ protected:
         zCBspTree::s_horizon.Reset();
         zCBspTree::s_worldCalls = zTBspWorldCalls{};
         zTBspWorldCalls& w = zCBspTree::s_worldCalls;
-        w.GetVobRenderStamp = [](const zCVob* v) { return zTBspTestVob::Of(v).stamp; };
-        w.SetVobRenderStamp = [](zCVob* v, int s) { zTBspTestVob::Of(v).stamp = s; };
-        w.GetVobType = [](const zCVob* v) { return zTBspTestVob::Of(v).type; };
-        w.IsStaticLight = [](const zCVob* v) { return zTBspTestVob::Of(v).lightStatic; };
-        w.GetGroundPoly = [](const zCVob* v) { return zTBspTestVob::Of(v).ground; };
-        w.GetVobScreenBBox = [](zCVob* v, zAABB2D& box) { box = zTBspTestVob::Of(v).screenBox; };
-        w.GetVobDrawInfo = [](const zCVob* v, zTBspVobDrawInfo& info) { info = zTBspTestVob::Of(v).info; };
-        w.GetVobBBoxWS = [](const zCVob* v, zAABB3D& box) { box = zTBspTestVob::Of(v).box; };
-        w.SetVobWorldTransform = [](zCVob* v, const zMAT4& m) { zTBspTestVob::Of(v).trafoOSToWS = m; };
-        w.RenderVob = [](zCVob* v) {
+        w.GetVobDrawInfo = [](const zCBspVob* v, zTBspVobDrawInfo& info) { info = zTBspTestVob::Of(v).info; };
+        w.SetVobWorldTransform = [](zCBspVob* v, const zMAT4& m) { v->trafoOSToWS = m; };
+        w.RenderVob = [](zCBspVob* v) {
             zTBspTestVob& vob = zTBspTestVob::Of(v);
             vob.renders++;
             vob.camAtRender.push_back(zCRenderCamera::activeCam->camMatrix);
             s_log->push_back("RenderVob " + vob.name);
             return vob.renderResult;
         };
-        w.AnimateLight = [](zCVob* v) { zTBspTestVob::Of(v).animations++; };
-        w.IsVisualFinished = [](zCVob* v) { return zTBspTestVob::Of(v).finished; };
-        w.DestroyVob = [](zCVob* v) { zTBspTestVob::Of(v).destroyed++; };
+        w.AnimateLight = [](zCBspVob* v) { zTBspTestVob::Of(v).animations++; };
+        w.IsVisualFinished = [](zCBspVob* v) { return zTBspTestVob::Of(v).finished; };
+        w.DestroyVob = [](zCBspVob* v) { zTBspTestVob::Of(v).destroyed++; };
         w.RenderSkyPre = []() { s_log->push_back("RenderSkyPre"); };
         w.RenderSkyPost = []() { s_log->push_back("RenderSkyPost"); };
     }

@@ -9,6 +9,7 @@
 // ============================================================================
 #pragma once
 
+#include "zBSP_Filing.h"
 #include "zCamera.h"
 #include "zPolygon.h"
 #include "zBareRenderer.h"
@@ -47,15 +48,17 @@ private:
     zTEventLog& log;
 };
 
-// The camera vob: its two transforms, its world, and the moves it is asked for.
-struct zTTestVob {
+// The camera vob: its two transforms (the world one is the record's), its
+// world, and the moves it is asked for.
+struct zTTestVob : zCBspVob {
+    zTTestVob() { trafoOSToWS = zMAT4::MakeIdentity(); }
+
     zMAT4       trafo = zMAT4::MakeIdentity();
-    zMAT4       trafoOSToWS = zMAT4::MakeIdentity();
     bool        inWorld = true;
     std::vector<zVEC3> translations;
 
-    zCVob*      AsVob() { return reinterpret_cast<zCVob*>(this); }
-    static zTTestVob& Of(const zCVob* vob) { return *reinterpret_cast<zTTestVob*>(const_cast<zCVob*>(vob)); }
+    zCBspVob*   AsVob() { return this; }
+    static zTTestVob& Of(const zCBspVob* vob) { return static_cast<zTTestVob&>(const_cast<zCBspVob&>(*vob)); }
     void        SetPosition(const zVEC3& p) { trafo.SetTranslation(p); trafoOSToWS.SetTranslation(p); }
 };
 
@@ -70,14 +73,22 @@ struct zTTestView {
     static zTTestView& Of(zCView* view) { return *reinterpret_cast<zTTestView*>(view); }
 };
 
-struct zTTestLight {
+// A light as the polygon lighting sees it: a filed record and the fields
+// the light hook hands out.
+struct zTTestLight : zCBspVob {
+    zTTestLight(const zVEC3& position, const zTRGBA& color, float range, float rangeInv, int lightQuality)
+        : position(position), color(color), range(range), rangeInv(rangeInv), lightQuality(lightQuality)
+    {
+        vobType = zVOB_TYPE_LIGHT;
+    }
+
     zVEC3       position;
     zTRGBA      color;
     float       range;
     float       rangeInv;
     int         lightQuality;
 
-    zCVobLight* AsLight() { return reinterpret_cast<zCVobLight*>(this); }
+    zCBspVob*   AsLight() { return this; }
 };
 
 // Polygons over vertices that live as long as the kit.
@@ -131,15 +142,14 @@ protected:
         zCRenderCamera::activeCam = nullptr;
         zCRenderCamera::activeCamPos = zVEC3(0.0f, 0.0f, 0.0f);
         zCRenderCamera::vobCalls = zTCameraVobCalls{
-            [](const zCVob* v) -> const zMAT4& { return zTTestVob::Of(v).trafo; },
-            [](const zCVob* v) -> const zMAT4& { return zTTestVob::Of(v).trafoOSToWS; },
-            [](const zCVob* v) { return zTTestVob::Of(v).inWorld; },
-            [](zCVob* v, float dx, float dy, float dz) {
+            [](const zCBspVob* v) -> const zMAT4& { return zTTestVob::Of(v).trafo; },
+            [](const zCBspVob* v) { return zTTestVob::Of(v).inWorld; },
+            [](zCBspVob* v, float dx, float dy, float dz) {
                 zTTestVob& vob = zTTestVob::Of(v);
                 vob.translations.push_back(zVEC3(dx, dy, dz));
                 vob.SetPosition(vob.trafoOSToWS.GetTranslation() + zVEC3(dx, dy, dz));
             },
-            [](zCVob* v, const zVEC3& p) { zTTestVob::Of(v).SetPosition(p); },
+            [](zCBspVob* v, const zVEC3& p) { zTTestVob::Of(v).SetPosition(p); },
         };
         zCRenderCamera::viewCalls = zTCameraViewCalls{
             [](zCView* v, int& x, int& y, int& w, int& h, int& pitch, void*& buffer, int& bpp) {
@@ -163,8 +173,8 @@ protected:
             [](zCView*, int y) { return y * 10; },
             []() -> zCView* { return screenView ? screenView->AsView() : nullptr; },
         };
-        zCPolygon::getLightHook = [](const zCVobLight* l, zTPolyLight& out) {
-            const zTTestLight& light = *reinterpret_cast<const zTTestLight*>(l);
+        zCPolygon::getLightHook = [](const zCBspVob* l, zTPolyLight& out) {
+            const zTTestLight& light = static_cast<const zTTestLight&>(*l);
             out = zTPolyLight{light.position, light.color, light.range, light.rangeInv, light.lightQuality};
         };
         zlineCache.Clear();

@@ -289,9 +289,9 @@ TEST_F(zCMeshRenderTest, ApplyLightsDarkensOnlyWithoutLightsOutsideAnOutdoorWorl
 {
     FacingTri(100.0f);
     const zTRGBA lit{90, 80, 70, 255};
-    zCArray<zCVobLight*> none;
+    zCArray<zCBspVob*> none;
     zTTestLight light{zVEC3(0, 0, 0), zTRGBA{255, 255, 255, 255}, 100.0f, 0.01f, 1};
-    zCArray<zCVobLight*> some;
+    zCArray<zCBspVob*> some;
     some.Append(light.AsLight());
 
     static bool outdoors;

@@ -10,12 +10,12 @@ namespace {
 class zCPolygonLightTest : public zCRenderTestKit {
 protected:
     zCPolyKit kit;
-    zCArray<zCVobLight*> lights;
+    zCArray<zCBspVob*> lights;
     std::deque<zTTestLight> lightStore;
 
-    zCVobLight* Light(const zVEC3& pos, zTRGBA color, float range, int quality)
+    zCBspVob* Light(const zVEC3& pos, zTRGBA color, float range, int quality)
     {
-        lightStore.push_back(zTTestLight{pos, color, range, 1.0f / range, quality});
+        lightStore.emplace_back(pos, color, range, 1.0f / range, quality);
         lights.Append(lightStore.back().AsLight());
         return lightStore.back().AsLight();
     }

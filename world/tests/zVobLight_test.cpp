@@ -249,20 +249,19 @@ TEST_F(zVobLightTest, TheRendererAndTheBspReadOnlyRealLights)
     light.lightData.color = zTRGBA{5, 6, 7, 8};
     zCVob fake;
     fake.vobType = zVOB_TYPE_LIGHT;                              // a kind code from outside data
-    ASSERT_NE(zCBspTree::s_lightInfoHook, nullptr);
-    float range = -1.0f;
-    int lightStatic = -1;
-    zCBspTree::s_lightInfoHook(&light, range, lightStatic);
-    EXPECT_EQ(range, 250.0f);
-    EXPECT_EQ(lightStatic, 0);
-    zCBspTree::s_lightInfoHook(&fake, range, lightStatic);
-    EXPECT_EQ(range, 0.0f);
+    EXPECT_EQ(light.GetLightRange(), 250.0f);
+    EXPECT_FALSE(light.IsStaticLight());
+    light.lightData.lightStatic = 1;                            // the BSP reads the settings themselves
+    EXPECT_TRUE(light.IsStaticLight());
+    light.lightData.lightStatic = 0;
+    EXPECT_EQ(fake.GetLightRange(), 0.0f);
+    EXPECT_FALSE(fake.IsStaticLight());
 
     zTPolyLight out;
-    zCPolygon::getLightHook(reinterpret_cast<zCVobLight*>(static_cast<zCVob*>(&light)), out);
+    zCPolygon::getLightHook(&light, out);
     EXPECT_EQ(out.range, 250.0f);
     EXPECT_EQ(out.color.GetPacked(), light.lightData.color.GetPacked());
-    zCPolygon::getLightHook(reinterpret_cast<zCVobLight*>(&fake), out);
+    zCPolygon::getLightHook(&fake, out);
     EXPECT_EQ(out.range, 0.0f);
 
     // A light handed over by a level importer becomes static with its range.

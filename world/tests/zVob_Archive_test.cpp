@@ -166,7 +166,7 @@ TEST_F(zVobText, WrittenBlocksReadBackWithNamesInUpperCase)
     vob.trafo = zMAT4::MakeRotationDeg(zVEC3(1.0f, 0.0f, 0.0f), 90.0f);
     vob.trafo.SetTranslation(zVEC3(-5.0f, 0.5f, 100.0f));
     vob.trafoOSToWS = vob.trafo;
-    vob.vobType = 5;
+    vob.vobType = zTVobType(5);
     {
         zFILE_FILE file;
         ASSERT_EQ(file.Create(zTEXT("VOB.TXT")), 0);

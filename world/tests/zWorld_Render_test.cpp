@@ -32,11 +32,11 @@ public:
             log->push_back("visual");
         return result;
     }
-    void ApplyLights(const zCArray<zCVobLight*>& list, const zMAT4*) override
+    void ApplyLights(const zCArray<zCBspVob*>& list, const zMAT4*) override
     {
         lights.clear();
         for (int i = 0; i < list.GetNumInArray(); ++i)
-            lights.push_back(reinterpret_cast<zCVob*>(list[i]));
+            lights.push_back(list[i]->owner);
     }
     int renders = 0;
     int result = 1;                                             // what Render reports

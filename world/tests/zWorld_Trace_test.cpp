@@ -80,7 +80,7 @@ TEST_F(zWorldTrace, ARayThatMeetsNothingLeavesNoVobAndNoPolygon)
 
 TEST_F(zWorldTrace, HiddenLightAndIgnoredVobsAreNeverHit)
 {
-    struct zTCase { const char* what; int type; int show; bool ignore; };
+    struct zTCase { const char* what; zTVobType type; int show; bool ignore; };
     const zTCase cases[] = {
         {"hidden", zVOB_TYPE_NORMAL, 0, false},
         {"light", zVOB_TYPE_LIGHT, 1, false},

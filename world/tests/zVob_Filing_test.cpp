@@ -1,5 +1,5 @@
 // ============================================================================
-//  zBSP_Vob_test.cpp - vobs and lights filed in the render BSP's leaves
+//  zVob_Filing_test.cpp - vobs and lights filed in the render BSP's leaves
 // ============================================================================
 #include "zBSP.h"
 
@@ -9,25 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <deque>
 #include <memory>
 #include <vector>
 
 namespace {
-
-// The light double: range and static flag per vob.
-struct zTLightDouble {
-    float   range;
-    int     lightStatic;
-};
-std::map<const zCVob*, zTLightDouble> s_lights;
-
-void LightInfo(const zCVob* light, float& range, int& lightStatic)
-{
-    const auto it = s_lights.find(light);
-    range = it == s_lights.end() ? 0.0f : it->second.range;
-    lightStatic = it == s_lights.end() ? 0 : it->second.lightStatic;
-}
 
 const auto Box = zBspBox;
 
@@ -37,7 +23,6 @@ protected:
 
     void SetUp() override
     {
-        zCBspTree::s_lightInfoHook = LightInfo;
         zCBspTree::s_renderFrame = 0;
     }
     void TearDown() override
@@ -45,8 +30,6 @@ protected:
         for (zCVob* vob : vobs)
             tree.UnlinkVob(vob);
         vobs.clear();
-        s_lights.clear();
-        zCBspTree::s_lightInfoHook = nullptr;
         zCBspTree::s_renderFrame = 0;
     }
 
@@ -64,7 +47,8 @@ protected:
         zCVob* light = MakeVob(box);
         light->vobType = zVOB_TYPE_LIGHT;
         light->trafoOSToWS.SetTranslation(at);
-        s_lights[light] = { range, lightStatic };
+        lights.push_back(zTBspLight{lightStatic, range});          // a light's settings, as the BSP reads them
+        light->bspLight = &lights.back();
         return light;
     }
     static std::vector<zCBspTreeLeaf*> Leafs(const zCVob* vob)
@@ -86,6 +70,7 @@ protected:
     zCBspTree tree;
     std::vector<std::unique_ptr<zCVob>> owned;
     std::vector<zCVob*> vobs;
+    std::deque<zTBspLight> lights;
 };
 
 TEST_F(zCBspVobs, VobsAreFiledInTheLeavesTheirBoxTouchesAndRefiledWhenMoved)
@@ -118,7 +103,7 @@ TEST_F(zCBspVobs, UnlinkingTakesTheLastEntryIntoTheFreedSlot)
     for (zCVob* v : { a, b, c })
         tree.InsertVob(v);
     tree.UnlinkVob(a);
-    const zCArray<zCVob*>& list = LeafAt(15, 15)->leafVobList;
+    const zCArray<zCBspVob*>& list = LeafAt(15, 15)->leafVobList;
     ASSERT_EQ(list.GetNumInArray(), 2);
     EXPECT_EQ(list[0], c);
     EXPECT_EQ(list[1], b);
@@ -136,7 +121,7 @@ TEST_F(zCBspVobs, AVobLeavingTheWorldLeavesItsLeaves)
     EXPECT_EQ(a->leafList.GetNumInArray(), 0);
     owned.pop_back();                                           // b destroyed while filed
     vobs.pop_back();
-    const zCArray<zCVob*>& list = LeafAt(15, 15)->leafVobList;
+    const zCArray<zCBspVob*>& list = LeafAt(15, 15)->leafVobList;
     EXPECT_EQ(list.GetNumInArray(), 0);
 }
 

@@ -1,5 +1,5 @@
 // ============================================================================
-//  zBSP_Vob.cpp - filing vobs in the render BSP's leaves
+//  zBSP_Filing.cpp - filing vobs in the render BSP's leaves
 //
 //  A vob is filed in every leaf its world box touches; a light in every leaf
 //  its range sphere touches, and also beside a plane it lies clear of when
@@ -9,18 +9,22 @@
 // ============================================================================
 #include "zBSP.h"
 
-#include "zVob.h"
+#include "zCamera.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 namespace {
 
-void FileInLeaf(zCBspTreeNodeBase* node, zCVob* vob)
+void FileInLeaf(zCBspTreeNodeBase* node, zCBspVob* vob)
 {
     zCBspTreeLeaf* leaf = static_cast<zCBspTreeLeaf*>(node);
     leaf->leafVobList.Append(vob);
     vob->leafList.Append(leaf);
 }
 
-bool MeetsChild(const zCBspTreeNodeBase* child, const zCVob* vob)
+bool MeetsChild(const zCBspTreeNodeBase* child, const zCBspVob* vob)
 {
     return child && vob->bbox3DWS.IsIntersecting(child->bbox3D);
 }
@@ -31,18 +35,15 @@ bool MeetsChild(const zCBspTreeNodeBase* child, const zCVob* vob)
 //  Filing
 // ----------------------------------------------------------------------------
 
-void zCBspTreeNodeBase::AddVobToLeafs(zCVob* vob)
+void zCBspTreeNodeBase::AddVobToLeafs(zCBspVob* vob)
 {
     zBspVisitLeafsInBox(this, vob->bbox3DWS, [vob](zCBspTreeNodeBase* leaf) { FileInLeaf(leaf, vob); });
 }
 
-void zCBspTreeNodeBase::AddLightToLeafs(zCVob* light)
+void zCBspTreeNodeBase::AddLightToLeafs(zCBspVob* light)
 {
-    float range = 0.0f;
-    int lightStatic = 0;
-    if (zCBspTree::s_lightInfoHook)
-        zCBspTree::s_lightInfoHook(light, range, lightStatic);
-    const zVEC3 position = light->GetWorldPosition();
+    const float range = light->GetLightRange();
+    const zVEC3 position = light->trafoOSToWS.GetTranslation();
 
     zCBspTreeNodeBase* node = this;
     while (node && !node->IsLeaf()) {
@@ -61,12 +62,12 @@ void zCBspTreeNodeBase::AddLightToLeafs(zCVob* light)
         FileInLeaf(node, light);
 }
 
-void zCBspTree::UnlinkVob(zCVob* vob)
+void zCBspTree::UnlinkVob(zCBspVob* vob)
 {
     for (int i = 0; i < vob->leafList.GetNumInArray(); ++i) {
         if (!vob->leafList[i])
             continue;
-        zCArray<zCVob*>& vobs = vob->leafList[i]->leafVobList;
+        zCArray<zCBspVob*>& vobs = vob->leafList[i]->leafVobList;
         for (int k = 0; k < vobs.numInArray; ++k) {
             if (vobs[k] == vob) {
                 vobs[k] = vobs[vobs.numInArray - 1];
@@ -78,16 +79,12 @@ void zCBspTree::UnlinkVob(zCVob* vob)
     vob->leafList.numInArray = 0;
 }
 
-void zCBspTree::RefileVob(zCVob* vob)
+void zCBspTree::RefileVob(zCBspVob* vob)
 {
-    if (vob->vobType == zVOB_TYPE_LIGHT) {
-        float range = 0.0f;
-        int lightStatic = 0;
-        if (s_lightInfoHook)
-            s_lightInfoHook(vob, range, lightStatic);
+    if (vob->IsLight()) {
         // A static light does not move between two renders: every other
         // frame is enough.
-        if ((s_renderFrame & 1) == 0 && vob->leafList.GetNumInArray() > 0 && lightStatic)
+        if ((s_renderFrame & 1) == 0 && vob->leafList.GetNumInArray() > 0 && vob->IsStaticLight())
             return;
         UnlinkVob(vob);
         bspRoot->AddLightToLeafs(vob);
@@ -104,10 +101,10 @@ void zCBspTree::RefileVob(zCVob* vob)
 void zCBspTreeNodeBase::GatherVobsInBox(zCLinkList<zCVob*>& vobList, const zAABB3D& box) const
 {
     zBspVisitLeafsInBox(this, box, [&vobList, &box](const zCBspTreeNodeBase* leaf) {
-        const zCArray<zCVob*>& vobs = static_cast<const zCBspTreeLeaf*>(leaf)->leafVobList;
+        const zCArray<zCBspVob*>& vobs = static_cast<const zCBspTreeLeaf*>(leaf)->leafVobList;
         for (int i = 0; i < vobs.GetNumInArray(); ++i)
-            if (vobs[i]->bbox3DWS.IsIntersecting(box) && !vobList.IsInList(vobs[i]))
-                vobList.Insert(vobs[i]);
+            if (vobs[i]->bbox3DWS.IsIntersecting(box) && !vobList.IsInList(vobs[i]->owner))
+                vobList.Insert(vobs[i]->owner);
     });
 }
 
@@ -116,10 +113,10 @@ void zCBspTreeNodeBase::GatherVobsInBox(zCArray<zCVob*>& vobList, const zAABB3D&
     // The movement code's form: no node to allocate, the array keeps its room.
     const int first = vobList.GetNumInArray();
     zBspVisitLeafsInBox(this, box, [&vobList, &box, first](const zCBspTreeNodeBase* leaf) {
-        const zCArray<zCVob*>& vobs = static_cast<const zCBspTreeLeaf*>(leaf)->leafVobList;
+        const zCArray<zCBspVob*>& vobs = static_cast<const zCBspTreeLeaf*>(leaf)->leafVobList;
         for (int i = 0; i < vobs.GetNumInArray(); ++i) {
-            zCVob* vob = vobs[i];
-            if (!vob->bbox3DWS.IsIntersecting(box))
+            zCVob* vob = vobs[i]->owner;
+            if (!vobs[i]->bbox3DWS.IsIntersecting(box))
                 continue;
             bool known = false;
             for (int k = first; k < vobList.GetNumInArray() && !known; ++k)
@@ -128,4 +125,37 @@ void zCBspTreeNodeBase::GatherVobsInBox(zCArray<zCVob*>& vobList, const zAABB3D&
                 vobList.Append(vob);
         }
     });
+}
+
+// ----------------------------------------------------------------------------
+//  zCBspVob
+// ----------------------------------------------------------------------------
+
+float zCBspVob::GetApproxLength(const zVEC3& v)
+{
+    // Sorted absolute components a >= b >= c: a - a/16 + (b + c)/4 + (b + c)/8.
+    float a = std::fabs(v.x), b = std::fabs(v.y), c = std::fabs(v.z);
+    if (a < b) std::swap(a, b);
+    if (a < c) std::swap(a, c);
+    const float rest = b + c;
+    return a - a / 16.0f + rest / 4.0f + rest / 8.0f;
+}
+
+void zCBspVob::GetScreenRect(const zCRenderCamera& camera, float& x0, float& y0, float& x1, float& y1) const
+{
+    const zVEC3 center = camera.camMatrix * bbox3DWS.GetCenter();
+    if (center.z < 2.0f) {
+        // Closer than 2 units (or behind the eye): the whole screen.
+        x0 = y0 = 0.0f;
+        x1 = y1 = FLT_MAX;
+        return;
+    }
+    float cx, cy;
+    camera.ProjectToScreen(center, cx, cy);
+    const float radius = 0.5f * GetApproxLength(bbox3DWS.maxs - bbox3DWS.mins);
+    const float extent = camera.projScale * radius / center.z;
+    x0 = cx - extent;
+    y0 = cy - extent;
+    x1 = cx + extent;
+    y1 = cy + extent;
 }
