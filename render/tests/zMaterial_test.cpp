@@ -196,7 +196,7 @@ TEST_P(zCMaterialArchive, WithoutARendererTheTextureNameIsKept)
     EXPECT_EQ(from->GetTextureName(), zTEXT("GRASS.TGA"));      // the form a loaded texture carries
 
     zCMaterial* to = new zCMaterial;
-    RoundTrip(*from, *to);
+    zArchiveChunkRoundTrip(*from, *to, GetParam());
     EXPECT_EQ(to->texture, nullptr);
     EXPECT_EQ(to->GetTextureName(), zTEXT("GRASS.TGA"));
     zCMaterial* copy = new zCMaterial;
