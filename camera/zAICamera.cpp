@@ -316,6 +316,9 @@ void zCAICamera::InitCamSys()
         camScriptParser->Link();
         camScriptParser->CheckClassSizeByName("CCAMSYS", int(sizeof(zTCamModeRecord)));
     }
+    for (const zTEXT* mode : { &CAMMODLOOK, &CAMMODSHOULDER })
+        if (camScriptParser->GetIndex(*mode) < 0)
+            zLOG::Report(zERR_WARN, 8000, zTEXT("C: zAICamera (zCAICamera::InitCamSys): camera.src lacks ") + *mode);
     if (registerConsoleHook)
         registerConsoleHook();
     if (!s_debugLight)
@@ -365,6 +368,10 @@ void zCAICamera::DeriveLimits()
     effMaxElevation = m.maxElevation + m.elevTolerance;
     if (effMaxElevation > 89.0f)
         effMaxElevation = 89.0f;
+    if (m.minRange < 0.0f || m.maxRange < 0.0f || m.bestRange < 0.0f || m.rangeTolerance < 0.0f ||
+        m.aziTolerance < 0.0f || m.elevTolerance < 0.0f)
+        zLOG::Report(zERR_WARN, 8000, zTEXT("C: zAICamera (zCAICamera::LoadCamSys): negative range or tolerance in ") +
+                                          instanceName);
     if (effMinRange > effMaxRange || effMinAzimuth > effMaxAzimuth || effMinElevation > effMaxElevation)
         zLOG::Report(zERR_WARN, 8000, zTEXT("C: zAICamera (zCAICamera::LoadCamSys): limits of ") + instanceName +
                                           " have a minimum above their maximum");

@@ -91,10 +91,13 @@ void zCAICamera::ResetTargetRing(const zVEC3& point)
     PushTargetSample(point);
 }
 
+// A rejected suggestion stays out of the average as well, so that the camera
+// vob, which is placed at the average, never receives it.
 void zCAICamera::SuggestCamPos(const zVEC3& point)
 {
     AI_SuggestCam(point);
-    WriteRing(camPosRing, camPosAvgWindow, point, avgCamPos);
+    if (aiPos == point)
+        WriteRing(camPosRing, camPosAvgWindow, point, avgCamPos);
 }
 
 void zCAICamera::ResetCamPosRing(const zVEC3& point)

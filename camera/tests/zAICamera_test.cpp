@@ -284,3 +284,55 @@ TEST_F(zAICameraTest, ResetStaticsReturnsEveryGlobalToItsStart)
 }
 
 } // namespace
+
+namespace {
+
+// Values a careless camera script may hold: each is reported, and loading,
+// the pose and a transition leave the camera vob at finite places.
+TEST_F(zCCameraTest, BadModeValuesWarnAndKeepTheCameraFinite)
+{
+    UseScript("instance MINMAX (P_CAMMODE) { minRange = 6.0; maxRange = 2.0; };"
+              "instance NEGATIVE (P_CAMMODE) { minRange = -3.0; rangeTolerance = -1.0; aziTolerance = -5.0; };"
+              "instance SMOOTHLOW (P_CAMMODE) { camPosSmoothing = -1.0; };"
+              "instance SMOOTHHIGH (P_CAMMODE) { camPosSmoothing = 5.0; };"
+              "instance UP (P_CAMMODE) { bestElevation = 90.0; minElevation = 90.0; maxElevation = 90.0; };"
+              "instance DOWN (P_CAMMODE) { bestElevation = -90.0; minElevation = -90.0; };"
+              "instance FLAGS (P_CAMMODE) { flags = -1; trySides = -1; positionTests = -1; };");
+    OpenField();
+    Attach();
+    const struct { const char* name; const char* warning; } cases[] = {
+        { "MINMAX", "minimum above their maximum" }, { "NEGATIVE", "negative range or tolerance" },
+        { "SMOOTHLOW", "clamped" }, { "SMOOTHHIGH", "clamped" }, { "UP", nullptr }, { "DOWN", nullptr },
+        { "FLAGS", nullptr },
+    };
+    cam->frameTimeSec = 0.1f;
+    for (const auto& c : cases) {
+        log.Clear();
+        EXPECT_EQ(cam->LoadCamSys(c.name, 1, None()), 1) << c.name;
+        if (c.warning) {
+            EXPECT_TRUE(log.Contains(c.warning)) << c.name;
+        }
+        EXPECT_GE(cam->camPosAvgWindow, 1);
+        EXPECT_LE(cam->camPosAvgWindow, 100);
+        cam->CalcFocusPose();
+        const zVEC3 ideal = cam->IdealPosition();
+        for (int i = 0; i < 3; i++)
+            EXPECT_TRUE(std::isfinite(ideal[i])) << c.name;
+        cam->IsValidCamPos(ideal, 0, 1, 1);
+        cam->StartTransition(ideal, nullptr, 0.2f, 2);
+        while (cam->TransitionStep()) {}
+        for (int i = 0; i < 3; i++)
+            EXPECT_TRUE(std::isfinite(camVob->GetWorldPosition()[i])) << c.name;
+    }
+}
+
+TEST_F(zCCameraTest, ScriptWithoutLookOrShoulderModesIsReported)
+{
+    UseScript("instance CAMMODNORMAL (P_CAMMODE) {};");
+    Attach();
+    cam->LoadCamSys(CAMMODNORMAL, 1, None());
+    EXPECT_TRUE(log.Contains("C: zAICamera (zCAICamera::InitCamSys): camera.src lacks CAMMODLOOK"));
+    EXPECT_TRUE(log.Contains("C: zAICamera (zCAICamera::InitCamSys): camera.src lacks CAMMODSHOULDER"));
+}
+
+} // namespace
