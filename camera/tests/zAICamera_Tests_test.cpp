@@ -113,3 +113,25 @@ TEST_F(zAICameraPositionTest, NearestPointOfAPolygon)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(zCCameraTest, IndoorsThePositionMustLieInALeaf)
+{
+    Room(zVEC3(-100, 0, -1000), zVEC3(100, 300, 1000));        // a corridor along z
+    Attach(zVEC3(0, 100, 0));
+    zVEC3 inside(0, 150, -400), outside(600, 150, -400);
+    EXPECT_EQ(cam->IsInsideWorld(inside), 1);
+    EXPECT_EQ(cam->IsInsideWorld(outside), 0);
+    EXPECT_TRUE(outside == zVEC3(600, 150, -400));              // indoors nothing is pulled
+}
+
+TEST_F(zCCameraTest, LowCeilingTouchesAHighCamera)
+{
+    Room(zVEC3(-500, 0, -500), zVEC3(500, 160, 500));
+    Attach(zVEC3(0, 90, 0));
+    EXPECT_EQ(cam->TouchesGeometry(zVEC3(0, 150, -200)), 1);
+    EXPECT_EQ(cam->TouchesGeometry(zVEC3(0, 120, -200)), 0);
+}
+
+} // namespace

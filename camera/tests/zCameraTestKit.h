@@ -10,8 +10,9 @@
 //  zCModelAniDouble stands in for the model: it answers whether an
 //  animation of a name is active from the set a test fills.
 //
-//  Levels: OpenField (outdoor ground), Wall (a block in front of a point),
-//  OutdoorWall (ground and a wall across the way behind the focus).
+//  Levels: OpenField (outdoor ground), OutdoorWall (ground and a wall across
+//  the way behind the focus, of any material: water too), Room (an indoor
+//  box: a corridor when long and narrow, a low ceiling when flat).
 // ============================================================================
 #pragma once
 
@@ -125,6 +126,12 @@ protected:
         zCLevelMeshBuilder(mesh).Ground(-2000.0f, -2000.0f, 4000.0f, 4, 0.0f, Mat("GRASS"));
         AddCompo(mesh);
         world.CompileWorld(1, 0.5f, 1, 1, nullptr);
+    }
+    // A closed room seen from inside, compiled indoors.
+    void Room(const zVEC3& lo, const zVEC3& hi)
+    {
+        AddRoom(lo, hi, Mat("STONE"));
+        world.CompileWorld(0, 0.5f, 1, 1, nullptr);
     }
     // Ground, and a wall facing -z across x -500..500 at z, up to 400.
     void OutdoorWall(float z, const char* material = "STONE", int group = 2)
