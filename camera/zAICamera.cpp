@@ -10,6 +10,7 @@
 #include "zParser.h"
 #include "zVob.h"
 #include "zVobLight.h"
+#include "zView.h"
 #include "zWorld.h"
 
 #include <cfloat>
@@ -49,6 +50,7 @@ void (*zCAICamera::resetFallbackHook)(zCAICamera&) = nullptr;
 void (*zCAICamera::aiMeleeHook)(zCAICamera&) = nullptr;
 void (*zCAICamera::registerConsoleHook)() = nullptr;
 void (*zCAICamera::printWindowHook)(const zTEXT&) = nullptr;
+zCView* zCAICamera::textView = nullptr;
 
 namespace {
 
@@ -153,7 +155,9 @@ void zCAICamera::SetMode(const zTEXT& name, zCArray<zCVob*> targets)
         return;
     LoadCamSys(name, 1, targets);
     if (printWindowHook)
-        printWindowHook(zTEXT("< Switched Cam - ") + name + " >\n");
+        printWindowHook(zCView::FormatText("< Switched Cam - %s >\n", { name.c_str() }));
+    else if (textView)
+        textView->PrintWindow("< Switched Cam - %s >\n", name.c_str());
 }
 
 // Names are compared upper-cased: the loader stores them so, and a caller's

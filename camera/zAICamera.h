@@ -30,6 +30,7 @@ class zCPolygon;
 class zCRenderCamera;
 class zCScriptParser;
 class zCVob;
+class zCView;
 class zCVobLight;
 class zCWorld;
 
@@ -214,7 +215,8 @@ public:
     static void     (*resetFallbackHook)(zCAICamera& cam);
     static void     (*aiMeleeHook)(zCAICamera& cam);
     static void     (*registerConsoleHook)();                   // the camera's console commands
-    static void     (*printWindowHook)(const zTEXT& line);      // the game's text view; null: none
+    static zCView*  textView;                                   // the game's text view (set by the session)
+    static void     (*printWindowHook)(const zTEXT& line);      // replaces textView when set (tests)
 
     // Every camera static back to its start-up value (tests, shut-down).
     static void     ResetStatics();
