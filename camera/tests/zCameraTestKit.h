@@ -87,6 +87,8 @@ protected:
         const auto previous = std::filesystem::current_path();
         std::filesystem::current_path(std::string(SKARBEL_DATA_DIR) + "/scripts");
         camScriptParser = new zCScriptParser(100);
+        camScriptParser->EnableTreeSave(0);                     // nothing is written into data/
+        camScriptParser->EnableImageSave(0);
         camScriptParser->Parse("camera.src");
         camScriptParser->Link();
         std::filesystem::current_path(previous);
