@@ -5,6 +5,7 @@
 #include "zCameraTestKit.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -187,6 +188,51 @@ TEST_F(zAICameraPoseTest, RejectedJumpLeavesTheCamera)
     EXPECT_TRUE(cam->aiPos == before);
     EXPECT_EQ(cam->StartTransition(zVEC3(0, 100, -200), nullptr, 1.0f, 1), 0);
     EXPECT_TRUE(cam->aiPos == zVEC3(0, 100, -200));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(zCCameraTest, IdealRotationScalesThePitchOnlyInNormalAndRun)
+{
+    UseShippedScript();
+    Attach();
+    cam->LoadCamSys(CAMMODNORMAL, 1, None());
+    cam->focusPos = zVEC3(0, 100, 0);
+    cam->targetTrafo = zMAT4::MakeTranslation(cam->focusPos);
+    camVob->SetWorldPosition(zVEC3(0, 100, -300));
+    cam->aiPos = camVob->GetWorldPosition();                    // level with the focus: elevation 0
+    cam->modeRecord.rotOffsetX = 10.0f;
+    cam->modeRecord.rotOffsetY = 0.0f;
+    cam->modeRecord.rotOffsetZ = 0.0f;
+    cam->modeRecord.bestElevation = 20.0f;
+    const zVEC3 lookAt = cam->IdealRotation().GetZAxis();
+    EXPECT_TRUE(zCAICamera::NearlyEqual(lookAt, zVEC3(0, 0, 1), 1e-4f));    // pitch scaled to 0
+    cam->SetCurMode(CAMMODDIALOG);
+    const zVEC3 pitched = cam->IdealRotation().GetZAxis();
+    EXPECT_NEAR(std::fabs(pitched.y), std::sin(10.0f * zDEG2RAD), 1e-4f);    // the whole offset
+
+    cam->modeRecord.flags = 1;                                  // the look-at turn is off
+    const zMAT4 before = camVob->trafoOSToWS;
+    cam->frameTimeSec = 0.1f;
+    cam->LookAtFocus(5.0f);
+    EXPECT_EQ(std::memcmp(&before, &camVob->trafoOSToWS, sizeof(before)), 0);
+}
+
+TEST_F(zCCameraTest, PoseTargetsGiveBothPosesAtTheirRanges)
+{
+    Attach();
+    cam->focusPos = zVEC3(0, 100, 0);
+    cam->targetTrafo = zMAT4::MakeTranslation(cam->focusPos);
+    cam->targetInvTrafo = cam->targetTrafo.InverseRigid();
+    cam->aiPos = zVEC3(0, 100, -150);
+    const float angles[6] = { 0, 0, 2, 90, 0, 3 };
+    zVEC3 a, b;
+    cam->PoseTargets(angles, a, b);
+    EXPECT_TRUE(zCAICamera::NearlyEqual(a, zVEC3(0, 100, -200), 0.05f));
+    EXPECT_TRUE(zCAICamera::NearlyEqual(b, zVEC3(300, 100, 0), 0.05f));
+    EXPECT_TRUE(cam->aiPos == zVEC3(0, 100, -150));
 }
 
 } // namespace

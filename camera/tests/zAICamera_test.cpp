@@ -6,6 +6,7 @@
 #include "ctools.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
