@@ -1,0 +1,137 @@
+// ============================================================================
+//  zAICamera_Tests_test.cpp - the position tests in levels built in code
+// ============================================================================
+#include "zCameraTestKit.h"
+
+namespace {
+
+using zAICameraPositionTest = zCCameraTest;
+
+bool Near(const zVEC3& a, const zVEC3& b, float tol = 0.01f) { return zCAICamera::NearlyEqual(a, b, tol) != 0; }
+
+TEST_F(zAICameraPositionTest, WithoutCollisionEveryPositionIsValid)
+{
+    OutdoorWall(-300.0f);
+    Attach();
+    cam->modeRecord.positionTests = 1;
+    cam->validityMode = 0;
+    EXPECT_EQ(cam->IsValidCamPos(zVEC3(0, 100, -600)), 0);      // behind the wall
+    cam->collisionEnabled = 0;
+    EXPECT_EQ(cam->IsValidCamPos(zVEC3(0, 100, -600)), 1);
+    cam->collisionEnabled = 1;
+    cam->modeRecord.positionTests = 0;
+    EXPECT_EQ(cam->IsValidCamPos(zVEC3(0, 100, -600)), 1);
+}
+
+TEST_F(zAICameraPositionTest, TouchingTheLevelCountsWithinFifteenButNotInWater)
+{
+    const struct { const char* level; int group; float distance; int touches; } cases[] = {
+        { "STONE", 2, 14.0f, 1 }, { "STONE", 2, 16.0f, 0 }, { "WATER", 5, 14.0f, 0 },
+    };
+    for (const auto& c : cases) {
+        world.ClearWorld();
+        OutdoorWall(-300.0f, c.level, c.group);
+        Attach();
+        EXPECT_EQ(cam->TouchesGeometry(zVEC3(0, 200, -300.0f + c.distance)), c.touches) << c.level << c.distance;
+    }
+}
+
+TEST_F(zAICameraPositionTest, OutdoorWallPullsThePositionInFrontWithinTheRanges)
+{
+    OutdoorWall(-300.0f);
+    Attach();
+    cam->focusPos = zVEC3(0, 100, 0);
+    cam->modeRecord.minRange = 1.0f;
+    cam->modeRecord.maxRange = 5.0f;
+    zVEC3 p(0, 100, -400);
+    cam->rayTestCount = 0;
+    EXPECT_EQ(cam->IsInsideWorld(p), 1);
+    EXPECT_TRUE(Near(p, zVEC3(0, 100, -284.7f), 0.01f));
+    EXPECT_EQ(cam->rayTestCount, 1);
+    zVEC3 q(0, 100, -400);
+    EXPECT_EQ(cam->IsSightFree(q, 0), 1);
+    EXPECT_TRUE(Near(q, p));
+    cam->validityMode = 0;
+    zVEC3 r(0, 100, -400);
+    EXPECT_EQ(cam->IsInsideWorld(r), 0);
+    EXPECT_TRUE(r == zVEC3(0, 100, -400));
+    cam->validityMode = 1;
+    cam->modeRecord.maxRange = 2.0f;
+    EXPECT_EQ(cam->IsInsideWorld(r), 0);
+}
+
+TEST_F(zAICameraPositionTest, PathAndSecondaryTargetsBlockAPosition)
+{
+    OutdoorWall(-300.0f);
+    Attach();
+    cam->modeRecord.positionTests = 1;
+    cam->modeRecord.minRange = 1.0f;
+    cam->modeRecord.maxRange = 9.0f;
+    cam->focusPos = zVEC3(0, 100, 0);
+    // In front of the wall with the camera vob behind it: the way there is blocked.
+    camVob->SetWorldPosition(zVEC3(0, 100, -600));
+    EXPECT_EQ(cam->IsPathFree(zVEC3(0, 100, -200)), 0);
+    EXPECT_EQ(cam->IsValidCamPos(zVEC3(0, 100, -200)), 0);
+    EXPECT_EQ(cam->IsValidCamPos(zVEC3(0, 100, -200), 1), 1);
+
+    zCVob* enemy = new zCVob;
+    world.InsertVob(enemy);
+    enemy->SetWorldPosition(zVEC3(0, 100, -500));              // behind the wall
+    cam->AddTarget(enemy);
+    cam->secondaryFocusPos = enemy->GetWorldPosition();
+    EXPECT_EQ(cam->IsValidCamPos(zVEC3(0, 100, -200), 1), 0);
+    cam->secondaryCheckPause = 1;
+    EXPECT_EQ(cam->IsValidCamPos(zVEC3(0, 100, -200), 1), 1);
+}
+
+TEST_F(zAICameraPositionTest, SpherePushFreesThePositionOrGivesUp)
+{
+    OutdoorWall(-300.0f);
+    Attach();
+    // A sphere of radius 20 at 10 in front of the wall, pushed back toward the focus.
+    zVEC3 p(0, 200, -290);
+    EXPECT_EQ(cam->PushSphereClear(p, zVEC3(0, 200, 0), 20.0f), 1);
+    EXPECT_GE(p.z, -300.0f + 20.0f);
+    EXPECT_EQ(cam->TouchesGeometry(zVEC3(p.x, p.y, p.z)), 0);
+
+    // A push of less than 1 % of a long way: nothing moves.
+    zVEC3 q(0, 200, -299);
+    const zVEC3 before = q;
+    EXPECT_EQ(cam->PushSphereClear(q, zVEC3(0, 200, 3000), 1.5f), 0);
+    EXPECT_TRUE(q == before);
+}
+
+TEST_F(zAICameraPositionTest, NearestPointOfAPolygon)
+{
+    zCMesh* mesh = new zCMesh;
+    zCLevelMeshBuilder b(mesh);
+    zCPolygon* tri = b.Tri(zVEC3(0, 0, 0), zVEC3(100, 0, 0), zVEC3(0, 0, 100), zVEC3(0, 1, 0), Mat("STONE"));
+    EXPECT_TRUE(Near(zCAICamera::NearestPolyPoint(zVEC3(10, 50, 10), tri), zVEC3(10, 0, 10)));
+    EXPECT_TRUE(Near(zCAICamera::NearestPolyPoint(zVEC3(50, 5, -30), tri), zVEC3(50, 0, 0)));
+    EXPECT_TRUE(Near(zCAICamera::NearestPolyPoint(zVEC3(-20, 0, -20), tri), zVEC3(0, 0, 0)));
+    mesh->Release();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(zCCameraTest, IndoorsThePositionMustLieInALeaf)
+{
+    Room(zVEC3(-100, 0, -1000), zVEC3(100, 300, 1000));        // a corridor along z
+    Attach(zVEC3(0, 100, 0));
+    zVEC3 inside(0, 150, -400), outside(600, 150, -400);
+    EXPECT_EQ(cam->IsInsideWorld(inside), 1);
+    EXPECT_EQ(cam->IsInsideWorld(outside), 0);
+    EXPECT_TRUE(outside == zVEC3(600, 150, -400));              // indoors nothing is pulled
+}
+
+TEST_F(zCCameraTest, LowCeilingTouchesAHighCamera)
+{
+    Room(zVEC3(-500, 0, -500), zVEC3(500, 160, 500));
+    Attach(zVEC3(0, 90, 0));
+    EXPECT_EQ(cam->TouchesGeometry(zVEC3(0, 150, -200)), 1);
+    EXPECT_EQ(cam->TouchesGeometry(zVEC3(0, 120, -200)), 0);
+}
+
+} // namespace

@@ -1,0 +1,316 @@
+// ============================================================================
+//  zAICamera.h - the camera AI: the AI object of the camera vob
+//
+//  zCAICamera places and turns one camera vob so that it follows a target vob
+//  in the modes of the camera script "camera.src". A mode is a CCAMSYS
+//  instance; loading it fills the mode record (zTCamModeRecord) and derives
+//  the working limits. One camera AI exists at a time (currentCamAI).
+//
+//  Sources:
+//      zAICamera.cpp        object, registration, public operations, mode loading
+//      zAICamera_Pose.cpp   averaging rings, position memory, focus, ideal pose
+//      zAICamera_Tests.cpp  position tests, sphere pushing, nearest polygon points
+//      zAICamera_Orbit.cpp  orbit geometry, interpolation, scripted transitions
+//
+//  Calls into the later mode steps go through hooks (EvaluateCandidate,
+//  ResetFallback, AI_Melee, the console commands); until they are installed
+//  the rating answers 3 (fully acceptable) and the others do nothing.
+// ============================================================================
+#pragma once
+
+#include "zAIBase.h"
+#include "zAlgebra.h"
+#include "zTree.h"
+#include "zString.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class zCPolygon;
+class zCRenderCamera;
+class zCScriptParser;
+class zCVob;
+class zCView;
+class zCVobLight;
+class zCWorld;
+
+// The engine's mode names (each a CCAMSYS instance of "camera.src").
+extern const zTEXT CAMMODNORMAL;
+extern const zTEXT CAMMODRUN;
+extern const zTEXT CAMMODDIALOG;
+extern const zTEXT CAMMODINVENTORY;
+extern const zTEXT CAMMODMELEE;
+extern const zTEXT CAMMODMELEEMULT;
+extern const zTEXT CAMMODRANGED;
+extern const zTEXT CAMMODSWIM;
+extern const zTEXT CAMMODDIVE;
+extern const zTEXT CAMMODJUMP;
+extern const zTEXT CAMMODJUMPUP;
+extern const zTEXT CAMMODCLIMB;
+extern const zTEXT CAMMODDEATH;
+extern const zTEXT CAMMODLOOK;
+extern const zTEXT CAMMODFOCUS;
+extern const zTEXT CAMMODRANGEDSHORT;
+extern const zTEXT CAMMODSHOULDER;
+extern const zTEXT CAMMODFIRSTPERSON;
+extern const zTEXT CAMMODTHROW;
+
+// Target events (SetEventFlags) and the bits the event word keeps.
+enum {
+    zCAM_EVENT_FORWARD   = 2,
+    zCAM_EVENT_BACKWARD  = 4,
+    zCAM_EVENT_LEFT      = 8,
+    zCAM_EVENT_RIGHT     = 16,
+    zCAM_EVENT_UP        = 32,
+    zCAM_EVENT_DOWN      = 64,
+    zCAM_EVENT_TURNLEFT  = 128,
+    zCAM_EVENT_TURNRIGHT = 256,
+    TARGET_MOVED         = 0x2000,
+    TARGET_STAND         = 0x4000,
+    TARGET_ROTATED       = 0x8000,
+    TARGET_ROT_NONE      = 0x10000,
+    zCAM_EVENT_CUT       = 0x20000,
+    zCAM_EVENT_LOOK      = 0x80000,
+};
+
+// The data of a CCAMSYS instance: 37 fields of 4 bytes, as the script class.
+struct zTCamModeRecord {
+    float   bestRange, minRange, maxRange;
+    float   bestElevation, minElevation, maxElevation;
+    float   bestAzimuth, minAzimuth, maxAzimuth;
+    float   reserved9[3];
+    float   rotOffsetX, rotOffsetY, rotOffsetZ;
+    float   targetOffsetX, targetOffsetY, targetOffsetZ;
+    float   strategyValue;
+    float   reserved19;
+    float   camPosSmoothing;
+    float   reserved21;                                         // every load sets it to 0
+    float   elevTolerance, aziTolerance, rangeTolerance;
+    int32_t reserved25[3];
+    int32_t stillSwitch;
+    int32_t trySides;
+    int32_t reserved30[2];
+    int32_t positionTests;
+    int32_t flags;
+    int32_t lookAtTarget;
+    int32_t reserved35[2];
+};
+static_assert(sizeof(zTCamModeRecord) == 148, "CCAMSYS has 148 bytes");
+static_assert(offsetof(zTCamModeRecord, rotOffsetX) == 48 && offsetof(zTCamModeRecord, camPosSmoothing) == 80 &&
+              offsetof(zTCamModeRecord, rangeTolerance) == 96 && offsetof(zTCamModeRecord, stillSwitch) == 112 &&
+              offsetof(zTCamModeRecord, positionTests) == 128 && offsetof(zTCamModeRecord, lookAtTarget) == 136,
+              "CCAMSYS field order");
+
+// Per-target working data of the mode steps; the first record is the main target's.
+struct TargetRecord {
+    zCVob*  vob = nullptr;
+    zVEC3   data = zVEC3(0.0f);
+    int     state = 0;
+    int     extra = 0;
+};
+
+// What the free-position rating works on (the sphere search's record).
+struct zTCamSearchState {
+    float   azimuth = 0.0f, elevation = 0.0f, range = 0.0f;
+    float   candAzimuth = 0.0f, candElevation = 0.0f, candRange = 0.0f;
+    int     requiredLevel = 0;
+    int     unused[2] = { 0, 0 };
+    int     active = 0;
+    int     extraTest = 0;
+};
+
+// The melee search's candidate: a range in metres and a score.
+struct zTCamCandidate {
+    float   range = 0.0f;
+    float   score = 0.0f;
+};
+
+// An averaging ring: only the first `window` entries are used.
+struct zTCamRing {
+    zVEC3    entries[100];
+    uint16_t writeIndex = 0;
+};
+
+class zCAICamera : public zCAIBase {
+    zCLASS_DECLARATION(zCAICamera)
+public:
+                    zCAICamera();
+                    ~zCAICamera() override;
+                    zCAICamera(const zCAICamera&) = delete;
+    zCAICamera&     operator=(const zCAICamera&) = delete;
+
+    // The per-frame step arrives with the frame issue; until then nothing.
+    void            DoAI(zCVob* vob, int& deleteRequested) override;
+
+    // ---- public operations ----
+    void            SetMode(const zTEXT& name, zCArray<zCVob*> targets);
+    int             IsModeActive(const zTEXT& name) const;
+    zTEXT           GetMode() const { return curMode; }
+    void            SetTarget(zCVob* vob);
+    void            AddTarget(zCVob* vob);
+    void            RemoveTarget(zCVob* vob);
+    void            ClearTargetList();
+    void            SetTargetList(zCArray<zCVob*> targets);
+    void            UpdateSecondaryFocus();
+    int             SetEventFlags(int& code);
+    void            ResetEventFlags();
+    void            SwitchCamera(zCVob* vob, int reset);
+    void            SetWorld(zCWorld* newWorld) { world = newWorld; }
+
+    // ---- mode loading ----
+    void            InitCamSys();
+    int             LoadCamSys(const zTEXT& name, int kind, zCArray<zCVob*> targets);
+    void            LoadModeRecord(const zTEXT& name);
+    void            ApplyModeSmoothing();
+    void            SetCurMode(zTEXT name) { curMode = name; }
+
+    // ---- averaging rings and position memory ----
+    void            PushTargetSample(const zVEC3& point);
+    void            ResetTargetRing(const zVEC3& point);
+    void            SuggestCamPos(const zVEC3& point);
+    void            ResetCamPosRing(const zVEC3& point);
+    void            PushFocus(const zVEC3& point);
+    void            ResetFocusRing(const zVEC3& point);
+    void            AI_SuggestCam(const zVEC3& point);
+    void            ResetPosMemory(const zVEC3& point, int kind);
+    void            UpdatePosMemory(int kind);
+    zVEC3           GetRememberedPos(int kind) const;
+
+    // ---- focus and ideal pose ----
+    void            CalcFocusPose();
+    float           MeasureAzimuth() const;
+    float           MeasureElevation() const;
+    float           DistanceToFocus() const { return (aiPos - focusPos).Length() * 0.01f; }
+    zVEC3           SetAzimuth(const zVEC3& point, float azimuth) const;
+    zVEC3           SetElevation(const zVEC3& point, float elevation) const;
+    zVEC3           IdealPosition() const;
+    zMAT4           IdealRotation() const;
+    void            LookAtFocus(float rate);
+    void            PoseTargets(const float angles[6], zVEC3& out1, zVEC3& out2);
+
+    // ---- position tests ----
+    int             IsValidCamPos(zVEC3 position, int noPathTest = 0, int usePoints = 0, int screenTest = 0);
+    int             IsSightFree(zVEC3& position, int usePoints);
+    int             IsPathFree(const zVEC3& position);
+    int             TouchesGeometry(const zVEC3& position) const;
+    int             IsInsideWorld(zVEC3& position);
+    int             PushSphereClear(zVEC3& position, const zVEC3& origin, float radius);
+    static zVEC3    NearestPolyPoint(const zVEC3& point, const zCPolygon* poly);
+    static int      NearlyEqual(const zVEC3& a, const zVEC3& b, float tolerance);
+
+    // ---- orbit geometry, interpolation, transitions ----
+    static zVEC3    OrbitPosition(float azimuth, float elevation, float range, const zMAT4& pose);
+    zVEC3           OrbitPositionClear(float azimuth, float elevation, zTCamCandidate& candidate, const zMAT4& pose);
+    zQUAT           RotationAtAngles(float azimuth, float elevation) const;
+    zVEC3           DoSlerpRotQuat(const zQUAT& q0, const zQUAT& q1, float t) const;
+    static zVEC3    DoLerpTransVec(const zVEC3& a, const zVEC3& b, float t);
+    int             StartTransition(const zVEC3& targetPos, const zQUAT* targetRot, float duration, int mode);
+    int             TransitionStep();
+
+    // ---- calls into the later mode steps ----
+    int             EvaluateCandidate(zTCamSearchState& state);
+    void            ResetFallback();
+    void            AI_Melee();
+    static int      (*evaluateCandidateHook)(zCAICamera& cam, zTCamSearchState& state);   // null: 3
+    static void     (*resetFallbackHook)(zCAICamera& cam);
+    static void     (*aiMeleeHook)(zCAICamera& cam);
+    static void     (*registerConsoleHook)();                   // the camera's console commands
+    static zCView*  textView;                                   // the game's text view (set by the session)
+    static void     (*printWindowHook)(const zTEXT& line);      // replaces textView when set (tests)
+
+    // Every camera static back to its start-up value (tests, shut-down).
+    static void     ResetStatics();
+
+    // ---- the data, in declaration order; read directly by the mode steps ----
+    zTCamModeRecord modeRecord{};
+    int             aiKind = 1;
+    int             switchAI = 0;
+    int             showDots = 0;
+    int             collisionEnabled = 1;
+    zTEXT           instanceName;
+    zCVob*          camVob = nullptr;
+    zCRenderCamera* renderCamera = nullptr;
+    zCVob*          target = nullptr;
+    zCArray<zCVob*> targetList;
+    zCArray<TargetRecord*> targetRecords;
+    int             numSecondaryTargets = 0;
+    zCVob*          prevCamVob = nullptr;
+    zCVob*          prevTarget = nullptr;
+    zTEXT           curMode;
+    zTEXT           requestedMode;
+    zCWorld*        world = nullptr;
+    int             moveFlags = 0;
+    zVEC3           focusPos = zVEC3(0.0f);
+    zVEC3           secondaryFocusPos = zVEC3(0.0f);
+    zVEC3           lookAtHitPos = zVEC3(0.0f);
+    zVEC3           aiPos = zVEC3(0.0f);
+    zVEC3           avgCamPos = zVEC3(0.0f);
+    zVEC3           targetSample = zVEC3(0.0f);
+    zVEC3           avgTargetPos = zVEC3(0.0f);
+    zVEC3           prevAvgTargetPos = zVEC3(0.0f);
+    zVEC3           prevTargetSample = zVEC3(0.0f);
+    int             targetAvgWindow = 10;
+    zTCamRing       targetRing{};
+    int             camPosAvgWindow = 1;                        // a window before the first load
+    zTCamRing       camPosRing{};
+    int             focusRingWindow = 1;
+    zTCamRing       focusRing{};
+    zVEC3           posMemory[4][3]{};
+    int             posMemoryIndex[4]{};
+    float           posMemoryTimer[4]{};
+    zMAT4           targetInvTrafo = zMAT4::MakeIdentity();
+    zMAT4           targetTrafo = zMAT4::MakeIdentity();
+    zMAT4           camInvTrafo = zMAT4::MakeIdentity();
+    zMAT4           prevTargetInvTrafo = zMAT4::MakeIdentity();
+    zMAT4           lastGoodCamTrafo = zMAT4::MakeIdentity();
+    float           frameTimeSec = 0.0f;
+    float           prevDistance = 0.0f;
+    float           leadTimer;
+    float           prevAzimuth = 0.0f;
+    float           prevElevation = 0.0f;
+    float           lookRange = 0.0f;
+    float           distanceDelta = 0.0f;
+    float           distance = 0.0f;
+    float           effMinRange = 0.0f, effMaxRange = 0.0f;
+    float           effMinAzimuth = 0.0f, effMaxAzimuth = 0.0f;
+    float           effMinElevation = 0.0f, effMaxElevation = 0.0f;
+    zVEC3           rotOffset = zVEC3(0.0f);
+    zVEC3           prevFocusPos = zVEC3(0.0f);
+    zVEC3           prevAiPos = zVEC3(0.0f);
+    zVEC3           probePoints[3]{};
+    zVEC3           focusMotion = zVEC3(0.0f);
+    zVEC3           avgTargetMotion = zVEC3(0.0f);
+    zVEC3           focusMotionTargetFrame = zVEC3(0.0f);
+    int             lookActive = 0;
+    int             validityMode = 1;
+    int             holdWhenSettled = 0;
+    zCVobLight*     debugLight = nullptr;                       // shared, see debugLightShared
+    int             rayTestCount = 0;
+    float           meleeAzimuthStep = 10.0f;
+    int             secondaryCheckPause = 0;
+    int             meleeStepActive = 0;
+
+private:
+    void            RefillRing(zTCamRing& ring, int window, const zVEC3& point);
+    static void     WriteRing(zTCamRing& ring, int window, const zVEC3& point, zVEC3& average);
+    void            MirrorSide(bool adjustLimits);
+    void            DeriveLimits();
+    int             CastRay(const zVEC3& from, const zVEC3& to, zCVob* ignore, int flags, bool counted);
+    int             CastRayIgnoring(const zVEC3& from, const zVEC3& to, zCVob* a, zCVob* b, int flags);
+    int             PullInFront(zVEC3& position, const zVEC3& from, const zVEC3& hit);
+    zVEC3           HorizontalForward() const;
+    bool            IsModelTarget() const;
+};
+
+// ---- globals of the camera AI ----
+extern zCAICamera*      currentCamAI;
+extern zCScriptParser*  camScriptParser;
+extern int              camChanges;
+extern int              camSysNeedsInit;
+extern int              eventWord;
+extern int              camDebug;
+extern float            invalidMarker;
+
+// The camera layer's classes for the class registry.
+#include <span>
+std::span<const zTClassEntry> zGetCameraClassList();

@@ -1,0 +1,246 @@
+// ============================================================================
+//  zAICamera_Tests.cpp - whether a camera position is acceptable: sight
+//  lines, the way there, the level around it; sphere pushing
+// ============================================================================
+#include "zAICamera.h"
+
+#include "cMath.h"
+#include "zBSP.h"
+#include "zCamera.h"
+#include "zMaterial.h"
+#include "zPolygon.h"
+#include "zVob.h"
+#include "zWorld.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+constexpr int kSightFlags = zTRACERAY_OPAQUE_ONLY | zTRACERAY_IGNORE_MODELS;   // 96
+constexpr int kPushFlags = zTRACERAY_OPAQUE_ONLY | zTRACERAY_POLY_TEST;        // 48
+constexpr int kPushStepLimit = 64;
+
+bool IsWater(const zCPolygon* poly) { return poly->material && poly->material->matGroup == zMAT_GROUP_WATER; }
+
+} // namespace
+
+int zCAICamera::CastRay(const zVEC3& from, const zVEC3& to, zCVob* ignore, int flags, bool counted)
+{
+    if (counted)
+        rayTestCount++;
+    return world ? world->RayTestAny(from, to - from, ignore, flags) : 0;
+}
+
+int zCAICamera::CastRayIgnoring(const zVEC3& from, const zVEC3& to, zCVob* a, zCVob* b, int flags)
+{
+    rayTestCount++;
+    if (!world)
+        return 0;
+    zCArray<zCVob*> ignore;
+    ignore.Append(a);
+    ignore.Append(b);
+    return world->RayTestAnyIgnoreList(from, to - from, &ignore, flags);
+}
+
+// The hit point moved 15.3 toward `from`, when the hit lies within the mode's ranges.
+int zCAICamera::PullInFront(zVEC3& position, const zVEC3& from, const zVEC3& hit)
+{
+    const float d = (hit - from).Length() * 0.01f;
+    if (d < modeRecord.minRange || d > modeRecord.maxRange)
+        return 0;
+    zVEC3 back = from - hit;
+    if (back.LengthSquared() > 0.0f)
+        back.Normalize();
+    position = hit + back * 15.3f;
+    return 1;
+}
+
+int zCAICamera::IsValidCamPos(zVEC3 position, int noPathTest, int usePoints, int screenTest)
+{
+    if (!collisionEnabled || !modeRecord.positionTests)
+        return 1;
+    // The camera placed at `position` looking at the secondary focus sees `point` on screen.
+    auto onScreen = [&](const zVEC3& point) {
+        zVEC3 dir = secondaryFocusPos - position;
+        if (dir.LengthSquared() <= 0.0f)
+            return false;
+        dir.NormalizeFast();
+        const zVEC3 p = cMath::DirToMatrix(position, dir).InverseRigid() * point;
+        if (p.z < 0.0f)
+            return false;
+        if (!renderCamera)
+            return true;
+        float x, y;
+        if (p.z > 0.0f) {
+            renderCamera->ProjectToScreen(p, x, y);
+            return renderCamera->IsInViewport(x, y);
+        }
+        return false;
+    };
+    if (screenTest) {
+        if (CastRay(lookAtHitPos, position, target, kSightFlags, true))
+            return 0;
+        if (!onScreen(lookAtHitPos))
+            return 0;
+    }
+    if (numSecondaryTargets > 0 && !secondaryCheckPause && !meleeStepActive) {
+        zCVob* last = targetList.GetNumInArray() > 0 ? targetList[targetList.GetNumInArray() - 1] : nullptr;
+        if (CastRayIgnoring(position, secondaryFocusPos, target, last, kSightFlags))
+            return 0;
+        if (!onScreen(probePoints[1]))
+            return 0;
+    }
+    if (!IsSightFree(position, usePoints))
+        return 0;
+    if (noPathTest || IsPathFree(position))
+        return TouchesGeometry(position) ? 0 : 1;
+    return 0;
+}
+
+int zCAICamera::IsSightFree(zVEC3& position, int usePoints)
+{
+    if (!usePoints) {
+        if (!CastRay(focusPos, position, target, kSightFlags, true))
+            return 1;
+        return validityMode ? PullInFront(position, focusPos, world->rayReport.foundIntersection) : 0;
+    }
+    if (CastRay(probePoints[0], position, target, kSightFlags, true)) {
+        if (!validityMode || !PullInFront(position, probePoints[0], world->rayReport.foundIntersection))
+            return 0;
+    }
+    if (CastRay(probePoints[1], position, target, kSightFlags, true))
+        return 0;
+    return CastRay(probePoints[2], position, target, kSightFlags, true) ? 0 : 1;
+}
+
+int zCAICamera::IsPathFree(const zVEC3& position)
+{
+    if (!modeRecord.positionTests || !camVob)
+        return 1;
+    return CastRay(position, camVob->GetWorldPosition(), nullptr, kSightFlags, true) ? 0 : 1;
+}
+
+int zCAICamera::TouchesGeometry(const zVEC3& position) const
+{
+    if (!world || !world->bspTree.GetRoot())
+        return 0;
+    const float half = 15.0f * 1.3f;
+    zAABB3D box;
+    box.mins = position - zVEC3(half);
+    box.maxs = position + zVEC3(half);
+    zCPolygon** polys = nullptr;
+    int num = 0;
+    world->bspTree.GetRoot()->GatherPolysInBox(box, polys, num);
+    const zSPHERE3D sphere{ position, 15.0f };
+    for (int i = 0; i < num; i++)
+        if (!IsWater(polys[i]) && polys[i]->CheckSphereIntersection(sphere))
+            return 1;
+    return 0;
+}
+
+int zCAICamera::IsInsideWorld(zVEC3& position)
+{
+    if (!world || !world->bspTree.GetRoot())
+        return 1;
+    if (world->bspTree.GetBspTreeMode() != zBSP_MODE_OUTDOOR)
+        return world->bspTree.GetRoot()->FindLeaf(position) ? 1 : 0;
+    if (!CastRay(focusPos, position, target, kSightFlags, true))
+        return 1;
+    if (!validityMode)
+        return 0;
+    return PullInFront(position, focusPos, world->rayReport.foundIntersection);
+}
+
+// Moves the sphere toward `origin` until it is clear. The steps are bounded:
+// after 64 of them the search counts as failed.
+int zCAICamera::PushSphereClear(zVEC3& position, const zVEC3& origin, float radius)
+{
+    const zVEC3 start = position;
+    if (!world || !world->bspTree.GetRoot())
+        return 1;
+    for (int step = 0; step < kPushStepLimit; step++) {
+        zVEC3 contact;
+        if (world->RayTestAny(origin, position - origin, target, kPushFlags)) {
+            contact = world->rayReport.foundIntersection;
+        } else {
+            zAABB3D box;
+            box.mins = position - zVEC3(1.4f * radius);
+            box.maxs = position + zVEC3(1.4f * radius);
+            zCPolygon** polys = nullptr;
+            int num = 0;
+            world->bspTree.GetRoot()->GatherPolysInBox(box, polys, num);
+            const zSPHERE3D sphere{ position, radius };
+            float best = radius * radius;
+            bool found = false;
+            for (int i = 0; i < num; i++) {
+                const zCPolygon* poly = polys[i];
+                if (IsWater(poly) || !poly->CheckSphereIntersection(sphere) ||
+                    poly->polyPlane.ClassifyPoint(position) != 0)
+                    continue;
+                const zVEC3 p = NearestPolyPoint(position, poly);
+                const float d2 = (p - position).LengthSquared();
+                if (d2 <= best) {
+                    best = d2;
+                    contact = p;
+                    found = true;
+                }
+            }
+            if (!found)
+                return 1;
+        }
+        // The smaller positive root of |position + f (origin - position) - contact| = radius + 1.
+        const zVEC3 d = origin - position;
+        const zVEC3 m = position - contact;
+        const float r = radius + 1.0f;
+        const float a = d * d, b = 2.0f * (m * d), c = m * m - r * r;
+        float f = -1.0f;
+        const float disc = b * b - 4.0f * a * c;
+        if (a > 0.0f && disc >= 0.0f) {
+            const float s = std::sqrt(disc);
+            const float f0 = (-b - s) / (2.0f * a), f1 = (-b + s) / (2.0f * a);
+            f = f0 > 0.0f ? f0 : f1;
+        }
+        if (!(f >= 0.01f && f <= 0.96f)) {
+            position = start;
+            return 0;
+        }
+        position += d * f;
+    }
+    position = start;
+    return 0;
+}
+
+zVEC3 zCAICamera::NearestPolyPoint(const zVEC3& point, const zCPolygon* poly)
+{
+    zVEC3 hit;
+    float t;
+    if (poly->CheckRayIntersection(point, poly->polyPlane.normal * -1.0e5f, hit, t))
+        return hit;
+    zVEC3 best = point;
+    float bestD = FLT_MAX;
+    const int n = poly->polyNumVert;
+    for (int i = 0; i < n; i++) {
+        const zVEC3 a = poly->vertex[i]->position;
+        const zVEC3 b = poly->vertex[(i + 1) % n]->position;
+        const zVEC3 e = b - a;
+        zVEC3 cand = a;
+        const float len2 = e * e;
+        if (len2 > 0.0f) {
+            const float u = ((point - a) * e) / len2;
+            if (u >= 0.0f && u <= 1.0f)
+                cand = a + e * u;
+        }
+        const float d = (cand - point).LengthSquared();
+        if (d < bestD) {
+            bestD = d;
+            best = cand;
+        }
+    }
+    return best;
+}
+
+int zCAICamera::NearlyEqual(const zVEC3& a, const zVEC3& b, float tolerance)
+{
+    return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance;
+}
