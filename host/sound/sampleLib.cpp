@@ -386,9 +386,8 @@ int AIL_set_sample_file(HAILSAMPLE sample, const void* file, int bytes)
         return 0;
     }
     AILSOUNDINFO info;
-    int riffEnd = 0;
     std::vector<int16_t> pcm;
-    if (!ail::ParseWav(file, bytes, info, riffEnd, S().lastError) || !ail::DecodeWav(file, riffEnd, info, pcm, S().lastError))
+    if (!ail::ParseWav(file, bytes, info, S().lastError) || !ail::DecodeWav(file, info, pcm, S().lastError))
         return 0;
     FreeSource(sample);
     sample->fileRate = sample->playbackRate = info.rate;
@@ -507,8 +506,7 @@ int AIL_WAV_info(const void* file, AILSOUNDINFO* info, int bytes)
 {
     Note("AIL_WAV_info", {N(bytes)});
     AILSOUNDINFO read;
-    int riffEnd = 0;
-    if (!ail::ParseWav(file, bytes, read, riffEnd, S().lastError))
+    if (!ail::ParseWav(file, bytes, read, S().lastError))
         return 0;
     if (info)
         *info = read;

@@ -11,11 +11,10 @@
 
 namespace ail {
 
-// The file's layout and information; riffEnd is where its RIFF chunk ends.
-// False and `error` for a file either reader would refuse.
-bool        ParseWav(const void* file, int bytes, AILSOUNDINFO& info, int& riffEnd, std::string& error);
+// The file's layout and information; false and `error` for a file either
+// reader would refuse.
+bool        ParseWav(const void* file, int bytes, AILSOUNDINFO& info, std::string& error);
 // The whole file decoded to 16-bit interleaved frames.
-bool        DecodeWav(const void* file, int riffEnd, const AILSOUNDINFO& info, std::vector<int16_t>& pcm,
-                      std::string& error);
+bool        DecodeWav(const void* file, const AILSOUNDINFO& info, std::vector<int16_t>& pcm, std::string& error);
 
 } // namespace ail

@@ -4,8 +4,10 @@
 //  through its virtual I/O over the block in memory
 //
 //  Both readers (AIL_WAV_info, AIL_set_sample_file) take only what this walk
-//  accepts, and libsndfile sees no byte past the RIFF chunk's end, so a file
-//  that lies about its sizes is refused before anything is decoded.
+//  accepts, so a file that lies about its sizes is refused before anything is
+//  decoded. libsndfile then reads a plain header made here from what the walk
+//  found, followed by the file's sample data: it never sees the file's own
+//  chunks, so it cannot judge the file otherwise than the walk did.
 // ============================================================================
 #include "sampleLibInternal.h"
 
@@ -28,20 +30,22 @@ bool Refuse(std::string& error, const std::string& why)
     return false;
 }
 
-// ---- libsndfile's virtual I/O over one block ----------------------------------------------
+// ---- libsndfile's virtual I/O over a made header and the file's data ----------------------------
 struct Block {
+    std::vector<uint8_t> header;
     const uint8_t* data;
-    sf_count_t  size;
+    sf_count_t  dataBytes;
     sf_count_t  at;
+    sf_count_t  Size() const { return sf_count_t(header.size()) + dataBytes; }
 };
 
-sf_count_t BlockLength(void* user) { return static_cast<Block*>(user)->size; }
+sf_count_t BlockLength(void* user) { return static_cast<Block*>(user)->Size(); }
 
 sf_count_t BlockSeek(sf_count_t offset, int whence, void* user)
 {
     Block* b = static_cast<Block*>(user);
-    sf_count_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? b->at + offset : b->size + offset;
-    if (to < 0 || to > b->size)
+    sf_count_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? b->at + offset : b->Size() + offset;
+    if (to < 0 || to > b->Size())
         return -1;
     b->at = to;
     return to;
@@ -50,20 +54,56 @@ sf_count_t BlockSeek(sf_count_t offset, int whence, void* user)
 sf_count_t BlockRead(void* out, sf_count_t count, void* user)
 {
     Block* b = static_cast<Block*>(user);
-    const sf_count_t n = std::min(count, b->size - b->at);
-    if (n <= 0)
-        return 0;
-    memcpy(out, b->data + b->at, size_t(n));
-    b->at += n;
-    return n;
+    uint8_t* to = static_cast<uint8_t*>(out);
+    sf_count_t done = 0;
+    const sf_count_t headerSize = sf_count_t(b->header.size());
+    if (b->at < headerSize && count > 0) {
+        const sf_count_t n = std::min(count, headerSize - b->at);
+        memcpy(to, b->header.data() + b->at, size_t(n));
+        b->at += n, done += n, count -= n;
+    }
+    const sf_count_t n = std::min(count, b->Size() - b->at);
+    if (n > 0) {
+        memcpy(to + done, b->data + (b->at - headerSize), size_t(n));
+        b->at += n, done += n;
+    }
+    return done;
 }
 
 sf_count_t BlockWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t BlockTell(void* user) { return static_cast<Block*>(user)->at; }
 
+void Put16(std::vector<uint8_t>& b, uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); }
+void Put32(std::vector<uint8_t>& b, uint32_t v) { Put16(b, v & 0xFFFF), Put16(b, v >> 16); }
+
+// RIFF, fmt (with the samples per block for ADPCM) and the data chunk's head.
+std::vector<uint8_t> PlainHeader(const AILSOUNDINFO& info)
+{
+    const bool adpcm = info.format >= AIL_FORMAT_ADPCM_MONO;
+    const uint32_t fmtSize = adpcm ? 20 : 16;
+    std::vector<uint8_t> h;
+    h.insert(h.end(), {'R', 'I', 'F', 'F'});
+    Put32(h, 4 + 8 + fmtSize + 8 + uint32_t(info.dataBytes));
+    h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    Put32(h, fmtSize);
+    Put16(h, adpcm ? kTagImaAdpcm : kTagPcm);
+    Put16(h, uint32_t(info.channels));
+    Put32(h, uint32_t(info.rate));
+    Put32(h, uint32_t(int64_t(info.rate) * info.blockAlign / info.framesPerBlock));
+    Put16(h, uint32_t(info.blockAlign));
+    Put16(h, uint32_t(info.bits));
+    if (adpcm) {
+        Put16(h, 2);
+        Put16(h, uint32_t(info.framesPerBlock));
+    }
+    h.insert(h.end(), {'d', 'a', 't', 'a'});
+    Put32(h, uint32_t(info.dataBytes));
+    return h;
+}
+
 } // namespace
 
-bool ParseWav(const void* file, int bytes, AILSOUNDINFO& info, int& riffEnd, std::string& error)
+bool ParseWav(const void* file, int bytes, AILSOUNDINFO& info, std::string& error)
 {
     memset(&info, 0, sizeof(info));
     const uint8_t* p = static_cast<const uint8_t*>(file);
@@ -134,13 +174,12 @@ bool ParseWav(const void* file, int bytes, AILSOUNDINFO& info, int& riffEnd, std
     info.frames = dataBytes / align * framesPerBlock;
     info.dataOffset = dataOffset;
     info.dataBytes = dataBytes;
-    riffEnd = limit;
     return true;
 }
 
-bool DecodeWav(const void* file, int riffEnd, const AILSOUNDINFO& info, std::vector<int16_t>& pcm, std::string& error)
+bool DecodeWav(const void* file, const AILSOUNDINFO& info, std::vector<int16_t>& pcm, std::string& error)
 {
-    Block block{static_cast<const uint8_t*>(file), riffEnd, 0};
+    Block block{PlainHeader(info), static_cast<const uint8_t*>(file) + info.dataOffset, info.dataBytes, 0};
     SF_VIRTUAL_IO io{BlockLength, BlockSeek, BlockRead, BlockWrite, BlockTell};
     SF_INFO sfInfo{};
     SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &sfInfo, &block);
