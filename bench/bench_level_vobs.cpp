@@ -25,16 +25,9 @@ namespace {
 // A sound system that plays nothing and answers at once.
 class zCBenchSoundSystem : public zCSoundSystem {
 public:
-    zCSoundFX*    LoadSoundFX(const zTEXT&) override { return nullptr; }
-    zCSoundFX*    LoadSoundFXByIdentifier(const zTEXT&) override { return nullptr; }
     zTSoundHandle PlaySound(zCSoundFX*, int) override { return 1; }
-    zTSoundHandle PlaySound3D(const zTEXT&, zCVob*, int) override { return 0; }
-    zTSoundHandle PlaySound3D(zCSoundFX*, zCVob*, int, float, float) override { return 1; }
+    zTSoundHandle PlaySound3D(zCSoundFX*, zCVob*, int, float, int) override { return 1; }
     zTSoundHandle PlaySound3D(zCSoundFX*, zCVob*, int) override { return 1; }
-    void          StopSound(zTSoundHandle) override {}
-    void          UpdateSound3D(zTSoundHandle) override {}
-    int           IsSoundActive(zTSoundHandle) override { return 0; }
-    void          SetListener(zCVob*) override {}
     void          DoSoundUpdate() override {}
 };
 

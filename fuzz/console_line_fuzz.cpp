@@ -2,13 +2,15 @@
 //  console_line_fuzz.cpp - console lines of any bytes: evaluation,
 //  assignments and completion over variables of every kind, and keys
 //
-//  The first byte picks what the rest is given to. Variables live between
+//  The sound system's evaluator sees every line first, as on the main
+//  console. The first byte picks what the rest is given to. Variables live between
 //  guard words that must never change; a null text pointer must stay null.
 // ============================================================================
 #include "zFuzzApp.h"
 #include "zFuzzQuiet.h"
 #include "zConsole.h"
 #include "zScriptBlock.h"
+#include "zSndMSS.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     c.RegisterVariable("", "slot", zCON_TYPE_STRINGSLOT, &v.slot);
     c.RegisterVariable("", "pslot", zCON_TYPE_STRINGPSLOT, &v.pslot);
     c.RegisterVariable("", "pnone", zCON_TYPE_STRINGPSLOT, &v.pnone);
+    c.AddEvalFunc(zCSndSys_MSS::EvalConsoleCommand);
     c.AddEvalFunc(EvalAny);
     c.SetChangedFunc(Changed);
 

@@ -75,7 +75,7 @@ void zCVobSound::StartSound()
         soundIsPlaying = 0;
     if (soundIsPlaying)
         return;
-    soundHandle = zsound->PlaySound3D(soundObject, this, 0, sndRadius, -1.0f);
+    soundHandle = zsound->PlaySound3D(soundObject, this, 0, sndRadius, -1);
     soundIsPlaying = 1;
 }
 

@@ -1,19 +1,16 @@
 // ============================================================================
 //  zWorldServices.h - what the world asks of the layers above it
 //
-//  The sky, the sound system and the music system live above the world
-//  layer. The world and the level vobs reach them only through these narrow
-//  interfaces, which those layers implement and install; tests install
-//  recording doubles. Until something is installed the world uses plain sky
-//  controllers and no sound: every call through a null global does nothing.
-//
-//  The operations are those the world and the level vobs call, in the same
-//  slot order the sound system keeps (slots 8 to 10 are the three forms of
-//  PlaySound3D), so an implementation lines up with the sound system's own
-//  slot table.
+//  The sky and the music system live above the world layer. The world and
+//  the level vobs reach them only through these narrow interfaces, which
+//  those layers implement and install; tests install recording doubles.
+//  Until something is installed the world uses plain sky controllers and no
+//  music: every call through a null global does nothing. The sound system's
+//  interface is zSound.h.
 // ============================================================================
 #pragma once
 
+#include "zSound.h"
 #include "zString.h"
 
 #include "zAlgebra.h"
@@ -53,40 +50,6 @@ extern zCSkyControler* zskyControler;                           // the engine's 
 
 // Installed by the effects layer: the particle effects in memory.
 extern int (*zCountParticleFXHook)();
-
-// ----------------------------------------------------------------------------
-//  zCSoundFX - a loaded, reference-counted sound
-// ----------------------------------------------------------------------------
-class zCSoundFX {
-public:
-    virtual         ~zCSoundFX() = default;
-    virtual int     Release() = 0;                              // one reference less
-    virtual void    SetVolume(float volume) = 0;                // 0..1
-    virtual void    SetLooping(bool looping) = 0;
-};
-
-// ----------------------------------------------------------------------------
-//  zCSoundSystem - the one global sound system
-// ----------------------------------------------------------------------------
-typedef int zTSoundHandle;
-
-class zCSoundSystem {
-public:
-    virtual         ~zCSoundSystem() = default;
-    virtual zCSoundFX* LoadSoundFX(const zTEXT& fileName) = 0;              // shared by name, one more reference
-    virtual zCSoundFX* LoadSoundFXByIdentifier(const zTEXT& name) = 0;      // a sound-script instance, or null
-    virtual zTSoundHandle PlaySound(zCSoundFX* sound, int slot) = 0;        // once, not positioned
-    virtual zTSoundHandle PlaySound3D(const zTEXT& name, zCVob* source, int slot) = 0;   // plays nothing: 0
-    virtual zTSoundHandle PlaySound3D(zCSoundFX* sound, zCVob* source, int slot, float range, float rate) = 0;
-    virtual zTSoundHandle PlaySound3D(zCSoundFX* sound, zCVob* source, int slot) = 0;
-    virtual void    StopSound(zTSoundHandle handle) = 0;
-    virtual void    UpdateSound3D(zTSoundHandle handle) = 0;    // follows its source vob
-    virtual int     IsSoundActive(zTSoundHandle handle) = 0;
-    virtual void    SetListener(zCVob* vob) = 0;                // the camera's vob
-    virtual void    DoSoundUpdate() = 0;                        // once per frame
-};
-
-extern zCSoundSystem* zsound;                                   // null: no sound
 
 // ----------------------------------------------------------------------------
 //  zCMusicSystem - the one global music system

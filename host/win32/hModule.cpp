@@ -14,6 +14,9 @@
 //    3. where the build put it (SKARBEL_GLIDE_LIBRARY, set by CMake).
 //  Names, decorated ("_grDrawLine@8") or not, resolve through the library's
 //  own hostGlideGetProcAddress. The library stays open once opened.
+//
+//  A module's string resources (LoadStringA) are what its registration's
+//  getString answers.
 // ============================================================================
 #include "hInternal.h"
 
@@ -27,6 +30,7 @@
 #include <cstring>
 #include <string>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -237,4 +241,29 @@ BOOL FreeLibrary(HMODULE module)
 {
     hst::Lock lock(M().mutex);
     return M().loaded.erase(reinterpret_cast<uintptr_t>(module)) ? TRUE : FALSE;
+}
+
+int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size)
+{
+    HOSTMODULE m = {};
+    {
+        hst::Lock lock(M().mutex);
+        auto it = M().loaded.find(reinterpret_cast<uintptr_t>(module));
+        if (it == M().loaded.end()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        m = it->second;
+    }
+    const char* text = m.getString ? m.getString(id) : nullptr;
+    if (!buffer || size <= 0)
+        return 0;
+    if (!text) {
+        buffer[0] = 0;
+        return 0;
+    }
+    const size_t n = std::min(strlen(text), size_t(size - 1));
+    memcpy(buffer, text, n);
+    buffer[n] = 0;
+    return int(n);
 }

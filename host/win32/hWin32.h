@@ -112,6 +112,7 @@ struct HOSTMODULE {
     const char* name;                               // compared without case
     FARPROC     (*getProc)(const char* name);       // null for unknown names
     BOOL        (*available)();                     // null: always
+    const char* (*getString)(UINT id) = nullptr;    // its string resources for LoadStringA; null: none
 };
 void    hostRegisterModule(const HOSTMODULE& module);
 void    hostUnregisterModule(const char* name);

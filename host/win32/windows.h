@@ -1114,3 +1114,6 @@ typedef void (*FARPROC)();
 HMODULE LoadLibraryA(LPCSTR name);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL    FreeLibrary(HMODULE module);
+// String resource `id` of a loaded module, cut to size - 1 characters and
+// ended by a zero; the characters copied, 0 when the module has no such string.
+int     LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);

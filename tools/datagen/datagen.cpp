@@ -1,9 +1,11 @@
 // ============================================================================
-//  datagen.cpp - the project's own fonts, desktop pictures and flare textures
+//  datagen.cpp - the project's own fonts, desktop pictures, flare textures
+//  and sounds
 //
-//      datagen DATA_DIR                    rebuilds data/fonts and the pictures
+//      datagen DATA_DIR                    rebuilds data/fonts, the pictures
 //                                          in data/textures/desktop and
-//                                          data/textures/flares
+//                                          data/textures/flares and the waves
+//                                          in data/sound/sfx
 //      datagen --convert PICTURE FONTFILE  converts a font picture in the
 //                                          current directory (no display)
 //
@@ -31,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include <sndfile.h>
 #include <unistd.h>
 
 const WinApplicationInfo WinAppInfo = {
@@ -324,6 +327,83 @@ zTPicture FlareStar()
     });
 }
 
+// ---- Waves ---------------------------------------------------------------------------------------------------------
+// Tones synthesised here and written through libsndfile, which writes the
+// same bytes for the same samples. The menu's sounds and the fallback wave are
+// mono 16-bit at 22050 Hz; the fixtures hold one tone in every format the
+// sample library reads at three rates.
+struct zTTone {
+    float       seconds;
+    float       startHz, endHz;                     // a glide from one pitch to the other
+    float       level;                              // 0..1
+};
+
+std::vector<float> Synthesise(const zTTone& tone, int rate, int channels)
+{
+    const int frames = int(tone.seconds * float(rate));
+    std::vector<float> out(size_t(frames) * size_t(channels));
+    double phase = 0.0;
+    for (int i = 0; i < frames; ++i) {
+        const float t = float(i) / float(frames);
+        const float hz = tone.startHz + (tone.endHz - tone.startHz) * t;
+        const float envelope = std::min(1.0f, std::min(t * 20.0f, (1.0f - t) * 8.0f));
+        phase += 2.0 * 3.14159265358979 * double(hz) / double(rate);
+        const float v = tone.level * envelope * float(std::sin(phase));
+        for (int c = 0; c < channels; ++c)
+            out[size_t(i) * size_t(channels) + size_t(c)] = c == 0 ? v : v * 0.5f;   // the right channel softer
+    }
+    return out;
+}
+
+bool WriteWave(const std::string& path, const zTTone& tone, int rate, int channels, int subtype)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | subtype;
+    SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!sf) {
+        fprintf(stderr, "datagen: cannot write %s: %s\n", path.c_str(), sf_strerror(nullptr));
+        return false;
+    }
+    const std::vector<float> samples = Synthesise(tone, rate, channels);
+    sf_writef_float(sf, samples.data(), sf_count_t(samples.size() / size_t(channels)));
+    sf_close(sf);
+    return true;
+}
+
+bool Waves(const std::string& data)
+{
+    const std::string sfx = data + "/sound/sfx";
+    std::filesystem::create_directories(sfx + "/fixtures");
+    const struct {
+        const char* name;
+        zTTone      tone;
+    } own[] = {
+        {"DEFAULT.WAV", {0.25f, 440.0f, 440.0f, 0.5f}},
+        {"MENU_BROWSE.WAV", {0.05f, 1400.0f, 1300.0f, 0.4f}},
+        {"MENU_SELECT.WAV", {0.12f, 660.0f, 990.0f, 0.5f}},
+        {"MENU_ESC.WAV", {0.15f, 700.0f, 350.0f, 0.5f}},
+    };
+    for (auto& w : own)
+        if (!WriteWave(sfx + "/" + w.name, w.tone, 22050, 1, SF_FORMAT_PCM_16))
+            return false;
+    const struct {
+        const char* name;
+        int         channels, subtype;
+    } formats[] = {
+        {"M8", 1, SF_FORMAT_PCM_U8}, {"M16", 1, SF_FORMAT_PCM_16}, {"S8", 2, SF_FORMAT_PCM_U8},
+        {"S16", 2, SF_FORMAT_PCM_16}, {"MADPCM", 1, SF_FORMAT_IMA_ADPCM}, {"SADPCM", 2, SF_FORMAT_IMA_ADPCM},
+    };
+    const zTTone fixture = {0.1f, 500.0f, 500.0f, 0.5f};
+    for (auto& f : formats)
+        for (int rate : {11025, 22050, 44100})
+            if (!WriteWave(sfx + "/fixtures/TONE_" + f.name + "_" + std::to_string(rate) + ".WAV", fixture, rate,
+                           f.channels, f.subtype))
+                return false;
+    return true;
+}
+
 // ---- The file layer rooted at the current directory -----------------------------------------------------------------
 void RootHere()
 {
@@ -353,6 +433,8 @@ int Generate(const std::string& data)
     std::filesystem::create_directories(flares);
     if (!WriteFile(flares + "/flare_glow.tga", Tga(FlareGlow())) || !WriteFile(flares + "/flare_ring.tga", Tga(FlareRing())) ||
         !WriteFile(flares + "/flare_disc.tga", Tga(FlareDisc())) || !WriteFile(flares + "/flare_star.tga", Tga(FlareStar())))
+        return 1;
+    if (!Waves(data))
         return 1;
     std::vector<uint8_t> indices;
     uint8_t palette[256][3];

@@ -12,6 +12,7 @@
 #include "zInputTest.h"
 
 #include "zParser.h"
+#include "zSound.h"
 #include "zWorldServices.h"
 
 #include <map>
@@ -21,26 +22,17 @@ class zCRecordingSound : public zCSoundSystem {
 public:
     class Sound : public zCSoundFX {
     public:
-        explicit Sound(std::string n) : name(std::move(n)) {}
+        explicit Sound(std::string n) : soundName(std::move(n)) {}
         int Release() override { return 0; }
-        void SetVolume(float) override {}
-        void SetLooping(bool) override {}
-        std::string name;
+        std::string soundName;
     };
     zCSoundFX* LoadSoundFX(const zTEXT& n) override { return Get(n); }
     zCSoundFX* LoadSoundFXByIdentifier(const zTEXT& n) override { return Get(n); }
     zTSoundHandle PlaySound(zCSoundFX* s, int) override
     {
-        played.push_back(static_cast<Sound*>(s)->name);
+        played.push_back(static_cast<Sound*>(s)->soundName);
         return 1;
     }
-    zTSoundHandle PlaySound3D(const zTEXT&, zCVob*, int) override { return 0; }
-    zTSoundHandle PlaySound3D(zCSoundFX*, zCVob*, int, float, float) override { return 0; }
-    zTSoundHandle PlaySound3D(zCSoundFX*, zCVob*, int) override { return 0; }
-    void StopSound(zTSoundHandle) override {}
-    void UpdateSound3D(zTSoundHandle) override {}
-    int IsSoundActive(zTSoundHandle) override { return 0; }
-    void SetListener(zCVob*) override {}
     void DoSoundUpdate() override { ++updates; }
 
     int Count(const std::string& n) const { return int(std::count(played.begin(), played.end(), n)); }

@@ -35,7 +35,7 @@ public:
     explicit        zCRecordingSoundFX(std::string name) : name(std::move(name)) {}
     int             Release() override { return --refs; }      // the system keeps the object for the test
     void            SetVolume(float v) override { volume = v; }
-    void            SetLooping(bool l) override { looping = l; }
+    void            SetLooping(int l) override { looping = l != 0; }
 
     std::string     name;
     int             refs = 1;
@@ -60,7 +60,7 @@ public:
         calls.push_back("play3dName " + std::string(name) + " slot " + std::to_string(slot));
         return 0;
     }
-    zTSoundHandle   PlaySound3D(zCSoundFX* s, zCVob*, int slot, float range, float rate) override
+    zTSoundHandle   PlaySound3D(zCSoundFX* s, zCVob*, int slot, float range, int rate) override
     {
         return Play("play3d " + Name(s) + " slot " + std::to_string(slot) + " range " + zTEXT(range).c_str() + " rate "
                     + zTEXT(rate).c_str());
@@ -69,9 +69,9 @@ public:
     {
         return Play("play3d " + Name(s) + " slot " + std::to_string(slot));
     }
-    void            StopSound(zTSoundHandle h) override { calls.push_back("stop " + std::to_string(h)); }
-    void            UpdateSound3D(zTSoundHandle h) override { calls.push_back("update " + std::to_string(h)); }
-    int             IsSoundActive(zTSoundHandle) override { return active; }
+    void            StopSound(zTSoundHandle& h) override { calls.push_back("stop " + std::to_string(h)); }
+    void            UpdateSound3D(zTSoundHandle& h) override { calls.push_back("update " + std::to_string(h)); }
+    int             IsSoundActive(zTSoundHandle&) override { return active; }
     void            SetListener(zCVob*) override {}
     void            DoSoundUpdate() override {}
 

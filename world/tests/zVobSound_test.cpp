@@ -63,7 +63,7 @@ TEST_F(zVobSoundTest, StartPlaysOnceWhileTheSoundRunsAndStopEndsIt)
     sound.calls.clear();
     vob.OnTrigger(nullptr);
     vob.StartSound();
-    EXPECT_EQ(sound.calls, (std::vector<std::string>{"play3d SFX_WATER slot 0 range 900. rate -1."}));
+    EXPECT_EQ(sound.calls, (std::vector<std::string>{"play3d SFX_WATER slot 0 range 900. rate -1"}));
     vob.OnUntrigger(nullptr);
     vob.OnUntrigger(nullptr);
     EXPECT_EQ(sound.Count("stop 1"), 1);
