@@ -14,7 +14,7 @@
 #define AL_ALEXT_PROTOTYPES
 #include "sampleLibInternal.h"
 
-#include "hostWin32.h"
+#include "hWin32.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -10,7 +10,7 @@
 #include "zScratchRoot.h"
 #include "zTestSupport.h"
 
-#include "hostWin32.h"
+#include "hWin32.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // ============================================================================
 #include "sampleLib.h"
 
-#include "hostWin32.h"
+#include "hWin32.h"
 #include "windows.h"
 
 #include <gtest/gtest.h>
