@@ -3,6 +3,7 @@
 //  reads, the C run-time's start into WinMain, and MainProg
 // ============================================================================
 #include "oGameMain.h"
+#include "oGameServices.h"
 
 #include "hException.h"
 #include "hWin32.h"
@@ -46,6 +47,7 @@ int MainProg()
     if (sigsetjmp(handled, 1))
         return -1;                      // the handler took the fault (its filter passes every one on)
     hostPushExceptionFrame(&frame);
+    oInstallGameServices();
     GameMain();                         // ends the process
     hostPopExceptionFrame(&frame);
     return 0;

@@ -58,6 +58,10 @@ struct oTGameServiceCalls {
 
 extern oTGameServiceCalls ogameCalls;
 
+// Fills the table with the layers the program links (sound so far); tests
+// leave it to their doubles.
+void                oInstallGameServices();
+
 // ---- The calls, with the least forms behind null entries ------------------------------
 zCSoundSystem*      oCreateSoundSystem(int silent);
 void                oStartupVisualFX();                         // "visualfx.src" through its own parser

@@ -67,6 +67,13 @@ minspec)
     hasnt 'does not meet the required specifications'
     has 'menuselection "exit"'
     ;;
+sound)
+    # Without ZNOSOUND the sound system opens the sample library's output (its
+    # null device without a display) and closes it when the engine goes down.
+    SKARBEL_KEYSCRIPT=keyscripts/leave.txt "$program" -nosound -nonetwork -ZNOMUSIC >out.txt 2>&1 || fail "exit code $?"
+    in_order 'C: *** Miles Sound System implementation v 0.03d' 'C: success :' '*** Kroster-Init ... Done !' \
+        'menuselection "exit"' '*** Kroster-ShutDown ...'
+    ;;
 *)
     fail "unknown case $case_name"
     ;;

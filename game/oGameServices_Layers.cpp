@@ -1,0 +1,28 @@
+// ============================================================================
+//  oGameServices_Layers.cpp - the real layers behind the game shell's call
+//  table, as the game program links them
+//
+//  Tests leave the table to their recording doubles; the program installs
+//  these once, before the game's main runs.
+// ============================================================================
+#include "oGameServices.h"
+
+#include "zSndMSS.h"
+#include "zSound.h"
+
+namespace {
+
+// The Miles-style sound system, or the silent one with ZNOSOUND.
+zCSoundSystem* CreateSoundSystem(int silent)
+{
+    if (silent)
+        return new zCSoundSystemDummy;
+    return new zCSndSys_MSS;
+}
+
+} // namespace
+
+void oInstallGameServices()
+{
+    ogameCalls.CreateSoundSystem = CreateSoundSystem;
+}
