@@ -52,6 +52,14 @@ int FindInVobList(const zCArraySort<zCVob*>& list, zCVob* vob)
     return -1;
 }
 
+// The world directory becomes current; a run without a directory
+// configuration (tools, tests) stays where it is.
+void MakeWorldDirCurrent()
+{
+    if (!zconfig.GetDirPath(zDIR_WORLD).empty())
+        zconfig.ChangeDir(zDIR_WORLD);
+}
+
 } // namespace
 
 int oCWorld::CompareVobs(zCVob* const* a, zCVob* const* b)
@@ -179,7 +187,7 @@ oCWorld::zTWorldFileForm oCWorld::GetSaveForm(const zTEXT& upperName)
 void oCWorld::SaveWorld(const zTEXT& fileName, int saveMode, int saveFlag)
 {
     currentGameWorld = this;
-    zconfig.ChangeDir(zDIR_WORLD);
+    MakeWorldDirCurrent();
     zTEXT name = fileName;
     name.ToUpper();
     switch (GetSaveForm(name)) {
@@ -217,7 +225,7 @@ void oCWorld::LoadWorld(const zTEXT& fileName, int loadMode)
         break;
     }
     case zWORLD_FORM_QWF: {
-        zconfig.ChangeDir(zDIR_WORLD);
+        MakeWorldDirCurrent();
         zFILE* file = zfactory->CreateZFile(name);
         if (file->Open() == 0) {
             file->Rewind();
@@ -229,7 +237,7 @@ void oCWorld::LoadWorld(const zTEXT& fileName, int loadMode)
         break;
     }
     case zWORLD_FORM_TVX:
-        zconfig.ChangeDir(zDIR_WORLD);
+        MakeWorldDirCurrent();
         LoadWorldArchive(name, loadMode);
         break;
     default:
