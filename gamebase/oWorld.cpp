@@ -4,10 +4,12 @@
 #include "oWorld.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "oMission.h"
 #include "zConfig.h"
 #include "zDisk.h"
+#include "zDisk_File.h"
 #include "zObjectFactory.h"
 #include "zVob.h"
 #include "zVobLevelCompo.h"
@@ -58,6 +60,12 @@ void MakeWorldDirCurrent()
 {
     if (!zconfig.GetDirPath(zDIR_WORLD).empty())
         zconfig.ChangeDir(zDIR_WORLD);
+}
+
+// A file object through the factory; a plain file where none is set up.
+zFILE* OpenWorldFile(const zTEXT& name)
+{
+    return zfactory ? zfactory->CreateZFile(name) : new zFILE_FILE(name);
 }
 
 } // namespace
@@ -192,14 +200,13 @@ void oCWorld::SaveWorld(const zTEXT& fileName, int saveMode, int saveFlag)
     name.ToUpper();
     switch (GetSaveForm(name)) {
     case zWORLD_FORM_QWF: {
-        zFILE* file = zfactory->CreateZFile(name);
+        std::unique_ptr<zFILE> file(OpenWorldFile(name));
         if (file->Create() == 0) {
             SaveWorldFile(*file, saveMode, saveFlag);
             if (wayNet)
                 wayNet->WriteText(*file);
             file->Close();
         }
-        delete file;
         break;
     }
     case zWORLD_FORM_TVX:
@@ -226,14 +233,13 @@ void oCWorld::LoadWorld(const zTEXT& fileName, int loadMode)
     }
     case zWORLD_FORM_QWF: {
         MakeWorldDirCurrent();
-        zFILE* file = zfactory->CreateZFile(name);
+        std::unique_ptr<zFILE> file(OpenWorldFile(name));
         if (file->Open() == 0) {
             file->Rewind();
             LoadWorldFile(*file, loadMode);
             wayNet->ReadText(*file);
             file->Close();
         }
-        delete file;
         break;
     }
     case zWORLD_FORM_TVX:

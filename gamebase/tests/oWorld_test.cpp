@@ -243,3 +243,37 @@ TEST_F(oCWorldTest, FactoryHookMakesGameObjectsWhileItsWorldLives)
     EXPECT_EQ(dynamic_cast<oCMadeVob*>(plain.get()), nullptr);
     EXPECT_EQ(plain->vobType, zVOB_TYPE_NSC);
 }
+
+// A text world saved under a lower-case name comes back with its game
+// objects made through the hook and its way net.
+TEST_F(oCWorldTest, TextWorldRoundTripThroughTheHook)
+{
+    zCWorldScratchDir scratch;
+    {
+        oCWorld world;
+        zCVob* npc = world.CreateVob(zVOB_TYPE_NSC);
+        npc->SetName("GUARD");
+        world.InsertVob(npc);
+        zCVob* plain = new zCVob;
+        plain->SetName("STONE");
+        world.InsertVob(plain);
+        world.SaveWorld("round.qwf", 1, 0);
+        world.SaveWorld("nothing.zen", 1, 0);
+        EXPECT_EQ(oCWorld::GetCurrentGameWorld(), &world);
+    }
+    FILE* f = fopen("ROUND.QWF", "rb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    EXPECT_EQ(fopen("NOTHING.ZEN", "rb"), nullptr);
+
+    made.plainCalls = 0;
+    oCWorld loaded;
+    loaded.LoadWorld("Round.Qwf", 0);
+    EXPECT_EQ(made.plainCalls, 1);
+    zCVob* guard = loaded.FindVobByName("GUARD", nullptr);
+    ASSERT_NE(guard, nullptr);
+    EXPECT_NE(dynamic_cast<oCMadeVob*>(guard), nullptr);
+    zCVob* stone = loaded.FindVobByName("STONE", nullptr);
+    ASSERT_NE(stone, nullptr);
+    EXPECT_EQ(dynamic_cast<oCMadeVob*>(stone), nullptr);
+}
