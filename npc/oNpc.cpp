@@ -1,0 +1,78 @@
+// ============================================================================
+//  oNpc.cpp
+// ============================================================================
+#include "oNpc.h"
+
+#include "oScriptObject.h"
+
+oCNpc* oCNpc::player = nullptr;
+oCNpc* oCNpc::npcList = nullptr;
+
+oCNpc::oCNpc()
+{
+    vobType = zVOB_TYPE_NSC;
+    EnterNpcList();
+    Init();
+}
+
+oCNpc::oCNpc(int instanceIndex)
+{
+    vobType = zVOB_TYPE_NSC;
+    EnterNpcList();
+    if (oScriptObject::Bind(instanceIndex, this))
+        instance = instanceIndex;
+    Init();
+}
+
+oCNpc::~oCNpc()
+{
+    for (oCNpc** link = &npcList; *link; link = &(*link)->nextNpc)
+        if (*link == this) {
+            *link = nextNpc;
+            break;
+        }
+    if (player == this)
+        player = nullptr;
+    oCWorld::LeaveVobLists(this);
+}
+
+void oCNpc::EnterNpcList()
+{
+    nextNpc = npcList;
+    npcList = this;
+}
+
+void oCNpc::Init()
+{
+    oScriptObject::EnterSessionList(this);
+}
+
+void oCNpc::AddToWorld(const zVEC3& position, zCVob* parent, zCWorld* world)
+{
+    oScriptObject::AddToWorld(this, position, parent, world);
+}
+
+int oCNpc::GetScriptBlockOffset()
+{
+    return oScriptObject::OffsetOf(&oCNpc::block);
+}
+
+void oCNpc::WakeAll()
+{
+    for (oCNpc* npc = npcList; npc; npc = npc->nextNpc)
+        npc->SetAsleep(false);
+}
+
+void oCNpc::InstallKind()
+{
+    oTGameVobMaker& maker = oCWorld::vobMakers[zVOB_TYPE_NSC - zVOB_TYPE_MOB];
+    maker.make = []() -> zCVob* { return new oCNpc; };
+    maker.makeByInstance = [](int index) -> zCVob* { return new oCNpc(index); };
+    maker.addToWorld = [](oCWorld* world, zCVob* vob, const zVEC3& position, zCVob* parent) {
+        static_cast<oCNpc*>(vob)->AddToWorld(position, parent, world);
+    };
+    oCWorld::wakeAllNpcsHook = WakeAll;
+    oCMission::npcAccess.playerIndex = [](oCNpc* npc) { return &npc->PlayerIndex(); };
+    oCMission::npcAccess.missionSlots = [](oCNpc* npc) { return npc->MissionSlots(); };
+    oCMission::npcAccess.player = []() { return oCNpc::player; };
+}
