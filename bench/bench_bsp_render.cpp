@@ -62,8 +62,11 @@ void InstallBenchCalls()
     zCRenderCamera::vobCalls.HasHomeWorld = [](const zCBspVob*) { return true; };
     zTBspWorldCalls& w = zCBspTree::s_worldCalls;
     w = zTBspWorldCalls{};
-    w.GetVobDrawInfo = [](const zCBspVob*, zTBspVobDrawInfo& info) { info = zTBspVobDrawInfo{1, 0, 0, 1, 0}; };
-    w.RenderVob = [](zCBspVob*) { return 1; };
+    w.DrawVob = [](zCBspVobDraw& draw) {                       // every vob shown and drawn
+        draw.EnterVobSpace(0);
+        draw.Drawn(1);
+        draw.DrawDebug(0, 0);
+    };
 }
 
 // ---- generated levels ----

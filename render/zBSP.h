@@ -350,8 +350,6 @@ private:
     void            RenderOutdoorTree(zCRenderCamera& cam);
     void            RenderOutdoorFill();
     static void     AddToTextureBatch(zCTexture* texture, zCPolygon* poly);
-    static void     AlignVobYaw(zCBspVob* vob);
-    void            DrawVobDebug(const zCBspVob* vob, const zTBspVobDrawInfo& info, const zMAT4& savedCamMatrix);
 };
 
 // Front and back sector names of a portal material: "P:HALL_CAVE" gives

@@ -30,25 +30,33 @@ class zCBspVob;
 class zCPolygon;
 class zCTexture;
 
-// How a vob asks to be drawn (the vob's own flags).
-struct zTBspVobDrawInfo {
-    int             showVisual = 0;
-    int             drawBBox3D = 0;
-    int             visualCamAlign = 0;                         // 0 NONE, 1 YAW, 2 FULL
-    int             hasVisual = 0;
-    int             hiddenByVisTest = 0;                        // its last visibility test found it hidden
+// The render's half of drawing one gathered vob. The world's DrawVob call
+// decides what the vob asks for and goes through these steps in order:
+// FaceCameraYaw (a vob turned about the vertical to the camera), EnterVobSpace,
+// Drawn, DrawDebug; Remove before it takes a vob out of its world.
+class zCBspVobDraw {
+public:
+    zCBspVobDraw(zCBspTree& tree, zCBspVob& vob, const zMAT4& camMatrix);
+
+    zCBspVob&       Vob() const { return vob; }
+    bool            FaceCameraYaw(zMAT4& trafo) const;          // the vob's world transform turned to the
+                                                                // camera; false: no direction, keep it
+    void            EnterVobSpace(int fullCamAlign);            // the camera into the vob's space (1: facing it)
+    void            Drawn(int drawn);                           // counted, or (0) off the rendered list
+    void            DrawDebug(int drawBBox3D, int hiddenVisual); // box and axes, if it or the tree asks
+    void            Remove();                                   // off the rendered list
+
+private:
+    zCBspTree&      tree;
+    zCBspVob&       vob;
+    const zMAT4     camMatrix;                                  // the camera's before any vob
 };
 
 // What the BSP render cannot know of the world layer: how a vob is drawn and
 // what becomes of it, and the sky. Everything else it reads from the vob's
 // zCBspVob part.
 struct zTBspWorldCalls {
-    void            (*GetVobDrawInfo)(const zCBspVob* vob, zTBspVobDrawInfo& info) = nullptr;
-    void            (*SetVobWorldTransform)(zCBspVob* vob, const zMAT4& trafo) = nullptr;
-    int             (*RenderVob)(zCBspVob* vob) = nullptr;              // camera holds the vob's space; 1 drawn
-    void            (*AnimateLight)(zCBspVob* vob) = nullptr;           // once per rendered frame
-    int             (*IsVisualFinished)(zCBspVob* vob) = nullptr;       // a visual that played out
-    void            (*DestroyVob)(zCBspVob* vob) = nullptr;             // takes it out of its world
+    void            (*DrawVob)(zCBspVobDraw& draw) = nullptr;   // once per gathered vob and frame
 
     // The active sky controller
     void            (*RenderSkyPre)() = nullptr;

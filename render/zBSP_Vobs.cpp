@@ -5,7 +5,8 @@
 //  rendered-vob list (the vob's render stamp says it is in); afterwards each
 //  is drawn with the camera moved into the vob's own space. The tree reads
 //  the vobs' zCBspVob part; how a vob is drawn and what becomes of it is the
-//  world layer's, reached through zCBspTree::s_worldCalls.
+//  world layer's, reached through zCBspTree::s_worldCalls.DrawVob, which
+//  calls back into zCBspVobDraw for the camera, the list and the debug lines.
 // ============================================================================
 #include "zBSP.h"
 
@@ -121,35 +122,69 @@ void zCBspTreeNode::CollectVobsSubtree(zCBspTreeNodeBase* root, int rootClipFlag
 // ============================================================================
 //  Drawing the list
 // ============================================================================
-// Turns the vob about the vertical axis to face the camera. Straight above or
-// below it there is no direction to face: the vob keeps its transform.
-void zCBspTree::AlignVobYaw(zCBspVob* vob)
+zCBspVobDraw::zCBspVobDraw(zCBspTree& tree, zCBspVob& vob, const zMAT4& camMatrix)
+    : tree(tree), vob(vob), camMatrix(camMatrix)
+{
+}
+
+// Straight above or below the camera there is no direction to face.
+bool zCBspVobDraw::FaceCameraYaw(zMAT4& trafo) const
 {
     const zCRenderCamera* cam = zCRenderCamera::activeCam;
-    if (!cam || !cam->connectedVob || !W().SetVobWorldTransform)
-        return;
-    const zVEC3 d = vob->trafoOSToWS.GetTranslation() - cam->connectedVob->trafoOSToWS.GetTranslation();
+    if (!cam || !cam->connectedVob)
+        return false;
+    const zVEC3 d = vob.trafoOSToWS.GetTranslation() - cam->connectedVob->trafoOSToWS.GetTranslation();
     if (d.x == 0.0f && d.z == 0.0f)
-        return;
-    zMAT4 trafo = vob->trafoOSToWS;
+        return false;
+    trafo = vob.trafoOSToWS;
     trafo.SetZAxis(zVEC3(d.x, 0.0f, d.z));
     trafo.SetYAxis(zVEC3(0.0f, 1.0f, 0.0f));
     trafo.MakeOrthonormal();
-    W().SetVobWorldTransform(vob, trafo);
+    return true;
 }
 
-void zCBspTree::DrawVobDebug(const zCBspVob* vob, const zTBspVobDrawInfo& info, const zMAT4& savedCamMatrix)
+void zCBspVobDraw::EnterVobSpace(int fullCamAlign)
 {
     zCRenderCamera* cam = zCRenderCamera::activeCam;
-    cam->camMatrix = savedCamMatrix;
-    zCRenderCamera::DrawBBox3D(vob->bbox3DWS, zColorInt(255, 0, 0));
-    const zMAT4& trafo = vob->trafoOSToWS;
+    if (fullCamAlign) {
+        const zVEC3 t = camMatrix * vob.trafoOSToWS.GetTranslation();
+        cam->camMatrix = zMAT4::MakeIdentity();
+        cam->camMatrix.SetTranslation(t);
+        cam->camMatrixInv = zMAT4::MakeIdentity();
+        cam->camMatrixInv.SetTranslation(-t);
+    } else {
+        cam->camMatrix = camMatrix * vob.trafoOSToWS;
+        cam->camMatrixInv = cam->camMatrix.InverseRigid();
+    }
+    zCRenderCamera::activeCamPos = cam->camMatrixInv.GetTranslation();
+    cam->BuildFrustumPlanes();
+}
+
+void zCBspVobDraw::Drawn(int drawn)
+{
+    if (drawn)
+        S().vobsRendered++;
+    else
+        Remove();
+}
+
+void zCBspVobDraw::DrawDebug(int drawBBox3D, int hiddenVisual)
+{
+    if (!drawBBox3D && !tree.drawVobBBox3D)
+        return;
+    zCRenderCamera::activeCam->camMatrix = camMatrix;
+    zCRenderCamera::DrawBBox3D(vob.bbox3DWS, zColorInt(255, 0, 0));
+    const zMAT4& trafo = vob.trafoOSToWS;
     const zVEC3 pos = trafo.GetTranslation();
-    const bool hidden = info.hasVisual && info.hiddenByVisTest;
     const int blue = zColorInt(0, 0, 255);
-    zCRenderCamera::DrawLine3D(pos, pos + trafo.GetYAxis() * 30.0f, hidden ? blue : zColorInt(255, 255, 255));
-    zCRenderCamera::DrawLine3D(pos, pos + trafo.GetZAxis() * 30.0f, hidden ? blue : zColorInt(255, 255, 0));
-    zCRenderCamera::DrawLine3D(pos, pos + trafo.GetXAxis() * 30.0f, hidden ? blue : zColorInt(255, 128, 0));
+    zCRenderCamera::DrawLine3D(pos, pos + trafo.GetYAxis() * 30.0f, hiddenVisual ? blue : zColorInt(255, 255, 255));
+    zCRenderCamera::DrawLine3D(pos, pos + trafo.GetZAxis() * 30.0f, hiddenVisual ? blue : zColorInt(255, 255, 0));
+    zCRenderCamera::DrawLine3D(pos, pos + trafo.GetXAxis() * 30.0f, hiddenVisual ? blue : zColorInt(255, 128, 0));
+}
+
+void zCBspVobDraw::Remove()
+{
+    tree.renderVobList.Remove(&vob);
 }
 
 void zCBspTree::RenderVobList()
@@ -161,39 +196,9 @@ void zCBspTree::RenderVobList()
     zCLinkList<zCBspVob*>* node = renderVobList.next;
     while (node) {
         zCBspVob* vob = node->data;
-        node = node->next;                                      // the vob may leave the list below
-
-        zTBspVobDrawInfo info;
-        if (W().GetVobDrawInfo)
-            W().GetVobDrawInfo(vob, info);
-        if (info.showVisual) {
-            if (info.visualCamAlign == 1)
-                AlignVobYaw(vob);
-            if (info.visualCamAlign == 2) {
-                const zVEC3 t = saved * vob->trafoOSToWS.GetTranslation();
-                cam->camMatrix = zMAT4::MakeIdentity();
-                cam->camMatrix.SetTranslation(t);
-                cam->camMatrixInv = zMAT4::MakeIdentity();
-                cam->camMatrixInv.SetTranslation(-t);
-            } else {
-                cam->camMatrix = saved * vob->trafoOSToWS;
-                cam->camMatrixInv = cam->camMatrix.InverseRigid();
-            }
-            zCRenderCamera::activeCamPos = cam->camMatrixInv.GetTranslation();
-            cam->BuildFrustumPlanes();
-            if (W().RenderVob && W().RenderVob(vob))
-                S().vobsRendered++;
-            else
-                renderVobList.Remove(vob);
-            if (info.drawBBox3D || drawVobBBox3D)
-                DrawVobDebug(vob, info, saved);
-        }
-        if (vob->IsLight() && W().AnimateLight)
-            W().AnimateLight(vob);
-        if (info.hasVisual && W().IsVisualFinished && W().IsVisualFinished(vob)) {
-            renderVobList.Remove(vob);
-            if (W().DestroyVob)
-                W().DestroyVob(vob);
-        }
+        node = node->next;                                      // the vob may leave the list, or its world
+        zCBspVobDraw draw(*this, *vob, saved);
+        if (W().DrawVob)
+            W().DrawVob(draw);
     }
 }

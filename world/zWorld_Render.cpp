@@ -32,14 +32,36 @@ void zSetVobWorldPosition(zCVob* vob, const zVEC3& pos)
     vob->trafo = parentVob ? parentVob->trafoOSToWS.InverseRigid() * vob->trafoOSToWS : vob->trafoOSToWS;
 }
 
-void zVobDrawInfo(const zCBspVob* record, zTBspVobDrawInfo& info)
+void zSetVobWorldTransform(zCVob* vob, const zMAT4& trafo)
 {
-    const zCVob* vob = record->owner;
-    info.showVisual = vob->showVisual;
-    info.drawBBox3D = vob->drawBBox3D;
-    info.visualCamAlign = vob->visualCamAlign;
-    info.hasVisual = vob->visual != nullptr;
-    info.hiddenByVisTest = !vob->visibleInLastTest;
+    vob->trafoOSToWS = trafo;
+    zSetVobWorldPosition(vob, trafo.GetTranslation());
+}
+
+// One vob of the BSP's rendered list, as its flags ask (read before it draws,
+// which may change them). A light animates once per rendered frame; a visual
+// that has played out takes its vob out of its world.
+void zDrawVob(zCBspVobDraw& draw)
+{
+    zCVob* vob = draw.Vob().owner;
+    const bool hasVisual = vob->visual != nullptr;
+    if (vob->showVisual) {
+        const int camAlign = vob->visualCamAlign;
+        const int drawBBox3D = vob->drawBBox3D;
+        const int hidden = hasVisual && !vob->visibleInLastTest;
+        zMAT4 facing;
+        if (camAlign == zVISUAL_CAMALIGN_YAW && draw.FaceCameraYaw(facing))
+            zSetVobWorldTransform(vob, facing);
+        draw.EnterVobSpace(camAlign == zVISUAL_CAMALIGN_FULL);
+        draw.Drawn(vob->Render());
+        draw.DrawDebug(drawBBox3D, hidden);
+    }
+    if (draw.Vob().IsLight() && zlevelVobCalls.AnimateLight)
+        zlevelVobCalls.AnimateLight(vob);
+    if (hasVisual && vob->visual && vob->visual->IsFinished()) {
+        draw.Remove();
+        delete vob;                                             // detaches it from its world first
+    }
 }
 
 bool zRenderedVobOutdoors()
@@ -62,19 +84,7 @@ void zCWorld::InstallRenderCalls()
     cam.SetWorldPosition = [](zCBspVob* v, const zVEC3& position) { v->owner->SetWorldPosition(position); };
 
     zTBspWorldCalls& w = zCBspTree::s_worldCalls;
-    w.GetVobDrawInfo = zVobDrawInfo;
-    w.SetVobWorldTransform = [](zCBspVob* v, const zMAT4& m) {
-        const zVEC3 pos = m.GetTranslation();
-        v->trafoOSToWS = m;
-        zSetVobWorldPosition(v->owner, pos);
-    };
-    w.RenderVob = [](zCBspVob* v) { return v->owner->Render(); };
-    w.AnimateLight = [](zCBspVob* v) {
-        if (zlevelVobCalls.AnimateLight)
-            zlevelVobCalls.AnimateLight(v->owner);
-    };
-    w.IsVisualFinished = [](zCBspVob* v) { return v->owner->visual && v->owner->visual->IsFinished() ? 1 : 0; };
-    w.DestroyVob = [](zCBspVob* v) { delete v->owner; };       // detaches it from its world first
+    w.DrawVob = zDrawVob;
     w.RenderSkyPre = [] { if (zskyControler) zskyControler->RenderSkyPre(); };
     w.RenderSkyPost = [] { if (zskyControler) zskyControler->RenderSkyPost(); };
     w.ApplyCloudShadow = [](zCPolygon* poly) { if (zskyControler) zskyControler->ApplyCloudShadow(poly); };

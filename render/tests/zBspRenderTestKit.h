@@ -57,6 +57,15 @@ private:
     zTEventLog& log;
 };
 
+// How a test vob asks to be drawn, as a world's vob does with its own flags.
+struct zTBspTestDrawFlags {
+    int             showVisual = 0;
+    int             drawBBox3D = 0;
+    int             visualCamAlign = 0;                         // 0 none, 1 yaw, 2 full
+    int             hasVisual = 0;
+    int             hiddenByVisTest = 0;
+};
+
 // A vob as the BSP sees it: its filed record, and what the world's calls
 // answer for it.
 struct zTBspTestVob : zCBspVob {
@@ -67,7 +76,7 @@ struct zTBspTestVob : zCBspVob {
     }
 
     std::string name;
-    zTBspVobDrawInfo info{1, 0, 0, 1, 0};
+    zTBspTestDrawFlags info{1, 0, 0, 1, 0};
     int         renderResult = 1;
     int         finished = 0;
     int         renders = 0;
@@ -95,18 +104,7 @@ protected:
         zCBspTree::s_horizon.Reset();
         zCBspTree::s_worldCalls = zTBspWorldCalls{};
         zTBspWorldCalls& w = zCBspTree::s_worldCalls;
-        w.GetVobDrawInfo = [](const zCBspVob* v, zTBspVobDrawInfo& info) { info = zTBspTestVob::Of(v).info; };
-        w.SetVobWorldTransform = [](zCBspVob* v, const zMAT4& m) { v->trafoOSToWS = m; };
-        w.RenderVob = [](zCBspVob* v) {
-            zTBspTestVob& vob = zTBspTestVob::Of(v);
-            vob.renders++;
-            vob.camAtRender.push_back(zCRenderCamera::activeCam->camMatrix);
-            s_log->push_back("RenderVob " + vob.name);
-            return vob.renderResult;
-        };
-        w.AnimateLight = [](zCBspVob* v) { zTBspTestVob::Of(v).animations++; };
-        w.IsVisualFinished = [](zCBspVob* v) { return zTBspTestVob::Of(v).finished; };
-        w.DestroyVob = [](zCBspVob* v) { zTBspTestVob::Of(v).destroyed++; };
+        w.DrawVob = DrawVob;
         w.RenderSkyPre = []() { s_log->push_back("RenderSkyPre"); };
         w.RenderSkyPost = []() { s_log->push_back("RenderSkyPost"); };
     }
@@ -120,6 +118,30 @@ protected:
         for (zCMaterial* mat : materials)
             mat->Release();                                     // a material releases its texture
         zCRenderTestKit::TearDown();
+    }
+
+    // A world's draw of one vob, in the order the BSP's steps ask for.
+    static void DrawVob(zCBspVobDraw& draw)
+    {
+        zTBspTestVob& vob = zTBspTestVob::Of(&draw.Vob());
+        const zTBspTestDrawFlags info = vob.info;
+        if (info.showVisual) {
+            zMAT4 facing;
+            if (info.visualCamAlign == 1 && draw.FaceCameraYaw(facing))
+                vob.trafoOSToWS = facing;
+            draw.EnterVobSpace(info.visualCamAlign == 2);
+            vob.renders++;
+            vob.camAtRender.push_back(zCRenderCamera::activeCam->camMatrix);
+            s_log->push_back("RenderVob " + vob.name);
+            draw.Drawn(vob.renderResult);
+            draw.DrawDebug(info.drawBBox3D, info.hasVisual && info.hiddenByVisTest);
+        }
+        if (vob.IsLight())
+            vob.animations++;
+        if (info.hasVisual && vob.finished) {
+            draw.Remove();
+            vob.destroyed++;
+        }
     }
 
     // Camera at `eye` looking along +z, or along `ahead` (in the x/z plane).
