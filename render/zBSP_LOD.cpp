@@ -19,6 +19,7 @@
 #include "zPolygon.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 #include <vector>
 
@@ -79,33 +80,57 @@ bool zSharesPoly(const zTLodEdge& e, const std::unordered_set<const zCPolygon*>&
 
 // The mapping the kept corner F has in a polygon of S's material: one that
 // borders S (shares another corner with it) first, else any around F; the
-// originals are read, which the collapses never change. False when no
-// polygon of the material has F.
+// originals are read, which the collapses never change. S's corners may lie
+// whole repetitions away from the originals' (TexCorrectUV moved them), so
+// the mapping is moved by the whole numbers that part S from that polygon at
+// the corner they share (without one, from an original at another corner of
+// S). False when no polygon of the material has F.
 bool zMappingAt(const zCPolygon* s, const zCMeshVertex* f, const std::vector<zCPolygon*>& originals,
                 float& u, float& v)
 {
     const zCPolygon* any = nullptr;
+    int shared = -1;
     for (const zCPolygon* n : originals) {
         if (n == s || n->material != s->material || !n->HasVertex(f))
             continue;
-        bool borders = false;
-        for (int i = 0; i < s->polyNumVert && !borders; i++)
-            borders = s->vertex[i] != f && n->HasVertex(s->vertex[i]);
-        if (borders || !any) {
+        int borders = -1;
+        for (int i = 0; i < s->polyNumVert && borders < 0; i++)
+            if (s->vertex[i] != f && n->HasVertex(s->vertex[i]))
+                borders = i;
+        if (borders >= 0 || !any) {
             any = n;
-            if (borders)
+            shared = borders;
+            if (borders >= 0)
                 break;
         }
     }
     if (!any)
         return false;
-    for (int i = 0; i < any->polyNumVert; i++)
-        if (any->vertex[i] == f) {
-            u = any->feature[i]->texu;
-            v = any->feature[i]->texv;
-            return true;
-        }
-    return false;
+    auto mappingIn = [](const zCPolygon* p, const zCMeshVertex* at, float& pu, float& pv) {
+        for (int i = 0; i < p->polyNumVert; i++)
+            if (p->vertex[i] == at) {
+                pu = p->feature[i]->texu;
+                pv = p->feature[i]->texv;
+            }
+    };
+    mappingIn(any, f, u, v);
+    int ref = shared;
+    const zCPolygon* refPoly = shared >= 0 ? any : nullptr;
+    for (int i = 0; i < s->polyNumVert && !refPoly; i++)
+        if (s->vertex[i] != f)
+            for (const zCPolygon* n : originals)
+                if (n != s && n->material == s->material && n->HasVertex(s->vertex[i])) {
+                    ref = i;
+                    refPoly = n;
+                    break;
+                }
+    if (!refPoly)
+        return true;
+    float refU = 0, refV = 0;
+    mappingIn(refPoly, s->vertex[ref], refU, refV);
+    u += std::round(s->feature[ref]->texu - refU);
+    v += std::round(s->feature[ref]->texv - refV);
+    return true;
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 #include "zMaterial.h"
 #include "zPolygon.h"
 #include "zTestSupport.h"
+#include "zTextureTestKit.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -23,10 +25,10 @@ protected:
 
     // A flat grid over x 0..5000, z 0..5000 of cells x cells quads cut into
     // triangles; each triangle goes to `front` when its centre lies at
-    // x >= 2500, else to `back`.
-    std::vector<zCPolygon*> Grid(int cells, zCBspConstrNode* front, zCBspConstrNode* back)
+    // x >= 2500, else to `back`; built in `m`, else in the tree's mesh.
+    std::vector<zCPolygon*> Grid(int cells, zCBspConstrNode* front, zCBspConstrNode* back, zCMesh* m = nullptr)
     {
-        zCMesh* m = tree.mesh;
+        m = m ? m : tree.mesh;
         const float step = 5000.0f / float(cells);
         std::vector<zCMeshVertex*> v;
         for (int z = 0; z <= cells; z++)
@@ -80,32 +82,47 @@ TEST_F(zCBspLodTest, ANodeAboveTwoLeafsGetsReducedPolygonsAndKeepsItsBorder)
 
 // Terrain mapped by position (u = x / 1000, v = z / 1000): a simplified
 // patch must map like the patch it replaces, so every corner of every LOD
-// polygon keeps the mapping of the vertex it now stands on.
+// polygon keeps the mapping of the vertex it now stands on, up to whole
+// repetitions the polygon shares (a textured material's polygons are moved
+// towards 0 by whole numbers after each change).
 TEST_F(zCBspLodTest, MovedCornersTakeTheMappingOfTheirNewVertex)
 {
-    Root();
-    zCMaterial* grass = new zCMaterial;
-    const std::vector<zCPolygon*> polys = Grid(8, tree.GetFront(), tree.GetBack());
-    for (zCPolygon* p : polys) {
-        p->SetMaterial(grass);
-        for (int i = 0; i < p->polyNumVert; i++) {
-            p->feature[i]->texu = p->vertex[i]->position.x / 1000.0f;
-            p->feature[i]->texv = p->vertex[i]->position.z / 1000.0f;
+    for (const bool textured : { false, true }) {
+        SCOPED_TRACE(textured ? "textured" : "untextured");
+        zCBspConstrTree tree;
+        tree.plane = zPLANE{2500.0f, zVEC3(1, 0, 0)};
+        tree.splitBox.mins = zVEC3(0, 0, 0);
+        tree.splitBox.maxs = zVEC3(5000, 0, 5000);
+        zCMaterial* grass = new zCMaterial;
+        if (textured)
+            grass->SetTexture(new zCTestTexture);
+        const std::vector<zCPolygon*> polys = Grid(8, tree.GetFront(), tree.GetBack(), tree.mesh);
+        for (zCPolygon* p : polys) {
+            p->SetMaterial(grass);
+            for (int i = 0; i < p->polyNumVert; i++) {
+                p->feature[i]->texu = p->vertex[i]->position.x / 1000.0f;
+                p->feature[i]->texv = p->vertex[i]->position.z / 1000.0f;
+            }
         }
-    }
-    grass->Release();
-    tree.GenerateLOD(tree.mesh);
-    ASSERT_EQ(tree.lodDepth, 1);
-    int moved = 0;
-    for (const zTBspConstrPolyEntry* e = tree.polyList; e; e = e->next) {
-        moved += (e->poly->flags & 0x10) != 0;
-        for (int i = 0; i < e->poly->polyNumVert; i++) {
-            const zVEC3& at = e->poly->vertex[i]->position;
-            EXPECT_FLOAT_EQ(e->poly->feature[i]->texu, at.x / 1000.0f) << at.x << " " << at.z;
-            EXPECT_FLOAT_EQ(e->poly->feature[i]->texv, at.z / 1000.0f) << at.x << " " << at.z;
+        grass->Release();
+        tree.GenerateLOD(tree.mesh);
+        ASSERT_EQ(tree.lodDepth, 1);
+        int moved = 0;
+        for (const zTBspConstrPolyEntry* e = tree.polyList; e; e = e->next) {
+            moved += (e->poly->flags & 0x10) != 0;
+            const zVEC3& first = e->poly->vertex[0]->position;
+            const float shiftU = e->poly->feature[0]->texu - first.x / 1000.0f;
+            const float shiftV = e->poly->feature[0]->texv - first.z / 1000.0f;
+            EXPECT_FLOAT_EQ(shiftU, std::round(shiftU));
+            EXPECT_FLOAT_EQ(shiftV, std::round(shiftV));
+            for (int i = 0; i < e->poly->polyNumVert; i++) {
+                const zVEC3& at = e->poly->vertex[i]->position;
+                EXPECT_NEAR(e->poly->feature[i]->texu, at.x / 1000.0f + shiftU, 1e-4f) << at.x << " " << at.z;
+                EXPECT_NEAR(e->poly->feature[i]->texv, at.z / 1000.0f + shiftV, 1e-4f) << at.x << " " << at.z;
+            }
         }
+        EXPECT_GT(moved, 0);
     }
-    EXPECT_GT(moved, 0);
 }
 
 TEST_F(zCBspLodTest, ABigNodeOverAnInnerChildGetsNoLodButItsChildDoes)
