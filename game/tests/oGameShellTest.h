@@ -59,12 +59,6 @@ public:
     zCSoundFX* LoadSoundFX(const zTEXT&) override { return nullptr; }
     zCSoundFX* LoadSoundFXByIdentifier(const zTEXT&) override { return nullptr; }
     zTSoundHandle PlaySound(zCSoundFX*, int) override { return 0; }
-    zTSoundHandle PlaySound3D(const zTEXT&, zCVob*, int) override { return 0; }
-    zTSoundHandle PlaySound3D(zCSoundFX*, zCVob*, int, float, float) override { return 0; }
-    zTSoundHandle PlaySound3D(zCSoundFX*, zCVob*, int) override { return 0; }
-    void StopSound(zTSoundHandle) override {}
-    void UpdateSound3D(zTSoundHandle) override {}
-    int IsSoundActive(zTSoundHandle) override { return 0; }
     void SetListener(zCVob*) override {}
     void DoSoundUpdate() override {}
 };
