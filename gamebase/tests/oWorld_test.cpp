@@ -25,7 +25,7 @@ oTMadeLog* madeLog = nullptr;
 
 class oCMadeVob : public oCCountingVob {
 public:
-    explicit oCMadeVob(int kind) { vobType = kind; }
+    explicit oCMadeVob(int kind) { vobType = static_cast<zTVobType>(kind); }
 };
 
 class oCWorldTest : public ::testing::Test {

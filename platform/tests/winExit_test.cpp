@@ -147,10 +147,19 @@ TEST_F(WinRun, AWriteThroughNullReachesTheExceptionFilter)
                 "[0-9A-F]+h by attempting to \"write\" to address 00000000h\\.");
 }
 
+// gcc and clang tell an AddressSanitizer build apart differently.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKARBEL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SKARBEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 TEST_F(WinRun, WithoutTheErrorTrapAFaultGoesStraightToTheSystem)
 {
     winTestMain = [] { WriteThroughNull(); return 0; };
-#if defined(__SANITIZE_ADDRESS__)
+#if SKARBEL_ADDRESS_SANITIZER
     // The sanitizer is the system's handling in such a build.
     EXPECT_EXIT(winTestRunWinMain("-noerrtrap"), [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; },
                 "AddressSanitizer: SEGV");
