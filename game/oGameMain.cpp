@@ -41,7 +41,10 @@ bool oFontTargetName(const zTEXT& pictureName, zTEXT& fontName)
         return false;
     fontName = pictureName;
     fontName.replace(dot + 1, 3, "fon");        // fewer than three left: the name grows
-    return true;
+    // A picture already named ".fon" would be written over by its own font
+    // (file names are matched without regard to case).
+    zTEXT font = fontName, picture = pictureName;
+    return font.ToUpper() != picture.ToUpper();
 }
 
 int CheckFontConvertMode()

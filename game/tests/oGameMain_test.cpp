@@ -28,6 +28,7 @@ TEST(oGameMain, FontTargetsOverwriteThreeCharactersAfterTheFirstDot)
     } cases[] = {
         {"FONT_0.TGA", "FONT_0.fon"}, {"A.B", "A.fon"}, {"X.TGAZ", "X.fonZ"}, {"A.B.TGA", "A.fonGA"},
         {"ARIAL", nullptr}, {"ARIAL.", nullptr}, {"", nullptr}, {".TGA", ".fon"},
+        {"FONT.FON", nullptr}, {"FONT.fon", nullptr}, {"FONT.fonX", nullptr},   // its own picture
     };
     for (const auto& c : cases) {
         zTEXT font = "unchanged";
