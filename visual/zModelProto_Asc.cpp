@@ -479,7 +479,8 @@ void zCAscReader::ReadGeomobj(zMAT4*& framesOut, zCModelTreeNode*& entryOut)
             if (objMaterials.numInArray == 0)
                 ReadWireframeColor();
         } else if (Has("*TM_ANIMATION")) {
-            SkipAscBlock();                                     // tracks come with the animation reader
+            (void)skipAni;                                      // the track reader, still to come, is steered by it
+            SkipAscBlock();
         } else if (Has("*MATERIAL_REF")) {
             matRef = line.GetWord(2, kBlankTabCr, kBlankTabCr).ToInt();
         } else if (Has("*IK_JOINT")) {
@@ -826,6 +827,10 @@ void zCAscReader::AssignMaterials(zCMesh* /*mesh*/, const std::vector<zTFaceInfo
 zCMesh* zCAscReader::ReadMesh(bool softSkin, zCModelNode* node, int matRef)
 {
     zCMesh* mesh = new zCMesh;
+    struct zTGuard {                                            // released when a Fatal report ends the read
+        zCMesh* mesh;
+        ~zTGuard() { if (mesh) mesh->Release(); }
+    } guard{ mesh };
     if (softSkin) {
         mesh->visualKind = zVISUAL_KIND_SOFTSKIN;
         mesh->SetMeshName(node->nodeName);
@@ -856,6 +861,7 @@ zCMesh* zCAscReader::ReadMesh(bool softSkin, zCModelNode* node, int matRef)
     }
     AssignMaterials(mesh, faces, matRef);
     mesh->ClearStaticLight();
+    guard.mesh = nullptr;
     return mesh;
 }
 
