@@ -70,7 +70,7 @@ private:
     static void     ReadGeomobj(zMAT4*& framesOut, zCModelTreeNode*& entryOut);
     static zMAT4    ReadNodeTM(zCModelNode* node);
     static void     FinishNodeMesh(zCModelNode* node, zCModelTreeNode* parentEntry, bool& moved);
-    static void     TransformNodeMeshes(zCModelNode* node, const zMAT4& m);
+    static void     TransformNodeMeshes(zCModelNode* node, const zMAT4& m, bool normals = true);
     static void     FinishPrototype();
 
     // Materials
@@ -588,14 +588,15 @@ zMAT4 zCAscReader::ReadNodeTM(zCModelNode* node)
     return w;
 }
 
-void zCAscReader::TransformNodeMeshes(zCModelNode* node, const zMAT4& m)
+void zCAscReader::TransformNodeMeshes(zCModelNode* node, const zMAT4& m, bool normals)
 {
     if (!node->visual || node->visual->visualKind == zVISUAL_KIND_SOFTSKIN)
         return;
     for (zCVisual* v = node->visual; v; v = v->nextLODVisual) {
         zCMesh* mesh = static_cast<zCMesh*>(v);
         mesh->TransformVertices(m, true);
-        mesh->ComputeVertexNormals(1);
+        if (normals)
+            mesh->ComputeVertexNormals(1);
     }
 }
 
@@ -609,7 +610,9 @@ void zCAscReader::FinishNodeMesh(zCModelNode* node, zCModelTreeNode* parentEntry
         mesh->ComputeBBox3D();
         proto->bbox3D.Union(mesh->bbox3D);
     }
-    TransformNodeMeshes(node, node->trafoObjToWorld.Inverse());
+    // The corner normals are smoothed once, after the last move (below):
+    // smoothing after every move gives the same normals at a multiple of the cost.
+    TransformNodeMeshes(node, node->trafoObjToWorld.Inverse(), false);
 
     zCModelNode* parent = parentEntry ? parentEntry->data : nullptr;
     if (mesh->visualKind == zVISUAL_KIND_SOFTSKIN && !node->nodeTempMatrices) {
@@ -620,11 +623,12 @@ void zCAscReader::FinishNodeMesh(zCModelNode* node, zCModelTreeNode* parentEntry
         moved = true;
     } else if (parent && !parent->visual && !node->nodeTempMatrices && node->nodeName.Search("ZS_") < 0 &&
                node->nodeName.Search("ZM_") >= 0 && parent->nodeName.Search("BIP01") >= 0) {
-        TransformNodeMeshes(node, node->trafo);
+        TransformNodeMeshes(node, node->trafo, false);
         parent->SetNodeVisual(mesh);
         moved = true;
     }
-    mesh->ComputeVertexNormals(1);
+    for (zCVisual* v = mesh; v; v = v->nextLODVisual)
+        static_cast<zCMesh*>(v)->ComputeVertexNormals(1);
     const zTRGBA light{ 200, 200, 200, 255 };
     mesh->SetStaticLight(light);
     mesh->SetDynamicLight(light);
