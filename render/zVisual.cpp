@@ -24,3 +24,20 @@ void zCVisual::SelectLOD(float distance, zCVisual*& visual, float& alpha)
     if (distance > lod->lodNearFadeOutDistance)
         alpha = (lod->lodFarDistance - distance) / (lod->lodFarDistance - lod->lodNearFadeOutDistance);
 }
+
+void zCVisual::AppendNextLOD(zCVisual* visual)
+{
+    if (!visual)
+        return;
+    zCVisual* last = this;
+    for (;;) {
+        if (last == visual)
+            return;                                             // already in the chain: a loop otherwise
+        if (!last->nextLODVisual)
+            break;
+        last = last->nextLODVisual;
+    }
+    visual->nextLODVisual = nullptr;
+    visual->prevLODVisual = last;
+    last->nextLODVisual   = visual;
+}

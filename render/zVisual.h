@@ -69,8 +69,14 @@ public:
     // at the far distance. A distance equal to a limit counts as inside it.
     virtual void    SelectLOD(float distance, zCVisual*& visual, float& alpha);
 
+    // Hangs `visual` behind the last visual of this one's next-LOD chain: its
+    // own next link is cleared and its previous link set to that last one.
+    // Null, or a visual already in the chain, changes nothing.
+    void            AppendNextLOD(zCVisual* visual);
+
     // The data, in this order.
     zCVisual*       nextLODVisual = nullptr;                    // next coarser level; not owned
+    zCVisual*       prevLODVisual = nullptr;                    // the finer level whose next this is; not owned
     float           lodFarDistance = 4000.0f;                   // used up to this distance
     float           lodNearFadeOutDistance = 3000.0f;           // fades out from here
     int             visualKind;                                 // set by each subclass constructor

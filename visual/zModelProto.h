@@ -1,0 +1,224 @@
+// ============================================================================
+//  zModelProto.h - the shared description of an animated model
+//
+//  zCModelPrototype holds one model's node tree and node list, the meshes on
+//  its nodes, its soft-skinned meshes, its animations sorted by name and its
+//  model tags. One exists per model script and is found by name in a global
+//  list (new ones at the head); models and overlays hold references.
+//
+//  The reader of 3D Studio MAX ASCII exports (zModelProto_Asc*.cpp) fills a
+//  prototype's tree, meshes and materials: Load3DSMAXAsc. Its state is
+//  process-wide; one file is read at a time, main thread only.
+// ============================================================================
+#pragma once
+
+#include "zAlgebra.h"
+#include "zBVolume.h"
+#include "zString.h"
+#include "zTree.h"
+
+#include <cstdint>
+
+class zCVisual;
+class zCMesh;
+class zCMaterial;
+class zCSoundFX;
+class zCPFXEmitter;
+class zCModelAniInst;
+class zCModelNodeMeshList;
+class zCPolygon;
+
+// Reports of the model code go out on this id.
+enum { zMDL_REPORT_ID = 1000 };
+
+// ----------------------------------------------------------------------------
+//  zCModelNode - one node of the hierarchy
+// ----------------------------------------------------------------------------
+class zCModelNode {
+public:
+                    zCModelNode();
+                    ~zCModelNode();                             // releases the visual, frees pending matrices
+                    zCModelNode(const zCModelNode&) = delete;
+    zCModelNode&    operator=(const zCModelNode&) = delete;
+
+    void            SetNodeVisual(zCVisual* newVisual);         // old one released, new one referenced
+
+    enum { zMDL_NODE_FIXED_TREE = 1 };                          // flags: no node below is animated
+
+    zCModelNode*    parent = nullptr;                           // null for the root
+    zTEXT           nodeName;                                   // upper case, tag removed
+    zCVisual*       visual = nullptr;                           // one reference held
+    zMAT4           trafo;                                      // relative to the parent
+    uint8_t         flags = 0;
+    zVEC3           nodeRotAxis = zVEC3(0, 0, 0);
+    float           nodeRotAngle = 0.0f;
+    zVEC3           translation = zVEC3(0, 0, 0);               // of trafo
+    zMAT4           trafoObjToWorld;                            // the exported transform, scene space
+    zMAT4*          nodeTempMatrices = nullptr;                 // pending frame matrices of the track reader
+};
+
+// One entry of the node tree. The prototype's root entry holds no node; a new
+// child is linked in as the first child.
+struct zCModelTreeNode {
+                    zCModelTreeNode() = default;
+                    ~zCModelTreeNode();                         // deletes the children, not the node
+                    zCModelTreeNode(const zCModelTreeNode&) = delete;
+    zCModelTreeNode& operator=(const zCModelTreeNode&) = delete;
+
+    zCModelTreeNode* AddChild(zCModelNode* node);              // new entry, first child
+
+    zCModelTreeNode* parent = nullptr;
+    zCModelTreeNode* firstChild = nullptr;
+    zCModelTreeNode* next = nullptr;
+    zCModelTreeNode* prev = nullptr;
+    zCModelNode*    data = nullptr;
+};
+
+// ----------------------------------------------------------------------------
+//  zCModelAniEventRec - one event of an ani, or one model tag
+// ----------------------------------------------------------------------------
+class zCModelAniEventRec {
+public:
+    enum { zMDL_EVENT_TAG = 0, zMDL_EVENT_SOUND = 1, zMDL_EVENT_SOUND_GRND = 2, zMDL_EVENT_SWAPMESH = 4,
+           zMDL_EVENT_PFX = 6, zMDL_EVENT_PFX_GRND = 7, zMDL_EVENT_PFX_STOP = 8, zMDL_EVENT_SETMESH = 9 };
+
+    int             aniEventType = 0;
+    int             frameNr = 0;
+    zTEXT           tagString;
+    zTEXT           string[4];
+    float           value1 = 0, value2 = 0, value3 = 0, value4 = 0, value5 = 0;
+    zCArray<zCSoundFX*> soundList;
+    zCArray<zCPFXEmitter*> pfxEmitterList;
+};
+
+// One sample of one node in one frame: rotation, then position relative to the parent.
+struct zTMdl_AniSample {
+    zQUAT           rotation;
+    zVEC3           position;
+};
+
+// ----------------------------------------------------------------------------
+//  zCModelAni - one animation
+// ----------------------------------------------------------------------------
+class zCModelAni {
+public:
+    enum { zMDL_ANI_TYPE_NORMAL = 0, zMDL_ANI_TYPE_BLEND = 1, zMDL_ANI_TYPE_SYNC = 2, zMDL_ANI_TYPE_ALIAS = 3,
+           zMDL_ANI_TYPE_BATCH = 4, zMDL_ANI_TYPE_COMB = 5, zMDL_ANI_TYPE_DISABLED = 6 };
+    enum { zMDL_ANIFLAG_ROTATE = 1, zMDL_ANIFLAG_MOVE = 2, zMDL_ANIFLAG_QUEUE = 4, zMDL_ANIFLAG_FLY = 8,
+           zMDL_ANIFLAG_IDLE = 16 };
+
+                    zCModelAni();                               // takes the next aniID
+                    ~zCModelAni();                              // an alias frees nothing it shares
+                    zCModelAni(const zCModelAni&) = delete;
+    zCModelAni&     operator=(const zCModelAni&) = delete;
+
+    void            SetFlags(const zTEXT& text);                // letters M R E F I anywhere
+    void            SetBlending(float blendIn, float blendOut);
+    void            SetNodeList(const zCArray<zCModelNode*>& nodes);
+    void            BuildSamples(zMAT4** keyMatrices, float maxFps);    // one array per node, numFrames source frames
+    void            CenterRootXZ();                             // flag I only
+    zTMdl_AniSample& GetSample(int frame, int node) { return aniSamples[frame * numNodes + node]; }
+
+    zTEXT           aniName;
+    zTEXT           ascName;
+    int             aniType = zMDL_ANI_TYPE_NORMAL;
+    uint16_t        aniID = 0;
+    zTEXT           aliasName;
+    zCArray<zCModelAni*> combAniList;
+    int             layer = 0;
+    float           blendInSpeed = 0;
+    float           blendOutSpeed = 0;
+    uint8_t         aniFlags = 0;
+    int             aniDir = 0;
+    zAABB3D         aniBBox{};
+    zCModelAni*     nextAni = nullptr;
+    zTEXT           nextAniName;
+    int             numAniEvents = 0;
+    zCModelAniEventRec* aniEvents = nullptr;                    // owned unless an alias
+    float           fpsRate = 0;
+    float           fpsRateSource = 0;
+    int             numFrames = 0;
+    int             numNodes = 0;
+    int             rootNodeIndex = -1;
+    zCArray<int>    nodeIndexList;
+    zCModelNode**   nodeList = nullptr;                         // owned unless an alias
+    zTMdl_AniSample* aniSamples = nullptr;                      // owned unless an alias
+    zCModelAniInst* newestAniInst = nullptr;
+    zCModelNodeMeshList* meshLib = nullptr;
+
+    static int      s_aniIDCtr;                                 // the next aniID, from 1
+};
+
+// ----------------------------------------------------------------------------
+//  zCModelNodeMeshList - (node instance, mesh) pairs a model records and re-applies
+// ----------------------------------------------------------------------------
+class zCModelNodeMeshList {
+public:
+    struct zTEntry {
+        void*       nodeInst = nullptr;
+        zCVisual*   mesh = nullptr;
+    };
+    void            Add(void* nodeInst, zCVisual* mesh);        // null either: ignored
+    void            Clear() { list.numInArray = 0; }
+    zCArray<zTEntry> list;
+};
+
+// ----------------------------------------------------------------------------
+//  zCModelPrototype
+// ----------------------------------------------------------------------------
+class zCModelPrototype {
+public:
+                    zCModelPrototype();                         // count 1, list head, placeholder name
+                    zCModelPrototype(const zCModelPrototype&) = delete;
+    zCModelPrototype& operator=(const zCModelPrototype&) = delete;
+
+    // Sharing
+    static zCModelPrototype* Load(const zTEXT& mdsName);       // shared or built; null on failure
+    static zCModelPrototype* SearchByName(const zTEXT& name);    // exact; no reference
+    int             Release();                                  // the new count; deleted at 0 or below
+    // What Load runs on a new prototype (the model-script reader installs it);
+    // null or false: the prototype is released and Load gives null.
+    static bool     (*s_loadModelScript)(zCModelPrototype* proto, const zTEXT& mdsName);
+    static zCModelPrototype* s_modelRoot;
+
+    // Anis and nodes
+    void            AddAni(zCModelAni* ani);
+    zCModelAni*     SearchAni(const zTEXT& name) const;
+    static int      CompareAniNames(zCModelAni* const* a, zCModelAni* const* b);
+    zCModelNode*    SearchNode(const zTEXT& name) const;
+    int             FindNodeListIndex(const zTEXT& name) const;
+    zCModelTreeNode* FindTreeNode(const zTEXT& name, zCModelTreeNode* entry = nullptr);
+    void            CalcNodeListChecksum();
+    void            CollectMeshNodes(zCArray<zCModelNode*>& out) const;
+    void            ReleaseMeshSoftSkins();
+    void            PrintTree(zCModelTreeNode* entry = nullptr, int depth = 0);
+
+    // The ASC reader (zModelProto_Asc*.cpp)
+    void            Load3DSMAXAsc(zCModelAni*& aniOut, const zTEXT& fileName, const zTEXT& aniName, int firstFrame,
+                                  int lastFrame, int readAni, int readMesh, int readTree, float maxFps);
+    static void     ConvertAscAxes(zVEC3& v) { v = zVEC3(-v.x, v.z, -v.y); }
+    static zTEXT    StripQuotes(const zTEXT& text);
+    static zTEXT    GetNodeTag(const zTEXT& quotedName);
+    static zTEXT    CutNodeTag(const zTEXT& quotedName);
+    static zTEXT    AscMapName(const zTEXT& bitmapLine);        // the quoted path's file name, upper case
+
+    // The data, in this order.
+    zCModelPrototype* next = nullptr;
+    zCModelPrototype* prev = nullptr;
+    int             refCtr = 1;
+    zTEXT           modelProtoName;
+    zCModelTreeNode meshTreeRoot;
+    zCArraySort<zCModelAni*> anis;
+    zCArray<zCModelAniEventRec*> modelTags;
+    zCArray<zCModelNode*> nodeList;
+    uint32_t        nodeListChecksum = 0;
+    zCArray<zCMesh*> meshSoftSkinList;
+    zTEXT           hierarchySourceASC;
+    zAABB3D         bbox3D{};
+    zAABB3D         bbox3DCollDet{};
+    zVEC3           rootNodeTrans = zVEC3(0, 0, 0);
+
+private:
+                    ~zCModelPrototype();
+    friend class zCAscReader;
+};

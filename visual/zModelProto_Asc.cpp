@@ -1,0 +1,955 @@
+// ============================================================================
+//  zModelProto_Asc.cpp - the 3D Studio MAX ASCII reader: file, lines, scene,
+//  geometry objects and the node tree, materials, meshes
+//
+//  The exporter writes one keyword per line and indents with tabs; values are
+//  picked by word number, so the word numbers below follow its tab layout.
+//  Lines are upper-cased before keyword tests (list lines stay as read), a
+//  keyword matches anywhere in the line, and "}" ends the block being read.
+// ============================================================================
+#include "zModelProto.h"
+
+#include "z3d.h"
+#include "zConfig.h"
+#include "zDisk.h"
+#include "zError.h"
+#include "zMaterial.h"
+#include "zObjectFactory.h"
+#include "zPolygon.h"
+#include "zResourceFile.h"
+#include "zVisual.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const int  kExporterVersion   = 104;
+const int  kWindowToSceneEnd  = 999999;
+const int  kMaxWindowFrames   = 65536;                          // a longer window is refused
+const int  kMaxMaterialDepth  = 32;                             // sub-materials nested deeper are skipped
+
+const zTEXT kBlankTab(" \t");
+const zTEXT kBlankTabCr(" \t\r");
+const zTEXT kFaceIdSet(" /t/r");
+
+struct zTFaceInfo {
+    zCPolygon*      poly = nullptr;                             // null: the face was dropped
+    int             matId = 0;
+};
+
+} // namespace
+
+// The reader's process-wide state and its block readers.
+class zCAscReader {
+public:
+    static void     Read(zCModelPrototype* proto, zCModelAni*& aniOut, const zTEXT& fileName, int firstFrame,
+                         int lastFrame, int readAni, int readMesh, int readTree, float maxFps);
+
+private:
+    // Lines
+    static bool     ReadLine();                                 // false at the end of the file
+    static bool     ReadUpper()                                 // the same, upper-cased
+    {
+        if (!ReadLine())
+            return false;
+        line.ToUpper();
+        return true;
+    }
+    static bool     Has(const char* what) { return line.find(what) != std::string::npos; }
+    static void     SkipAscBlock();
+    static void     ReadToClose();                              // on to the next line holding "}"
+    static zVEC3    ReadAscVector();
+    static int      SaneCount(int count);                       // what the rest of the file can hold
+
+    // Blocks
+    static void     ReadScene(float& frameSpeed);
+    static void     ReadGeomobj(zMAT4*& framesOut, zCModelTreeNode*& entryOut);
+    static zMAT4    ReadNodeTM(zCModelNode* node);
+    static void     FinishNodeMesh(zCModelNode* node, zCModelTreeNode* parentEntry, bool& moved);
+    static void     TransformNodeMeshes(zCModelNode* node, const zMAT4& m, bool normals = true);
+    static void     FinishPrototype();
+
+    // Materials
+    static void     ReadMaterialList();
+    static zCMaterial* ReadMaterial(int depth);
+    static void     ReadMap(zCMaterial* mat);
+    static zCMaterial* ReadWireframeColor();
+    static zCMaterial* NewMaterial();                           // the reader holds one reference until the end
+    static void     AssignMaterials(zCMesh* mesh, const std::vector<zTFaceInfo>& faces, int matRef);
+    static void     ClearAscMaterials() { objMaterials.FreeArray(); }
+    static void     ReleaseMadeMaterials();
+
+    // Meshes
+    static zCMesh*  ReadMesh(bool softSkin, zCModelNode* node, int matRef);
+    static void     ReadVertexList(zCMesh* mesh, int count);
+    static std::vector<zTFaceInfo> ReadFaceList(zCMesh* mesh, int count);
+    static std::vector<zVEC2> ReadTVertList(int count);
+    static void     ReadTFaceList(const std::vector<zTFaceInfo>& faces, const std::vector<zVEC2>& tverts, int count);
+    static void     ReadMeshAnimation(zCModelNode* node, int matRef);
+
+    static void     SetNewVisual(zCModelNode* node, zCVisual* visual);   // hands over the creator's reference
+
+    // State
+    static zCModelPrototype* proto;
+    static std::string data;
+    static size_t   pos;
+    static zTEXT    line;
+    static int      readAni, readMesh, readTree;
+    static int      windowFirst, windowLast, windowCount;
+    static float    maxFps;
+    static zVEC3    nodeScaleSigns;
+    static zCArray<zCMaterial*> objMaterials;
+    static std::vector<zCArray<zCMaterial*>> matLists;
+    static std::vector<zCMaterial*> madeMaterials;
+    static bool     matRefWarned;
+};
+
+zCModelPrototype* zCAscReader::proto = nullptr;
+std::string zCAscReader::data;
+size_t  zCAscReader::pos = 0;
+zTEXT   zCAscReader::line;
+int     zCAscReader::readAni = 0, zCAscReader::readMesh = 0, zCAscReader::readTree = 0;
+int     zCAscReader::windowFirst = 0, zCAscReader::windowLast = 0, zCAscReader::windowCount = 1;
+float   zCAscReader::maxFps = -1.0f;
+zVEC3   zCAscReader::nodeScaleSigns = zVEC3(-1, 1, -1);
+zCArray<zCMaterial*> zCAscReader::objMaterials;
+std::vector<zCArray<zCMaterial*>> zCAscReader::matLists;
+std::vector<zCMaterial*> zCAscReader::madeMaterials;
+bool    zCAscReader::matRefWarned = false;
+
+// ----------------------------------------------------------------------------
+//  Lines and words
+// ----------------------------------------------------------------------------
+bool zCAscReader::ReadLine()
+{
+    if (pos >= data.size())
+        return false;
+    size_t end = data.find('\n', pos);
+    if (end == std::string::npos)
+        end = data.size();
+    line.assign(data, pos, end - pos);
+    pos = end + 1;
+    return true;
+}
+
+void zCAscReader::SkipAscBlock()
+{
+    int depth = 1;
+    while (depth > 0 && ReadLine()) {
+        if (Has("{"))
+            ++depth;
+        else if (Has("}"))
+            --depth;
+    }
+}
+
+void zCAscReader::ReadToClose()
+{
+    while (ReadLine())
+        if (Has("}"))
+            return;
+}
+
+zVEC3 zCAscReader::ReadAscVector()
+{
+    return zVEC3(line.GetWord(2, kBlankTab, kBlankTab).ToFloat(), line.GetWord(3, kBlankTab, kBlankTab).ToFloat(),
+                 line.GetWord(4, kBlankTab, kBlankTab).ToFloat());
+}
+
+int zCAscReader::SaneCount(int count)
+{
+    // Every announced entry takes a line of at least a few bytes, so the rest
+    // of the file bounds what may be allocated ahead.
+    const size_t left = pos < data.size() ? data.size() - pos : 0;
+    return int(std::clamp<long long>(count, 0, (long long)(left / 4)));
+}
+
+// ----------------------------------------------------------------------------
+//  The entry point
+// ----------------------------------------------------------------------------
+void zCModelPrototype::Load3DSMAXAsc(zCModelAni*& aniOut, const zTEXT& fileName, const zTEXT& /*aniName*/,
+                                     int firstFrame, int lastFrame, int readAni, int readMesh, int readTree,
+                                     float maxFps)
+{
+    zCAscReader::Read(this, aniOut, fileName, firstFrame, lastFrame, readAni, readMesh, readTree, maxFps);
+}
+
+void zCAscReader::Read(zCModelPrototype* protoIn, zCModelAni*& aniOut, const zTEXT& fileName, int firstFrame,
+                       int lastFrame, int readAniIn, int readMeshIn, int readTreeIn, float maxFpsIn)
+{
+    aniOut = nullptr;
+
+    // Whatever ends this call (a Fatal report that a test or fuzz driver turns
+    // into an exception included), the buffer and the materials made here go.
+    struct zTCleanup {
+        ~zTCleanup()
+        {
+            matLists.clear();
+            ClearAscMaterials();
+            ReleaseMadeMaterials();
+            std::string().swap(data);
+            pos = 0;
+            proto = nullptr;
+        }
+    } cleanup;
+
+    std::unique_ptr<zFILE> file = zResourceMakeFile(fileName);
+    if (!file->Exists()) {
+        zconfig.ChangeDir(zDIR_ANIMS);
+        const zTEXT wanted = zResourceWithoutDir(fileName);
+        std::unique_ptr<zFILE> search = zResourceMakeFile(zSTR_EMPTY);
+        if (search->SearchFile(wanted) != 0) {
+            zLOG::Report(zERR_FATAL, zMDL_REPORT_ID, "D: MDL: zModel(zCModelProto::Load3DSMAXAsc): ASC not found: " + wanted);
+            return;
+        }
+        file = zResourceMakeFile(search->GetPath());
+    }
+    if (file->Open(false) != 0) {
+        zLOG::Report(zERR_FAULT, zMDL_REPORT_ID, "D: MDL: zModel(zCModelProto::Load3DSMAXAsc): ASC can't be opened: " + fileName);
+        return;
+    }
+    const long size = std::max(file->Size(), 0L);
+    data.assign(size_t(size), '\0');
+    const long got = size > 0 ? file->Read(data.data(), size) : 0;
+    data.resize(size_t(std::max(got, 0L)));
+    file->Close();
+    pos = 0;
+
+    proto       = protoIn;
+    readAni     = readAniIn;
+    readMesh    = readMeshIn;
+    readTree    = readTreeIn;
+    maxFps      = maxFpsIn;
+    windowFirst = firstFrame;
+    windowLast  = lastFrame == -1 ? kWindowToSceneEnd : lastFrame;
+    windowCount = windowLast - windowFirst + 1;
+    nodeScaleSigns = zVEC3(-1, 1, -1);
+    matLists.clear();
+    ClearAscMaterials();
+    if (readTree)
+        proto->hierarchySourceASC = file->GetFullPath();
+    if (readMesh)
+        proto->ReleaseMeshSoftSkins();
+
+    // The animated objects: frame matrices and tree entry, same index. The
+    // tables grow with the file.
+    std::vector<zMAT4*> frameTable;
+    std::vector<zCModelTreeNode*> entryTable;
+    struct zTFreeFrames {
+        std::vector<zMAT4*>& t;
+        ~zTFreeFrames() { for (zMAT4* m : t) delete[] m; }
+    } freeFrames{ frameTable };
+
+    float frameSpeed = 25.0f;
+    while (ReadUpper()) {
+        if (Has("*3DSMAX_ASCIIEXPORT")) {
+            int version = line.GetWord(2, kBlankTabCr, kBlankTabCr).ToInt();
+            if (version == 200)
+                version = 0;
+            if (version < kExporterVersion)
+                zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
+                             "D: zModel(zCModelPrototype::Load3DSMAXAsc): .asc file exported with old exporter version, file: " +
+                                 zTEXT(version) + ", engine: " + zTEXT(kExporterVersion));
+        } else if (Has("*COMMENT")) {
+        } else if (Has("*SCENE")) {
+            ReadScene(frameSpeed);
+        } else if (Has("*MATERIAL_LIST")) {
+            ReadMaterialList();
+        } else if (Has("*MESH_SOFTSKINVERTS")) {
+            SkipAscBlock();                                     // the weights are read with the soft skins' own reader
+        } else if (Has("*GEOMOBJECT") || Has("*HELPEROBJECT")) {
+            zMAT4* frames = nullptr;
+            zCModelTreeNode* entry = nullptr;
+            ReadGeomobj(frames, entry);
+            if (frames && entry && entry->data) {
+                for (zCModelTreeNode* other : entryTable)
+                    if (other->data->nodeName == entry->data->nodeName) {
+                        delete[] frames;
+                        zLOG::Report(zERR_FATAL, zMDL_REPORT_ID,
+                                     "D: zModelProto(zModelProto::Load3DSMAXAsc): Same node-name used several times: " +
+                                         entry->data->nodeName);
+                        frames = nullptr;
+                        break;
+                    }
+                if (frames) {
+                    frameTable.push_back(frames);
+                    entryTable.push_back(entry);
+                }
+            } else {
+                delete[] frames;
+            }
+        }
+    }
+
+    matLists.clear();
+    if (readTree)
+        FinishPrototype();
+}
+
+// ----------------------------------------------------------------------------
+//  The scene
+// ----------------------------------------------------------------------------
+void zCAscReader::ReadScene(float& frameSpeed)
+{
+    int sceneFirst = 0, sceneLast = 0;
+    while (ReadUpper()) {
+        const zTEXT word = line.GetWord(3, kBlankTab);
+        if (Has("*SCENE_FIRSTFRAME"))
+            sceneFirst = word.ToInt();
+        else if (Has("*SCENE_LASTFRAME"))
+            sceneLast = word.ToInt();
+        else if (Has("*SCENE_FRAMESPEED"))
+            frameSpeed = word.ToFloat();
+        else if (Has("*SCENE_TICKSPERFRAME")) {
+        } else if (Has("*SCENE_ENVMAP"))
+            SkipAscBlock();
+        else if (Has("}"))
+            break;
+    }
+    if (windowLast == kWindowToSceneEnd)
+        windowLast = sceneLast;
+    windowFirst = int(std::clamp<long long>((long long)windowFirst - sceneFirst, INT32_MIN, INT32_MAX));
+    windowLast  = int(std::clamp<long long>((long long)windowLast - sceneFirst, INT32_MIN, INT32_MAX));
+    const long long count = (long long)windowLast - windowFirst + 1;
+    windowCount = int(std::clamp<long long>(count, INT32_MIN, INT32_MAX));
+    if (windowFirst < 0 || windowLast < 0) {
+        zLOG::Report(zERR_FATAL, zMDL_REPORT_ID, "D: zModel(zCModelPrototype::ReadScene): illegal frame-range in MDS");
+        windowFirst = 0, windowLast = -1, windowCount = 0;
+    } else if (count > kMaxWindowFrames) {
+        zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
+                     "D: zModel(zCModelPrototype::ReadScene): frame window of " + zTEXT(long(count)) +
+                         " frames refused, more than " + zTEXT(kMaxWindowFrames));
+        windowFirst = 0, windowLast = -1, windowCount = 0;
+    }
+}
+
+// ----------------------------------------------------------------------------
+//  Geometry objects and the node tree
+// ----------------------------------------------------------------------------
+void zCAscReader::SetNewVisual(zCModelNode* node, zCVisual* visual)
+{
+    node->SetNodeVisual(visual);
+    if (visual)
+        visual->Release();
+}
+
+void zCAscReader::ReadGeomobj(zMAT4*& framesOut, zCModelTreeNode*& entryOut)
+{
+    framesOut = nullptr;
+    entryOut  = nullptr;
+    ClearAscMaterials();
+    matRefWarned = false;
+
+    bool skipMesh = !readMesh, skipAni = !readAni, skipNode = false;
+    int matRef = -1;
+    zCModelTreeNode* parentEntry = nullptr;
+    zTEXT parentName;
+    zCModelNode* node = nullptr;
+    std::unique_ptr<zCModelNode> newNode;                       // a node of this block not yet in the prototype
+
+    while (ReadUpper()) {
+        if (Has("*NODE_NAME")) {
+            if (node) {
+                zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
+                             "D: zModelProto(zModelProto::ReadGeom): second node name in one object ignored: " + line);
+                continue;
+            }
+            if (!Has("\"")) {
+                zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
+                             "D: zModelProto(zModelProto::ReadGeom): skipping node, name without quotes: " + line);
+                skipNode = true;
+                SkipAscBlock();
+                break;
+            }
+            const zTEXT quoted = zCModelPrototype::StripQuotes(line);
+            zTEXT tag = zCModelPrototype::GetNodeTag(quoted);
+            const zTEXT name = zCModelPrototype::CutNodeTag(quoted);
+            zCModelTreeNode* found = proto->FindTreeNode(name);
+            entryOut = found;
+            if (found) {
+                if (readTree) {
+                    zLOG::Report(zERR_FATAL, zMDL_REPORT_ID,
+                                 "D: zModelProto(zModelProto::ReadGeom): Same node-name used several times: " + name);
+                    entryOut = nullptr;
+                    SkipAscBlock();
+                    return;
+                }
+                if (found->parent && found->parent->data) {
+                    parentEntry = found->parent;
+                    parentName  = found->parent->data->nodeName;
+                }
+                node = found->data;
+            } else {
+                newNode = std::make_unique<zCModelNode>();
+                node = newNode.get();
+            }
+            node->nodeName = name;
+
+            bool known = false;
+            if (name.Search("BIP01") >= 0) {
+                known = true;
+                if (name.Search(" FOOTSTEPS") >= 0 || name.Search("SCHRITTE") >= 0)
+                    skipNode = true;
+                skipMesh = true;
+            }
+            if (name.Search("ZM_") >= 0) {
+                known = true;
+                if (!tag.empty() && tag[0] == '1')
+                    skipNode = true;
+                skipAni = true;
+                if (skipMesh)
+                    skipNode = true;
+            }
+            if (name.Search("ZS_") >= 0) {
+                known = true;
+                skipMesh = true;
+            }
+            if (!known) {
+                zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
+                             "D: zModelProto(zModelProto::ReadGeom): skipping node, illegal node-name prefix: " + name);
+                skipNode = true;
+            }
+            tag.ToUpper();
+            if (tag == "FIX")
+                skipAni = true;
+            else if (tag == "FIXSUB") {
+                skipAni = true;
+                node->flags |= zCModelNode::zMDL_NODE_FIXED_TREE;
+            } else
+                node->flags &= ~zCModelNode::zMDL_NODE_FIXED_TREE;
+
+            if (found) {
+                if (skipNode) {
+                    SkipAscBlock();
+                    break;
+                }
+            } else if (skipNode) {
+                SkipAscBlock();
+                break;
+            } else if (!readTree) {
+                zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
+                             "D: zModelProto(zModelProto::ReadGeom): skipping node, node is contained here, but not in file 'meshAndTree': " +
+                                 name);
+                skipNode = true;
+                SkipAscBlock();
+                break;
+            }
+        } else if (Has("*NODE_PARENT")) {
+            parentName  = zCModelPrototype::CutNodeTag(zCModelPrototype::StripQuotes(line));
+            parentEntry = proto->FindTreeNode(parentName);
+            for (zCModelTreeNode* e = parentEntry; e; e = e->parent)
+                if (e->data && (e->data->flags & zCModelNode::zMDL_NODE_FIXED_TREE))
+                    skipAni = true;
+        } else if (Has("*NODE_TM")) {
+            if (!node) {
+                zLOG::Report(zERR_FATAL, zMDL_REPORT_ID, "D: MDL: no mnode !!!");
+                SkipAscBlock();
+                continue;
+            }
+            const zMAT4 w = ReadNodeTM(node);
+            if (parentEntry && parentEntry->data)
+                node->trafo = parentEntry->data->trafoObjToWorld.Inverse() * w;
+            else
+                node->trafo = w;
+            if (!parentEntry) {
+                proto->rootNodeTrans = w.GetTranslation();
+                node->trafo.SetTranslation(zVEC3(0, 0, 0));
+            }
+            node->translation = node->trafo.GetTranslation();
+        } else if (Has("*MESH_ANIMATION")) {
+            if (skipMesh || !node)
+                SkipAscBlock();
+            else
+                ReadMeshAnimation(node, matRef);
+        } else if (Has("*MESH_SOFTSKIN")) {
+            if (skipMesh || !node)
+                SkipAscBlock();
+            else
+                SetNewVisual(node, ReadMesh(true, node, matRef));
+        } else if (Has("*MESH")) {
+            if (skipMesh || !node)
+                SkipAscBlock();
+            else
+                SetNewVisual(node, ReadMesh(false, node, matRef));
+        } else if (Has("*WIREFRAME_COLOR")) {
+            if (objMaterials.numInArray == 0)
+                ReadWireframeColor();
+        } else if (Has("*TM_ANIMATION")) {
+            (void)skipAni;                                      // the track reader, still to come, is steered by it
+            SkipAscBlock();
+        } else if (Has("*MATERIAL_REF")) {
+            matRef = line.GetWord(2, kBlankTabCr, kBlankTabCr).ToInt();
+        } else if (Has("*IK_JOINT")) {
+            SkipAscBlock();
+        } else if (Has("{")) {
+            SkipAscBlock();
+        } else if (Has("}")) {
+            break;
+        }
+    }
+
+    if (readTree && node) {
+        bool discard = skipNode;
+        if (!discard) {
+            bool moved = false;
+            FinishNodeMesh(node, parentEntry, moved);
+            discard = moved;
+        }
+        if (!discard && skipMesh) {
+            ClearAscMaterials();
+            node->SetNodeVisual(nullptr);
+        }
+        if (!discard && !parentEntry && !parentName.empty()) {
+            zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
+                         "D: zModel(zCModelProto::ReadGeomobj): skipping node, no parent found: " + node->nodeName);
+            discard = true;
+        }
+        if (!discard && !parentEntry && proto->nodeList.numInArray > 0) {
+            zLOG::Report(zERR_FATAL, zMDL_REPORT_ID,
+                         "D: zModel(zCModelProto::ReadGeomobj): more than 1 'BIP01' rootNode in hierarchy: " + node->nodeName);
+            discard = true;
+        }
+        if (discard) {
+            delete[] framesOut;
+            framesOut = nullptr;
+            ClearAscMaterials();
+            entryOut = nullptr;
+        } else {
+            zCModelTreeNode* under = parentEntry ? parentEntry : &proto->meshTreeRoot;
+            entryOut = under->AddChild(node);
+            node->parent = parentEntry ? parentEntry->data : nullptr;
+            proto->nodeList.Append(newNode.release());
+            if (!node->visual)
+                ClearAscMaterials();
+        }
+    } else if (!readTree && skipNode) {
+        entryOut = nullptr;
+        delete[] framesOut;
+        framesOut = nullptr;
+    }
+    if (newNode) {
+        newNode.reset();                                        // discarded, or a name not in the tree
+        node = nullptr;
+    }
+
+    ClearAscMaterials();
+    if (node && entryOut && node->visual && node->visual->visualKind == zVISUAL_KIND_MESH)
+        static_cast<zCMesh*>(node->visual)->CheckForMaterials();
+}
+
+zMAT4 zCAscReader::ReadNodeTM(zCModelNode* node)
+{
+    zVEC3 translation(0, 0, 0), axis(0, 0, 0);
+    float angle = 0.0f;
+    while (ReadUpper()) {
+        if (Has("*TM_ROW0") || Has("*TM_ROW1") || Has("*TM_ROW2")) {
+        } else if (Has("*TM_ROW3"))
+            translation = ReadAscVector();
+        else if (Has("*TM_SCALEAXIS")) {                        // *TM_SCALEAXISANG as well
+        } else if (Has("*TM_SCALE"))
+            nodeScaleSigns = ReadAscVector();
+        else if (Has("*TM_ROTAXIS"))
+            axis = ReadAscVector();
+        else if (Has("*TM_ROTANGLE"))
+            angle = line.GetWord(2, " /t").ToFloat();
+        else if (Has("}"))
+            break;
+    }
+
+    zCModelPrototype::ConvertAscAxes(nodeScaleSigns);
+    for (float* c : { &nodeScaleSigns.x, &nodeScaleSigns.y, &nodeScaleSigns.z })
+        *c = *c < 0.0f ? -1.0f : 1.0f;                          // 0 and not-a-number count as positive
+
+    const bool finite = std::isfinite(axis.x) && std::isfinite(axis.y) && std::isfinite(axis.z) && std::isfinite(angle);
+    if (!finite || (axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f)) {
+        axis  = zVEC3(1, 0, 0);
+        angle = 0.0f;
+    }
+    zCModelPrototype::ConvertAscAxes(axis);
+    const float len = axis.Length();
+    if (!(len > 1e-20f) || !std::isfinite(len)) {
+        axis  = zVEC3(1, 0, 0);
+        angle = 0.0f;
+    } else
+        axis *= 1.0f / len;
+
+    zMAT4 w = zMAT4::MakeRotation(axis, angle);
+    w.PostScale(nodeScaleSigns);
+    zCModelPrototype::ConvertAscAxes(translation);
+    w.SetTranslation(translation);
+
+    node->trafoObjToWorld = w;
+    node->nodeRotAxis     = axis;
+    node->nodeRotAngle    = angle;
+    return w;
+}
+
+void zCAscReader::TransformNodeMeshes(zCModelNode* node, const zMAT4& m, bool normals)
+{
+    if (!node->visual || node->visual->visualKind == zVISUAL_KIND_SOFTSKIN)
+        return;
+    for (zCVisual* v = node->visual; v; v = v->nextLODVisual) {
+        zCMesh* mesh = static_cast<zCMesh*>(v);
+        mesh->TransformVertices(m, true);
+        if (normals)
+            mesh->ComputeVertexNormals(1);
+    }
+}
+
+void zCAscReader::FinishNodeMesh(zCModelNode* node, zCModelTreeNode* parentEntry, bool& moved)
+{
+    moved = false;
+    if (!node || !node->visual)
+        return;
+    zCMesh* mesh = static_cast<zCMesh*>(node->visual);
+    if (mesh->numPoly > 0 && mesh->numVert > 0) {
+        mesh->ComputeBBox3D();
+        proto->bbox3D.Union(mesh->bbox3D);
+    }
+    // The corner normals are smoothed once, after the last move (below):
+    // smoothing after every move gives the same normals at a multiple of the cost.
+    TransformNodeMeshes(node, node->trafoObjToWorld.Inverse(), false);
+
+    zCModelNode* parent = parentEntry ? parentEntry->data : nullptr;
+    if (mesh->visualKind == zVISUAL_KIND_SOFTSKIN && !node->nodeTempMatrices) {
+        mesh->AddRef();
+        proto->meshSoftSkinList.Append(mesh);
+        const zMAT4 identity = zMAT4::MakeIdentity();
+        mesh->PrelightDefault(&identity);
+        moved = true;
+    } else if (parent && !parent->visual && !node->nodeTempMatrices && node->nodeName.Search("ZS_") < 0 &&
+               node->nodeName.Search("ZM_") >= 0 && parent->nodeName.Search("BIP01") >= 0) {
+        TransformNodeMeshes(node, node->trafo, false);
+        parent->SetNodeVisual(mesh);
+        moved = true;
+    }
+    for (zCVisual* v = mesh; v; v = v->nextLODVisual)
+        static_cast<zCMesh*>(v)->ComputeVertexNormals(1);
+    const zTRGBA light{ 200, 200, 200, 255 };
+    mesh->SetStaticLight(light);
+    mesh->SetDynamicLight(light);
+    if (moved)
+        node->SetNodeVisual(nullptr);
+}
+
+void zCAscReader::FinishPrototype()
+{
+    proto->CalcNodeListChecksum();
+    proto->bbox3D.mins -= proto->rootNodeTrans;
+    proto->bbox3D.maxs -= proto->rootNodeTrans;
+    zAABB3D& c = proto->bbox3DCollDet;
+    c = proto->bbox3D;
+    c.mins.x *= 0.5f;
+    c.maxs.x *= 0.5f;
+    c.mins.z *= 0.5f;
+    c.maxs.z *= 0.5f;
+    c.mins.y *= 0.7f;
+    c.maxs.y *= 0.8f;
+}
+
+// ----------------------------------------------------------------------------
+//  Materials
+// ----------------------------------------------------------------------------
+zCMaterial* zCAscReader::NewMaterial()
+{
+    zCMaterial* mat = new zCMaterial;
+    madeMaterials.push_back(mat);
+    return mat;
+}
+
+void zCAscReader::ReleaseMadeMaterials()
+{
+    // Each triangle that took a material holds a reference; what no triangle
+    // took goes with the reader's own.
+    std::vector<zCMaterial*> made;
+    made.swap(madeMaterials);
+    for (zCMaterial* mat : made)
+        mat->Release();
+}
+
+void zCAscReader::ReadMaterialList()
+{
+    matLists.clear();
+    while (ReadUpper()) {
+        const zTEXT word = line.GetWord(2, kBlankTabCr, kBlankTabCr);
+        if (Has("*MATERIAL_COUNT"))
+            matLists.reserve(size_t(SaneCount(word.ToInt())));
+        else if (Has("*MATERIAL")) {
+            ClearAscMaterials();
+            ReadMaterial(0);
+            matLists.push_back(objMaterials);
+            ClearAscMaterials();
+        } else if (Has("}"))
+            break;
+    }
+}
+
+zTEXT zCModelPrototype::AscMapName(const zTEXT& path)
+{
+    zTEXT name = zResourceWithoutDir(StripQuotes(path));
+    if (name.find('.') == std::string::npos)
+        name += ".";
+    name.ToUpper();
+    return name;
+}
+
+zCMaterial* zCAscReader::ReadMaterial(int depth)
+{
+    zCMaterial* current = nullptr;
+    bool isNew = false, hasDiffuse = false;
+    zVEC3 diffuse(0, 0, 0);
+    if (depth > kMaxMaterialDepth) {
+        zLOG::Report(zERR_WARN, zMDL_REPORT_ID, "D: zModel(zCModelPrototype::ReadMaterial): sub-materials nested too deep, skipped");
+        SkipAscBlock();
+        return nullptr;
+    }
+    while (ReadUpper()) {
+        if (Has("*MATERIAL_NAME")) {
+            zTEXT fullName = proto->modelProtoName + ";" + zCModelPrototype::StripQuotes(line);
+            if (zCMaterial* found = zCMaterial::SearchName(fullName)) {
+                SkipAscBlock();
+                current = found;
+                isNew   = false;
+                break;
+            }
+            if (current && isNew) {                             // a second name line: the first one's material goes
+                madeMaterials.erase(std::find(madeMaterials.begin(), madeMaterials.end(), current));
+                current->Release();
+            }
+            current = NewMaterial();
+            isNew   = true;
+            current->name     = fullName;
+            current->ambient  = 0.4f;
+            current->offset   = 0.0f;
+            current->diffuse  = 0.6f;
+        } else if (Has("*MATERIAL_DIFFUSE")) {
+            diffuse    = ReadAscVector();
+            hasDiffuse = true;
+        } else if (Has("*MAP_DIFFUSE")) {
+            if (current)
+                ReadMap(current);
+            else
+                SkipAscBlock();
+        } else if (Has("*MAP_")) {
+            SkipAscBlock();
+        } else if (Has("*NUMSUBMTLS")) {
+            if (current && isNew) {
+                madeMaterials.erase(std::find(madeMaterials.begin(), madeMaterials.end(), current));
+                current->Release();
+            }
+            current = nullptr;
+            isNew   = false;
+            const int n = SaneCount(line.GetWord(2, kBlankTabCr, kBlankTabCr).ToInt());
+            if (n > objMaterials.numAlloc)
+                objMaterials.Grow(n - objMaterials.numAlloc);
+        } else if (Has("*SUBMATERIAL")) {
+            ReadMaterial(depth + 1);
+        } else if (Has("{")) {
+            SkipAscBlock();
+        } else if (Has("}")) {
+            break;
+        }
+    }
+    if (!current)
+        return nullptr;
+    if (isNew && hasDiffuse) {
+        auto byte = [](float v) { return uint8_t(std::isfinite(v) ? std::clamp(v * 255.0f, 0.0f, 255.0f) : 0.0f); };
+        current->color.r = byte(diffuse.x);
+        current->color.g = byte(diffuse.y);
+        current->color.b = byte(diffuse.z);
+    }
+    if (current->name.empty())
+        zLOG::Report(zERR_FATAL, zMDL_REPORT_ID, "D: zModel(): material without name !");
+    objMaterials.Append(current);
+    current->smooth = 1;
+    return current;
+}
+
+void zCAscReader::ReadMap(zCMaterial* mat)
+{
+    while (ReadUpper()) {
+        if (Has("*BITMAP_FILTER")) {
+        } else if (Has("*BITMAP")) {
+            zTEXT texName = zCModelPrototype::AscMapName(line);
+            mat->SetTextureByName(texName);
+        } else if (Has("}"))
+            break;
+    }
+}
+
+zCMaterial* zCAscReader::ReadWireframeColor()
+{
+    zCMaterial* mat = NewMaterial();
+    auto byte = [](float v) { return uint8_t(std::isfinite(v) ? std::clamp(v * 255.0f, 0.0f, 255.0f) : 0.0f); };
+    mat->color.r = byte(line.GetWord(3, kBlankTab).ToFloat());
+    mat->color.g = byte(line.GetWord(5, kBlankTab).ToFloat());
+    mat->color.b = byte(line.GetWord(7, kBlankTab).ToFloat());
+    objMaterials.Append(mat);
+    return mat;
+}
+
+void zCAscReader::AssignMaterials(zCMesh* /*mesh*/, const std::vector<zTFaceInfo>& faces, int matRef)
+{
+    if (faces.empty())
+        return;
+    const zCArray<zCMaterial*>* list = nullptr;
+    if (objMaterials.numInArray > 0)
+        list = &objMaterials;
+    else if (matRef != -1 && !matLists.empty()) {
+        size_t index = size_t(matRef);
+        if (matRef < 0 || index >= matLists.size()) {
+            if (!matRefWarned)
+                zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
+                             "D: zModel(zCModelPrototype::AssignMaterials): material reference " + zTEXT(matRef) +
+                                 " beyond the " + zTEXT(int(matLists.size())) + " material lists, list 0 taken");
+            matRefWarned = true;
+            index = 0;
+        }
+        list = &matLists[index];
+    }
+    if (!list)
+        return;
+    zCArray<zCMaterial*>& entries = const_cast<zCArray<zCMaterial*>&>(*list);
+    for (const zTFaceInfo& face : faces) {
+        if (!face.poly)
+            continue;
+        zCMaterial** mat = entries.GetSafe(face.matId < entries.numInArray ? face.matId : 0);
+        if (!mat)
+            return;                                             // an empty list, reported
+        if (*mat != face.poly->material)
+            face.poly->SetMaterial(*mat);
+    }
+}
+
+// ----------------------------------------------------------------------------
+//  Meshes
+// ----------------------------------------------------------------------------
+zCMesh* zCAscReader::ReadMesh(bool softSkin, zCModelNode* node, int matRef)
+{
+    zCMesh* mesh = new zCMesh;
+    struct zTGuard {                                            // released when a Fatal report ends the read
+        zCMesh* mesh;
+        ~zTGuard() { if (mesh) mesh->Release(); }
+    } guard{ mesh };
+    if (softSkin) {
+        mesh->visualKind = zVISUAL_KIND_SOFTSKIN;
+        mesh->SetMeshName(node->nodeName);
+    }
+    int numVert = 0, numFaces = 0, numTVert = 0, numTFaces = 0;
+    std::vector<zTFaceInfo> faces;
+    std::vector<zVEC2> tverts;
+    while (ReadUpper()) {
+        const zTEXT word = line.GetWord(2, " ");
+        if (Has("*MESH_NUMVERTEX"))
+            numVert = word.ToInt();
+        else if (Has("*MESH_NUMFACES"))
+            numFaces = word.ToInt();
+        else if (Has("*MESH_VERTEX_LIST"))
+            ReadVertexList(mesh, numVert);
+        else if (Has("*MESH_FACE_LIST"))
+            faces = ReadFaceList(mesh, numFaces);
+        else if (Has("*MESH_NUMTVERTEX"))
+            numTVert = word.ToInt();
+        else if (Has("*MESH_NUMTVFACES"))
+            numTFaces = word.ToInt();
+        else if (Has("*MESH_TVERTLIST"))
+            tverts = ReadTVertList(numTVert);
+        else if (Has("*MESH_TFACELIST"))
+            ReadTFaceList(faces, tverts, numTFaces);
+        else if (Has("}"))
+            break;
+    }
+    AssignMaterials(mesh, faces, matRef);
+    mesh->ClearStaticLight();
+    guard.mesh = nullptr;
+    return mesh;
+}
+
+void zCAscReader::ReadVertexList(zCMesh* mesh, int count)
+{
+    mesh->GrowVertArray(SaneCount(count));
+    for (int i = 0; i < count && ReadLine(); ++i) {
+        zVEC3 p(line.GetWord(7, kBlankTab).ToFloat(), line.GetWord(9, kBlankTab).ToFloat(),
+                line.GetWord(11, kBlankTab).ToFloat());
+        zCModelPrototype::ConvertAscAxes(p);
+        mesh->AddVertex(p);
+    }
+    ReadToClose();
+}
+
+std::vector<zTFaceInfo> zCAscReader::ReadFaceList(zCMesh* mesh, int count)
+{
+    const int sane = SaneCount(count);
+    mesh->GrowPolyArray(sane);
+    std::vector<zTFaceInfo> faces;
+    faces.reserve(size_t(sane));
+    int dropped = 0;
+    for (int i = 0; i < count && ReadLine(); ++i) {
+        const int a = line.GetWord(6, ":").GetWord(1, "B").ToInt();
+        const int b = line.GetWord(9, ":").GetWord(1, "C").ToInt();
+        const int c = line.GetWord(12, ":").GetWord(1, "A").ToInt();
+        zTFaceInfo face;
+        face.matId = line.GetWord(18, kFaceIdSet, kFaceIdSet).ToInt();
+        if (a < 0 || b < 0 || c < 0 || a >= mesh->numVert || b >= mesh->numVert || c >= mesh->numVert)
+            ++dropped;
+        else
+            face.poly = mesh->AddPoly(mesh->vertList[a], mesh->vertList[b], mesh->vertList[c]);
+        faces.push_back(face);
+    }
+    if (dropped > 0)
+        zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
+                     "D: zModel(zCModelPrototype::ReadFaceList): faces with a vertex index outside the mesh dropped: " +
+                         zTEXT(dropped) + " of " + zTEXT(int(faces.size())) + ", " + zTEXT(mesh->numVert) + " vertices");
+    ReadToClose();
+    return faces;
+}
+
+std::vector<zVEC2> zCAscReader::ReadTVertList(int count)
+{
+    std::vector<zVEC2> tverts;
+    tverts.reserve(size_t(SaneCount(count)));
+    for (int i = 0; i < count && ReadLine(); ++i)
+        tverts.emplace_back(line.GetWord(7, kBlankTab).ToFloat(), 1.0f - line.GetWord(9, kBlankTab).ToFloat());
+    ReadToClose();
+    return tverts;
+}
+
+void zCAscReader::ReadTFaceList(const std::vector<zTFaceInfo>& faces, const std::vector<zVEC2>& tverts, int count)
+{
+    auto tvert = [&](int i) { return i >= 0 && size_t(i) < tverts.size() ? tverts[size_t(i)] : zVEC2(0, 0); };
+    for (int i = 0; i < count && ReadLine(); ++i) {
+        if (size_t(i) >= faces.size() || !faces[size_t(i)].poly)
+            continue;                                           // its face was dropped, or there is none
+        const int a = line.GetWord(7, kBlankTab).ToInt();
+        const int b = line.GetWord(9, kBlankTab).ToInt();
+        const int c = line.GetWord(11, kBlankTab).ToInt();
+        faces[size_t(i)].poly->SetMapping(tvert(a), tvert(b), tvert(c));
+    }
+    ReadToClose();
+}
+
+void zCAscReader::ReadMeshAnimation(zCModelNode* node, int matRef)
+{
+    node->SetNodeVisual(nullptr);
+    int index = -1;
+    while (ReadUpper()) {
+        if (Has("}"))
+            break;
+        if (!Has("*MESH"))
+            continue;
+        ++index;
+        if (index < windowFirst || index > windowLast) {
+            SkipAscBlock();
+            continue;
+        }
+        zCMesh* mesh = ReadMesh(false, node, matRef);
+        if (!node->visual)
+            SetNewVisual(node, mesh);
+        else
+            node->visual->AppendNextLOD(mesh);                  // the chain's head owns the frames behind it
+    }
+}
