@@ -8,6 +8,7 @@
 //  the menu exactly as the menu system alone draws it.
 // ============================================================================
 #include "oGameShellTest.h"
+#include "zGoldenPicture.h"
 
 #include "zRndGlide_Headless.h"
 
@@ -44,23 +45,7 @@ TEST_F(oGameShellTest, TheMainMenuOpensToItsGoldenPicture)
     const int w = 640, h = 480;
     ASSERT_GE(s_picture.size(), size_t(w * h));
     s_picture.resize(size_t(w * h));
-    std::vector<uint8_t> bytes;
-    for (uint16_t p : s_picture) {
-        bytes.push_back(uint8_t(p));
-        bytes.push_back(uint8_t(p >> 8));
-    }
-    const std::string path = SKARBEL_MENU_GOLDEN;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(golden.size(), bytes.size()) << path;
-    int differ = 0;
-    for (size_t i = 0; i < bytes.size(); ++i)
-        differ += golden[i] != bytes[i];
-    EXPECT_EQ(differ, 0);
-    int lit = 0;
-    for (uint16_t p : s_picture)
-        lit += p != 0;
-    EXPECT_GT(lit, w * h / 4);                          // the backdrop shows
+    zExpectGoldenPicture(s_picture, SKARBEL_MENU_GOLDEN, w * h / 4);     // the backdrop shows
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 //  SKARBEL_WRITE_GOLDEN=1 writes it anew after a deliberate change.
 // ============================================================================
 #include "zMenuTest.h"
+#include "zGoldenPicture.h"
 
 namespace {
 
@@ -37,25 +38,7 @@ TEST_F(zMenuData, MainMenuOpensToItsGoldenPictureAndEnterStartsANewGame)
     ASSERT_GE(picture.size(), size_t(kW * kH));
     picture.resize(size_t(kW * kH));
 
-    std::vector<uint8_t> bytes;
-    for (uint16_t p : picture)
-        zPutU16(bytes, p);
-    const std::string path = std::string(SKARBEL_UI_GOLDEN_DIR) + "/menu_main.bin";
-    if (getenv("SKARBEL_WRITE_GOLDEN")) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(golden.size(), bytes.size()) << path;
-    int differ = 0;
-    for (size_t i = 0; i < bytes.size(); ++i)
-        differ += golden[i] != bytes[i];
-    EXPECT_EQ(differ, 0);
-    int lit = 0;
-    for (uint16_t p : picture)
-        lit += p != 0;
-    EXPECT_GT(lit, kW * kH / 4);                        // the backdrop shows
+    zExpectGoldenPicture(picture, std::string(SKARBEL_UI_GOLDEN_DIR) + "/menu_main.bin", kW * kH / 4);  // the backdrop shows
 }
 
 TEST_F(zMenuData, OptionsSubMenuFillsItsResolutionsAndComesBack)
