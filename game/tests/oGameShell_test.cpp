@@ -135,7 +135,7 @@ protected:
         text << in.rdbuf();
         std::string script = text.str();
         const std::string first = "itemNames[0]    = \"MENU_ITEM_MAIN_TITLE\";";
-        script.replace(script.find(first), first.size(), first + "\n    backgroundWorld = \"SKARBEL_INTRO.ZEN\";");
+        script.replace(script.find(first), first.size(), first + "\n    backgroundWorld = \"SKARBEL_INTRO.TVX\";");
         std::ofstream(file) << script;
     }
 
@@ -163,7 +163,7 @@ TEST_F(oIntroTest, TheMenusWorldStartsAnIntroWhoseFlightStartsOnceARun)
     NameMenuWorld();
     const int frames = RunMainMenuTwice("-ZNOSOUND");
     EXPECT_EQ(Lines("C: oCGame::StartIntro: ").size(), 2u);
-    EXPECT_EQ(Lines("C: oCGame::StartIntro: ").front(), "C: oCGame::StartIntro: SKARBEL_INTRO.ZEN, intro.dat, loading.tga");
+    EXPECT_EQ(Lines("C: oCGame::StartIntro: ").front(), "C: oCGame::StartIntro: SKARBEL_INTRO.TVX, intro.dat, loading.tga");
     EXPECT_EQ(Lines("T: Recorder StartPlay").size(), 1u);
     EXPECT_GT(frames, 20);
     EXPECT_EQ(Lines("T: SetSkyFarZ").size(), 0u) << "the least session has no world";

@@ -198,7 +198,7 @@ TEST_F(oCWorldTest, FileFormByExtension)
         {"SAVE.TVX", oCWorld::zWORLD_FORM_TVX, oCWorld::zWORLD_FORM_TVX},
         {".TVX", oCWorld::zWORLD_FORM_NONE, oCWorld::zWORLD_FORM_NONE},
         {".QWF", oCWorld::zWORLD_FORM_NONE, oCWorld::zWORLD_FORM_NONE},
-        {"WORLD.ZEN", oCWorld::zWORLD_FORM_NONE, oCWorld::zWORLD_FORM_NONE},
+        {"WORLD.WLD", oCWorld::zWORLD_FORM_NONE, oCWorld::zWORLD_FORM_NONE},
         {"", oCWorld::zWORLD_FORM_NONE, oCWorld::zWORLD_FORM_NONE},
     };
     for (auto c : cases) {
@@ -217,7 +217,7 @@ TEST_F(oCWorldTest, LoadWorldWakesTheNpcsWhateverTheName)
     auto* previous = oCWorld::wakeAllNpcsHook;
     oCWorld::wakeAllNpcsHook = []() { wakeCalls++; };
     oCWorld world;
-    world.LoadWorld("nothing.zen", 0);
+    world.LoadWorld("nothing.wld", 0);
     world.LoadWorld(".TVX", 0);
     oCWorld::wakeAllNpcsHook = previous;
     EXPECT_EQ(wakeCalls, 2);
@@ -258,13 +258,13 @@ TEST_F(oCWorldTest, TextWorldRoundTripThroughTheHook)
         plain->SetName("STONE");
         world.InsertVob(plain);
         world.SaveWorld("round.qwf", 1, 0);
-        world.SaveWorld("nothing.zen", 1, 0);
+        world.SaveWorld("nothing.wld", 1, 0);
         EXPECT_EQ(oCWorld::GetCurrentGameWorld(), &world);
     }
     FILE* f = fopen("ROUND.QWF", "rb");
     ASSERT_NE(f, nullptr);
     fclose(f);
-    EXPECT_EQ(fopen("NOTHING.ZEN", "rb"), nullptr);
+    EXPECT_EQ(fopen("NOTHING.WLD", "rb"), nullptr);
 
     made.plainCalls = 0;
     oCWorld loaded;

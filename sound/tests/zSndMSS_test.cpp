@@ -19,7 +19,20 @@
 #include <iterator>
 #include <memory>
 
+// The leak checker's pause, present only in sanitizer builds.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 namespace {
+
+// A Fatal during construction ends the program; a test unwinds from it
+// instead, leaving what the constructor had made. Those objects are not leaks
+// of the program, so the checker looks away while such a test constructs.
+class zCFatalLeaksIgnored {
+public:
+    zCFatalLeaksIgnored() { if (__lsan_disable) __lsan_disable(); }
+    ~zCFatalLeaksIgnored() { if (__lsan_enable) __lsan_enable(); }
+};
 
 const char kClasses[] =
     "class C_SFX { var string waveFile; var int pitchShift; var int pitchSpread; var int volume;\n"
@@ -161,7 +174,10 @@ TEST_F(zSndMSSTest, NothingOpeningIsFatalWithTheLastErrorAndTheLogLevelRestored)
     zLOG::minLevel = 2;
     zCFatalCapture fatal;
     hostSampleLibUseScript(&script);
-    EXPECT_THROW(zCSndSys_MSS(), zTFatalReport);
+    {
+        zCFatalLeaksIgnored unwound;
+        EXPECT_THROW(zCSndSys_MSS(), zTFatalReport);
+    }
     EXPECT_NE(fatal.LastFatal().find("C: failed to initialize sound, MSS reported: no device at all"), std::string::npos);
     EXPECT_EQ(zLOG::minLevel, 2);
 }
@@ -203,7 +219,10 @@ TEST_F(zSndMSSTest, AWrongClassSizeIsReported)
     Script("", classes);
     zCFatalCapture fatal;
     hostSampleLibUseScript(nullptr);
-    EXPECT_THROW(zCSndSys_MSS(), zTFatalReport);
+    {
+        zCFatalLeaksIgnored unwound;
+        EXPECT_THROW(zCSndSys_MSS(), zTFatalReport);
+    }
     EXPECT_NE(fatal.LastFatal().find("Class-size not compatible : C_SFX"), std::string::npos);
 }
 
