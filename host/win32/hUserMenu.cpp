@@ -64,15 +64,29 @@ BOOL DestroyMenu(HMENU menu)
     return TRUE;
 }
 
-BOOL DeleteMenu(HMENU menu, UINT position, UINT flags)
+namespace {
+
+// Takes an item out of its menu; its submenu, if any, is handed back and
+// stays alive. FALSE when the menu or the item is unknown.
+BOOL TakeItemLocked(HMENU menu, UINT position, UINT flags, HMENU& sub)
 {
-    Lock lock(U().mutex);
     Menu* m = MenuLocked(menu);
     int index = m ? FindItemLocked(m, position, (flags & MF_BYPOSITION) != 0) : -1;
     if (index < 0)
         return FALSE;
-    HMENU sub = m->items[size_t(index)].subMenu;
+    sub = m->items[size_t(index)].subMenu;
     m->items.erase(m->items.begin() + index);
+    return TRUE;
+}
+
+} // namespace
+
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags)
+{
+    Lock lock(U().mutex);
+    HMENU sub = nullptr;
+    if (!TakeItemLocked(menu, position, flags, sub))
+        return FALSE;
     if (sub)
         DestroyMenuLocked(sub);
     return TRUE;
@@ -81,12 +95,8 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags)
 BOOL RemoveMenu(HMENU menu, UINT position, UINT flags)
 {
     Lock lock(U().mutex);
-    Menu* m = MenuLocked(menu);
-    int index = m ? FindItemLocked(m, position, (flags & MF_BYPOSITION) != 0) : -1;
-    if (index < 0)
-        return FALSE;
-    m->items.erase(m->items.begin() + index);
-    return TRUE;
+    HMENU sub = nullptr;
+    return TakeItemLocked(menu, position, flags, sub);
 }
 
 int GetMenuItemCount(HMENU menu)
