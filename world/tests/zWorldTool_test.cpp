@@ -186,15 +186,8 @@ void Village(zCLevelMeshBuilder& b)
     zTEXT g = "GRASS.TGA", s = "STONE.TGA";
     grass->SetTextureByName(g);
     stone->SetTextureByName(s);
-    const int cells = 24;
-    const float step = 8000.0f / cells;
-    auto at = [&](int i, int j) {
-        const float x = -4000.0f + step * float(i), z = -4000.0f + step * float(j);
-        return zVEC3(x, 300.0f * std::sin(x / 1300.0f) * std::cos(z / 1100.0f), z);
-    };
-    for (int i = 0; i < cells; i++)
-        for (int j = 0; j < cells; j++)
-            b.Quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), zVEC3(0, 1, 0), grass);
+    b.HeightField(24, 8000.0f, [](float x, float z) { return 300.0f * std::sin(x / 1300.0f) * std::cos(z / 1100.0f); },
+                  grass);
     b.Block(zVEC3(-200, 250, -200), zVEC3(200, 600, 200), stone);
     grass->Release();
     stone->Release();
