@@ -254,8 +254,10 @@ void zCAICamera::CalcFocusPose()
     }
     PushFocus(focusPos + s_leadVelocity * frameTimeSec);
 
+    // DirToMatrix builds an orthonormal frame: its inverse is the transposed
+    // rotation, without the general elimination.
     targetTrafo = cMath::DirToMatrix(focusPos, forward);
-    targetInvTrafo = cMath::InverseMatD(targetTrafo, "CalcFocusPose");
+    targetInvTrafo = targetTrafo.InverseRigid();
 }
 
 // ---- measures -------------------------------------------------------------------------------------------------------
