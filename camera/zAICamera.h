@@ -259,7 +259,8 @@ public:
     // ---- calls into the later mode steps ----
     void            ResetFallback();
     void            AI_Melee();
-    static int      (*evaluateCandidateHook)(zCAICamera& cam, zTCamSearchState& state);   // null: the rating
+    // Replaces every rating of a candidate, grid points included (tests); null: the rating.
+    static int      (*evaluateCandidateHook)(zCAICamera& cam, zTCamSearchState& state);
     static void     (*resetFallbackHook)(zCAICamera& cam);
     static void     (*aiMeleeHook)(zCAICamera& cam);
     static void     (*registerConsoleHook)();                   // the camera's console commands
@@ -360,6 +361,7 @@ private:
     zVEC3           HorizontalForward() const;
     zQUAT           LookRotationAt(float azimuth, float elevation) const;
     int             RateCandidate(zTCamSearchState& state, const zQUAT& qBase, const zQUAT& qCand);
+    int             RateGridPoint(zTCamSearchState& state);
     int             GridWalk(int azimuthSign, int elevationSign, bool elevationFirst);
     int             RunSphereSearch(zTCamAxis* azimuth, zTCamAxis* elevation, zTCamAxis* range, bool elevationFirst);
     int             Sweep(float step);

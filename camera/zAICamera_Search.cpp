@@ -53,6 +53,15 @@ int zCAICamera::EvaluateCandidate(zTCamSearchState& state)
                          LookRotationAt(state.candAzimuth, state.candElevation));
 }
 
+// The same rating with the grid's orientations (RotationAtAngles).
+int zCAICamera::RateGridPoint(zTCamSearchState& state)
+{
+    if (evaluateCandidateHook)
+        return evaluateCandidateHook(*this, state);
+    return RateCandidate(state, RotationAtAngles(state.azimuth, state.elevation),
+                         RotationAtAngles(state.candAzimuth, state.candElevation));
+}
+
 // The quality (0 to 3) of the candidate in `state`, turned from qBase to qCand.
 int zCAICamera::RateCandidate(zTCamSearchState& state, const zQUAT& qBase, const zQUAT& qCand)
 {
@@ -125,8 +134,7 @@ int zCAICamera::GridWalk(int azimuthSign, int elevationSign, bool elevationFirst
         return elevationSign < 0 ? v > effMinElevation : elevationSign > 0 ? v < effMaxElevation : false;
     };
     auto rate = [&]() {
-        const int q = RateCandidate(st, RotationAtAngles(st.azimuth, st.elevation),
-                                    RotationAtAngles(st.candAzimuth, st.candElevation));
+        const int q = RateGridPoint(st);
         if (q >= st.requiredLevel)
             return true;
         if (q > searchBest.level)
@@ -238,8 +246,7 @@ int zCAICamera::SearchLastResort()
     st.candElevation = m.bestElevation;
     st.candRange = m.bestRange;
     st.active = 0;
-    if (RateCandidate(st, RotationAtAngles(st.azimuth, st.elevation),
-                      RotationAtAngles(st.candAzimuth, st.candElevation))) {
+    if (RateGridPoint(st)) {
         st.requiredLevel = 1;
         return 1;
     }
@@ -309,9 +316,7 @@ int zCAICamera::BesideOpponentPass(bool first)
     zTCamSearchState& st = searchState;
     const float side = 80.0f / ((secondaryFocusPos - aiPos).Length() * 0.01f + 1.0f) + 10.0f;
     st.candAzimuth = side;
-    const int q = first ? RateCandidate(st, RotationAtAngles(st.azimuth, st.elevation),
-                                        RotationAtAngles(st.candAzimuth, st.candElevation))
-                        : EvaluateCandidate(st);
+    const int q = first ? RateGridPoint(st) : EvaluateCandidate(st);
     if (q == 3) {
         st.requiredLevel = 3;
         return 1;
