@@ -255,6 +255,11 @@ public:
     zVEC3           PosAtRangeOnLine(float range) const;
     int             RunStrategySearch(int request);
     int             BuildStrategyList(zCArray<zTCamStrategy>& list, int request);
+    // The strategies' search entry points: the current camera AI's searches.
+    static int      StrategySphere(zTCamAxis* azimuth, zTCamAxis* elevation, zTCamAxis* range);
+    static int      StrategySphereElevFirst(zTCamAxis* azimuth, zTCamAxis* elevation, zTCamAxis* range);
+    static int      StrategyBesideOpponent(zTCamAxis*, zTCamAxis*, zTCamAxis*);
+    static int      StrategyLastResort(zTCamAxis*, zTCamAxis*, zTCamAxis*);
 
     // ---- calls into the later mode steps ----
     void            ResetFallback();

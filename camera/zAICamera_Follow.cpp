@@ -42,15 +42,6 @@ zVEC3 FlatUnit(zVEC3 v)
     return v;
 }
 
-// The search entry points of the strategy list: the current camera AI's searches.
-int SearchSphere(zTCamAxis* a, zTCamAxis* e, zTCamAxis* r) { return currentCamAI ? currentCamAI->SphereSearch(a, e, r) : 0; }
-int SearchSphereElevFirst(zTCamAxis* a, zTCamAxis* e, zTCamAxis* r)
-{
-    return currentCamAI ? currentCamAI->SphereSearchElevFirst(a, e, r) : 0;
-}
-int SearchBeside(zTCamAxis*, zTCamAxis*, zTCamAxis*) { return currentCamAI && currentCamAI->SearchBesideOpponent() ? 1 : 0; }
-int SearchLast(zTCamAxis*, zTCamAxis*, zTCamAxis*) { return currentCamAI && currentCamAI->SearchLastResort() ? 1 : 0; }
-
 void AddStrategy(zCArray<zTCamStrategy>& list, int (*search)(zTCamAxis*, zTCamAxis*, zTCamAxis*), int azimuth = 0,
                  int elevation = 0, int range = 0)
 {
@@ -63,6 +54,27 @@ void AddStrategy(zCArray<zTCamStrategy>& list, int (*search)(zTCamAxis*, zTCamAx
 }
 
 } // namespace
+
+// ---- the strategies' entry points ----------------------------------------------------------------------------------
+int zCAICamera::StrategySphere(zTCamAxis* a, zTCamAxis* e, zTCamAxis* r)
+{
+    return currentCamAI ? currentCamAI->SphereSearch(a, e, r) : 0;
+}
+
+int zCAICamera::StrategySphereElevFirst(zTCamAxis* a, zTCamAxis* e, zTCamAxis* r)
+{
+    return currentCamAI ? currentCamAI->SphereSearchElevFirst(a, e, r) : 0;
+}
+
+int zCAICamera::StrategyBesideOpponent(zTCamAxis*, zTCamAxis*, zTCamAxis*)
+{
+    return currentCamAI && currentCamAI->SearchBesideOpponent() ? 1 : 0;
+}
+
+int zCAICamera::StrategyLastResort(zTCamAxis*, zTCamAxis*, zTCamAxis*)
+{
+    return currentCamAI && currentCamAI->SearchLastResort() ? 1 : 0;
+}
 
 // ---- helpers --------------------------------------------------------------------------------------------------------
 int zCAICamera::IsSegmentFree(const zVEC3& a, const zVEC3& b)
@@ -255,26 +267,26 @@ int zCAICamera::BuildStrategyList(zCArray<zTCamStrategy>& list, int /*request*/)
     list.FreeArray();
     if (numSecondaryTargets > 0) {
         DebugPrint("Melee AI!");
-        AddStrategy(list, SearchBeside);
-        AddStrategy(list, SearchSphere, 3, 3, 2);
+        AddStrategy(list, StrategyBesideOpponent);
+        AddStrategy(list, StrategySphere, 3, 3, 2);
     } else if (blocked < 0) {
         DebugPrint("AI Universal!");
-        AddStrategy(list, SearchSphere, 3, 3, 2);
+        AddStrategy(list, StrategySphere, 3, 3, 2);
     } else if (blocked == 2) {
         DebugPrint(d.z > 0.0f ? "AI Forward" : "AI Backward");
-        AddStrategy(list, d.z > 0.0f ? SearchSphereElevFirst : SearchSphere, 3, 3, 2);
+        AddStrategy(list, d.z > 0.0f ? StrategySphereElevFirst : StrategySphere, 3, 3, 2);
     } else if (blocked == 1) {
         const bool up = d.y > 0.0f;
         DebugPrint(up ? "AI Up" : "AI Down");
-        AddStrategy(list, SearchSphereElevFirst, 3, up ? 3 : 1, 2);
-        AddStrategy(list, SearchSphereElevFirst, 0, up ? 2 : 1, 2);
+        AddStrategy(list, StrategySphereElevFirst, 3, up ? 3 : 1, 2);
+        AddStrategy(list, StrategySphereElevFirst, 0, up ? 2 : 1, 2);
     } else {
         const bool left = d.x < 0.0f;
         DebugPrint(left ? "AI Left" : "AI Right");
-        AddStrategy(list, SearchSphere, left ? 1 : 2, 3, 2);
-        AddStrategy(list, SearchSphere, left ? 1 : 2, 0, 2);
+        AddStrategy(list, StrategySphere, left ? 1 : 2, 3, 2);
+        AddStrategy(list, StrategySphere, left ? 1 : 2, 0, 2);
     }
-    AddStrategy(list, SearchLast);
+    AddStrategy(list, StrategyLastResort);
     return 1;
 }
 
