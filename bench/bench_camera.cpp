@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -36,20 +37,23 @@ public:
 
 class zCCameraBenchLevel {
 public:
-    explicit zCCameraBenchLevel(int cells)
+    // Outdoors: terrain of 100 cells. Indoors: a closed room of 150 x 75 x 150
+    // in every cell, the target in one of the middle ones.
+    explicit zCCameraBenchLevel(int cells, bool indoor = false)
         : foundation(zGetFoundationClassList()), render(zGetRenderClassList()), worldClasses(zGetWorldClassList()),
-          camera(zGetCameraClassList())
+          camera(zGetCameraClassList()), indoor(indoor)
     {
-        zBspGridTree ground(world.bspTree, zBSP_MODE_OUTDOOR, cells, 100.0f);
+        cellSize = indoor ? 150.0f : 100.0f;
+        zBspGridTree ground(world.bspTree, indoor ? zBSP_MODE_INDOOR : zBSP_MODE_OUTDOOR, cells, cellSize);
         world.compiled = 1;
-        size = float(cells) * 100.0f;
+        size = float(cells) * cellSize;
         target = new zCVob;
         target->SetVisual(new zCBenchModel);
         world.InsertVob(target);
         target->SetWorldPosition(Spot(0));
         camVob = new zCVob;
         world.InsertVob(camVob);
-        camVob->SetWorldPosition(Spot(0) - zVEC3(0.0f, 0.0f, 150.0f));
+        camVob->SetWorldPosition(Spot(0) - zVEC3(0.0f, 0.0f, indoor ? 50.0f : 150.0f));
         cam.SetWorld(&world);
         cam.SwitchCamera(camVob, 1);
         cam.prevCamVob = camVob;
@@ -79,6 +83,10 @@ public:
     // work per ray did not.)
     zVEC3 Spot(int i) const
     {
+        if (indoor) {
+            const float middle = (std::floor(size / cellSize * 0.5f) + 0.5f) * cellSize;
+            return zVEC3(middle, 30.0f, middle);
+        }
         const int leg = i % 128;
         const float t = float(leg < 64 ? leg : 128 - leg) / 64.0f - 0.5f;
         const float half = size * 0.5f;
@@ -90,10 +98,13 @@ public:
     zCAICamera cam;
     zCVob* target = nullptr;
     zCVob* camVob = nullptr;
+    bool indoor = false;
+    float cellSize = 100.0f;
     float size = 0.0f;
 };
 
 int CellsFor(int polys) { return polys <= 1000 ? 23 : polys <= 10000 ? 71 : 224; }
+int RoomsFor(int polys) { return polys <= 1000 ? 9 : polys <= 10000 ? 29 : 91; }          // 12 polygons a room
 
 // One camera frame of this layer; returns the rays it cast.
 int Frame(zCCameraBenchLevel& level, int i)
@@ -166,5 +177,31 @@ void BM_CameraBareRay(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CameraBareRay)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// A strategy search with the target shut in a small room: every candidate on
+// the sphere is blocked, so every strategy runs to its end. rays_per_call is
+// the rays of one search; items_per_second counts rays (flat over the level
+// sizes is the aim).
+void BM_CameraSearchBlocked(benchmark::State& state)
+{
+    zCCameraBenchLevel level(RoomsFor(int(state.range(0))), true);
+    zCAICamera& cam = level.cam;
+    zTCamModeRecord& m = cam.modeRecord;
+    m.minElevation = -60.0f; m.maxElevation = 80.0f;
+    cam.effMinAzimuth = -180.0f; cam.effMaxAzimuth = 180.0f;
+    cam.effMinElevation = -89.0f; cam.effMaxElevation = 89.0f;
+    cam.aiPos = level.camVob->GetWorldPosition();
+    long rays = 0, calls = 0, found = 0;
+    for (auto _ : state) {
+        cam.rayTestCount = 0;
+        found += cam.RunStrategySearch(0);
+        rays += cam.rayTestCount;
+        calls++;
+    }
+    state.counters["rays_per_call"] = double(rays) / double(calls ? calls : 1);
+    state.counters["found"] = double(found);
+    state.SetItemsProcessed(rays);
+}
+BENCHMARK(BM_CameraSearchBlocked)->Arg(1000)->Arg(10000)->Arg(100000);
 
 } // namespace

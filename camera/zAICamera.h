@@ -366,7 +366,7 @@ private:
     zVEC3           HorizontalForward() const;
     zQUAT           LookRotationAt(float azimuth, float elevation) const;
     int             RateCandidate(zTCamSearchState& state, const zQUAT& qBase, const zQUAT& qCand);
-    int             RateGridPoint(zTCamSearchState& state);
+    int             RateGridPoint(zTCamSearchState& state, const zQUAT* qBase = nullptr);
     int             GridWalk(int azimuthSign, int elevationSign, bool elevationFirst);
     int             RunSphereSearch(zTCamAxis* azimuth, zTCamAxis* elevation, zTCamAxis* range, bool elevationFirst);
     int             Sweep(float step);

@@ -53,12 +53,13 @@ int zCAICamera::EvaluateCandidate(zTCamSearchState& state)
                          LookRotationAt(state.candAzimuth, state.candElevation));
 }
 
-// The same rating with the grid's orientations (RotationAtAngles).
-int zCAICamera::RateGridPoint(zTCamSearchState& state)
+// The same rating with the grid's orientations (RotationAtAngles); a walk
+// hands in the base orientation, which stays the same for all its points.
+int zCAICamera::RateGridPoint(zTCamSearchState& state, const zQUAT* qBase)
 {
     if (evaluateCandidateHook)
         return evaluateCandidateHook(*this, state);
-    return RateCandidate(state, RotationAtAngles(state.azimuth, state.elevation),
+    return RateCandidate(state, qBase ? *qBase : RotationAtAngles(state.azimuth, state.elevation),
                          RotationAtAngles(state.candAzimuth, state.candElevation));
 }
 
@@ -133,8 +134,9 @@ int zCAICamera::GridWalk(int azimuthSign, int elevationSign, bool elevationFirst
     auto elevationGoesOn = [&](float v) {
         return elevationSign < 0 ? v > effMinElevation : elevationSign > 0 ? v < effMaxElevation : false;
     };
+    const zQUAT qBase = RotationAtAngles(st.azimuth, st.elevation);
     auto rate = [&]() {
-        const int q = RateGridPoint(st);
+        const int q = RateGridPoint(st, &qBase);
         if (q >= st.requiredLevel)
             return true;
         if (q > searchBest.level)
