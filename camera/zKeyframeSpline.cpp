@@ -62,7 +62,7 @@ float zTSplineSegment::GetLength(float s) const
 // ---- building -------------------------------------------------------------------------------------------------------
 zCKeyframeSpline::zCKeyframeSpline(int numKeys, zTSplineKey** keyList) { Build(numKeys, keyList); }
 
-void zCKeyframeSpline::Clear()
+void zCKeyframeSpline::FreeSegments()
 {
     delete[] segments;
     segments = nullptr;
@@ -70,6 +70,11 @@ void zCKeyframeSpline::Clear()
     arcLength = nullptr;
     numSegments = 0;
     totalLength = 0.0f;
+}
+
+void zCKeyframeSpline::Clear()
+{
+    FreeSegments();
     keys.FreeArray();
 }
 
@@ -85,12 +90,7 @@ int zCKeyframeSpline::Build(int numKeys, zTSplineKey** keyList)
 
 int zCKeyframeSpline::Rebuild()
 {
-    delete[] segments;
-    segments = nullptr;
-    delete[] arcLength;
-    arcLength = nullptr;
-    numSegments = 0;
-    totalLength = 0.0f;
+    FreeSegments();
     BuildSegments();
     return numSegments > 0 ? 1 : 0;
 }
@@ -137,10 +137,7 @@ void zCKeyframeSpline::BuildSegments()
         arcLength[i + 1] = arcLength[i] + length;
         if (!FiniteSegment(seg) || !Finite(arcLength[i + 1])) {
             Warn(zTEXT("::Build: segment ") + zTEXT(i) + " overflows; the keys lie too far apart");
-            delete[] segments;
-            segments = nullptr;
-            delete[] arcLength;
-            arcLength = nullptr;
+            FreeSegments();
             return;
         }
     }

@@ -70,6 +70,7 @@ public:
 
 private:
     bool            Usable(const char* operation) const;
+    void            FreeSegments();
     void            BuildSegments();
     zQUAT           KeyRotation(float u, float slerpParam, int j) const;
     void            PoseMatrix(const zTSplineSegment& seg, float s, const zVEC3& position, int mode, zMAT4& trafo) const;
