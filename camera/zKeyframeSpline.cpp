@@ -32,9 +32,22 @@ bool FiniteKey(const zTSplineKey& k)
            Finite(k.bias);
 }
 
+zVEC3 Abs(const zVEC3& v) { return zVEC3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
+
+// Finite coefficients whose magnitudes also sum to finite bounds: then the
+// position and the derivative stay finite for every s in [0, 1].
 bool FiniteSegment(const zTSplineSegment& s)
 {
-    return Finite(s.a0) && Finite(s.a1) && Finite(s.a2) && Finite(s.a3) && Finite(s.duration);
+    return Finite(Abs(s.a0) + Abs(s.a1) + Abs(s.a2) * 2.0f + Abs(s.a3) * 3.0f) && Finite(s.duration);
+}
+
+// A rotation made unit length; one that cannot be (zero or overflowing) is none.
+zQUAT UnitOrIdentity(zQUAT q)
+{
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (!(length > 0.0f) || !Finite(length))
+        return zQUAT(0.0f, 0.0f, 0.0f, 1.0f);
+    return zQUAT(q.x / length, q.y / length, q.z / length, q.w / length);
 }
 
 // Equal key times make these zero: they count as 1, so nothing divides by 0.
@@ -236,16 +249,17 @@ int zCKeyframeSpline::GetPositionAtDistance(float distance, zVEC3& position) con
 
 // ---- poses ----------------------------------------------------------------------------------------------------------
 // Key j's rotation turned toward key j + 1's. u of exactly 1 is the last key's;
-// a u outside the path picks the first or the last pair of keys.
+// a u outside the path picks the first or the last pair of keys. Rotations are
+// taken at unit length, so that keys of any scale give a rotation matrix.
 zQUAT zCKeyframeSpline::KeyRotation(float u, float slerpParam, int j) const
 {
     const int n = keys.GetNumInArray();
     if (u == 1.0f)
-        return keys[n - 1]->rotation;
+        return UnitOrIdentity(keys[n - 1]->rotation);
     j = std::clamp(j, 0, n - 2);
     zQUAT q;
-    q.Slerp(slerpParam, keys[j]->rotation, keys[j + 1]->rotation);
-    return q;
+    q.Slerp(slerpParam, UnitOrIdentity(keys[j]->rotation), UnitOrIdentity(keys[j + 1]->rotation));
+    return UnitOrIdentity(q);
 }
 
 void zCKeyframeSpline::PoseMatrix(const zTSplineSegment& seg, float s, const zVEC3& position, int mode,
