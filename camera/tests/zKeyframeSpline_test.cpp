@@ -241,6 +241,25 @@ TEST(zKeyframeSplineTest, BadKeysAreRefusedAndNeverGiveNaN)
     }
 }
 
+TEST(zKeyframeSplineTest, KeyRotationsOfAnyScaleGiveARotation)
+{
+    zTKeys k;
+    for (int i = 0; i < 5; i++)
+        k.Add(float(i), zVEC3(float(i) * 10.0f, 0.0f, 0.0f));
+    k.keys[1].rotation = zQUAT(3e38f, 0.0f, 0.0f, 3e38f);
+    k.keys[2].rotation = zQUAT(0.0f, 0.0f, 0.0f, 0.0f);
+    k.keys[3].rotation = zQUAT(0.0f, 2.0f, 0.0f, 0.0f);         // 180 degrees about y, twice as long
+    zCKeyframeSpline spline(k.Count(), k.List());
+    for (float t : { 1.0f, 1.5f, 2.0f, 2.5f, 3.0f }) {
+        zMAT4 m;
+        ASSERT_TRUE(spline.GetTrafoAtTime(t, m, 2));
+        for (int r = 0; r < 3; r++) {
+            const zVEC3 row(m.v[r][0], m.v[r][1], m.v[r][2]);
+            EXPECT_NEAR(row.Length(), 1.0f, 1e-4f) << t << " " << r;
+        }
+    }
+}
+
 // ---- drawing --------------------------------------------------------------------------------------------------------
 class zKeyframeSplineDrawTest : public zCRenderTestKit {
 protected:
