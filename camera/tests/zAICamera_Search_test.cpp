@@ -166,6 +166,35 @@ TEST_F(zAICameraSearchTest, BlockedCandidatesAndTurns)
     EXPECT_EQ(cam->EvaluateCandidate(s), 1);
 }
 
+TEST_F(zAICameraSearchTest, TargetsHidingEachOtherRejectACandidateWhenTheModeAsks)
+{
+    Room(zVEC3(-1000, 0, -1000), zVEC3(1000, 400, 1000));      // indoors the rays meet vobs at any height
+    Attach();
+    zTCamModeRecord& m = cam->modeRecord;
+    m.bestRange = 3.0f; m.minRange = 1.0f; m.maxRange = 5.0f;
+    m.positionTests = 1;
+    zCVob* enemy = new zCVob;
+    enemy->SetVisual(new zCTestVisual(zVISUAL_KIND_MODEL, zAABB3D{ zVEC3(-20, -90, -20), zVEC3(20, 90, 20) }));
+    world.InsertVob(enemy);
+    enemy->SetWorldPosition(zVEC3(0, 100, 300));                // in front of the target
+    cam->AddTarget(enemy);
+    cam->secondaryFocusPos = enemy->GetWorldPosition();
+    cam->secondaryCheckPause = 1;                               // the position test's own target checks rest
+    cam->aiPos = zVEC3(0, 100, -150);
+    zTCamSearchState s;
+    s.range = 1.5f;
+    s.candAzimuth = 0.0f; s.candElevation = 0.0f; s.candRange = 3.0f;  // the target right between
+    const struct { int flags, quality, rays; } cases[] = { { 0, 1, 1 }, { 0x200, 0, 2 } };
+    for (const auto& c : cases) {
+        m.flags = c.flags;
+        cam->rayTestCount = 0;
+        EXPECT_EQ(cam->EvaluateCandidate(s), c.quality) << c.flags;
+        EXPECT_EQ(cam->rayTestCount, c.rays) << c.flags;        // sight (no way there: lenient), the first hiding ray
+    }
+    s.candAzimuth = 90.0f;                                      // from the side both are seen
+    EXPECT_EQ(cam->EvaluateCandidate(s), 1);
+}
+
 // ---- fallbacks ------------------------------------------------------------------------------------------------------
 TEST_F(zAICameraSearchTest, LastResortTriesTheIdealThenItsRows)
 {
