@@ -225,14 +225,22 @@ int zCKeyframeSpline::FindSegmentByDistance(float distance, int& segment, float&
 }
 
 // ---- positions ------------------------------------------------------------------------------------------------------
-int zCKeyframeSpline::GetPositionAtTime(float time, zVEC3& position)
+// Segment and s (clamped) of a time; every evaluation by time moves the cursor.
+int zCKeyframeSpline::LocateByTime(float time, int& segment, float& s)
 {
-    int segment;
-    float s;
     if (!FindSegmentByTime(time, segment, s))
         return 0;
     s = std::clamp(s, 0.0f, 1.0f);
     cursor = int(3.0f * s + float(segment));
+    return 1;
+}
+
+int zCKeyframeSpline::GetPositionAtTime(float time, zVEC3& position)
+{
+    int segment;
+    float s;
+    if (!LocateByTime(time, segment, s))
+        return 0;
     position = segments[segment].GetPosition(s);
     return 1;
 }
@@ -281,27 +289,37 @@ void zCKeyframeSpline::PoseMatrix(const zTSplineSegment& seg, float s, const zVE
     trafo = cMath::DirToMatrix(position, dir);
 }
 
+// The key pair a fraction u of the path falls in, before clamping.
+int zCKeyframeSpline::KeyIndex(float u) const
+{
+    const float n = float(keys.GetNumInArray());
+    return int(std::clamp(u * (n - 1.0f), -1.0f, n));
+}
+
+// The pose at s of a segment: mode 2 with the rotation of key pair j at
+// slerpParam (u the fraction of the path), else a look along the path.
+void zCKeyframeSpline::Pose(const zTSplineSegment& seg, float s, int mode, float u, float slerpParam, int j,
+                            zMAT4& trafo) const
+{
+    const zVEC3 position = seg.GetPosition(s);
+    if (mode != 2) {
+        PoseMatrix(seg, s, position, mode, trafo);
+        return;
+    }
+    trafo = zMAT4::MakeIdentity();
+    KeyRotation(u, slerpParam, j).ToMatrix(trafo);
+    trafo.SetTranslation(position);
+}
+
 int zCKeyframeSpline::GetTrafoAtTime(float time, zMAT4& trafo, int mode)
 {
     int segment;
     float s;
-    if (!FindSegmentByTime(time, segment, s))
+    if (!LocateByTime(time, segment, s))
         return 0;
-    s = std::clamp(s, 0.0f, 1.0f);
-    cursor = int(3.0f * s + float(segment));
-    const zTSplineSegment& seg = segments[segment];
-    const zVEC3 position = seg.GetPosition(s);
-    if (mode == 2) {
-        const float start = GetStartTime();
-        const float u = (time - start) / Denominator(GetEndTime() - start);
-        const float scaled = std::clamp(u * float(keys.GetNumInArray() - 1), -1.0f, float(keys.GetNumInArray()));
-        const zQUAT q = KeyRotation(u, s, int(scaled));
-        trafo = zMAT4::MakeIdentity();
-        q.ToMatrix(trafo);
-        trafo.SetTranslation(position);
-        return 1;
-    }
-    PoseMatrix(seg, s, position, mode, trafo);
+    const float start = GetStartTime();
+    const float u = (time - start) / Denominator(GetEndTime() - start);
+    Pose(segments[segment], s, mode, u, s, KeyIndex(u), trafo);
     return 1;
 }
 
@@ -312,21 +330,11 @@ int zCKeyframeSpline::GetTrafoAtDistance(float distance, zMAT4& trafo, int mode)
     if (!FindSegmentByDistance(distance, segment, s))
         return 0;
     s = std::clamp(s, 0.0f, 1.0f);
-    const zTSplineSegment& seg = segments[segment];
-    const zVEC3 position = seg.GetPosition(s);
-    if (mode == 2) {
-        const int n = keys.GetNumInArray();
-        const float u = distance / Denominator(totalLength);
-        const int j = int(std::clamp(u * float(n - 1), -1.0f, float(n)));
-        const int k = std::clamp(j, 0, n - 2);
-        const float param = (u * keys[n - 1]->time - keys[k]->time) / Denominator(keys[k + 1]->time - keys[k]->time);
-        const zQUAT q = KeyRotation(u, param, k);
-        trafo = zMAT4::MakeIdentity();
-        q.ToMatrix(trafo);
-        trafo.SetTranslation(position);
-        return 1;
-    }
-    PoseMatrix(seg, s, position, mode, trafo);
+    const int n = keys.GetNumInArray();
+    const float u = distance / Denominator(totalLength);
+    const int k = std::clamp(KeyIndex(u), 0, n - 2);
+    const float param = (u * keys[n - 1]->time - keys[k]->time) / Denominator(keys[k + 1]->time - keys[k]->time);
+    Pose(segments[segment], s, mode, u, param, k, trafo);
     return 1;
 }
 

@@ -74,6 +74,9 @@ private:
     void            BuildSegments();
     zQUAT           KeyRotation(float u, float slerpParam, int j) const;
     void            PoseMatrix(const zTSplineSegment& seg, float s, const zVEC3& position, int mode, zMAT4& trafo) const;
+    int             KeyIndex(float u) const;
+    int             LocateByTime(float time, int& segment, float& s);
+    void            Pose(const zTSplineSegment& seg, float s, int mode, float u, float slerpParam, int j, zMAT4& trafo) const;
     void            DrawProjected(const zVEC3& a, const zVEC3& b, int color, bool clipAtEye) const;
 
     zTSplineSegment* segments = nullptr;
