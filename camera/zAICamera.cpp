@@ -87,6 +87,8 @@ std::span<const zTClassEntry> zGetCameraClassList() { return kCameraClasses; }
 
 // Declared in the pose source: the statics of the focus and the transitions.
 void zCamResetPoseStatics();
+// Declared in the follow source: the follow step's and the searches' module state.
+void zCamResetFollowStatics();
 
 void zCAICamera::ResetStatics()
 {
@@ -103,6 +105,7 @@ void zCAICamera::ResetStatics()
     if (zdebugPrintSwitch == &camDebug)
         zdebugPrintSwitch = nullptr;
     zCamResetPoseStatics();
+    zCamResetFollowStatics();
 }
 
 // ---- construction ---------------------------------------------------------------------------------------------------
@@ -131,11 +134,6 @@ zCAICamera::~zCAICamera()
 void zCAICamera::DoAI(zCVob* /*vob*/, int& /*deleteRequested*/) {}
 
 // ---- seams into the later mode steps --------------------------------------------------------------------------------
-int zCAICamera::EvaluateCandidate(zTCamSearchState& state)
-{
-    return evaluateCandidateHook ? evaluateCandidateHook(*this, state) : 3;
-}
-
 void zCAICamera::ResetFallback()
 {
     if (resetFallbackHook)

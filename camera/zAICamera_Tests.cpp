@@ -58,6 +58,12 @@ int zCAICamera::PullInFront(zVEC3& position, const zVEC3& from, const zVEC3& hit
 
 int zCAICamera::IsValidCamPos(zVEC3 position, int noPathTest, int usePoints, int screenTest)
 {
+    return IsValidCamPosAt(position, noPathTest, usePoints, screenTest);
+}
+
+// As IsValidCamPos; the sight test may have pulled `position` in front of an obstacle.
+int zCAICamera::IsValidCamPosAt(zVEC3& position, int noPathTest, int usePoints, int screenTest)
+{
     if (!collisionEnabled || !modeRecord.positionTests)
         return 1;
     // The camera placed at `position` looking at the secondary focus sees `point` on screen.
