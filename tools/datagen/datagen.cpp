@@ -403,7 +403,9 @@ zTPicture StarSky()
 // The sun: a hot core in a wide glow; the moon: a pale disc with darker seas.
 zTPicture SunDisc()
 {
-    return FlarePicture(0xFFF4D8, [](float d, float) { return d >= 1.0f ? 0.0f : d < 0.3f ? 1.0f : std::pow(1.0f - (d - 0.3f) / 0.7f, 2.0f); });
+    return FlarePicture(0xFFF4D8, [](float d, float) {
+        return d >= 1.0f ? 0.0f : d < 0.12f ? 1.0f : 0.7f * std::pow(1.0f - (d - 0.12f) / 0.88f, 4.0f);
+    });
 }
 
 zTPicture MoonDisc()
@@ -426,10 +428,11 @@ bool SkyTextures(const std::string& data)
 {
     const std::string sky = data + "/textures/sky";
     std::filesystem::create_directories(sky);
-    const float white[3] = {245, 245, 250}, blue[3] = {70, 120, 205}, black[3] = {0, 0, 0};
+    // The day's clouds are blended over the blue sky: their gaps are its blue.
+    const float white[3] = {245, 245, 250}, blue[3] = {70, 120, 205};
     const float night[3] = {6, 8, 28}, nightCloud[3] = {55, 60, 95}, dawn[3] = {60, 40, 70}, dawnCloud[3] = {240, 170, 160};
-    return WriteFile(sky + "/sunclouds.tga", Tga(CloudLayer(11u, 0.45f, black, white))) &&
-           WriteFile(sky + "/bluesky.tga", Tga(CloudLayer(23u, 0.6f, blue, white))) &&
+    return WriteFile(sky + "/sunclouds.tga", Tga(CloudLayer(11u, 0.45f, blue, white))) &&
+           WriteFile(sky + "/bluesky.tga", Tga(CloudLayer(23u, 0.7f, blue, white))) &&
            WriteFile(sky + "/nightclouds.tga", Tga(CloudLayer(37u, 0.5f, night, nightCloud))) &&
            WriteFile(sky + "/dawnclouds.tga", Tga(CloudLayer(41u, 0.5f, dawn, dawnCloud))) &&
            WriteFile(sky + "/starsky.tga", Tga(StarSky())) && WriteFile(sky + "/unsun5.tga", Tga(SunDisc())) &&
