@@ -55,6 +55,12 @@ public:
     {
         drawn.push_back(poly);
         Log("poly " + (poly->material ? std::string(poly->material->name) : std::string("-")));
+        zTDraw d{poly->material && poly->material->texture ? std::string(poly->material->texture->name) : "", 0, 0};
+        for (int i = 0; i < poly->numClipVert; ++i) {
+            d.x += poly->clipVert[i]->vertScrX / float(poly->numClipVert);
+            d.y += poly->clipVert[i]->vertScrY / float(poly->numClipVert);
+        }
+        draws.push_back(d);
     }
     zCTexture*  CreateTexture() override { return new zCTestTexture; }
 
@@ -62,6 +68,8 @@ public:
 
     std::vector<std::string> log;
     std::vector<zCPolygon*> drawn;
+    struct zTDraw { std::string texture; float x, y; };          // the drawn corners' mean
+    std::vector<zTDraw> draws;
     bool        recording = true;
     zTRGBA      fogColor{0, 0, 0, 0}, clearColor{0, 0, 0, 0};
     float       fogNear = 0.0f, fogFar = 0.0f;

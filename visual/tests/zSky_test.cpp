@@ -5,10 +5,13 @@
 #include "zSkyTestKit.h"
 
 #include "zRandom.h"
+#include "zScratchRoot.h"
+#include "zVobLight.h"
 #include "zTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <numeric>
 
@@ -421,6 +424,24 @@ TEST_F(zSky, TheMoonFadesOutBeforeTheHorizonWhileTheSunSinksBelowIt)
 // A camera looking straight at the sun at noon.
 class zSkySun : public zCSkyTestKit {
 protected:
+    std::unique_ptr<zCScratchRoot> flareDir;
+
+    // The project's own lens-flare effects, read from the current directory.
+    void LoadFlares()
+    {
+        flareDir = std::make_unique<zCScratchRoot>("skarbel-skyflare", true);
+        std::filesystem::create_directories(flareDir->root + "/_intern");
+        std::filesystem::copy_file(std::string(SKARBEL_DATA_DIR) + "/meshes/_intern/lensflare.txt",
+                                   flareDir->root + "/_intern/lensflare.txt");
+        zCVobLight::LoadLensFlareScript();
+        ASSERT_EQ(zCVobLightSettings::s_numLensFlareFX, 4);
+    }
+    void TearDown() override
+    {
+        zCVobLight::ReleaseLensFlares();
+        flareDir.reset();
+        zCSkyTestKit::TearDown();
+    }
     void LookAtSun(zCSkyControler_Outdoor& sky, const zVEC3& eye)
     {
         Frame(sky);                                             // planets made
@@ -462,6 +483,32 @@ TEST_F(zSkySun, GlareBelow10DrawsNothing)
     }
 }
 
+TEST_F(zSkySun, TheSunsStringIsLensFlareSet4DrawnFromItsScreenPoint)
+{
+    LoadFlares();
+    zCSkyControler_Outdoor sky;
+    Frame(sky);
+    zVEC3 at = PlanetDir(sky, 0, 0.0f);
+    at.z += 0.3f;                                               // the sun off the middle, still in sight
+    PlaceCamera(zVEC3(150, -100, 150), at);
+    rnd.draws.clear();
+    Frame(sky);
+    const zVEC2 sun = zCSkyControler_Outdoor::s_sunFlarePos;
+    ASSERT_GT(std::fabs(sun.x - 320.0f), 20.0f);
+    int stars = 0;
+    for (const zCSkyRecorder::zTDraw& d : rnd.draws)
+        if (d.texture == "FLARE_STAR.TGA") {
+            ++stars;
+            EXPECT_NEAR(d.x, sun.x, 1.0f);
+            EXPECT_NEAR(d.y, sun.y, 1.0f);
+        }
+    EXPECT_EQ(stars, 1);
+    const zCArray<zTLensFlare>* fx = zCVobLight::GetLensFlareFX(4);
+    ASSERT_NE(fx, nullptr);
+    const float k = at.Normalize() * PlanetDir(sky, 0, 0.0f) - 0.6f;
+    EXPECT_EQ((*fx)[0].material->color.alpha, std::lround(k * 250.0f));
+}
+
 class zSkyIndoorSun : public zSkySun {
 protected:
     void SetUp() override { SetUpWorld(zBSP_MODE_INDOOR); }
@@ -480,6 +527,7 @@ TEST_F(zSkyIndoorSun, TheSunBehindAWallGivesNoFlareAndNoGlare)
 
 TEST_F(zSkySun, RenderSkyPreCallsTheRendererInItsOrder)
 {
+    LoadFlares();
     zCSkyControler_Outdoor sky;
     sky.SetTime(0.9f);
     LookAtSun(sky, zVEC3(150, -100, 150));
@@ -493,12 +541,12 @@ TEST_F(zSkySun, RenderSkyPreCallsTheRendererInItsOrder)
         l0, l1, "deferred", "poly ZSKYPLANET0",
         "deferred",
         "fog range " + zSkyNum(sky.fogNear) + " " + zSkyNum(sky.fogFar) + " 0",
-        "z 1", "z write 1",
+        "z 1", "z write 1", "poly ",                            // the sun's flares
     };
     std::vector<std::string> got;
     for (const std::string& line : rnd.log)
-        if (got.empty() || got.back() != line || line.rfind("poly ZSKYPLANET", 0) != 0)
-            got.push_back(line);                                // a planet's two faces count once
+        if (got.empty() || got.back() != line || (line.rfind("poly ZSKYPLANET", 0) != 0 && line != "poly "))
+            got.push_back(line);                                // a planet's two faces, the flares, count once
     EXPECT_EQ(got, want);
     EXPECT_EQ(camera.GetFarClipZ(), sky.fogFar + 500.0f);       // last frame's level fog + 500
     EXPECT_EQ(zCRenderCamera::activeCamPos.y, -100.0f);         // the real camera again
