@@ -105,6 +105,23 @@ TEST_F(zSky, SkyQuadsAreOneReversedQuadWithAMaterialOfTheirOwnAndTheGlareLiesInF
     EXPECT_EQ(sky.glarePoly->vertex[2]->vertCamSpaceZInv, 10000.0f);
 }
 
+TEST_F(zSky, ASkyLetsGoOfEverythingItMadeOrLoaded)
+{
+    const int textures = zCTexture::GetNumTextures(), materials = zCMaterial::GetNumMaterials();
+    const int meshes = zCMesh::s_numMeshes;
+    {
+        zCSkyControler_Outdoor sky;
+        for (float t : {0.0f, 0.22f, 0.4f, 0.6f, 0.72f, 0.9f}) {
+            sky.SetTime(t);
+            Frame(sky);
+        }
+        EXPECT_GT(zCTexture::GetNumTextures(), textures + 5);
+    }
+    EXPECT_EQ(zCTexture::GetNumTextures(), textures);
+    EXPECT_EQ(zCMaterial::GetNumMaterials(), materials);
+    EXPECT_EQ(zCMesh::s_numMeshes, meshes);
+}
+
 TEST_F(zSky, TheFirstFrameMakesSunMoonAndTheNightEffect)
 {
     zCSkyControler_Outdoor sky;
@@ -660,6 +677,52 @@ TEST_F(zSky, WithoutACameraTheSkyOnlyClearsAndWithoutEffectsNoBursts)
     EXPECT_EQ(sky.nightEffect, nullptr);
     Frame(sky);                                                 // with the camera again: drawn, no bursts
     EXPECT_EQ(CountDrawn(sky.skyLayer[0].skyPoly->material->name), 1);
+}
+
+TEST_F(zSky, AnOutdoorWorldClearsToItsFogAndTintsItsLevelByTheTimeOfDay)
+{
+    auto* saved = zCreateSkyControlerHook;
+    zSkyInstall();
+    {
+        zCWorld outdoor;
+        zBspGridTree grid(outdoor.bspTree, zBSP_MODE_OUTDOOR, 4);
+        outdoor.compiled = 1;
+        zCMaterial* ground = new zCMaterial;
+        ground->name = "GROUND";
+        grid.mesh->SetMaterial(ground);
+        ground->Release();
+        grid.mesh->SetStaticLight(zTRGBA{200, 0, 0, 255});
+        // High above the level, out of the camera light's reach, looking down.
+        zCVob* eye = new zCVob;
+        outdoor.InsertVob(eye);
+        eye->SetWorldPosition(zVEC3(200, 8000, 200));
+        eye->FaceDirection(zVEC3(0, -1, 0.01f).Normalize());
+        zCRenderCamera cam;
+        cam.SetFarClipZ(50000.0f);
+        cam.SetVob(eye);
+        cam.SetTargetView(screen.AsView());
+        auto* sky = static_cast<zCSkyControler_Outdoor*>(outdoor.SelectSkyControler());
+        ASSERT_EQ(sky->IsOutdoor(), 1);
+        sky->SetTime(0.4f);
+        // The camera's far clip comes from the fog range of the frame before.
+        outdoor.Render(&cam);
+        EXPECT_EQ(cam.GetFarClipZ(), 500.0f);                   // the recorder's range was (0, 0)
+        rnd.drawn.clear();
+        outdoor.Render(&cam);
+        EXPECT_EQ(cam.GetFarClipZ(), sky->fogFar + 500.0f);
+        EXPECT_EQ(zskyControler, sky);
+        EXPECT_EQ(rnd.clearColor.ToText(), rnd.fogColor.ToText());
+        int level = 0;
+        for (zCPolygon* poly : rnd.drawn)
+            if (poly->material == ground) {
+                ++level;
+                EXPECT_EQ(poly->clipFeat[0]->lightDyn.ToText(), sky->polyLightTable[200].ToText());
+            }
+        EXPECT_GT(level, 0);
+        EXPECT_EQ(sky->polyLightTable[200].ToText(), "39 39 94 255");     // the night's blue
+        outdoor.DeleteVobs(nullptr);
+    }
+    zCreateSkyControlerHook = saved;
 }
 
 TEST_F(zSky, TheInstalledFactoryMakesOutdoorSkiesForNewWorlds)
