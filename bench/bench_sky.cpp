@@ -35,25 +35,26 @@ namespace {
 
 class zCSkyBenchRenderer : public zCBareRenderer {};
 
-// Quads of four vertices spread over a 20000-unit square, light levels varied.
+// Quads of four vertices spread over a 20000-unit square, light levels varied;
+// vertices and polygons each in one block, as a level mesh keeps them close.
 struct zTSkyBenchPolys {
-    std::vector<std::unique_ptr<zCMeshVertex[]>> verts;
-    std::vector<std::unique_ptr<zCPolygon>> polys;
+    long        count;
+    std::unique_ptr<zCMeshVertex[]> verts;
+    std::unique_ptr<zCPolygon[]> polys;
 
     explicit zTSkyBenchPolys(long vertices)
+        : count(vertices / 4), verts(new zCMeshVertex[size_t(count) * 4]), polys(new zCPolygon[size_t(count)])
     {
-        const long quads = vertices / 4;
-        for (long q = 0; q < quads; ++q) {
-            verts.emplace_back(new zCMeshVertex[4]);
-            polys.emplace_back(new zCPolygon);
-            zCPolygon* poly = polys.back().get();
+        for (long q = 0; q < count; ++q) {
+            zCPolygon& poly = polys[size_t(q)];
             const float x = float(q % 1000) * 20.0f, z = float(q / 1000 % 1000) * 20.0f;
             for (int k = 0; k < 4; ++k) {
-                verts.back()[k].position = zVEC3(x + float(k & 1) * 20.0f, 0.0f, z + float(k >> 1) * 20.0f);
-                poly->AddVertex(&verts.back()[k]);
-                poly->feature[k]->lightStat = zTRGBA{uint8_t((q * 7 + k * 60) & 255), 0, 0, 255};
+                zCMeshVertex& v = verts[size_t(q) * 4 + size_t(k)];
+                v.position = zVEC3(x + float(k & 1) * 20.0f, 0.0f, z + float(k >> 1) * 20.0f);
+                poly.AddVertex(&v);
+                poly.feature[k]->lightStat = zTRGBA{uint8_t((q * 7 + k * 60) & 255), 0, 0, 255};
             }
-            poly->ResetClipVertList();
+            poly.ResetClipVertList();
         }
     }
 };
@@ -70,11 +71,11 @@ void BM_SkyCloudShadow(benchmark::State& state)
     zframeClock.Reset();
     for (auto _ : state) {
         zframeClock.totalTimeFloat += 40.0f;
-        for (auto& poly : level.polys)
-            sky.ApplyCloudShadow(poly.get());
+        for (long q = 0; q < level.count; ++q)
+            sky.ApplyCloudShadow(&level.polys[size_t(q)]);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(level.polys.size()) * 4);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(level.count) * 4);
     zrenderer = nullptr;
 }
 BENCHMARK(BM_SkyCloudShadow)->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})->Unit(benchmark::kMicrosecond);

@@ -79,28 +79,28 @@ void SetMaterialTexture(zCMaterial* mat, zCTexture* tex)
         old->Release();
 }
 
-// Rounded to the nearest integer, halves away from zero (as lround), without
-// a library call; |v| below 2^30.
+// Rounded to the nearest integer, halves up, exactly and without a branch or
+// a library call; |v| below 2^29.
 int RoundToInt(float v)
 {
-    return v >= 0.0f ? int(v + 0.5f) : -int(0.5f - v);
+    return int(double(v) + (0.5 + 1073741824.0)) - 1073741824;
 }
 
-// sin(x) within 1e-7 for the cloud shadows, a few times cheaper than the
-// library's: the angle folded into [-pi/2, pi/2], then an odd polynomial.
+// sin(x) within 4e-6 for the cloud shadows, a few times cheaper than the
+// library's: the angle folded into [-pi/2, pi/2] without branches, then an
+// odd polynomial.
 float CloudSin(float x)
 {
     if (!(std::fabs(x) < 1.0e6f))
         return std::sin(x);                                     // far off (or not a number): the library's
     const float k = float(RoundToInt(x * (1.0f / (2.0f * kPi))));
     float r = x - k * (2.0f * kPi);                             // -pi .. pi
-    if (r > 0.5f * kPi)
-        r = kPi - r;
-    else if (r < -0.5f * kPi)
-        r = -kPi - r;
-    const float r2 = r * r;
-    return r * (1.0f + r2 * (-1.0f / 6.0f + r2 * (1.0f / 120.0f + r2 * (-1.0f / 5040.0f + r2 * (1.0f / 362880.0f +
-                r2 * (-1.0f / 39916800.0f))))));
+    const float folded = std::copysign(kPi, r) - r;             // sin(pi - r) = sin(r)
+    r = std::fabs(r) > 0.5f * kPi ? folded : r;
+    // Degree 9 (error below 4e-6) in Estrin's order: short dependency chains.
+    const float r2 = r * r, r4 = r2 * r2;
+    const float low = 1.0f - r2 * (1.0f / 6.0f), mid = 1.0f / 120.0f - r2 * (1.0f / 5040.0f);
+    return r * (low + r4 * (mid + r4 * (1.0f / 362880.0f)));
 }
 
 zCVob* CameraVob(const zCRenderCamera* cam)
@@ -289,19 +289,26 @@ void zCSkyControler_Outdoor::ApplyCloudShadow(zCPolygon* poly)
 {
     if (!poly)
         return;
+    const int count = std::min<int>(poly->numClipVert, zCPolygon::MAX_CLIP_VERT);
     if (cloudShadowScale > 0.0f && !(poly->flags & 8)) {
+        // The shade of every corner first, then the light written: the byte
+        // stores would otherwise hold up the next corner's sine.
         const float t = zframeClock.totalTimeFloat * 0.0007142857f;
-        for (int i = 0; i < poly->numClipVert; ++i) {
+        const float strength = cloudShadowScale * 0.35f;
+        int shade[zCPolygon::MAX_CLIP_VERT];
+        for (int i = 0; i < count; ++i) {
             const zVEC3& p = poly->clipVert[i]->position;
             const float s = CloudSin(t - (p.x + p.z) * 0.0005f);
-            const long m = RoundToInt((1.0f - (s + 1.0f) * 0.35f * cloudShadowScale) * 255.0f);
+            shade[i] = RoundToInt((1.0f - (s + 1.0f) * strength) * 255.0f);
+        }
+        for (int i = 0; i < count; ++i) {
             zCMeshFeature* feat = poly->clipFeat[i];
-            const long index = (long(feat->lightStat.r) * m) >> 8;
+            const long index = (long(feat->lightStat.r) * shade[i]) >> 8;
             feat->lightDyn = polyLightTable[std::clamp<long>(index, 0, LIGHT_TABLE_SIZE - 1)];
         }
         return;
     }
-    for (int i = 0; i < poly->numClipVert; ++i) {
+    for (int i = 0; i < count; ++i) {
         zCMeshFeature* feat = poly->clipFeat[i];
         feat->lightDyn = polyLightTable[std::min<int>(feat->lightStat.r, LIGHT_TABLE_SIZE - 1)];
     }

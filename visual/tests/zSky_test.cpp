@@ -294,9 +294,9 @@ TEST_F(zSky, CloudShadowTintsVertexLightThroughTheTable)
     EXPECT_EQ(poly->feature[2]->lightDyn.ToText(), sky.polyLightTable[0].ToText());
     EXPECT_EQ(poly->feature[3]->lightDyn.ToText(), sky.polyLightTable[128].ToText());
 
-    sky.cloudShadowScale = 1.0f;
+    sky.cloudShadowScale = 0.5f;
     sky.ApplyCloudShadow(poly);
-    EXPECT_EQ(poly->feature[0]->lightDyn.ToText(), sky.polyLightTable[76].ToText());  // m = 77: (255 x 77) >> 8
+    EXPECT_EQ(poly->feature[0]->lightDyn.ToText(), sky.polyLightTable[165].ToText()); // m = 166 (165.75): (255 x 166) >> 8
     EXPECT_EQ(poly->feature[1]->lightDyn.ToText(), sky.polyLightTable[254].ToText()); // m = 255
     EXPECT_EQ(poly->feature[2]->lightDyn.ToText(), sky.polyLightTable[0].ToText());
 
