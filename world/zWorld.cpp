@@ -33,13 +33,20 @@ int                 (*zCountParticleFXHook)() = nullptr;
 
 namespace {
 
+// The sky of an outdoor world while no sky layer is installed: it clears
+// like the indoor one.
+class zCPlainOutdoorSky : public zCSkyControler {
+public:
+    int             IsOutdoor() const override { return 1; }
+};
+
 zCSkyControler* CreateSkyControler(int outdoor)
 {
     zCSkyControler* sky = zCreateSkyControlerHook ? zCreateSkyControlerHook(outdoor) : nullptr;
     if (sky)
         return sky;
     if (outdoor)
-        return new zCSkyControler_Outdoor;
+        return new zCPlainOutdoorSky;
     return new zCSkyControler;
 }
 

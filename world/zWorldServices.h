@@ -15,6 +15,7 @@
 
 #include "zAlgebra.h"
 #include "zBVolume.h"
+#include "zColor.h"
 #include "zTree.h"
 
 class zCModelNodeInst;
@@ -25,24 +26,36 @@ struct zTRenderContext;
 
 // ----------------------------------------------------------------------------
 //  zCSkyControler - the sky of a world; the indoor one and the outdoor one
+//
+//  The base is the indoor sky: it clears the screen with its background
+//  colour and leaves the far distance to the active camera. The outdoor sky
+//  (zCSkyControler_Outdoor, in the visual layer) follows the time of day and
+//  is made through zCreateSkyControlerHook. Time of day: 0 (and 1) is noon,
+//  0.25 18:00, 0.5 midnight, 0.75 06:00.
 // ----------------------------------------------------------------------------
 class zCSkyControler {
 public:
                     zCSkyControler() = default;
+    // Virtual operations in slot order.
     virtual         ~zCSkyControler() = default;
-    virtual int     IsOutdoor() const { return 0; }
-    virtual float   GetTime() { return 0.0f; }                  // slot 2: time of day as a fraction of a day
+    virtual void    SetTime(float /*time*/) {}
+    virtual float   GetTime() { return 0.0f; }
+    // The active camera's far clip (0 when negative) and the renderer's fog
+    // range (distance x 0.25, distance), mode 0. A non-finite distance is
+    // reported and changes nothing.
+    virtual void    SetFarZ(float distance);
+    virtual float   GetFarZ();                                  // the active camera's far clip; -1 without one
+    virtual void    SetBackgroundColor(const zTRGBA& color) { backgroundColor = color; }
+    virtual zTRGBA  GetBackgroundColor() { return backgroundColor; }
+    virtual void    UpdateWorldLight() {}                       // the fog band from the level
     // Called by the BSP render's level pass of the world using this sky.
-    virtual void    RenderSkyPre() {}                           // draws the sky before the level
-    virtual void    RenderSkyPost() {}                          // draws what lies in front of the level
     virtual void    ApplyCloudShadow(zCPolygon* /*poly*/) {}    // its dynamic light was just reset
-};
+    virtual void    RenderSkyPre();                             // before the level: clears to the background
+    virtual void    RenderSkyPost() {}                          // what lies in front of the level
+    virtual int     IsOutdoor() const { return 0; }
 
-class zCSkyControler_Outdoor : public zCSkyControler {
-public:
-    int             IsOutdoor() const override { return 1; }
+    zTRGBA          backgroundColor{0, 0, 0, 255};
 };
-
 // Installed by the sky's layer: a new controller of the kind asked for,
 // owned by the caller; null makes a plain one.
 extern zCSkyControler* (*zCreateSkyControlerHook)(int outdoor);

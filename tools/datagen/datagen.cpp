@@ -3,8 +3,9 @@
 //  and sounds
 //
 //      datagen DATA_DIR                    rebuilds data/fonts, the pictures
-//                                          in data/textures/desktop and
-//                                          data/textures/flares and the waves
+//                                          in data/textures/desktop,
+//                                          data/textures/flares and
+//                                          data/textures/sky and the waves
 //                                          in data/sound/sfx
 //      datagen --convert PICTURE FONTFILE  converts a font picture in the
 //                                          current directory (no display)
@@ -327,6 +328,117 @@ zTPicture FlareStar()
     });
 }
 
+// ---- Sky textures ---------------------------------------------------------------------------------------------
+// The outdoor sky's layers tile across the sky, so each is periodic noise over a
+// 128 x 128 grid; the sun and the moon are drawn on black (they are added).
+// A lattice hash makes the noise the same on every machine.
+float Lattice(int x, int z, int period, uint32_t seed)
+{
+    uint32_t h = uint32_t((x % period + period) % period) * 73856093u ^ uint32_t((z % period + period) % period) * 19349663u ^
+                 seed * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return float(h & 0xFFFF) / 65535.0f;
+}
+
+// Smooth periodic noise 0..1 at (u, v) in cells of a lattice with that period.
+float ValueNoise(float u, float v, int period, uint32_t seed)
+{
+    const int x0 = int(std::floor(u)), z0 = int(std::floor(v));
+    const float fx = u - float(x0), fz = v - float(z0);
+    const float sx = fx * fx * (3.0f - 2.0f * fx), sz = fz * fz * (3.0f - 2.0f * fz);
+    const float a = Lattice(x0, z0, period, seed), b = Lattice(x0 + 1, z0, period, seed);
+    const float c = Lattice(x0, z0 + 1, period, seed), d = Lattice(x0 + 1, z0 + 1, period, seed);
+    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sz;
+}
+
+// Four octaves over a 128-texel tile: 0..1.
+float Clouds(int x, int y, uint32_t seed)
+{
+    float sum = 0.0f, weight = 0.0f, amplitude = 1.0f;
+    for (int octave = 0, period = 4; octave < 4; ++octave, period *= 2) {
+        const float scale = float(period) / 128.0f;
+        sum += amplitude * ValueNoise(float(x) * scale, float(y) * scale, period, seed + uint32_t(octave));
+        weight += amplitude;
+        amplitude *= 0.5f;
+    }
+    return sum / weight;
+}
+
+uint32_t Rgb(float r, float g, float b)
+{
+    auto byte = [](float v) { return uint32_t(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
+    return byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+// A cloud tile: `sky` where the noise is below the cover, `cloud` where thick.
+zTPicture CloudLayer(uint32_t seed, float cover, const float (&sky)[3], const float (&cloud)[3])
+{
+    zTPicture p(128, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const float n = std::clamp((Clouds(x, y, seed) - cover) / (1.0f - cover) * 2.5f, 0.0f, 1.0f);
+            p.At(x, y) = Rgb(sky[0] + (cloud[0] - sky[0]) * n, sky[1] + (cloud[1] - sky[1]) * n,
+                             sky[2] + (cloud[2] - sky[2]) * n);
+        }
+    return p;
+}
+
+// Scattered stars of a few brightnesses on black.
+zTPicture StarSky()
+{
+    zTPicture p(128, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const float h = Lattice(x, y, 128, 977u);
+            if (h > 0.985f) {
+                const float v = 120.0f + (h - 0.985f) / 0.015f * 135.0f;
+                p.At(x, y) = Rgb(v, v, v * 0.9f + 25.0f);
+            }
+        }
+    return p;
+}
+
+// The sun: a hot core in a wide glow; the moon: a pale disc with darker seas.
+zTPicture SunDisc()
+{
+    return FlarePicture(0xFFF4D8, [](float d, float) {
+        return d >= 1.0f ? 0.0f : d < 0.12f ? 1.0f : 0.7f * std::pow(1.0f - (d - 0.12f) / 0.88f, 4.0f);
+    });
+}
+
+zTPicture MoonDisc()
+{
+    zTPicture p(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float dx = (float(x) - 31.5f) / 28.0f, dy = (float(y) - 31.5f) / 28.0f;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d >= 1.0f)
+                continue;
+            const float sea = ValueNoise(float(x) / 8.0f, float(y) / 8.0f, 8, 31u);
+            const float v = (sea > 0.6f ? 150.0f : 220.0f) * (1.0f - 0.25f * d * d);
+            p.At(x, y) = Rgb(v, v, v * 0.95f);
+        }
+    return p;
+}
+
+bool SkyTextures(const std::string& data)
+{
+    const std::string sky = data + "/textures/sky";
+    std::filesystem::create_directories(sky);
+    // The day's clouds are blended over the blue sky: their gaps are its blue.
+    const float white[3] = {245, 245, 250}, blue[3] = {70, 120, 205};
+    const float night[3] = {6, 8, 28}, nightCloud[3] = {55, 60, 95}, dawn[3] = {60, 40, 70}, dawnCloud[3] = {240, 170, 160};
+    return WriteFile(sky + "/sunclouds.tga", Tga(CloudLayer(11u, 0.45f, blue, white))) &&
+           WriteFile(sky + "/bluesky.tga", Tga(CloudLayer(23u, 0.7f, blue, white))) &&
+           WriteFile(sky + "/nightclouds.tga", Tga(CloudLayer(37u, 0.5f, night, nightCloud))) &&
+           WriteFile(sky + "/dawnclouds.tga", Tga(CloudLayer(41u, 0.5f, dawn, dawnCloud))) &&
+           WriteFile(sky + "/starsky.tga", Tga(StarSky())) && WriteFile(sky + "/unsun5.tga", Tga(SunDisc())) &&
+           WriteFile(sky + "/moon.tga", Tga(MoonDisc()));
+}
+
 // ---- Waves ---------------------------------------------------------------------------------------------------------
 // Tones synthesised here and written through libsndfile, which writes the
 // same bytes for the same samples. The menu's sounds and the fallback wave are
@@ -433,6 +545,8 @@ int Generate(const std::string& data)
     std::filesystem::create_directories(flares);
     if (!WriteFile(flares + "/flare_glow.tga", Tga(FlareGlow())) || !WriteFile(flares + "/flare_ring.tga", Tga(FlareRing())) ||
         !WriteFile(flares + "/flare_disc.tga", Tga(FlareDisc())) || !WriteFile(flares + "/flare_star.tga", Tga(FlareStar())))
+        return 1;
+    if (!SkyTextures(data))
         return 1;
     if (!Waves(data))
         return 1;

@@ -2,6 +2,7 @@
 //  modeltool - what the ASC reader makes of a 3D Studio MAX ASCII export
 //
 //      modeltool asc FILE
+//      modeltool sky LEVEL --time T [--out FILE.TGA] [--frames N]
 //
 //  reads FILE as mesh and tree into a prototype named after it and prints the
 //  node tree (depth first, children in tree order), each node's trafo, the
@@ -72,10 +73,14 @@ void PrintNode(zCModelTreeNode* entry, int depth)
 
 } // namespace
 
+int ModelToolSky(int argc, char** argv);
+
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "sky")
+        return ModelToolSky(argc, argv);
     if (argc != 3 || std::string(argv[1]) != "asc") {
-        std::fprintf(stderr, "usage: modeltool asc FILE\n");
+        std::fprintf(stderr, "usage: modeltool asc FILE | modeltool sky LEVEL --time T [--out FILE.TGA]\n");
         return 2;
     }
     zLOG::SetViewerOutput(0);

@@ -1,10 +1,23 @@
-// The model tool's printout of every fixture against its golden output.
+// The model tool's printout of every fixture against its golden output, and
+// its headless pictures of an outdoor level under the sky at four times.
+#include "z3d.h"
+#include "zBspTestKit.h"
+#include "zMaterial.h"
+#include "zObject.h"
+#include "zScratchRoot.h"
+#include "zWorld.h"
+#include "zWorldClasses.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 
 namespace {
@@ -33,6 +46,49 @@ TEST(ModelTool, PrintsEveryFixtureAsItsGolden)
         expected << golden.rdbuf();
         EXPECT_EQ(out, expected.str()) << name;
     }
+}
+
+// A compiled outdoor level of 8 x 8 terrain cells in a scratch copy of the
+// project's data; the tool draws it at noon, dusk, midnight and dawn. The
+// checksums are the golden's (SKARBEL_WRITE_GOLDEN=1 writes them anew).
+TEST(ModelTool, DrawsAnOutdoorLevelUnderTheSkyAsItsGoldenChecksums)
+{
+    zCScratchRoot scratch("skarbel-sky");
+    std::filesystem::copy(SKARBEL_DATA_DIR, scratch.root, std::filesystem::copy_options::recursive);
+    {
+        zCClassRegistration foundation(zGetFoundationClassList()), render(zGetRenderClassList()),
+            world(zGetWorldClassList());
+        zCWorld level;
+        zBspGridTree grid(level.bspTree, zBSP_MODE_OUTDOOR, 8, 500.0f);
+        level.compiled = 1;
+        zCMaterial* ground = new zCMaterial;
+        ground->name = "GROUND";
+        zTEXT texture = "DEFAULT.TGA";
+        ground->SetTextureByName(texture);
+        grid.mesh->SetMaterial(ground);
+        ground->Release();
+        grid.mesh->SetStaticLight(zTRGBA{200, 200, 200, 255});
+        ASSERT_EQ(level.SaveWorldArchive("SKYLEVEL.TVX", zWLD_SAVE_EDITOR_COMPILED, 1, 0), 1);
+    }
+    std::filesystem::rename(scratch.root + "/SKYLEVEL.TVX", scratch.root + "/worlds/skylevel.tvx");
+
+    std::string out;
+    for (const char* time : {"0", "0.25", "0.5", "0.75"})
+        out += RunCommand(std::string("'") + SKARBEL_MODELTOOL + "' sky '" + scratch.root + "/worlds/skylevel.tvx' --time " +
+                          time + " --out '" + scratch.root + "/sky_" + time + ".tga' 2>/dev/null");
+    const std::string goldenPath = std::string(SKARBEL_VISUAL_GOLDEN_DIR) + "/sky.txt";
+    if (std::getenv("SKARBEL_WRITE_GOLDEN"))
+        std::ofstream(goldenPath, std::ios::binary) << out;
+    std::ifstream golden(goldenPath, std::ios::binary);
+    std::stringstream expected;
+    expected << golden.rdbuf();
+    EXPECT_EQ(out, expected.str());
+    // Four different pictures.
+    std::set<std::string> sums;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        sums.insert(line.substr(line.find("checksum")));
+    EXPECT_EQ(sums.size(), 4u);
 }
 
 } // namespace
