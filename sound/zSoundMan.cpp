@@ -239,8 +239,7 @@ void zCSoundManager::StartEffect(zCVob* vob, zCPFXEmitter* emitter, const zVEC3&
     effectVob->SetStaticCollision(false);
     effectVob->SetDynamicCollision(false);
     effectVob->SetWorldPosition(place);
-    effectVob->SetVisual(fx);
-    fx->Release();
+    effectVob->SetVisual(fx);                                   // the vob owns it from here
     if (box) {
         zCPFXEmitter* own = pfx.AssignEmitter(fx, emitter, 1);
         const float x = (box->maxs.x - box->mins.x) * 0.4f, z = (box->maxs.z - box->mins.z) * 0.4f;

@@ -30,7 +30,7 @@ struct zTCollisionReport;
 // no sound names an emitter and no effect starts.
 struct zTSoundManPFXCalls {
     zCPFXEmitter*   (*FindEmitterProto)(const zTEXT& name) = nullptr;  // exactly that name; null when none
-    zCVisual*       (*CreateParticleFX)() = nullptr;                    // a new effect, one reference for the caller
+    zCVisual*       (*CreateParticleFX)() = nullptr;                    // a new effect (uncounted: the vob showing it owns it)
     // The effect runs the prototype (copy 0) or a copy of its own (copy 1);
     // returns the emitter it now runs.
     zCPFXEmitter*   (*AssignEmitter)(zCVisual* fx, zCPFXEmitter* proto, int copy) = nullptr;
