@@ -6,6 +6,7 @@
 #include "zSoundMan.h"
 
 #include "zSoundTestKit.h"
+#include "zParser.h"
 #include "zVisual.h"
 #include "zVobRigidBody.h"
 #include "zWorld.h"
@@ -360,4 +361,50 @@ TEST_F(zSoundManTest, TheManagerReleasesTheEffectsItLoaded)
     EXPECT_EQ(zCSndSys_MSS::s_effects.GetNumInArray(), 1);
     man.reset();
     EXPECT_EQ(zCSndSys_MSS::s_effects.GetNumInArray(), 0);
+}
+
+// ---- The project's sound script ----------------------------------------------------------------------------------------------
+TEST_F(zSoundManTest, TheProjectsScriptHasEveryListDefaultAndWave)
+{
+    root->Put("sfx.src", zSoundDataFile("scripts/sfx.src"));
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(SKARBEL_DATA_DIR) + "/scripts/SFX"))
+        root->Put("SFX/" + entry.path().filename().string(), zSoundDataFile("scripts/SFX/" + entry.path().filename().string()));
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(SKARBEL_DATA_DIR) + "/sound/sfx"))
+        if (entry.is_regular_file())
+            PutWave(entry.path().filename().string(), entry.path().filename().string());
+    AILSCRIPT script;
+    hostSampleLibUseScript(&script);
+    sys = std::make_unique<zCSndSys_MSS>();
+    zsound = sys.get();
+    world = std::make_unique<zCWorld>();
+    man = std::make_unique<zCSoundManager>();
+    man->Init();
+    EXPECT_EQ(man->codeLists.GetNumInArray(), 13);
+    for (int slot = 0; slot < zCSoundManager::kNumSlots; ++slot)
+        EXPECT_FALSE(man->slots[slot].defaultSound.name.empty()) << slot;
+    EXPECT_EQ(man->dsSounds.GetNumInArray(), 6);
+    EXPECT_EQ(man->ssSounds.GetNumInArray(), 1);
+
+    // Every instance loads with its own wave.
+    std::vector<zCSoundFX*> loaded;
+    zCScriptParser* parser = sys->GetSFXParser();
+    for (int i = 0; zCScriptSymbol* symbol = parser->GetSymbol(i); ++i)
+        if (symbol->type == zPAR_TYPE_INSTANCE && symbol->name != "SNDSYSCONFIG" && uint8_t(symbol->name[0]) != 0xFF) {
+            const int warned = log.Count("Warn");
+            zCSoundFX* fx = sys->LoadSoundFXByIdentifier(symbol->name);
+            EXPECT_NE(fx, nullptr) << symbol->name;
+            EXPECT_EQ(log.Count("Warn"), warned) << symbol->name;
+            if (fx)
+                loaded.push_back(fx);
+        }
+    EXPECT_EQ(loaded.size(), 50u);                              // menu 3, level 13, collisions 34
+    for (const std::string& line : log.Lines())
+        EXPECT_EQ(line.find("Wave not found"), std::string::npos) << line;
+    EXPECT_FALSE(log.Contains("refused"));
+    zCSoundFX* greeting = sys->LoadSoundFXByIdentifier("GREETING_V1");
+    EXPECT_EQ(greeting->GetNumChannels(), 3);
+    EXPECT_EQ(greeting->GetNumChannelFrames(0), 2);
+    greeting->Release();
+    for (zCSoundFX* fx : loaded)
+        fx->Release();
 }
