@@ -256,3 +256,24 @@ TEST_F(zSndFXTest, AnEditedWaveOfAPlayingFrameStopsSwapsAndResumes)
                                     "AIL_set_sample_loop_count 1 1"}));
     fx->Release();
 }
+
+TEST_F(zSndFXTest, MissingWavesShareTheOneDefaultWave)
+{
+    Start(kEffects);
+    zTSfxFrame a, b, c;
+    a.block.waveFile.Set("DEFAULT.WAV");
+    b.block.waveFile.Set("gone.wav");
+    c.block.waveFile.Set("lost.wav");
+    a.AttachWave();
+    b.AttachWave();
+    c.AttachWave();
+    EXPECT_EQ(b.wave, a.wave);
+    EXPECT_EQ(c.wave, a.wave);
+    EXPECT_EQ(a.wave->refCtr, 3);
+    EXPECT_EQ(zCSndSys_MSS::s_waves.GetNumInArray(), 1);
+    b.ReleaseWave();
+    a.ReleaseWave();
+    EXPECT_EQ(zCSndSys_MSS::s_waves.GetNumInArray(), 1);
+    c.ReleaseWave();
+    EXPECT_EQ(zCSndSys_MSS::s_waves.GetNumInArray(), 0);
+}
