@@ -44,6 +44,10 @@ struct AILSAMPLE {
     int         loopCount = 1;
     float       reverb[3] = {};
     int         state = AIL_SAMPLE_DONE;            // of an allocated sample
+    bool        queued = false;                     // the buffer is queued on the source (started once)
+    const void* file = nullptr;                     // the file it was given, as the caller holds it
+    int         fileBytes = 0;
+    uint64_t    fileKey = 0;
 };
 
 struct AILDRIVER {
@@ -131,6 +135,35 @@ void ChooseBackend()
 bool Use(AILDRIVER* d)
 {
     return d && d->context && alcMakeContextCurrent(d->context);
+}
+
+// The sample's buffer queued from its start, as often as its loop count
+// says (once, looping, for 0). The context is current.
+void Queue(AILSAMPLE* sample)
+{
+    alSourceStop(sample->source);
+    alSourcei(sample->source, AL_BUFFER, 0);
+    alSourcei(sample->source, AL_LOOPING, sample->loopCount == 0 ? AL_TRUE : AL_FALSE);
+    const int queued = sample->loopCount == 0 ? 1 : std::min(sample->loopCount, 4096);
+    std::vector<ALuint> queue(size_t(queued), sample->buffer);
+    alSourceQueueBuffers(sample->source, queued, queue.data());
+    sample->queued = true;
+}
+
+// What tells one file in memory from another at the same place: its size,
+// its header and its last bytes.
+uint64_t FileKey(const void* file, int bytes)
+{
+    const uint8_t* b = static_cast<const uint8_t*>(file);
+    uint64_t key = 1469598103934665603ull ^ uint64_t(uint32_t(bytes));
+    if (!b || bytes <= 0)
+        return key;
+    const int head = std::min(bytes, 512), tail = std::min(bytes - head, 512);
+    for (int i = 0; i < head; ++i)
+        key = (key ^ b[i]) * 1099511628211ull;
+    for (int i = bytes - tail; i < bytes; ++i)
+        key = (key ^ b[i]) * 1099511628211ull;
+    return key;
 }
 
 void FreeSource(AILSAMPLE* s)
@@ -344,6 +377,7 @@ HAILSAMPLE AIL_allocate_sample_handle(HAILDRIVER driver)
         if (!s.allocated) {
             s.allocated = true;
             s.state = AIL_SAMPLE_DONE;
+            s.hasData = false;
             Note("AIL_allocate_sample_handle", {N(&s)});
             return &s;
         }
@@ -385,15 +419,25 @@ int AIL_set_sample_file(HAILSAMPLE sample, const void* file, int bytes)
         S().lastError = "no sample handle";
         return 0;
     }
+    // The file it already holds (the sound system gives it again with every
+    // update of a playing sound): it plays on where it is, as it was set.
+    const uint64_t key = FileKey(file, bytes);
+    if (sample->hasData && file == sample->file && bytes == sample->fileBytes && key == sample->fileKey)
+        return 1;
     AILSOUNDINFO info;
     std::vector<int16_t> pcm;
     if (!ail::ParseWav(file, bytes, info, S().lastError) || !ail::DecodeWav(file, info, pcm, S().lastError))
         return 0;
+    // A stopped sample given another file stays stopped, at the new file's
+    // start: resuming it plays the new file.
+    const bool stopped = OwnStatus(sample) == AIL_SAMPLE_STOPPED;
     FreeSource(sample);
     sample->fileRate = sample->playbackRate = info.rate;
     sample->channels = info.channels;
     sample->hasData = true;
-    sample->state = AIL_SAMPLE_DONE;
+    sample->state = stopped ? AIL_SAMPLE_STOPPED : AIL_SAMPLE_DONE;
+    sample->queued = false;
+    sample->file = file, sample->fileBytes = bytes, sample->fileKey = key;
     if (Use(sample->driver)) {
         alGenBuffers(1, &sample->buffer);
         alBufferData(sample->buffer, info.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
@@ -448,12 +492,7 @@ void AIL_start_sample(HAILSAMPLE sample)
     sample->state = AIL_SAMPLE_PLAYING;
     if (!sample->source || !Use(sample->driver))
         return;
-    alSourceStop(sample->source);
-    alSourcei(sample->source, AL_BUFFER, 0);
-    alSourcei(sample->source, AL_LOOPING, sample->loopCount == 0 ? AL_TRUE : AL_FALSE);
-    const int queued = sample->loopCount == 0 ? 1 : std::min(sample->loopCount, 4096);
-    std::vector<ALuint> queue(size_t(queued), sample->buffer);
-    alSourceQueueBuffers(sample->source, queued, queue.data());
+    Queue(sample);
     alSourcePlay(sample->source);
 }
 
@@ -473,8 +512,11 @@ void AIL_resume_sample(HAILSAMPLE sample)
     if (!sample || OwnStatus(sample) != AIL_SAMPLE_STOPPED)
         return;
     sample->state = AIL_SAMPLE_PLAYING;
-    if (sample->source && Use(sample->driver))
-        alSourcePlay(sample->source);
+    if (!sample->source || !Use(sample->driver))
+        return;
+    if (!sample->queued)
+        Queue(sample);
+    alSourcePlay(sample->source);
 }
 
 void AIL_end_sample(HAILSAMPLE sample)

@@ -362,3 +362,46 @@ TEST_F(zSndPlayTest, TheDebugLineNamesTheWavesFormat)
         fx->Release();
     }
 }
+
+// ---- Heard on the loopback device -------------------------------------------------------------------------------------------------------
+TEST_F(zSndPlayTest, UpdatedAndEditedSoundsPlayOnWhereTheyAre)
+{
+    hostSampleLibUseLoopback(true);
+    Start(kSounds, AILSCRIPT{});
+    hostSampleLibUseScript(nullptr);                            // the real library from here
+    zCSndSys_MSS::s_driver = nullptr;
+    zCSndSys_MSS::OpenDigitalDriver();
+    ASSERT_NE(zCSndSys_MSS::s_driver, nullptr);
+    looping = sys->LoadSoundFX("LOOPING");
+    auto listener = zSoundTestVob(zVEC3(0, 0, 0));
+    auto source = zSoundTestVob(zVEC3(200, 0, 0));
+    sys->SetListener(listener.get());
+    zTSoundHandle h = sys->PlaySound3D(looping, source.get(), 0);
+    auto heard = [&] {
+        std::vector<int16_t> mix(2 * 2048);
+        EXPECT_TRUE(hostSampleLibRender(zCSndSys_MSS::s_driver, mix.data(), 2048));
+        double e = 0;
+        for (int16_t v : mix)
+            e += double(v) * v;
+        return e;
+    };
+    EXPECT_GT(heard(), 1e6);
+    for (int i = 0; i < 5; ++i) {
+        source->trafoOSToWS.SetTranslation(zVEC3(200.0f - 30.0f * float(i), 0, 0));
+        sys->UpdateSound3D(h);
+        Upkeep(20);
+        EXPECT_GT(heard(), 1e6) << i;
+    }
+    EXPECT_EQ(sys->IsSoundActive(h), 1);
+    HAILSAMPLE sample = zCSndSys_MSS::FindPlayingSound(h)->sample;
+    EXPECT_EQ(AIL_sample_status(sample), AIL_SAMPLE_PLAYING);
+
+    zTEXT reply;
+    ASSERT_EQ(zCSndSys_MSS::EvalConsoleCommand("EDIT SOUND LOOPING", reply), 1);
+    zCSndSys_MSS::s_editFrame->block.waveFile.Set("TONE11.WAV");
+    zCSndSys_MSS::OnSoundEdited("WAVEFILE");
+    EXPECT_EQ(AIL_sample_status(sample), AIL_SAMPLE_PLAYING);
+    EXPECT_GT(heard(), 1e6);
+    Upkeep(20);
+    EXPECT_NE(zCSndSys_MSS::FindPlayingSound(h), nullptr);
+}
