@@ -324,6 +324,7 @@ void zCSndSys_MSS::StopAllSamples()
         sound->sample = nullptr;
         sound->playing = 0;
     }
+    s_holders.numInArray = 0;
     for (int i = 0; i < s_samples.GetNumInArray(); ++i) {
         HAILSAMPLE sample = s_samples[i];
         if (AIL_sample_status(sample) != AIL_SAMPLE_FREE) {
@@ -344,6 +345,7 @@ zCSndSys_MSS::~zCSndSys_MSS()
     while (s_playing.GetNumInArray() > 0)
         RemovePlayingSound(s_playing[s_playing.GetNumInArray() - 1]);
     s_playing.FreeArray();
+    s_holders.FreeArray();
     // A release may destroy the effect, which takes it out of the list.
     zCArray<zCSndFX_MSS*> effects;
     for (int i = 0; i < s_effects.GetNumInArray(); ++i)

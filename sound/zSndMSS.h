@@ -248,6 +248,8 @@ public:
     static zTPlayingSound* FindPlayingSound(int handle);
     static int      NewSoundHandle();                           // always one past the last
     static HAILSAMPLE AllocateSampleHandle();
+    static void     GiveSample(zTPlayingSound* sound, HAILSAMPLE sample);
+    static void     TakeSample(zTPlayingSound* sound);          // the record no longer holds its sample
     static void     RemovePlayingSound(zTPlayingSound* sound);
     static void     RemoveSoundOfVobSlot(zCVob* vob, int slot);
     static void     RemoveSoundsOfFrame(zTSfxFrame* frame);
@@ -276,6 +278,7 @@ public:
     static CWaveData* s_searchWave;
     static zCArray<HAILSAMPLE> s_samples;                       // sample handles held outside the sounds
     static zCArraySort<zTPlayingSound*> s_playing;              // by handle
+    static zCArray<zTPlayingSound*> s_holders;                  // the sounds that hold a sample
     static int      s_lastHandle;
     static zCVob*   s_listener;
     static zCSndSys_MSS* s_system;                              // the one constructed, or null

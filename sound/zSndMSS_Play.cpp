@@ -70,6 +70,7 @@ void SetReverb(HAILSAMPLE sample, const zTSfxFrame* frame)
 } // namespace
 
 zCArraySort<zTPlayingSound*> zCSndSys_MSS::s_playing;
+zCArray<zTPlayingSound*> zCSndSys_MSS::s_holders;
 int                     zCSndSys_MSS::s_lastHandle = 0;
 zCVob*                  zCSndSys_MSS::s_listener = nullptr;
 
@@ -148,22 +149,42 @@ int zCSndSys_MSS::NewSoundHandle()
     return ++s_lastHandle;
 }
 
+// The holders are kept apart, so that finding the one to give its sample up
+// costs the same however many silent sounds the table holds.
+void zCSndSys_MSS::GiveSample(zTPlayingSound* sound, HAILSAMPLE sample)
+{
+    sound->sample = sample;
+    if (sample)
+        s_holders.Append(sound);
+}
+
+void zCSndSys_MSS::TakeSample(zTPlayingSound* sound)
+{
+    sound->sample = nullptr;
+    for (int i = 0; i < s_holders.GetNumInArray(); ++i)
+        if (s_holders[i] == sound) {
+            s_holders[i] = s_holders[s_holders.GetNumInArray() - 1];
+            --s_holders.numInArray;
+            return;
+        }
+}
+
 HAILSAMPLE zCSndSys_MSS::AllocateSampleHandle()
 {
-    int holding = 0;
-    zTPlayingSound* victim = nullptr;
-    for (int i = 0; i < s_playing.GetNumInArray(); ++i) {
-        zTPlayingSound* s = s_playing[i];
-        if (!s->sample)
-            continue;
-        ++holding;
-        if (!victim || s->updatePasses <= victim->updatePasses)
-            victim = s;
-    }
-    if (holding >= s_sampleLimit && victim) {
-        AIL_release_sample_handle(victim->sample);
-        victim->sample = nullptr;
-        victim->playing = 0;
+    if (s_holders.GetNumInArray() >= s_sampleLimit) {
+        // The fewest update passes; of equals the later in the table.
+        zTPlayingSound* victim = nullptr;
+        for (int i = 0; i < s_holders.GetNumInArray(); ++i) {
+            zTPlayingSound* s = s_holders[i];
+            if (!victim || s->updatePasses < victim->updatePasses ||
+                (s->updatePasses == victim->updatePasses && s->handle > victim->handle))
+                victim = s;
+        }
+        if (victim) {
+            AIL_release_sample_handle(victim->sample);
+            TakeSample(victim);
+            victim->playing = 0;
+        }
     }
     return AIL_allocate_sample_handle(s_driver);
 }
@@ -173,6 +194,7 @@ void zCSndSys_MSS::RemovePlayingSound(zTPlayingSound* sound)
     if (sound->sample) {
         AIL_end_sample(sound->sample);
         AIL_release_sample_handle(sound->sample);
+        TakeSample(sound);
     }
     const int index = s_playing.Search(sound);
     if (index >= 0 && s_playing[index] == sound)
@@ -206,6 +228,7 @@ static void RemoveSoundsWhere(F leave)
         if (s->sample) {
             AIL_end_sample(s->sample);
             AIL_release_sample_handle(s->sample);
+            zCSndSys_MSS::TakeSample(s);
         }
         delete s;
     }
@@ -257,7 +280,7 @@ void zCSndSys_MSS::ResumeSoundsOfFrame(zTSfxFrame* frame)
 // the library gave no sample is listed silent, as one whose sample was taken.
 zTSoundHandle zCSndSys_MSS::StartSample(zTPlayingSound* sound, HAILSAMPLE sample)
 {
-    sound->sample = sample;
+    GiveSample(sound, sample);
     if (sample) {
         AIL_init_sample(sample);
         SetReverb(sample, sound->frame);
@@ -361,7 +384,7 @@ void zCSndSys_MSS::ApplyProps(zTPlayingSound* sound, int propsOrder)
     }
     bool fresh = false;
     if (!sound->sample) {
-        sound->sample = AllocateSampleHandle();
+        GiveSample(sound, AllocateSampleHandle());
         if (!sound->sample)
             return;
         AIL_init_sample(sound->sample);
@@ -466,7 +489,7 @@ void zCSndSys_MSS::UpdatePlayingSounds()
         if (AIL_sample_status(s->sample) == AIL_SAMPLE_PLAYING)
             AIL_stop_sample(s->sample);
         AIL_release_sample_handle(s->sample);
-        s->sample = nullptr;
+        zCSndSys_MSS::TakeSample(s);
         return false;
     });
 }

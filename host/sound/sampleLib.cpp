@@ -280,6 +280,7 @@ int AIL_waveOutOpen(HAILDRIVER* driver, void** waveOut, int deviceId, const AILW
             S().lastError = "unsupported output format";
             return 2;
         }
+        ChooseBackend();                                        // whichever device comes first starts the library
         if (S().loopback) {
             ALCdevice* device = alcLoopbackOpenDeviceSOFT(nullptr);
             const ALCint attrs[] = {ALC_FREQUENCY, rate, ALC_FORMAT_CHANNELS_SOFT, channels == 2 ? ALC_STEREO_SOFT : ALC_MONO_SOFT,
@@ -289,7 +290,6 @@ int AIL_waveOutOpen(HAILDRIVER* driver, void** waveOut, int deviceId, const AILW
             d->loopback = true;
             d->description = "OpenAL Soft loopback";
         } else {
-            ChooseBackend();
             ALCdevice* device = alcOpenDevice(nullptr);
             const ALCint attrs[] = {ALC_FREQUENCY, rate, 0};
             d->device = device;
