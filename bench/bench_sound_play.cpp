@@ -271,12 +271,8 @@ static void BM_SoundHitChoice(benchmark::State& state)
     for (auto _ : state) {
         const int m = i++ % 2000;
         const zTEXT pair = man.GetMaterialCode("IH", m / 45) + "_" + man.GetMaterialCode("HI", m % 45);
-        zTScriptSound key;
-        key.name = pair;
-        const int index = man.slots[4].pairSounds.Search(&key);
-        benchmark::DoNotOptimize(index);
-        if (index >= 0)
-            man.slots[4].pairSounds[index]->LoadWithPrefix("CS_IHI_", sfx, emitter);
+        if (zTScriptSound* entry = man.FindPairSound(4, pair))
+            entry->LoadWithPrefix("CS_IHI_", sfx, emitter);
         benchmark::DoNotOptimize(sfx);
     }
 }

@@ -192,26 +192,48 @@ void zCSoundManager::Init()
 
 zTEXT zCSoundManager::GetMaterialCode(const zTEXT& code, int material) const
 {
-    zTMaterialCodeList key;
-    key.code = PackCode(code);
-    const int index = codeLists.Search(&key);
-    if (index < 0 || material < 0)
-        return zTEXT();
-    const zTEXT& list = codeLists[index]->list;
-    const int64_t at = int64_t(material) * 3;
-    if (at + 1 >= int64_t(list.size()))
-        return zTEXT();
-    return list.substr(size_t(at), 2);
+    const int packed = PackCode(code);
+    int low = 0, high = codeLists.GetNumInArray() - 1;
+    while (low <= high) {
+        const int mid = (low + high) / 2;
+        const zTMaterialCodeList* list = codeLists[mid];
+        if (list->code == packed) {
+            const int64_t at = int64_t(material) * 3;
+            if (material < 0 || at + 1 >= int64_t(list->list.size()))
+                return zTEXT();
+            return zTEXT(list->list.data() + at, 2);
+        }
+        if (packed < list->code)
+            high = mid - 1;
+        else
+            low = mid + 1;
+    }
+    return zTEXT();
+}
+
+// Binary search of the slot's pairs, compared in place (a lookup per hit).
+zTScriptSound* zCSoundManager::FindPairSound(int slot, const zTEXT& pair) const
+{
+    const zCArraySort<zTScriptSound*>& pairs = slots[slot].pairSounds;
+    int low = 0, high = pairs.GetNumInArray() - 1;
+    while (low <= high) {
+        const int mid = (low + high) / 2;
+        const int order = pair.compare(pairs[mid]->name);
+        if (order == 0)
+            return pairs[mid];
+        if (order < 0)
+            high = mid - 1;
+        else
+            low = mid + 1;
+    }
+    return nullptr;
 }
 
 // The slot's sound of the material pair, else its default sound.
 void zCSoundManager::ChooseSound(int slot, const zTEXT& pair, zCSoundFX*& sfx, zCPFXEmitter*& emitter)
 {
-    zTScriptSound key;
-    key.name = pair;
-    const int index = slots[slot].pairSounds.Search(&key);
-    if (index >= 0)
-        slots[slot].pairSounds[index]->LoadWithPrefix(prefix, sfx, emitter);
+    if (zTScriptSound* entry = FindPairSound(slot, pair))
+        entry->LoadWithPrefix(prefix, sfx, emitter);
     else
         slots[slot].defaultSound.Load(sfx, emitter);
 }

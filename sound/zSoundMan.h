@@ -80,6 +80,7 @@ public:
     void            StartDestroySound(zCVob* vob, int material);
     zTEXT           GetMaterialCode(const zTEXT& code, int material) const;    // empty when unknown
     static int      GetSlotIndex(const zTEXT& letters);         // -1: no slot (level first in a hit, or short)
+    zTScriptSound*  FindPairSound(int slot, const zTEXT& pair) const;  // the slot's sound of that pair, or null
     void            DebugMessage(const zTEXT& text) const;
     void            SetDebug(int on) { debug = on; }
     int             GetDebug() const { return debug; }
