@@ -78,6 +78,7 @@ struct DirListing {
     timespec        mtime = {};
     timespec        ctime = {};
     std::unordered_map<std::string, std::string> byUpper;   // upper-case name -> spelling on disk
+    std::unordered_map<std::string, std::vector<std::string>> variants;   // upper-case name -> every spelling, byte order
     std::unordered_map<std::string, std::string> dirByUpper; // ... the same among the directories only
 };
 
@@ -101,6 +102,7 @@ bool ReadListing(const std::string& dir, const struct stat& st, DirListing* list
     listing->mtime = st.st_mtim;
     listing->ctime = st.st_ctim;
     listing->byUpper.clear();
+    listing->variants.clear();
     listing->dirByUpper.clear();
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
@@ -110,6 +112,8 @@ bool ReadListing(const std::string& dir, const struct stat& st, DirListing* list
         auto it = listing->byUpper.find(key);
         if (it == listing->byUpper.end() || name < it->second)
             listing->byUpper[key] = name;
+        std::vector<std::string>& spellings = listing->variants[key];
+        spellings.insert(std::upper_bound(spellings.begin(), spellings.end(), name), name);
         bool isDir = e->d_type == DT_DIR;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             struct stat target;
@@ -123,6 +127,25 @@ bool ReadListing(const std::string& dir, const struct stat& st, DirListing* list
     }
     closedir(d);
     return true;
+}
+
+// The cached listing of `dir` (whose stat is `st`), read again when the
+// directory changed since; null when it cannot be read. Called under
+// s_cacheLock.
+const DirListing* FreshListing(const std::string& dir, const struct stat& st)
+{
+    auto it = s_cache.find(dir);
+    bool fresh = it != s_cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino
+              && SameTime(it->second.mtime, st.st_mtim) && SameTime(it->second.ctime, st.st_ctim);
+    if (!fresh) {
+        if (s_cache.size() >= kMaxCachedDirs)
+            s_cache.clear();
+        DirListing listing;
+        if (!ReadListing(dir, st, &listing))
+            return nullptr;
+        it = s_cache.insert_or_assign(dir, std::move(listing)).first;
+    }
+    return &it->second;
 }
 
 // The spelling on disk of `name` inside `dir`, or empty when there is none.
@@ -145,27 +168,19 @@ std::string FindEntry(const std::string& dir, const std::string& name, bool want
         return exact ? name : std::string();
 
     std::lock_guard<std::mutex> lock(s_cacheLock);
-    auto it = s_cache.find(dir);
-    bool fresh = it != s_cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino
-              && SameTime(it->second.mtime, st.st_mtim) && SameTime(it->second.ctime, st.st_ctim);
-    if (!fresh) {
-        if (s_cache.size() >= kMaxCachedDirs)
-            s_cache.clear();
-        DirListing listing;
-        if (!ReadListing(dir, st, &listing))
-            return std::string();
-        it = s_cache.insert_or_assign(dir, std::move(listing)).first;
-    }
+    const DirListing* listing = FreshListing(dir, st);
+    if (!listing)
+        return std::string();
     const std::string key = Upper(name);
     if (wantDirectory) {
-        auto dirHit = it->second.dirByUpper.find(key);
-        if (dirHit != it->second.dirByUpper.end())
+        auto dirHit = listing->dirByUpper.find(key);
+        if (dirHit != listing->dirByUpper.end())
             return dirHit->second;
     }
     if (exact)
         return name;
-    auto hit = it->second.byUpper.find(key);
-    return hit == it->second.byUpper.end() ? std::string() : hit->second;
+    auto hit = listing->byUpper.find(key);
+    return hit == listing->byUpper.end() ? std::string() : hit->second;
 }
 
 // Backslashes become slashes and a leading drive ("C:") goes.
@@ -358,7 +373,22 @@ intptr_t hpFindFirst(std::string_view systemPattern, hpFINDDATA* entry)
     std::string dir = dirPart.empty() ? "." : hpResolve(dirPart);
 
     std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
+    if (leaf.find_first_of("*?") == std::string::npos) {
+        // A plain name matches only its case variants: the cached listing
+        // has them at hand, so a search in a large folder does not read the
+        // whole folder for every name.
+        struct stat st;
+        if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !leaf.empty()) {
+            std::lock_guard<std::mutex> lock(s_cacheLock);
+            if (const DirListing* listing = FreshListing(dir, st)) {
+                auto hit = listing->variants.find(Upper(leaf));
+                if (hit != listing->variants.end())
+                    for (const std::string& name : hit->second)
+                        if (name.size() < sizeof(entry->name))
+                            names.push_back(name);
+            }
+        }
+    } else if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
             std::string name = e->d_name;
             if (name == "." || name == ".." || name.size() >= sizeof(entry->name))

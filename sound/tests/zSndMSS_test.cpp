@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -456,8 +457,9 @@ TEST_F(zSndMSSTest, ShutDownReleasesEverySampleInOrder)
 // ---- On the project's data, with the real output ----------------------------------------------------------------------------
 TEST_F(zSndMSSTest, StartsAndStopsOnTheProjectsDataWithTheRealOutput)
 {
-    for (const char* f : {"scripts/sfx.src", "scripts/SFX/SFX_CLASSES.D", "scripts/SFX/SFX_MENU.D"})
-        root->Put(std::string(f).substr(8), DataFile(f));
+    root->Put("sfx.src", DataFile("scripts/sfx.src"));
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(SKARBEL_DATA_DIR) + "/scripts/SFX"))
+        root->Put("SFX/" + entry.path().filename().string(), DataFile("scripts/SFX/" + entry.path().filename().string()));
     for (const char* f : {"DEFAULT.WAV", "MENU_BROWSE.WAV", "MENU_SELECT.WAV", "MENU_ESC.WAV"})
         PutWave(f, f);
     hostSampleLibUseScript(nullptr);

@@ -448,6 +448,7 @@ struct zTTone {
     float       seconds;
     float       startHz, endHz;                     // a glide from one pitch to the other
     float       level;                              // 0..1
+    float       noise = 0.0f;                       // share of noise in the mix, 0..1
 };
 
 std::vector<float> Synthesise(const zTTone& tone, int rate, int channels)
@@ -455,12 +456,15 @@ std::vector<float> Synthesise(const zTTone& tone, int rate, int channels)
     const int frames = int(tone.seconds * float(rate));
     std::vector<float> out(size_t(frames) * size_t(channels));
     double phase = 0.0;
+    uint32_t seed = 12345;                          // the same noise on every run
     for (int i = 0; i < frames; ++i) {
         const float t = float(i) / float(frames);
         const float hz = tone.startHz + (tone.endHz - tone.startHz) * t;
         const float envelope = std::min(1.0f, std::min(t * 20.0f, (1.0f - t) * 8.0f));
         phase += 2.0 * 3.14159265358979 * double(hz) / double(rate);
-        const float v = tone.level * envelope * float(std::sin(phase));
+        seed = seed * 1103515245u + 12345u;
+        const float hiss = float((seed >> 9) & 0xFFFF) / 32768.0f - 1.0f;
+        const float v = tone.level * envelope * ((1.0f - tone.noise) * float(std::sin(phase)) + tone.noise * hiss);
         for (int c = 0; c < channels; ++c)
             out[size_t(i) * size_t(channels) + size_t(c)] = c == 0 ? v : v * 0.5f;   // the right channel softer
     }
@@ -496,6 +500,23 @@ bool Waves(const std::string& data)
         {"MENU_BROWSE.WAV", {0.05f, 1400.0f, 1300.0f, 0.4f}},
         {"MENU_SELECT.WAV", {0.12f, 660.0f, 990.0f, 0.5f}},
         {"MENU_ESC.WAV", {0.15f, 700.0f, 350.0f, 0.5f}},
+        // The level's sounds and those of hits and breaks.
+        {"DOOR_OPEN.WAV", {0.4f, 180.0f, 240.0f, 0.5f, 0.3f}},
+        {"DOOR_OPEN2.WAV", {0.35f, 200.0f, 280.0f, 0.5f, 0.3f}},
+        {"DOOR_CLOSE.WAV", {0.2f, 120.0f, 90.0f, 0.6f, 0.4f}},
+        {"MOVER_GRIND.WAV", {0.5f, 70.0f, 70.0f, 0.4f, 0.6f}},
+        {"MOVER_STOP.WAV", {0.15f, 90.0f, 60.0f, 0.6f, 0.5f}},
+        {"AMBIENT_WIND.WAV", {1.0f, 300.0f, 300.0f, 0.3f, 0.9f}},
+        {"AMBIENT_CHIRP.WAV", {0.12f, 2600.0f, 3400.0f, 0.4f}},
+        {"GREETING_LOW.WAV", {0.3f, 160.0f, 130.0f, 0.5f}},
+        {"GREETING_HIGH.WAV", {0.3f, 260.0f, 220.0f, 0.5f}},
+        {"HIT_SOFT.WAV", {0.1f, 150.0f, 100.0f, 0.6f, 0.5f}},
+        {"HIT_WOOD.WAV", {0.12f, 420.0f, 380.0f, 0.6f, 0.3f}},
+        {"HIT_STONE.WAV", {0.15f, 250.0f, 200.0f, 0.6f, 0.6f}},
+        {"HIT_METAL.WAV", {0.25f, 1800.0f, 1750.0f, 0.5f, 0.1f}},
+        {"BREAK_WOOD.WAV", {0.35f, 300.0f, 150.0f, 0.6f, 0.7f}},
+        {"BREAK_GLAS.WAV", {0.3f, 3000.0f, 2200.0f, 0.5f, 0.5f}},
+        {"SPLASH.WAV", {0.3f, 500.0f, 200.0f, 0.5f, 0.8f}},
     };
     for (auto& w : own)
         if (!WriteWave(sfx + "/" + w.name, w.tone, 22050, 1, SF_FORMAT_PCM_16))
