@@ -83,6 +83,7 @@ public:
     void            LoadGame(const zTEXT& fileName);
     void            RemoveNpcsFarFrom(oCNpc* keep, oCNpc* centre, float radius);
     static void     DefineExternals(zCScriptParser* parser);    // the game's built-ins, before every parse
+    static float    ReadCompileValue();                         // option "gameCompile" (default "1.0") by atof
 
     // ---- the frame's parts (oGame_Frame.cpp) ----
     void            Pause();

@@ -55,11 +55,12 @@ int oCGame::LoadScripts(const zTEXT& name)
     ogameParser->SetStopOnError(0);
     DefineExternals(ogameParser);                                               // 3
     ogameParser->Parse(upper);                                                  // 4
+    const int parseError = ogameParser->HasError();                             // linking starts a new count
     ogameParser->RelocateClassMembers("C_NPC", kScriptBlockOffset);             // 5
     ogameParser->RelocateClassMembers("C_ITEM", kScriptBlockOffset);
     ogameParser->RelocateClassMembers("C_MOB", kScriptBlockOffset);
     ogameParser->Link();                                                        // 6
-    if (!ogameParser->HasError())                                               // 7
+    if (!parseError && !ogameParser->HasError())                                // 7
         return 1;
     zLOG::Warn("U:GAM: (oCGame::LoadScripts) the scripts \"" + upper + "\" have errors");
     return 0;
@@ -82,10 +83,7 @@ void oCGame::LoadGameWorld(const zTEXT& scriptsName, const zTEXT& worldName)
 
     if (zconfig.HasParam("COMPILE") && !world->compiled) {                      // 7
         const int bspMode = zconfig.HasParam("OUTDOOR") ? 1 : 0;
-        zTEXT value = "1.0";
-        if (zoptions)
-            zoptions->GetString("gameCompile", value, "1.0");
-        world->CompileWorld(bspMode, float(std::atof(value.c_str())), 0, 0, nullptr);
+        world->CompileWorld(bspMode, ReadCompileValue(), 0, 0, nullptr);
         world->ComputeStaticVertexLight();
         const int noLightmaps[4] = {0, 0, 0, 0};
         world->ComputeStaticLighting(noLightmaps);
@@ -99,6 +97,14 @@ void oCGame::LoadGameWorld(const zTEXT& scriptsName, const zTEXT& worldName)
         const zTEXT skip = "\r\t ";
         worldClock->SetTime(0, ToInt(time.GetWord(1, delimiters, skip)), ToInt(time.GetWord(3, delimiters, skip)));
     }
+}
+
+float oCGame::ReadCompileValue()
+{
+    zTEXT value = "1.0";
+    if (zoptions)
+        zoptions->GetString("gameCompile", value, "1.0");
+    return float(std::atof(value.c_str()));
 }
 
 void oCGame::PrepareLoadedVobs(zCVobTreeNode* node)
