@@ -95,7 +95,10 @@ float ApproxDistance(const zVEC3& a, const zVEC3& b)
 // ---- Construction and destruction -------------------------------------------------------------------
 oCGame::oCGame()
 {
-    ocsPlayer = nullptr;                                        // the previous session's Shutdown deleted it
+    // Normally the previous session's Shutdown has deleted the cutscene
+    // player already; one of a session still alive would be lost here.
+    delete ocsPlayer;
+    ocsPlayer = nullptr;
     current = this;
     ogameSessionLink = this;
     testMode = zconfig.HasParam("TESTMODE");

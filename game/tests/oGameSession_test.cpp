@@ -411,6 +411,12 @@ TEST_F(oGameSessionTest, TheMenusNewGameReachesTheLevelAndItsFirstFrameMatchesTh
     ASSERT_GE(picture.size(), size_t(w * h));
     picture.resize(size_t(w * h));
     zExpectGoldenPicture(picture, SKARBEL_SESSION_GOLDEN, w * h / 4);
+
+    // A menu over the game holds the player still until it closes.
+    MenuEnterCallback();
+    EXPECT_EQ(game->GetPlayer()->moveLock, 1);
+    MenuLeaveCallback();
+    EXPECT_EQ(game->GetPlayer()->moveLock, 0);
     manager->Done();
     manager.reset();
     zCMenu::ResetState();
