@@ -127,14 +127,31 @@ zTSessionBench& Bench()
     return bench;
 }
 
+// The engine, or the benchmark skipped.
+zTSessionBench* Ready(benchmark::State& state)
+{
+    zTSessionBench& bench = Bench();
+    if (bench.Ok())
+        return &bench;
+    state.SkipWithError("no engine");
+    return nullptr;
+}
+
+// Time per vob of the level (the argument).
+void PerVob(benchmark::State& state)
+{
+    state.counters["per_vob"] = benchmark::Counter(double(state.range(0)),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
 // ---- NEW_GAME by stage -----------------------------------------------------------------------------------
 void BM_GameSessionScripts(benchmark::State& state)
 {
-    zTSessionBench& bench = Bench();
-    if (!bench.Ok()) {
-        state.SkipWithError("no engine");
+    zTSessionBench* ready = Ready(state);
+    if (!ready)
         return;
-    }
+    zTSessionBench& bench = *ready;
     oCGame game;
     game.LoadScripts("TEST.SRC");                               // writes the image
     const double source = zBenchSecondsPerCall([&] {
@@ -152,11 +169,10 @@ BENCHMARK(BM_GameSessionScripts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_GameSessionLoadLevel(benchmark::State& state)
 {
-    zTSessionBench& bench = Bench();
-    if (!bench.Ok()) {
-        state.SkipWithError("no engine");
+    zTSessionBench* ready = Ready(state);
+    if (!ready)
         return;
-    }
+    zTSessionBench& bench = *ready;
     const zTEXT level = bench.Level(int(state.range(0)));
     for (auto _ : state) {
         oCWorld world;
@@ -171,11 +187,10 @@ BENCHMARK(BM_GameSessionLoadLevel)->Arg(1000)->Arg(10000)->Unit(benchmark::kMill
 
 void BM_GameSessionNewGameToFirstFrame(benchmark::State& state)
 {
-    zTSessionBench& bench = Bench();
-    if (!bench.Ok()) {
-        state.SkipWithError("no engine");
+    zTSessionBench* ready = Ready(state);
+    if (!ready)
         return;
-    }
+    zTSessionBench& bench = *ready;
     zoptions->SetString("gamePath", bench.Level(int(state.range(0))));
     for (auto _ : state) {
         auto* game = new oCGame;
@@ -205,34 +220,28 @@ struct zTRunningGame {
 
 void BM_GameSessionSaveGame(benchmark::State& state)
 {
-    zTSessionBench& bench = Bench();
-    if (!bench.Ok()) {
-        state.SkipWithError("no engine");
+    zTSessionBench* ready = Ready(state);
+    if (!ready)
         return;
-    }
+    zTSessionBench& bench = *ready;
     zTRunningGame running(bench, int(state.range(0)));
     for (auto _ : state)
         running.game->SaveGame("SAVEGAME0.TVX");
-    state.counters["per_vob"] = benchmark::Counter(double(state.range(0)),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    PerVob(state);
 }
 BENCHMARK(BM_GameSessionSaveGame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_GameSessionLoadGame(benchmark::State& state)
 {
-    zTSessionBench& bench = Bench();
-    if (!bench.Ok()) {
-        state.SkipWithError("no engine");
+    zTSessionBench* ready = Ready(state);
+    if (!ready)
         return;
-    }
+    zTSessionBench& bench = *ready;
     zTRunningGame running(bench, int(state.range(0)));
     running.game->SaveGame("SAVEGAME0.TVX");
     for (auto _ : state)
         running.game->LoadGame("SAVEGAME0.TVX");
-    state.counters["per_vob"] = benchmark::Counter(double(state.range(0)),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    PerVob(state);
 }
 BENCHMARK(BM_GameSessionLoadGame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -241,11 +250,10 @@ BENCHMARK(BM_GameSessionLoadGame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benc
 // frame's share beyond the render.
 void BM_GameSessionFrameBeyondRender(benchmark::State& state)
 {
-    zTSessionBench& bench = Bench();
-    if (!bench.Ok()) {
-        state.SkipWithError("no engine");
+    zTSessionBench* ready = Ready(state);
+    if (!ready)
         return;
-    }
+    zTSessionBench& bench = *ready;
     zTRunningGame running(bench, 1000);
     oCGame* game = running.game;
     for (auto _ : state)
