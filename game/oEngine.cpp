@@ -10,6 +10,11 @@
 #include "zConsole.h"
 #include "zCPU.h"
 #include "zCrashReport.h"
+#include "oItem.h"
+#include "oNpc.h"
+#include "oMission.h"
+#include "oVob.h"
+#include "zAICamera.h"
 #include "zEngineFiles.h"
 #include "zError.h"
 #include "zMenu.h"
@@ -62,10 +67,18 @@ void RegisterEngineClasses()
     zCClassDef::RegisterList(zGetFoundationClassList());
     zCClassDef::RegisterList(zGetRenderClassList());
     zCClassDef::RegisterList(zGetWorldClassList());
+    zCClassDef::RegisterList(zGetGameBaseClassList());
+    zCClassDef::RegisterList(zGetCameraClassList());
+    zCClassDef::RegisterList(zGetItemClassList());
+    zCClassDef::RegisterList(zGetNpcClassList());
 }
 
 void UnregisterEngineClasses()
 {
+    zCClassDef::UnregisterList(zGetNpcClassList());
+    zCClassDef::UnregisterList(zGetItemClassList());
+    zCClassDef::UnregisterList(zGetCameraClassList());
+    zCClassDef::UnregisterList(zGetGameBaseClassList());
     zCClassDef::UnregisterList(zGetWorldClassList());
     zCClassDef::UnregisterList(zGetRenderClassList());
     zCClassDef::UnregisterList(zGetFoundationClassList());
@@ -121,6 +134,10 @@ void CGameManager::InitEngine()
 void CGameManager::ShutdownEngine()
 {
     GameExitHook();                                                             // 1
+    // The game's and the camera's script sets outlive every session.
+    delete ogameParser;
+    ogameParser = nullptr;
+    zCAICamera::ResetStatics();
     zLOG::Info("*** Kroster-ShutDown ...");                                     // 2
     oCallService(ogameCalls.ShutdownMusic);                                     // 3
     zCrashReportSetCleanup(zCRASH_DELETE_MUSIC, nullptr);

@@ -6,19 +6,25 @@
 #include <cstdint>
 
 #include "oVob.h"
+#include "zTree.h"
 
 class zCWorld;
 
 class oCItem : public oCVob {
+    zCLASS_DECLARATION(oCItem)
 public:
                     oCItem();
                     oCItem(int instanceIndex, int amount);
                     ~oCItem() override;                         // out of every game vob list
 
+    void            Archive(zCArchiver& arc) override;      // with its instance's name and amount
+    void            Unarchive(zCArchiver& arc) override;
     void            Init() override;
     int             GetInstance() override { return instance; }
+    zTEXT           GetInstanceName() override;
     void            AddToWorld(const zVEC3& position, zCVob* parent, zCWorld* world = nullptr);
 
+    static void     CreateItemInfoView() {}                     // the item information view (least form: none)
     static int      GetScriptBlockOffset();
     static void     InstallKind();                              // kind 129 in the game world's makers
 
@@ -32,13 +38,17 @@ public:
 static_assert(sizeof(oCItem::block) == oCItem::kScriptBlockSize);
 
 class oCMob : public oCVob {
+    zCLASS_DECLARATION(oCMob)
 public:
                     oCMob();
     explicit        oCMob(int instanceIndex);
                     ~oCMob() override;
 
+    void            Archive(zCArchiver& arc) override;      // with its instance's name
+    void            Unarchive(zCArchiver& arc) override;
     void            Init() override;
     int             GetInstance() override { return instance; }
+    zTEXT           GetInstanceName() override;
     void            AddToWorld(const zVEC3& position, zCVob* parent, zCWorld* world = nullptr);
 
     static int      GetScriptBlockOffset();
@@ -50,3 +60,24 @@ public:
     int             instance = -1;
 };
 static_assert(sizeof(oCMob::block) == oCMob::kScriptBlockSize);
+
+// ----------------------------------------------------------------------------
+//  oCItemContainer2 - an open item container (inventory, chest) drawn over
+//  the game (its least form: the global list of open containers, which the
+//  session lets prepare and draw themselves every frame)
+// ----------------------------------------------------------------------------
+class oCItemContainer2 {
+public:
+                    oCItemContainer2() = default;
+    virtual         ~oCItemContainer2();                        // closed first
+    virtual void    Open(int x, int y);                         // onto the list of open containers
+    virtual void    Close();
+    virtual void    PrepareDraw() {}
+    virtual void    Draw() {}
+    int             IsOpen() const;
+
+    static zCArray<oCItemContainer2*>& GetContList();           // the open ones, newest first
+};
+
+// The item layer's part of the class registration order, after the game base's.
+std::span<const zTClassEntry> zGetItemClassList();

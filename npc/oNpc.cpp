@@ -5,8 +5,23 @@
 
 #include "oScriptObject.h"
 
+zCLASS_DEFINITION(oCNpc)
+
 oCNpc* oCNpc::player = nullptr;
 oCNpc* oCNpc::npcList = nullptr;
+
+namespace {
+
+const zTClassEntry kNpcClasses[] = {
+    zCLASS_ENTRY(oCNpc, oCVob, 0),
+};
+
+} // namespace
+
+std::span<const zTClassEntry> zGetNpcClassList()
+{
+    return kNpcClasses;
+}
 
 oCNpc::oCNpc()
 {
@@ -33,7 +48,25 @@ oCNpc::~oCNpc()
         }
     if (player == this)
         player = nullptr;
+    delete humanAI;
     oCWorld::LeaveVobLists(this);
+}
+
+void oCNpc::Archive(zCArchiver& arc)
+{
+    oCVob::Archive(arc);
+    oScriptObject::WriteInstance(arc, instance);
+    if (arc.InSaveGame())
+        arc.WriteBool("isPlayer", player == this);
+}
+
+void oCNpc::Unarchive(zCArchiver& arc)
+{
+    oCVob::Unarchive(arc);
+    vobType = zVOB_TYPE_NSC;
+    instance = oScriptObject::ReadInstance(arc, this);
+    if (arc.InSaveGame() && arc.ReadBool("isPlayer"))
+        player = this;
 }
 
 void oCNpc::EnterNpcList()
@@ -47,9 +80,19 @@ void oCNpc::Init()
     oScriptObject::EnterSessionList(this);
 }
 
+zTEXT oCNpc::GetInstanceName()
+{
+    return oScriptObject::InstanceName(instance);
+}
+
 void oCNpc::AddToWorld(const zVEC3& position, zCVob* parent, zCWorld* world)
 {
     oScriptObject::AddToWorld(this, position, parent, world);
+}
+
+void oCNpc::SetAsPlayer()
+{
+    player = this;
 }
 
 int oCNpc::GetScriptBlockOffset()

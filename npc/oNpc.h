@@ -3,7 +3,9 @@
 //
 //  Every NPC is in the global NPC list from construction to destruction; the
 //  player is one of them. Its script block starts with the player index that
-//  missions read and holds the 15 mission slots.
+//  missions read and holds the 15 mission slots. An NPC is archived with its
+//  script instance's name, and in a savegame with whether it is the player,
+//  so that reading the player's NPC makes it the player again.
 // ============================================================================
 #pragma once
 
@@ -11,17 +13,45 @@
 
 #include "oVob.h"
 
+class oCAIHuman;
+class zCView;
 class zCWorld;
 
+// ----------------------------------------------------------------------------
+//  oCAIHuman - the human AI of a character (its least form: no enemies, so
+//  no threat; the movement and animation layer replaces it)
+// ----------------------------------------------------------------------------
+class oCAIHuman {
+public:
+    virtual         ~oCAIHuman() = default;
+    virtual int     GetThreatLevel() { return 0; }              // 0 calm, 1 outnumbered, 2 attacked
+};
+
 class oCNpc : public oCVob {
+    zCLASS_DECLARATION(oCNpc)
 public:
                     oCNpc();
     explicit        oCNpc(int instanceIndex);
                     ~oCNpc() override;                          // out of the NPC list and every game vob list
 
+    void            Archive(zCArchiver& arc) override;
+    void            Unarchive(zCArchiver& arc) override;
+
     void            Init() override;
     int             GetInstance() override { return instance; }
+    zTEXT           GetInstanceName() override;
     void            AddToWorld(const zVEC3& position, zCVob* parent, zCWorld* world = nullptr);
+
+    // The controlled character and its HUD (least forms: the player global
+    // and the move lock are kept, the HUD draws nothing yet).
+    virtual void    SetAsPlayer();                              // player := this
+    virtual void    SetMoveLock(int on) { moveLock = on; }
+    virtual oCAIHuman* GetHumanAI() { return humanAI; }
+    virtual void    UpdateStatusScreen() {}
+    virtual void    CollectFocus() {}
+    virtual void    UpdateFocusWindow() {}
+    static void     CreateFocusWindow() {}
+    static void     OpenStatusScreen() {}
 
     int&            PlayerIndex() { return block[0]; }
     int*            MissionSlots() { return &block[kMissionSlotsOffset / 4]; }
@@ -41,6 +71,8 @@ public:
     int32_t         block[kScriptBlockSize / 4] = {};
     int             instance = -1;
     oCNpc*          nextNpc = nullptr;                          // the global NPC list
+    oCAIHuman*      humanAI = nullptr;                          // owned; null until the movement layer makes one
+    int             moveLock = 0;
 
 private:
     void            EnterNpcList();
@@ -48,3 +80,6 @@ private:
 };
 static_assert(sizeof(oCNpc::block) == oCNpc::kScriptBlockSize);
 static_assert(oCNpc::kMissionSlotsOffset + oCNpc::kNumMissionSlots * 4 <= oCNpc::kScriptBlockSize);
+
+// The NPC layer's part of the class registration order, after the items'.
+std::span<const zTClassEntry> zGetNpcClassList();

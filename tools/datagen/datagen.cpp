@@ -259,6 +259,20 @@ zTPicture Frame()
     return p;
 }
 
+// The session's loading picture: a dark stone gradient with a lighter band
+// along the bottom, where the loading bar's red blocks are drawn.
+zTPicture LoadingScreen()
+{
+    zTPicture p(256, 192);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const bool band = y >= 184 && y < 192;
+            const uint32_t v = band ? 70 : uint32_t(12 + (y * 40) / 192 + ((x / 16 + y / 16) & 1) * 6);
+            p.At(x, y) = v << 16 | (v * 5 / 6) << 8 | (v * 2 / 3);
+        }
+    return p;
+}
+
 void Loading(std::vector<uint8_t>& indices, uint8_t (&palette)[256][3], int w, int h)
 {
     for (int i = 0; i < 256; ++i) {
@@ -560,7 +574,8 @@ int Generate(const std::string& data)
     if (!WriteFile(fonts + "/font_1.fon", BitFont(glyphs)) || !WriteFile(fonts + "/font_0.tga", Tga(FontPicture(glyphs))))
         return 1;
     if (!WriteFile(desktop + "/skarbel_backdrop.tga", Tga(Backdrop())) ||
-        !WriteFile(desktop + "/skarbel_frame.tga", Tga(Frame())))
+        !WriteFile(desktop + "/skarbel_frame.tga", Tga(Frame())) ||
+        !WriteFile(desktop + "/loading.tga", Tga(LoadingScreen())))
         return 1;
     const std::string flares = data + "/textures/flares";
     std::filesystem::create_directories(flares);

@@ -44,7 +44,7 @@ nomenu)
     # With NOMENU a game starts unshown; Escape in the game ends the main loop.
     printf '20 ESCAPE down\n21 ESCAPE up\n' >esc.txt
     SKARBEL_KEYSCRIPT=esc.txt "$program" -nosound -nonetwork -ZNOSOUND -NOMENU >out.txt 2>&1 || fail "exit code $?"
-    in_order 'menuselection "New Game"' 'C: oCGame::Start: new game' 'C: (CGameManager) Leaving game ...' \
+    in_order 'menuselection "New Game"' 'U: Loading world:  ()' 'C: (CGameManager) Leaving game ...' \
         '(GameExitHook) done' '*** Kroster-ShutDown ...'
     [ "$(grep -c -F '(GameExitHook) done' out.txt)" = 2 ] || fail "the exit hook did not run for the session and the engine"
     hasnt 'Loading Gfx : SKARBEL_BACKDROP.TGA'
