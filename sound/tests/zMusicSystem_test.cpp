@@ -38,6 +38,7 @@ protected:
     {
         zoptions = new zCOption;
         hostSampleLibUseScript(&sample);
+        zCSndSys_MSS::s_config.masterVolume = 1.0f;
     }
     void TearDown() override
     {
