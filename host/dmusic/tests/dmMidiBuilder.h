@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -107,5 +108,5 @@ public:
     }
 
     int         division;
-    std::vector<zTTrack> tracks;
+    std::deque<zTTrack> tracks;                         // a track stays where it is while more are added
 };
