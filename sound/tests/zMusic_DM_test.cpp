@@ -25,18 +25,7 @@
 #include <iterator>
 #include <memory>
 
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
-
 namespace {
-
-// A Fatal report that ends a step in a test unwinds from it, leaving what the
-// step had made: no leak of the program, so the checker looks away meanwhile.
-class zCFatalLeaksIgnored {
-public:
-    zCFatalLeaksIgnored() { if (__lsan_disable) __lsan_disable(); }
-    ~zCFatalLeaksIgnored() { if (__lsan_enable) __lsan_enable(); }
-};
 
 // 120 beats a minute in 4/4: a theme, its motif, and a jingle for each case.
 const char kTestScript[] =
