@@ -7,6 +7,7 @@
 // ============================================================================
 #include "oGameServices.h"
 
+#include "zMusicSystem.h"
 #include "zSndMSS.h"
 #include "zSound.h"
 
@@ -25,4 +26,6 @@ zCSoundSystem* CreateSoundSystem(int silent)
 void oInstallGameServices()
 {
     ogameCalls.CreateSoundSystem = CreateSoundSystem;
+    ogameCalls.StartupMusic = CreateMusicSystem;        // the silent system with ZNOMUSIC
+    ogameCalls.ShutdownMusic = ReleaseMusicSystem;
 }

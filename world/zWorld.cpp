@@ -26,7 +26,6 @@ int     zCWorld::s_renderStats[5] = {0, 0, 0, 0, 0};
 
 zCSkyControler*     (*zCreateSkyControlerHook)(int) = nullptr;
 zCSkyControler*     zskyControler = nullptr;
-zCMusicSystem*      zmusic = nullptr;
 zTWorldLevelVobCalls zlevelVobCalls;
 zTWorldVisualCalls zvisualCalls;
 int                 (*zCountParticleFXHook)() = nullptr;

@@ -1,15 +1,15 @@
 // ============================================================================
 //  zWorldServices.h - what the world asks of the layers above it
 //
-//  The sky and the music system live above the world layer. The world and
-//  the level vobs reach them only through these narrow interfaces, which
-//  those layers implement and install; tests install recording doubles.
-//  Until something is installed the world uses plain sky controllers and no
-//  music: every call through a null global does nothing. The sound system's
-//  interface is zSound.h.
+//  The sky lives above the world layer. The world and the level vobs reach
+//  it only through these narrow interfaces, which that layer implements and
+//  installs; tests install recording doubles. Until something is installed
+//  the world uses plain sky controllers. The sound and music systems'
+//  interfaces are zSound.h and zMusic.h.
 // ============================================================================
 #pragma once
 
+#include "zMusic.h"
 #include "zSound.h"
 #include "zString.h"
 
@@ -63,17 +63,6 @@ extern zCSkyControler* zskyControler;                           // the engine's 
 
 // Installed by the effects layer: the particle effects in memory.
 extern int (*zCountParticleFXHook)();
-
-// ----------------------------------------------------------------------------
-//  zCMusicSystem - the one global music system
-// ----------------------------------------------------------------------------
-class zCMusicSystem {
-public:
-    virtual         ~zCMusicSystem() = default;
-    virtual void    PlayThemeByScript(const zTEXT& themeName) = 0;
-};
-
-extern zCMusicSystem* zmusic;                                   // null: no music
 
 // ----------------------------------------------------------------------------
 //  What the world asks of the level vobs (lights, sound vobs), installed by

@@ -20,20 +20,7 @@
 #include <iterator>
 #include <memory>
 
-// The leak checker's pause, present only in sanitizer builds.
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
-
 namespace {
-
-// A Fatal during construction ends the program; a test unwinds from it
-// instead, leaving what the constructor had made. Those objects are not leaks
-// of the program, so the checker looks away while such a test constructs.
-class zCFatalLeaksIgnored {
-public:
-    zCFatalLeaksIgnored() { if (__lsan_disable) __lsan_disable(); }
-    ~zCFatalLeaksIgnored() { if (__lsan_enable) __lsan_enable(); }
-};
 
 const char kClasses[] =
     "class C_SFX { var string waveFile; var int pitchShift; var int pitchSpread; var int volume;\n"

@@ -74,6 +74,16 @@ sound)
     in_order 'C: *** Miles Sound System implementation v 0.03d' 'C: success :' '*** Kroster-Init ... Done !' \
         'menuselection "exit"' '*** Kroster-ShutDown ...'
     ;;
+music)
+    # Without ZNOMUSIC the music system reads the music script and the main
+    # menu plays its theme (headless, so nothing is heard); a fresh options
+    # file gains both volumes.
+    SKARBEL_KEYSCRIPT=keyscripts/leave.txt "$program" -nosound -nonetwork -ZNOSOUND >out.txt 2>&1 || fail "exit code $?"
+    in_order 'MUSIC\MUSIC_THEMES.D' '*** Kroster-Init ... Done !' 'menuselection "exit"' '*** Kroster-ShutDown ...'
+    hasnt 'zMusic_DM'
+    has 'ZOPT_SND_MUSIC_VOL_FLOAT=float:0.75' scripts/OPTIONS.TVX
+    has 'ZOPT_SND_SFX_VOL_FLOAT=float:1\.' scripts/OPTIONS.TVX
+    ;;
 *)
     fail "unknown case $case_name"
     ;;
