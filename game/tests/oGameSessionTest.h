@@ -27,7 +27,7 @@
 #include "zWorldServices.h"
 
 // The music system: every theme asked for.
-class oCTraceMusic : public zCMusicSystem {
+class oCTraceMusic : public zCMusicSys_Dummy {
 public:
     void PlayThemeByScript(const zTEXT& name) override { zLOG::Info("T: Theme " + name); }
 };
