@@ -45,6 +45,17 @@ zTEXT Letter(int objectClass) { return zTEXT(kClassLetters[objectClass]); }
 
 bool IsClass(int objectClass) { return objectClass >= 0 && objectClass <= 3; }
 
+// A name's first eight bytes as one number, the first byte highest and
+// zeros after a shorter name: numbers in the order of the names (the names
+// hold no zero bytes), equal only for equal names of up to eight bytes.
+uint64_t NameKey(const zTEXT& name)
+{
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i)
+        key = key << 8 | (i < name.size() ? uint8_t(name[i]) : 0);
+    return key;
+}
+
 // The rest of a name after its first underscore; empty without one.
 zTEXT AfterUnderscore(const zTEXT& name)
 {
@@ -173,6 +184,7 @@ void zCSoundManager::Init()
             } else if (name.size() == 12) {
                 zTScriptSound* pair = new zTScriptSound;
                 pair->name = AfterUnderscore(rest);
+                pair->key = NameKey(pair->name);
                 slots[slot].pairSounds.Append(pair);
             }
         } else if (name.Search("SS_") >= 0 || name.Search("DS_") >= 0) {
@@ -211,14 +223,19 @@ zTEXT zCSoundManager::GetMaterialCode(const zTEXT& code, int material) const
     return zTEXT();
 }
 
-// Binary search of the slot's pairs, compared in place (a lookup per hit).
+// Binary search of the slot's pairs by their first eight bytes, whole names
+// compared only where those agree (a lookup per hit).
 zTScriptSound* zCSoundManager::FindPairSound(int slot, const zTEXT& pair) const
 {
     const zCArraySort<zTScriptSound*>& pairs = slots[slot].pairSounds;
+    const uint64_t key = NameKey(pair);
     int low = 0, high = pairs.GetNumInArray() - 1;
     while (low <= high) {
         const int mid = (low + high) / 2;
-        const int order = pair.compare(pairs[mid]->name);
+        const zTScriptSound* entry = pairs[mid];
+        int order = key < entry->key ? -1 : key > entry->key ? 1 : 0;
+        if (order == 0 && (pair.size() > 8 || entry->name.size() > 8))
+            order = pair.compare(entry->name);
         if (order == 0)
             return pairs[mid];
         if (order < 0)

@@ -19,6 +19,8 @@
 #include "zString.h"
 #include "zTree.h"
 
+#include <cstdint>
+
 class zCPFXEmitter;                                             // an emitter prototype of the particle effects
 class zCSoundFX;
 class zCVisual;
@@ -47,6 +49,7 @@ extern zTSoundManPFXCalls zsoundManPFXCalls;
 // use that finds the effect, and kept.
 struct zTScriptSound {
     zTEXT           name;                                       // the instance, or a pair's five characters
+    uint64_t        key = 0;                                    // the name's first eight bytes, for the search
     zCSoundFX*      sfx = nullptr;                              // one reference held
     zCPFXEmitter*   emitter = nullptr;
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <dirent.h>
@@ -80,6 +81,7 @@ struct DirListing {
     std::unordered_map<std::string, std::string> byUpper;   // upper-case name -> spelling on disk
     std::unordered_map<std::string, std::vector<std::string>> variants;   // upper-case name -> every spelling, byte order
     std::unordered_map<std::string, std::string> dirByUpper; // ... the same among the directories only
+    std::unordered_set<std::string> dirNames;               // the spellings that are directories (or lead to one)
 };
 
 const size_t kMaxCachedDirs = 2048;
@@ -104,6 +106,7 @@ bool ReadListing(const std::string& dir, const struct stat& st, DirListing* list
     listing->byUpper.clear();
     listing->variants.clear();
     listing->dirByUpper.clear();
+    listing->dirNames.clear();
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
         if (name == "." || name == "..")
@@ -120,6 +123,7 @@ bool ReadListing(const std::string& dir, const struct stat& st, DirListing* list
             isDir = stat((dir + "/" + name).c_str(), &target) == 0 && S_ISDIR(target.st_mode);
         }
         if (isDir) {
+            listing->dirNames.insert(name);
             auto dirIt = listing->dirByUpper.find(key);
             if (dirIt == listing->dirByUpper.end() || name < dirIt->second)
                 listing->dirByUpper[key] = name;
@@ -151,9 +155,48 @@ const DirListing* FreshListing(const std::string& dir, const struct stat& st)
 // The spelling on disk of `name` inside `dir`, or empty when there is none.
 // A component that more components follow must be a directory: when a file
 // and a directory differ only in case, it resolves to the directory.
+// The answer of FindEntry from a listing of the directory: the exact
+// spelling wins (for a component that must be a directory, when it is one),
+// then a directory variant, then the smallest variant.
+std::string AnswerFromListing(const DirListing& listing, const std::string& name, bool wantDirectory)
+{
+    const std::string key = Upper(name);
+    auto spellings = listing.variants.find(key);
+    const bool exact = spellings != listing.variants.end() &&
+                       std::binary_search(spellings->second.begin(), spellings->second.end(), name);
+    if (exact && (!wantDirectory || listing.dirNames.count(name)))
+        return name;
+    if (wantDirectory) {
+        auto dirHit = listing.dirByUpper.find(key);
+        if (dirHit != listing.dirByUpper.end())
+            return dirHit->second;
+    }
+    if (exact)
+        return name;
+    auto hit = listing.byUpper.find(key);
+    return hit == listing.byUpper.end() ? std::string() : hit->second;
+}
+
 std::string FindEntry(const std::string& dir, const std::string& name, bool wantDirectory)
 {
     struct stat st;
+    // A directory listed before (its names did not all match exactly) and
+    // unchanged since answers alone: one look at the directory instead of one
+    // at the exact spelling and one at the directory.
+    {
+        std::unique_lock<std::mutex> lock(s_cacheLock);
+        auto it = s_cache.find(dir);
+        if (it != s_cache.end()) {
+            lock.unlock();
+            if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                lock.lock();
+                it = s_cache.find(dir);
+                if (it != s_cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+                    SameTime(it->second.mtime, st.st_mtim) && SameTime(it->second.ctime, st.st_ctim))
+                    return AnswerFromListing(it->second, name, wantDirectory);
+            }
+        }
+    }
     std::string direct = (dir == "/") ? "/" + name : dir + "/" + name;
     bool exact = false;
     if (lstat(direct.c_str(), &st) == 0) {
