@@ -411,7 +411,8 @@ int zCMusicSys_DirectMusic::EvalMusicCommand(const zTEXT& line, zTEXT& reply)
         return 0;
     zTEXT upper = line;
     upper.ToUpper();
-    reply = "ok";
+    // The reply is touched only for a line handled here: a line no evaluator
+    // takes must not read "ok" on the console.
     const zTEXT first = upper.GetWord(1, " "), second = upper.GetWord(2, " ");
     if (first == "PLAY") {
         const zTEXT id = upper.GetWord(3, " ");
@@ -440,6 +441,7 @@ int zCMusicSys_DirectMusic::EvalMusicCommand(const zTEXT& line, zTEXT& reply)
     }
     if (first == "TOGGLE" && second == "MUSIC") {
         system->ToggleMusic();
+        reply = "ok";
         return 1;
     }
     if (first == "STOP" && second == "JINGLE") {
