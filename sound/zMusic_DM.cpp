@@ -4,6 +4,7 @@
 // ============================================================================
 #include "zMusic_DM.h"
 
+#include "zCamera.h"
 #include "zConfig.h"
 #include "zConsole.h"
 #include "zDisk.h"
@@ -398,7 +399,8 @@ void zCMusicSys_DirectMusic::SetVolume(const float& volume)
 
 void zCMusicSys_DirectMusic::SetMasterVolume(float volume) const
 {
-    int32_t hundredthsOfDb = int32_t(volume * 10000.0f - 10000.0f);
+    // Values are not checked (an options file may hold any), only kept in the int range.
+    int32_t hundredthsOfDb = zFloatToIntTrunc(volume * 10000.0f - 10000.0f);
     if (s_performance)
         s_performance->SetGlobalParam(GUID_PerfMasterVolume, &hundredthsOfDb, sizeof(hundredthsOfDb));
 }

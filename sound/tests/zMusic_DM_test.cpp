@@ -358,6 +358,9 @@ TEST_F(zMusicDMTest, VolumeIsTheMasterVolumeInHundredthsOfADecibel)
     EXPECT_GT(loudness[0], 100.0);
     EXPECT_LT(loudness[1], loudness[0] / 10);
     EXPECT_LT(loudness[2], loudness[1]);
+    // Out of range values pass unchecked, kept within the int range.
+    sys->SetVolume(1e30f);
+    EXPECT_EQ(Calls().back(), "SetGlobalParam MasterVolume 2147483647");
 }
 
 // ---- Console --------------------------------------------------------------------------------------------------
