@@ -4,6 +4,7 @@
 // ============================================================================
 #include "zMusicSystem.h"
 
+#include "zCamera.h"
 #include "zConfig.h"
 #include "zConstants.h"
 #include "zError.h"
@@ -75,7 +76,7 @@ int OnSfxVolumeChanged(zCOptionValue* value)
     if (v == -1.0f)
         v = float(AIL_get_preference(AIL_PREF_DEFAULT_VOLUME)) / 127.0f;
     zCSndSys_MSS::s_config.masterVolume = v;
-    AIL_set_digital_master_volume(zCSndSys_MSS::s_driver, int(v * 127.0f));
+    AIL_set_digital_master_volume(zCSndSys_MSS::s_driver, zFloatToIntTrunc(v * 127.0f));
     return 1;
 }
 

@@ -4,6 +4,7 @@
 // ============================================================================
 #include "zMusic_DM.h"
 
+#include "zCamera.h"
 #include "zConfig.h"
 #include "zConsole.h"
 #include "zDisk.h"
@@ -398,7 +399,8 @@ void zCMusicSys_DirectMusic::SetVolume(const float& volume)
 
 void zCMusicSys_DirectMusic::SetMasterVolume(float volume) const
 {
-    int32_t hundredthsOfDb = int32_t(volume * 10000.0f - 10000.0f);
+    // Values are not checked (an options file may hold any), only kept in the int range.
+    int32_t hundredthsOfDb = zFloatToIntTrunc(volume * 10000.0f - 10000.0f);
     if (s_performance)
         s_performance->SetGlobalParam(GUID_PerfMasterVolume, &hundredthsOfDb, sizeof(hundredthsOfDb));
 }
@@ -411,7 +413,8 @@ int zCMusicSys_DirectMusic::EvalMusicCommand(const zTEXT& line, zTEXT& reply)
         return 0;
     zTEXT upper = line;
     upper.ToUpper();
-    reply = "ok";
+    // The reply is touched only for a line handled here: a line no evaluator
+    // takes must not read "ok" on the console.
     const zTEXT first = upper.GetWord(1, " "), second = upper.GetWord(2, " ");
     if (first == "PLAY") {
         const zTEXT id = upper.GetWord(3, " ");
@@ -440,6 +443,7 @@ int zCMusicSys_DirectMusic::EvalMusicCommand(const zTEXT& line, zTEXT& reply)
     }
     if (first == "TOGGLE" && second == "MUSIC") {
         system->ToggleMusic();
+        reply = "ok";
         return 1;
     }
     if (first == "STOP" && second == "JINGLE") {

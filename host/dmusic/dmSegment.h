@@ -26,7 +26,7 @@ struct dmEvent {
 struct dmTrack {
     std::string name;
     std::vector<dmEvent> events;                    // by tick, file order within a tick
-    uint32_t    length = 0;                         // ticks: whole beats, at least one
+    uint32_t    length = 0;                         // ticks: whole measures (music, embellishments) or beats (motifs)
 };
 
 // A channel's band entry: -1 where the file sets nothing at tick 0.

@@ -207,7 +207,9 @@ int64_t dmSequencer::NextDue() const
         else if (p->next < p->part.track->events.size())
             due = std::min(due, EventFrame(*p));
         else if (!p->part.loop)
-            due = std::min(due, p->start + p->loopFrames);
+            due = std::min(due, p->start + p->loopFrames);    // its end
+        else if (!p->part.track->events.empty())
+            due = std::min(due, p->start + p->loopBase + p->loopFrames);   // its next round
     }
     return due;
 }

@@ -125,7 +125,7 @@ protected:
     {
         zTEXT reply;
         const int handled = zCMusicSys_DirectMusic::EvalMusicCommand(line, reply);
-        return handled ? std::string(reply) : "(not handled)";
+        return handled ? std::string(reply) : reply.empty() ? "(not handled)" : "(not handled, but replied)";
     }
 
     std::unique_ptr<zCScratchRoot> root;
@@ -181,6 +181,16 @@ TEST_F(zMusicDMTest, EachScriptedFailureEndsInItsFatalReport)
         zCMusicSys_DirectMusic::ReleaseModule();
         zcon.Reset();
     }
+}
+
+TEST(zMusicSysDirectMusic, BoundariesAndEmbellishmentsOutOfRangeMeanNoneAndGroove)
+{
+    const int boundaries[][2] = {{1, 4}, {2, 16}, {3, 32}, {0, 0}, {4, 0}, {-1, 0}, {99, 0}};
+    for (const auto& b : boundaries)
+        EXPECT_EQ(zCMusicSys_DirectMusic::MapBoundary(b[0]), b[1]) << b[0];
+    const int embellishments[][2] = {{2, 1}, {3, 3}, {4, 2}, {5, 4}, {1, 0}, {0, 0}, {6, 0}, {-3, 0}};
+    for (const auto& e : embellishments)
+        EXPECT_EQ(zCMusicSys_DirectMusic::MapEmbellishment(e[0]), e[1]) << e[0];
 }
 
 // ---- Themes -------------------------------------------------------------------------------------------------
@@ -348,6 +358,9 @@ TEST_F(zMusicDMTest, VolumeIsTheMasterVolumeInHundredthsOfADecibel)
     EXPECT_GT(loudness[0], 100.0);
     EXPECT_LT(loudness[1], loudness[0] / 10);
     EXPECT_LT(loudness[2], loudness[1]);
+    // Out of range values pass unchecked, kept within the int range.
+    sys->SetVolume(1e30f);
+    EXPECT_EQ(Calls().back(), "SetGlobalParam MasterVolume 2147483647");
 }
 
 // ---- Console --------------------------------------------------------------------------------------------------

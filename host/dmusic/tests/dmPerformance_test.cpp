@@ -207,6 +207,24 @@ TEST_F(dmPerformanceTest, TheBandIsSetByDownloadAndTheSoundFollowsStopAndVolume)
     EXPECT_EQ(hostDMusicSampleTime(), 3 * kMeasureFrames + kBeatFrames);
 }
 
+TEST_F(dmPerformanceTest, ARepeatingSegmentSoundsInEveryRoundOfOneLongRender)
+{
+    dmMidiBuilder midi(480);
+    midi.Track("music").Program(0, 0).Note(0, 240, 0, 64, 120);  // a measure: one note on its first beat
+    Put("KNOCK.MID", midi.Bytes());
+    IDirectMusicSegment* knock = Load("KNOCK.MID");
+    ASSERT_TRUE(knock);
+    performance->PlaySegment(knock, 0, 0, nullptr);
+    const std::vector<int16_t> rounds = Render(3 * kMeasureFrames);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const auto beat = rounds.begin() + 2 * round * kMeasureFrames;
+        const auto rest = beat + 2 * 2 * kBeatFrames;         // the measure's second half
+        EXPECT_GT(Rms(std::vector<int16_t>(beat, beat + 2 * kBeatFrames)),
+                  4 * Rms(std::vector<int16_t>(rest, rest + 2 * kBeatFrames)));
+    }
+}
+
 TEST_F(dmPerformanceTest, LoaderRefusesMissingAndBrokenFilesAndReportsWhy)
 {
     static std::string s_reported;
