@@ -103,9 +103,9 @@ struct zTSessionBench {
     {
         const zTEXT name = "LEVEL" + zTEXT(vobs) + ".TVX";
         if (!std::filesystem::exists(dir + "/worlds/" + name.c_str())) {
-            oTTestLevel spec;
-            spec.plainVobs = vobs;
-            oWriteTestLevel(name, spec);
+            oTTestLevel layout;
+            layout.plainVobs = vobs;
+            oWriteTestLevel(name, layout);
         }
         return name;
     }

@@ -195,6 +195,16 @@ TEST_F(oPlayerTest, WithoutStartPointThePlayerStandsAt200AboveTheOrigin)
     EXPECT_TRUE(Near(session->GetPlayer()->GetWorldPosition(), zVEC3(0.0f, 200.0f, 0.0f)));
 }
 
+TEST_F(oPlayerTest, APlayerThatCannotBeMadeIsFatal)
+{
+    Loaded();
+    oCWorld::vobMakers[zVOB_TYPE_NSC - zVOB_TYPE_MOB] = oTGameVobMaker();
+    zCFatalCapture fatal;
+    EXPECT_THROW(session->InitPlayer(), zTFatalReport);
+    EXPECT_NE(fatal.LastFatal().find("U:GAM:Player-creation failed."), std::string::npos);
+    oCNpc::InstallKind();
+}
+
 TEST_F(oPlayerTest, ChangePlayerAndSearchByInstance)
 {
     Loaded();

@@ -35,7 +35,7 @@ inline zVEC3 oTestStartB() { return zVEC3(200.0f, 50.0f, -300.0f); }
 
 // Writes the level under `name` into the world directory of the running
 // engine; 1 when it was written.
-inline int oWriteTestLevel(const zTEXT& name, const oTTestLevel& spec = {})
+inline int oWriteTestLevel(const zTEXT& name, const oTTestLevel& layout = {})
 {
     zCWorld world;
     zCMaterial* mat = zMakeLevelMaterial("TESTWALL");
@@ -45,7 +45,7 @@ inline int oWriteTestLevel(const zTEXT& name, const oTTestLevel& spec = {})
     compo->SetVisual(mesh);
     mesh->Release();
     world.InsertVob(compo);
-    world.CompileWorld(spec.outdoor ? 1 : 0, 1.0f, 1, 1, nullptr);
+    world.CompileWorld(layout.outdoor ? 1 : 0, 1.0f, 1, 1, nullptr);
 
     zCVob* group = new zCVob;
     group->SetName("GROUP");
@@ -74,12 +74,12 @@ inline int oWriteTestLevel(const zTEXT& name, const oTTestLevel& spec = {})
     zCVob* spot = new zCVobSpot;
     spot->SetName("FP_BENCH");
     world.InsertVob(spot);
-    for (int i = 0; i < spec.plainVobs; i++) {
+    for (int i = 0; i < layout.plainVobs; i++) {
         zCVob* vob = new zCVob;
         vob->SetWorldPosition(zVEC3(float(i % 100) * 100.0f - 5000.0f, 0.0f, float(i / 100) * 100.0f - 5000.0f));
         world.InsertVob(vob);
     }
-    const int written = world.SaveWorldArchive(name, zWLD_SAVE_EDITOR_COMPILED, spec.binary ? 1 : 0, 0);
+    const int written = world.SaveWorldArchive(name, zWLD_SAVE_EDITOR_COMPILED, layout.binary ? 1 : 0, 0);
     world.ClearWorld();
     mat->Release();
     return written;
