@@ -73,7 +73,9 @@ int zCAICamera::RateCandidate(zTCamSearchState& state, const zQUAT& qBase, const
     zVEC3 cand = DoSlerpRotQuat(qBase, qCand, 1.0f);
     aiPos = saved;
 
-    if (!IsValidCamPosAt(cand, state.active == 0 ? 1 : 0, 0, state.extraTest))
+    // Ranges or angles that give no place (NaN, overflow) rate as invalid.
+    if (!std::isfinite(cand.x) || !std::isfinite(cand.y) || !std::isfinite(cand.z) ||
+        !IsValidCamPosAt(cand, state.active == 0 ? 1 : 0, 0, state.extraTest))
         return 0;
     if (validityMode)
         state.candRange = (cand - focusPos).Length() * 0.01f;   // the test may have pulled it closer
@@ -96,7 +98,9 @@ int zCAICamera::RateCandidate(zTCamSearchState& state, const zQUAT& qBase, const
 
     // The turn from the current place to the candidate, in steps.
     AI_SuggestCam(PosAtRangeOnLine(state.range));
-    const float steps = std::min((LengthApprox(cand - start) + 200.0f) * 0.005f, 5.0f);
+    float steps = std::min((LengthApprox(cand - start) + 200.0f) * 0.005f, 5.0f);
+    if (!(steps >= 1.0f))
+        steps = 1.0f;                                           // a start without a place (NaN): one step
     const float dt = 1.0f / steps;
     zVEC3 prev = start;
     float t = dt;

@@ -7,7 +7,8 @@
 //  orbit positions and the position tests run in a small outdoor level, and
 //  a transition moves the camera vob. Nothing may crash or hang, no ring
 //  index may leave its window, and the camera vob stays at finite places
-//  whenever it was sent to one.
+//  whenever it was sent to one. Two follow steps end it (searches, the
+//  fallbacks and the spline move with the same limits).
 //
 //  The camera links the 2D layer, which reaches the framework (zFuzzApp.h).
 //  Bytes after the record: pairs of (azimuth, elevation) floats for the orbit.
@@ -107,6 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const zVEC3 before = camVob->GetWorldPosition();
         cam->StartTransition(ideal, nullptr, 0.1f, 2);
         for (int i = 0; i < 8 && cam->TransitionStep(); i++) {}
+        if (Finite(before) && !Finite(camVob->GetWorldPosition()))
+            abort();
+    }
+    // The follow step with these limits: searches, fallbacks and the spline
+    // move; the camera vob stays at finite places.
+    for (int frame = 0; frame < 2; frame++) {
+        const zVEC3 before = camVob->GetWorldPosition();
+        cam->moveFlags = frame ? TARGET_MOVED : TARGET_STAND | TARGET_ROT_NONE;
+        cam->aiPos = before;
+        cam->StandardFollowStep();
         if (Finite(before) && !Finite(camVob->GetWorldPosition()))
             abort();
     }

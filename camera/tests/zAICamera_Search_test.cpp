@@ -139,6 +139,21 @@ TEST_F(zAICameraSearchTest, RatingInTheLevel)
         EXPECT_EQ(cam->rayTestCount, t.rays) << t.candAzimuth;  // sight, way there, the steps
         EXPECT_TRUE(cam->aiPos == zVEC3(0, 100, -200));
     }
+
+    // Ranges that give no place: the candidate is invalid, a start without
+    // a place turns in one step; either way the rating ends.
+    const float nan = std::nanf("");
+    zTCamSearchState s = st();
+    s.active = 1;
+    s.candAzimuth = 30.0f;
+    s.range = 2.0f;
+    s.candRange = nan;
+    EXPECT_EQ(cam->EvaluateCandidate(s), 0);
+    s.range = nan;
+    s.candRange = 2.0f;
+    const int q = cam->EvaluateCandidate(s);
+    EXPECT_TRUE(q >= 0 && q <= 3);
+    EXPECT_TRUE(cam->aiPos == zVEC3(0, 100, -200));
 }
 
 TEST_F(zAICameraSearchTest, BlockedCandidatesAndTurns)
