@@ -260,6 +260,8 @@ def figure(name, bones, verts, anis, frames):
 
 
 FIXTURES = {"human.asc": fixture_human, "flag.asc": fixture_flag, "skin.asc": fixture_skin}
+for _name in figure("FIG", 5, 40, 3, 10):
+    FIXTURES["fig/" + _name] = (lambda n: lambda: figure("FIG", 5, 40, 3, 10)[n])(_name)
 
 
 def main(argv):
@@ -293,6 +295,7 @@ def main(argv):
             except OSError:
                 changed.append(name)
         else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w", newline="\n") as f:
                 f.write(text)
     if changed:
