@@ -326,9 +326,12 @@ void zCModelPrototype::AddAni(zCModelAni* ani)
 {
     if (!ani)
         return;
-    if (SearchAni(ani->aniName))
-        zLOG::Report(zERR_FATAL, zMDL_REPORT_ID, "D: zModel(zCModelPrototype::AddAni): ani already defined: " + ani->aniName);
+    // Inserted first: a Fatal report that does not return leaves the ani with
+    // its prototype, which frees it.
+    const bool known = SearchAni(ani->aniName) != nullptr;
     anis.InsertSort(ani);
+    if (known)
+        zLOG::Report(zERR_FATAL, zMDL_REPORT_ID, "D: zModel(zCModelPrototype::AddAni): ani already defined: " + ani->aniName);
 }
 
 zCModelNode* zCModelPrototype::SearchNode(const zTEXT& name) const
