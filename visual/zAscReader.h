@@ -87,7 +87,7 @@ private:
     static void     ReadPosTrack(zMAT4* frames);
     static void     ReadRotTrack(zMAT4* frames);
     template <typename F>
-    static void     ReadTrackSamples(zMAT4* frames, F take);   // take(frame, line) for the window's samples
+    static void     ReadTrackSamples(zMAT4* frames, F take);   // take(frame, sample line) for the window's samples
     static void     Localize(zCModelTreeNode* root);            // children before their parents
     static zCModelAni* BuildAni(const zTEXT& fileName, const zTEXT& aniName, float frameSpeed,
                                 const std::vector<zMAT4*>& frameTable, const std::vector<zCModelTreeNode*>& entryTable);

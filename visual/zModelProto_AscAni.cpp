@@ -16,6 +16,7 @@
 #include "zResourceFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -31,7 +32,7 @@ const float kWeakLink     = 0.01f;
 // The words of a sample line as the two-argument GetWord with blank and tab
 // as delimiters sees them: every tab is a word of its own, blanks only part
 // words. Returns how many of the first `max` words were found.
-int SplitSampleWords(const std::string& line, std::string_view* words, int max)
+int SplitSampleWords(std::string_view line, std::string_view* words, int max)
 {
     int n = 0;
     size_t i = 0;
@@ -53,12 +54,22 @@ int SplitSampleWords(const std::string& line, std::string_view* words, int max)
     return n;
 }
 
-// atof of a word (0 for a missing one).
+// atof of a word (0 for a missing one): the leading number, as a double
+// made float. Plain decimal numbers take the quick road; whatever it does not
+// take whole goes to atof itself.
 float WordFloat(const std::string_view* words, int count, int number)
 {
     if (number > count)
         return 0.0f;
     const std::string_view w = words[number - 1];
+    const char* first = w.data();
+    const char* last  = w.data() + w.size();
+    if (first != last && *first == '+')
+        ++first;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error == std::errc() && end == last && (first == w.data() || *first != '-'))
+        return float(value);
     char buf[64];
     const size_t n = std::min(w.size(), sizeof buf - 1);
     std::copy_n(w.data(), n, buf);
@@ -125,24 +136,33 @@ zMAT4* zCAscReader::ReadAni(zCModelNode* node)
     return frames;
 }
 
+// The sample lines are taken in place, as views into the file's text: the
+// closing line is the one that holds "}".
 template <typename F>
 void zCAscReader::ReadTrackSamples(zMAT4* frames, F take)
 {
     int index = -1;
-    while (ReadLine()) {
-        if (Has("}"))
+    while (pos < data.size()) {
+        size_t end = data.find('\n', pos);
+        if (end == std::string::npos)
+            end = data.size();
+        const std::string_view sample(data.data() + pos, end - pos);
+        pos = end + 1;
+        if (sample.find('}') != std::string_view::npos) {
+            line.assign(sample);
             break;
+        }
         ++index;
         if (frames && index >= windowFirst && index <= windowLast)
-            take(frames[index - windowFirst]);
+            take(frames[index - windowFirst], sample);
     }
 }
 
 void zCAscReader::ReadPosTrack(zMAT4* frames)
 {
-    ReadTrackSamples(frames, [](zMAT4& m) {
+    ReadTrackSamples(frames, [](zMAT4& m, std::string_view sample) {
         std::string_view words[11];
-        const int n = SplitSampleWords(line, words, 11);
+        const int n = SplitSampleWords(sample, words, 11);
         zVEC3 p(WordFloat(words, n, 7), WordFloat(words, n, 9), WordFloat(words, n, 11));
         zCModelPrototype::ConvertAscAxes(p);
         m.SetTranslation(p);
@@ -151,9 +171,9 @@ void zCAscReader::ReadPosTrack(zMAT4* frames)
 
 void zCAscReader::ReadRotTrack(zMAT4* frames)
 {
-    ReadTrackSamples(frames, [](zMAT4& m) {
+    ReadTrackSamples(frames, [](zMAT4& m, std::string_view sample) {
         std::string_view words[13];
-        const int n = SplitSampleWords(line, words, 13);
+        const int n = SplitSampleWords(sample, words, 13);
         zVEC3 axis(WordFloat(words, n, 7), WordFloat(words, n, 9), WordFloat(words, n, 11));
         float angle = WordFloat(words, n, 13);
         EngineAxis(axis, angle);
