@@ -62,6 +62,7 @@ bool Modelgen(const std::string& args)
 void BM_ModelLoad(benchmark::State& state)
 {
     Quiet();
+    const std::filesystem::path before = std::filesystem::current_path();
     const int anis = int(state.range(0));
     const std::string root = TempDir("skarbel-bench-mds");
     if (!Modelgen("--figure FIG 50 5000 " + std::to_string(anis) + " 100 '" + root + "'"))
@@ -87,6 +88,7 @@ void BM_ModelLoad(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * anis);
     state.counters["source_over_cache"] = source / zBenchSecondsPerCall(load);
     zconfig.Clear();
+    std::filesystem::current_path(before);                      // the root made current goes
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
 }
