@@ -1,12 +1,13 @@
 // ============================================================================
 //  model_cache_fuzz.cpp - the readers of the model caches on any bytes
 //
-//  The first byte picks the cache: 0 the hierarchy (.mdh), 1 the meshes with
-//  soft skins (.mdm), 2 an ani (.man); the rest is the file. It is read into
-//  a prototype made from the fixture's export FIG.ASC (zModelFuzz.h) with the source
-//  check on or off (bit 2). A failed read leaves a prototype that can still
-//  be used and released: its node list and tree agree and every ani node
-//  index names one of its nodes.
+//  The first byte picks the cache in its low bits: 0 (and 3) the hierarchy
+//  (.mdh), 1 the meshes with soft skins (.mdm), 2 an ani (.man); its bit 2
+//  turns the source check on. The rest is the file, read into a prototype
+//  made from the fixture's export FIG.ASC (zModelFuzz.h). A failed read
+//  leaves a prototype that can still be used and released: its node list and
+//  tree agree, its soft skins name its nodes, and every ani node index names
+//  one of its nodes.
 // ============================================================================
 #include "zModelFuzz.h"
 #include "zMeshSoftSkin.h"
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static const char* const names[3] = { "_COMPILED/ANIMS/FIG.MDH", "_COMPILED/ANIMS/FIG.MDM",
                                           "_COMPILED/ANIMS/FIG;S_ANI0.MAN" };
-    const int kind = data[0] % 3;
+    const int kind = (data[0] & 3) % 3;
     zCModelPrototype::s_autoConvertData = (data[0] & 4) != 0;
     zFuzzClearCaches();
     zFuzzWriteFile(names[kind], data + 1, size - 1);

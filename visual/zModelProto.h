@@ -238,7 +238,7 @@ public:
     void            SaveMDM();                                  // nothing without meshes and soft skins
     int             LoadMDM(const zTEXT& fileName);             // 1, or 0 when missing or damaged
     static uint32_t GetMDMFileVersion() { return 0x0501; }
-    void            ClearHierarchy();                           // nodes, tree, boxes, checksum
+    void            ClearHierarchy();                           // nodes, tree, soft skins, boxes, checksum
     static bool     CacheFileExists(const zTEXT& fileName);     // in DIR_COMPILED_ANIMS
     static bool     s_autoConvertData;
 

@@ -177,6 +177,7 @@ void zCModelPrototype::ClearHierarchy()
     for (int i = 0; i < nodeList.numInArray; ++i)
         delete nodeList[i];
     nodeList.numInArray = 0;
+    ReleaseMeshSoftSkins();                                     // their weights name the nodes gone
     nodeListChecksum = 0;
     bbox3D.InitEmpty();
     bbox3DCollDet.InitEmpty();

@@ -228,7 +228,6 @@ void zCMdsParser::ReadMeshAndTree()
             return;
         // A mesh cache that is there but cannot be read: both are made anew.
         proto->ClearHierarchy();
-        proto->ReleaseMeshSoftSkins();
     }
     zTEXT asc = zCModelPrototype::StripQuotes(line);
     zLOG::Report(zERR_INFO, zMDL_REPORT_ID, "D: MDL: Parsing Model Hierarchy \"" + asc + "\"");
