@@ -332,26 +332,42 @@ int zCMeshSoftSkin::Load(zCFileBin& file)
 // ----------------------------------------------------------------------------
 void zCMeshSoftSkin::DeformVertices(const zMAT4* nodeTrafos, int numNodes, float camDistance)
 {
-    auto place = [&](const zTWeightEntry& e) {
-        if (e.nodeIndex < 0 || e.nodeIndex >= numNodes)
-            return e.vertPosOS;                                 // a node the model lacks: left in place
-        return nodeTrafos[e.nodeIndex] * e.vertPosOS;
+    // The stream is walked in place: one check a vertex that its entries are
+    // all there, then the entries as they stand.
+    struct zTRawEntry {
+        int32_t     node;
+        float       weight, x, y, z;
     };
-    ResetVertWeightIterator();
+    static_assert(sizeof(zTRawEntry) == zENTRY_SIZE);
+    auto place = [&](const zTRawEntry& e) {
+        const zVEC3 p(e.x, e.y, e.z);
+        if (e.node < 0 || e.node >= numNodes)
+            return p;                                           // a node the model lacks: left in place
+        return nodeTrafos[e.node] * p;
+    };
+    const uint8_t* at = vertWeightStream.data();
+    const uint8_t* const end = at + streamEnd;
     const bool far = camDistance > kFarDistance;
-    for (int v = 0; v < numVert; ++v) {
-        const int count = GetNumWeightEntries();
+    for (int v = 0; v < numVert && end - at >= 4; ++v) {
+        int32_t count;
+        std::memcpy(&count, at, 4);
+        at += 4;
         if (count <= 0)
             continue;
+        if (end - at < long(count) * zENTRY_SIZE)
+            break;
+        zTRawEntry e;
+        std::memcpy(&e, at, zENTRY_SIZE);
         if (far) {
-            vertList[v]->position = place(GetWeightEntry());
-            SkipWeightEntries(count - 1);
+            vertList[v]->position = place(e);
+            at += size_t(count) * zENTRY_SIZE;
             continue;
         }
-        zVEC3 sum(0, 0, 0);
-        for (int e = 0; e < count; ++e) {
-            const zTWeightEntry entry = GetWeightEntry();
-            sum += entry.weight * place(entry);
+        zVEC3 sum = e.weight * place(e);
+        at += zENTRY_SIZE;
+        for (int k = 1; k < count; ++k, at += zENTRY_SIZE) {
+            std::memcpy(&e, at, zENTRY_SIZE);
+            sum += e.weight * place(e);
         }
         vertList[v]->position = sum;
     }
