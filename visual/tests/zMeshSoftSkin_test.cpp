@@ -1,6 +1,8 @@
 // Tests of the soft-skin mesh: weight stream, node list and boxes, cache form, deformation.
 #include "zMeshSoftSkin.h"
 #include "zModelProto.h"
+#include "zBareRenderer.h"
+#include "zCamera.h"
 #include "zFileBin.h"
 #include "zScratchRoot.h"
 #include "zTestSupport.h"
@@ -127,6 +129,57 @@ TEST(MeshSoftSkin, DeformationByDistance)
     EXPECT_EQ(skin->vertList[0]->position, zVEC3(1, 5, 10));
     skin->DeformVertices(nodes, 2, 501.0f);
     EXPECT_EQ(skin->vertList[0]->position, zVEC3(1, 10, 0));
+    skin->Release();
+}
+
+} // namespace
+
+namespace {
+
+class zCCountingRenderer : public zCBareRenderer {
+public:
+    void DrawPoly(zCPolygon* poly) override
+    {
+        drawn.push_back(poly);
+        for (int i = 0; i < poly->numClipVert; ++i)
+            corners.push_back({ poly->clipVert[i]->vertScrX, poly->clipVert[i]->vertScrY });
+    }
+    std::vector<zCPolygon*> drawn;
+    std::vector<std::pair<float, float>> corners;
+};
+
+// Camera-space positions projected through the active camera: shared
+// vertices once, the screen clamped, back faces (and edge-on ones) left out.
+TEST(MeshSoftSkin, RenderCamSpace)
+{
+    zCRenderCamera cam;
+    cam.vpCenterX = 320, cam.vpCenterY = 240, cam.projScale = 100, cam.vpRight = 639, cam.vpBottom = 479;
+    zCRenderCamera* savedCam = zCRenderCamera::activeCam;
+    zCRenderer* savedRenderer = zrenderer;
+    zCCountingRenderer renderer;
+    zCRenderCamera::activeCam = &cam;
+    zrenderer = &renderer;
+
+    zCMeshSoftSkin* skin = new zCMeshSoftSkin;
+    zCMeshVertex* a = skin->AddVertex(zVEC3(-1, -1, 10));
+    zCMeshVertex* b = skin->AddVertex(zVEC3(1, -1, 10));
+    zCMeshVertex* c = skin->AddVertex(zVEC3(0, 1, 10));
+    zCMeshVertex* far = skin->AddVertex(zVEC3(500, -1, 10));
+    zCPolygon* front = skin->AddPoly(a, b, c);                  // (A - B) x (C - B) above 0 on the screen
+    skin->AddPoly(a, c, b);                                     // the same triangle seen from behind
+    skin->AddPoly(a, b, far);                                   // edge-on: a, b and far on one screen line
+    EXPECT_EQ(skin->RenderCamSpace(0), 1);
+    ASSERT_EQ(renderer.drawn.size(), 1u);
+    EXPECT_EQ(renderer.drawn[0], front);
+    EXPECT_EQ(zrenderer->drawStats.numVertTransformed, 4);
+    EXPECT_EQ(zrenderer->drawStats.numPolysDrawn, 1);
+    EXPECT_EQ(zrenderer->drawStats.numTrisDrawn, 1);
+    EXPECT_FLOAT_EQ(a->vertScrX, 310.0f);
+    EXPECT_FLOAT_EQ(a->vertScrY, 250.0f);
+    EXPECT_FLOAT_EQ(far->vertScrX, 639.0f);                    // clamped to the view
+
+    zCRenderCamera::activeCam = savedCam;
+    zrenderer = savedRenderer;
     skin->Release();
 }
 
