@@ -14,11 +14,15 @@
 #include <filesystem>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <set>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +93,48 @@ TEST(ModelTool, DrawsAnOutdoorLevelUnderTheSkyAsItsGoldenChecksums)
     for (std::string line; std::getline(lines, line);)
         sums.insert(line.substr(line.find("checksum")));
     EXPECT_EQ(sums.size(), 4u);
+}
+
+// Bytes of a file, as a string.
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The generated model from source, then from its caches: the same printout,
+// the golden one, and "Parsing" lines the first time only.
+TEST(ModelTool, ModelScriptFromSourceAndFromCachesPrintsTheSame)
+{
+    char dir[] = "/tmp/skarbel-mds-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string root = dir;
+    ASSERT_EQ(std::system(("cp '" + std::string(SKARBEL_VISUAL_DATA_DIR) + "/fig/'* '" + root + "/'").c_str()), 0);
+    const std::string run = "'" + std::string(SKARBEL_MODELTOOL) + "' mds '" + root + "/FIG.MDS'";
+    const std::string first = RunCommand(run + " 2>'" + root + "/log1'");
+    const std::string second = RunCommand(run + " 2>'" + root + "/log2'");
+    EXPECT_EQ(first, FileBytes(std::string(SKARBEL_VISUAL_GOLDEN_DIR) + "/fig_mds.txt"));
+    EXPECT_EQ(second, first);
+    const std::string log1 = FileBytes(root + "/log1"), log2 = FileBytes(root + "/log2");
+    EXPECT_NE(log1.find("Parsing Model Hierarchy"), std::string::npos);
+    EXPECT_NE(log1.find("Parsing Ani \"S_ANI2\""), std::string::npos);
+    EXPECT_EQ(log2.find("Parsing Model"), std::string::npos);
+    EXPECT_EQ(log2.find("Parsing Ani"), std::string::npos);
+
+    // The heads of the three formats.
+    const std::string cache = root + "/_COMPILED/ANIMS/";
+    const std::string mdh = FileBytes(cache + "FIG.MDH"), mdm = FileBytes(cache + "FIG.MDM"),
+                      man = FileBytes(cache + "FIG;S_ANI0.MAN");
+    ASSERT_GE(mdh.size(), 10u);
+    EXPECT_EQ(mdh.substr(0, 2), std::string("\x00\xD1", 2));
+    EXPECT_EQ(mdh.substr(6, 4), std::string("\x01\x00\x00\x00", 4));
+    EXPECT_EQ(mdm.substr(0, 10), std::string("\x00\xD0\x04\x00\x00\x00\x01\x05\x00\x00", 10));
+    ASSERT_GE(man.size(), 14u);
+    EXPECT_EQ(man.substr(0, 8), std::string("\x00\xA0\x00\x00\x00\x00\x20\xA0", 8));
+    EXPECT_EQ(man.substr(12, 2), std::string("\x09\x00", 2));
+    std::filesystem::remove_all(root);
 }
 
 } // namespace
