@@ -19,6 +19,7 @@
 #include "zTexture.h"
 #include "zConstants.h"
 #include "zoption.h"
+#include "zParticleFX.h"
 #include "zView.h"
 #include "zVob.h"
 #include "zVobLight.h"
@@ -62,10 +63,12 @@ void RegisterEngineClasses()
     zCClassDef::RegisterList(zGetFoundationClassList());
     zCClassDef::RegisterList(zGetRenderClassList());
     zCClassDef::RegisterList(zGetWorldClassList());
+    zCClassDef::RegisterList(zGetParticleFXClassList());
 }
 
 void UnregisterEngineClasses()
 {
+    zCClassDef::UnregisterList(zGetParticleFXClassList());
     zCClassDef::UnregisterList(zGetWorldClassList());
     zCClassDef::UnregisterList(zGetRenderClassList());
     zCClassDef::UnregisterList(zGetFoundationClassList());

@@ -7,6 +7,9 @@
 // ============================================================================
 #include "oGameServices.h"
 
+#include "zDecal.h"
+#include "zEffectVisuals.h"
+#include "zParticleFX.h"
 #include "zSndMSS.h"
 #include "zSound.h"
 
@@ -25,4 +28,9 @@ zCSoundSystem* CreateSoundSystem(int silent)
 void oInstallGameServices()
 {
     ogameCalls.CreateSoundSystem = CreateSoundSystem;
+    ogameCalls.CreateDecalMeshes = &zCDecal::CreateMeshes;
+    ogameCalls.ReleaseDecalMeshes = &zCDecal::ReleaseMeshes;
+    ogameCalls.InitParticleSystem = &zCParticleFX::InitSystem;
+    ogameCalls.ShutdownParticleSystem = &zCParticleFX::ShutdownSystem;
+    zInstallEffectVisuals();
 }
