@@ -334,3 +334,55 @@ TEST_F(PfxWorld, AVobShowingAnEffectByNameIsDeletedWhenItFinishes)
 }
 
 } // namespace
+
+namespace {
+
+// The shipped effects for 300 frames of 40 ms from seed 1: the live
+// particles, the draws and the pool's free records of every frame, against
+// the checked-in trace (SKARBEL_UPDATE_GOLDEN=1 writes it anew).
+TEST_F(Pfx, TheShippedEffectsRunAsTheirGoldenTrace)
+{
+    std::vector<std::string> files = {"PFX/PFX_WORLD.D", "PFX/PFX_MAGIC.D"};
+    std::string instances;
+    for (const std::string& f : files) {
+        std::ifstream in(std::string(SKARBEL_DATA_DIR) + "/scripts/" + f, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        instances += text.str();
+    }
+    LoadScript(instances);
+    zSRand(1);
+    const char* names[] = {"PFX_FIRE", "PFX_SMOKE", "PFX_SPELLGLOW", "ZSKYNIGHT1", "PFX_BLOOD", "PFX_WATERSPLASH"};
+    std::vector<zCParticleFX*> fx;
+    for (int i = 0; i < 6; ++i)
+        fx.push_back(Make(names[i], zVEC3(float(i * 40 - 100), -20.0f, 400.0f + float(i * 50))));
+    std::string trace;
+    for (int frame = 0; frame < 300; ++frame) {
+        if (frame % 60 == 0)
+            for (int i = 3; i < 6; ++i)
+                fx[size_t(i)]->EmitFrameParticles();            // the bursts, again and again
+        zframeClock.SetFrameTime(40.0f);
+        renderer.draws.clear();
+        int live = 0;
+        for (zCParticleFX* f : fx) {
+            camera.MakeCurrent();
+            zTRenderContext context;
+            context.clipFlags = 0;
+            f->Render(context);
+            live += f->CountLiveParticles();
+        }
+        trace += std::to_string(frame) + " " + std::to_string(live) + " " + std::to_string(renderer.draws.size()) +
+                 " " + std::to_string(zCParticleFX::GetNumFreeParticles()) + "\n";
+    }
+    const std::string path = std::string(SKARBEL_VISUAL_GOLDEN_DIR) + "/pfx_trace.txt";
+    if (std::getenv("SKARBEL_UPDATE_GOLDEN")) {
+        std::ofstream(path, std::ios::binary) << trace;
+        GTEST_SKIP() << "golden trace written";
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream golden;
+    golden << in.rdbuf();
+    EXPECT_EQ(trace, golden.str());
+}
+
+} // namespace
