@@ -46,9 +46,7 @@ float EvalKeys(const zCArray<float>& keys, float& t, float fps, int loop, int sm
     clamped = false;
     if (!std::isfinite(t) || t < 0.0f)
         t = 0.0f;
-    int k = int(std::floor(t));
-    if (k >= n)
-        k = n - 1;
+    const int k = t < float(n) ? int(t) : n - 1;                // t >= 0: the whole part
     float value = keys[k];
     if (smooth)
         value += (keys[k + 1 < n ? k + 1 : 0] - value) * (t - float(k));

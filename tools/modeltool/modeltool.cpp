@@ -2,6 +2,8 @@
 //  modeltool - what the ASC reader makes of a 3D Studio MAX ASCII export
 //
 //      modeltool asc FILE
+//      modeltool pfx NAME [FRAMES [PREFIX]]    screenshots of a particle
+//                                              effect (modeltool_pfx.cpp)
 //
 //  reads FILE as mesh and tree into a prototype named after it and prints the
 //  node tree (depth first, children in tree order), each node's trafo, the
@@ -72,10 +74,14 @@ void PrintNode(zCModelTreeNode* entry, int depth)
 
 } // namespace
 
+int zModelToolPfx(int argc, char** argv);
+
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "pfx")
+        return zModelToolPfx(argc, argv);
     if (argc != 3 || std::string(argv[1]) != "asc") {
-        std::fprintf(stderr, "usage: modeltool asc FILE\n");
+        std::fprintf(stderr, "usage: modeltool asc FILE | modeltool pfx NAME [FRAMES [PREFIX]]\n");
         return 2;
     }
     zLOG::SetViewerOutput(0);

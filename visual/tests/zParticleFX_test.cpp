@@ -234,6 +234,7 @@ TEST_F(Pfx, ParticlesDrawAsTrianglesShiftedWithClampedColours)
     EXPECT_EQ(d.color.alpha, 255);
     EXPECT_EQ(d.light.r, 255);
     EXPECT_NEAR(d.invZ, 1.0f / 1000.0f, 1e-7f);
+    EXPECT_LT(d.y[1], 240.0f);                                  // view-space up is screen up
     // Corners (x - 0.5 sx, y + 0.5 sy), (x + 1.5 sx, ...), (..., y - 1.5 sy) in view space.
     zCMesh* tri = zCParticleFX::GetTriMesh();
     EXPECT_EQ(tri->vertList[0]->position.x, -5.0f);
@@ -305,6 +306,26 @@ TEST_F(PfxWorld, FollowUpsThatNameEachOtherWaitAFrameEach)
     fx->EmitFrameParticles();
     EXPECT_EQ(zCParticleFX::GetNumEffects(), 2);                // the new one's own waits a frame
     EXPECT_EQ(world->CountVobs(), 2);
+}
+
+TEST_F(PfxWorld, CollidingParticlesBounceOffTheLevelAndKeepTheirPlace)
+{
+    LoadScript("instance BOUNCE (PFX_BASE) { emitRate = 1.0; flightCollide = 1; lifeTime = 10000.0; };\n");
+    zBspGridTree grid(world->bspTree, zBSP_MODE_INDOOR, 1);     // a room: floor at y 0, ceiling at 50
+    world->compiled = 1;
+    zCParticleFX* fx = InWorld("BOUNCE", zVEC3(50.0f, 10.0f, 50.0f));
+    fx->EmitFrameParticles();
+    zTParticle* p = fx->particles;
+    ASSERT_NE(p, nullptr);
+    p->position = zVEC3(50.0f, 10.0f, 50.0f);
+    p->velocity = zVEC3(0.0f, -1.0f, 0.5f);                     // 40 units down in a frame: the floor
+    Frame(fx);
+    EXPECT_EQ(p->position.y, 10.0f);
+    EXPECT_EQ(p->position.z, 50.0f);
+    EXPECT_NEAR(p->velocity.y, 0.6f, 1e-5f);                    // mirrored, at 0.6 of the speed
+    EXPECT_NEAR(p->velocity.z, 0.3f, 1e-5f);
+    Frame(fx);
+    EXPECT_NEAR(p->position.y, 34.0f, 1e-3f);                   // free again
 }
 
 TEST_F(PfxWorld, AVobShowingAnEffectByNameIsDeletedWhenItFinishes)
