@@ -227,24 +227,6 @@ void zCDecal::WritePropertyText(zFILE& file, int /*unused*/)
 
 void zCDecal::ReadPropertyText(zFILE& file, int /*unused*/)
 {
-    int depth = 0;
-    zTEXT line;
-    for (;;) {
-        file.Read(line);
-        if (file.Eof() && line.empty())
-            break;
-        if (line.Search("{") >= 0) {
-            ++depth;
-        } else if (line.Search("}") >= 0) {
-            if (depth == 1)
-                return;
-            --depth;
-        } else {
-            line.ToUpper();
-            ParsePropertyLine(line);
-        }
-        if (file.Eof())
-            break;
-    }
-    zLOG::Report(zERR_WARN, 1000, "D: zDecal(zCDecal::ReadPropertyText): decal block ends without its closing brace");
+    if (!zReadBracedLines(file, [this](const zTEXT& line) { ParsePropertyLine(line); }))
+        zLOG::Report(zERR_WARN, 1000, "D: zDecal(zCDecal::ReadPropertyText): decal block ends without its closing brace");
 }

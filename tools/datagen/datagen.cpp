@@ -130,13 +130,21 @@ struct zTPicture {
 };
 
 // Uncompressed 24-bit TGA, rows bottom-up.
-std::vector<uint8_t> Tga(const zTPicture& p)
+// An uncompressed true-colour header; the rows follow bottom-up.
+std::vector<uint8_t> TgaHeader(int width, int height, int bits, int alphaBits)
 {
     std::vector<uint8_t> b(18, 0);
     b[2] = 2;
-    b[12] = uint8_t(p.width), b[13] = uint8_t(p.width >> 8);
-    b[14] = uint8_t(p.height), b[15] = uint8_t(p.height >> 8);
-    b[16] = 24;
+    b[12] = uint8_t(width), b[13] = uint8_t(width >> 8);
+    b[14] = uint8_t(height), b[15] = uint8_t(height >> 8);
+    b[16] = uint8_t(bits);
+    b[17] = uint8_t(alphaBits);
+    return b;
+}
+
+std::vector<uint8_t> Tga(const zTPicture& p)
+{
+    std::vector<uint8_t> b = TgaHeader(p.width, p.height, 24, 0);
     for (int y = p.height - 1; y >= 0; --y)
         for (int x = 0; x < p.width; ++x) {
             uint32_t c = p.rgb[size_t(y) * size_t(p.width) + size_t(x)];
@@ -339,12 +347,7 @@ struct zTAlphaPicture {
 
 std::vector<uint8_t> Tga32(const zTAlphaPicture& p)
 {
-    std::vector<uint8_t> b(18, 0);
-    b[2] = 2;
-    b[12] = uint8_t(p.width), b[13] = uint8_t(p.width >> 8);
-    b[14] = uint8_t(p.height), b[15] = uint8_t(p.height >> 8);
-    b[16] = 32;
-    b[17] = 8;                                          // alpha bits
+    std::vector<uint8_t> b = TgaHeader(p.width, p.height, 32, 8);
     for (int y = p.height - 1; y >= 0; --y)
         for (int x = 0; x < p.width; ++x) {
             const uint32_t c = p.argb[size_t(y) * size_t(p.width) + size_t(x)];

@@ -244,6 +244,18 @@ TEST_F(Pfx, ParticlesDrawAsTrianglesShiftedWithClampedColours)
     EXPECT_EQ(tri->vertList[2]->position.z, 1000.0f);
 }
 
+TEST_F(Pfx, AMeshShapeWithoutItsMeshDoesNothing)
+{
+    LoadScript("instance NOMESH (PFX_BASE) { emitRate = 5.0; emitRateKeysLoop = 1; shapeKind_S = \"MESH\";\n"
+               "    shapeMesh_S = \"NOT_THERE.3DS\"; };\n");
+    zCParticleFX* fx = Make("NOMESH");
+    ASSERT_EQ(fx->GetEmitter()->shapeMesh, nullptr);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Frame(fx), 0);
+    EXPECT_EQ(fx->CountLiveParticles(), 0);
+    EXPECT_FALSE(fx->IsFinished());
+}
+
 TEST_F(Pfx, ParticlesBehindTheCameraMoveUndrawn)
 {
     LoadScript(kEffects);
@@ -346,6 +358,11 @@ TEST_F(PfxWorld, AVobShowingAnEffectByNameIsDeletedWhenItFinishes)
     fx->EmitFrameParticles();
     EXPECT_EQ(fx->CountLiveParticles(), 5);
     EXPECT_EQ(zCountParticleFXHook(), 1);
+    {
+        zCLogRecorder log;
+        world->DumpStatus();                                    // "ZWORLD STATUS"
+        EXPECT_TRUE(log.Contains("Num ParticleFX  : 1"));
+    }
     const int vobsBefore = world->CountVobs();
     zframeClock.SetFrameTime(40.0f);
     world->Render(&camera);
