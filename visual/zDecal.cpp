@@ -55,6 +55,11 @@ zCDecal::zCDecal()
 
 zCDecal::~zCDecal()
 {
+    // The shared meshes hold a plain pointer to the material last drawn.
+    for (zCMesh* mesh : {s_mesh1Sided, s_mesh2Sided})
+        for (int i = 0; mesh && i < mesh->numPoly; ++i)
+            if (mesh->polyList[i]->material == &material)
+                mesh->polyList[i]->material = nullptr;
     material.SetRefCtr(0);
 }
 

@@ -394,6 +394,8 @@ int zCParticleFX::Render(zTRenderContext& renderContext)
             bbox.AddPoint(p->position);
     }
 
+    if (mesh)
+        mesh->polyList[0]->material->texture = nullptr;         // held without a reference: not kept past the draw
     if (!IsEmissionOver())                                                      // 12
         EmitFrameParticles();
 

@@ -102,6 +102,12 @@ TEST_F(Decal, DrawsTheRectangleOneOrTwoSided)
     zCMesh* two = zCDecal::GetMesh(1);
     EXPECT_EQ(two->polyList[0]->material, &decal.material);
     EXPECT_EQ(two->polyList[1]->material, &decal.material);
+    {
+        zCDecal gone;
+        gone.decal2Sided = 1;
+        gone.RenderQuad(0, 0);
+    }
+    EXPECT_EQ(two->polyList[0]->material, nullptr);             // a decal takes its material off when it goes
 
     renderer.draws.clear();
     camera.camMatrix = zMAT4::MakeTranslation(zVEC3(0.0f, 0.0f, 200.0f));
