@@ -90,8 +90,8 @@ zTPfxBenchSystem& PfxSystem()
     return system;
 }
 
-// A walled room (1000 x 50 x 1000 in cells of 100) with the camera at one
-// end and the effects in a row before it.
+// A walled room (1000 x 50 x 1000 in cells of 100) with the effects in rows
+// of eight inside it and the camera outside, far enough back to see them all.
 struct zTPfxScene {
     zCWorld             world;
     zBspGridTree        grid{world.bspTree, zBSP_MODE_INDOOR, 10};
@@ -102,7 +102,7 @@ struct zTPfxScene {
     zTPfxScene(int numEffects, int perEffect, bool flowing, bool collide)
     {
         world.compiled = 1;
-        camVob->trafo = zMAT4::MakeTranslation(zVEC3(500.0f, 25.0f, 5.0f));
+        camVob->trafo = zMAT4::MakeTranslation(zVEC3(400.0f, 25.0f, -700.0f));
         world.InsertVob(camVob);
         zBenchCamera640(cam, camVob, 5000.0f);
         const char* name = flowing ? "BENCH_FLOW" : collide ? "BENCH_STAND_C" : "BENCH_STAND";
@@ -134,8 +134,7 @@ struct zTPfxScene {
         zframeClock.SetFrameTime(40.0f);
         for (zCParticleFX* fx : effects) {
             cam.MakeCurrent();
-            zTRenderContext context;
-            context.clipFlags = 0;
+            zTRenderContext context;                            // clipped against every plane
             fx->Render(context);
         }
     }
