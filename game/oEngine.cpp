@@ -24,6 +24,7 @@
 #include "zTexture.h"
 #include "zConstants.h"
 #include "zoption.h"
+#include "zParticleFX.h"
 #include "zView.h"
 #include "zVob.h"
 #include "zVobLight.h"
@@ -67,6 +68,7 @@ void RegisterEngineClasses()
     zCClassDef::RegisterList(zGetFoundationClassList());
     zCClassDef::RegisterList(zGetRenderClassList());
     zCClassDef::RegisterList(zGetWorldClassList());
+    zCClassDef::RegisterList(zGetParticleFXClassList());
     zCClassDef::RegisterList(zGetGameBaseClassList());
     zCClassDef::RegisterList(zGetCameraClassList());
     zCClassDef::RegisterList(zGetItemClassList());
@@ -79,6 +81,7 @@ void UnregisterEngineClasses()
     zCClassDef::UnregisterList(zGetItemClassList());
     zCClassDef::UnregisterList(zGetCameraClassList());
     zCClassDef::UnregisterList(zGetGameBaseClassList());
+    zCClassDef::UnregisterList(zGetParticleFXClassList());
     zCClassDef::UnregisterList(zGetWorldClassList());
     zCClassDef::UnregisterList(zGetRenderClassList());
     zCClassDef::UnregisterList(zGetFoundationClassList());

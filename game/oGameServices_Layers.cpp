@@ -7,6 +7,9 @@
 // ============================================================================
 #include "oGameServices.h"
 
+#include "zDecal.h"
+#include "zEffectVisuals.h"
+#include "zParticleFX.h"
 #include "zMusicSystem.h"
 #include "zSndMSS.h"
 #include "zSound.h"
@@ -28,4 +31,9 @@ void oInstallGameServices()
     ogameCalls.CreateSoundSystem = CreateSoundSystem;
     ogameCalls.StartupMusic = CreateMusicSystem;        // the silent system with ZNOMUSIC
     ogameCalls.ShutdownMusic = ReleaseMusicSystem;
+    ogameCalls.CreateDecalMeshes = &zCDecal::CreateMeshes;
+    ogameCalls.ReleaseDecalMeshes = &zCDecal::ReleaseMeshes;
+    ogameCalls.InitParticleSystem = &zCParticleFX::InitSystem;
+    ogameCalls.ShutdownParticleSystem = &zCParticleFX::ShutdownSystem;
+    zInstallEffectVisuals();
 }

@@ -4,8 +4,9 @@
 //
 //      datagen DATA_DIR                    rebuilds data/fonts, the pictures
 //                                          in data/textures/desktop,
-//                                          data/textures/flares and
-//                                          data/textures/sky and the waves
+//                                          data/textures/flares,
+//                                          data/textures/sky and
+//                                          data/textures/particles and the waves
 //                                          in data/sound/sfx
 //      datagen --convert PICTURE FONTFILE  converts a font picture in the
 //                                          current directory (no display)
@@ -130,13 +131,21 @@ struct zTPicture {
 };
 
 // Uncompressed 24-bit TGA, rows bottom-up.
-std::vector<uint8_t> Tga(const zTPicture& p)
+// An uncompressed true-colour header; the rows follow bottom-up.
+std::vector<uint8_t> TgaHeader(int width, int height, int bits, int alphaBits)
 {
     std::vector<uint8_t> b(18, 0);
     b[2] = 2;
-    b[12] = uint8_t(p.width), b[13] = uint8_t(p.width >> 8);
-    b[14] = uint8_t(p.height), b[15] = uint8_t(p.height >> 8);
-    b[16] = 24;
+    b[12] = uint8_t(width), b[13] = uint8_t(width >> 8);
+    b[14] = uint8_t(height), b[15] = uint8_t(height >> 8);
+    b[16] = uint8_t(bits);
+    b[17] = uint8_t(alphaBits);
+    return b;
+}
+
+std::vector<uint8_t> Tga(const zTPicture& p)
+{
+    std::vector<uint8_t> b = TgaHeader(p.width, p.height, 24, 0);
     for (int y = p.height - 1; y >= 0; --y)
         for (int x = 0; x < p.width; ++x) {
             uint32_t c = p.rgb[size_t(y) * size_t(p.width) + size_t(x)];
@@ -453,6 +462,108 @@ bool SkyTextures(const std::string& data)
            WriteFile(sky + "/moon.tga", Tga(MoonDisc()));
 }
 
+// ---- Particle textures ------------------------------------------------------------------------------------------
+// 32 x 32 with alpha: white shapes whose opacity falls towards the rim; the
+// effects tint them through their particles' colours.
+struct zTAlphaPicture {
+    int                     width, height;
+    std::vector<uint32_t>   argb;
+    zTAlphaPicture(int w, int h) : width(w), height(h), argb(size_t(w) * size_t(h), 0) {}
+};
+
+std::vector<uint8_t> Tga32(const zTAlphaPicture& p)
+{
+    std::vector<uint8_t> b = TgaHeader(p.width, p.height, 32, 8);
+    for (int y = p.height - 1; y >= 0; --y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint32_t c = p.argb[size_t(y) * size_t(p.width) + size_t(x)];
+            b.insert(b.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)});
+        }
+    return b;
+}
+
+// The shape gives brightness and opacity over (dx, dy), each -1..1.
+template <typename Shape>
+zTAlphaPicture ParticlePicture(Shape shape)
+{
+    zTAlphaPicture p(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const float dx = (float(x) - 15.5f) / 16.0f, dy = (float(y) - 15.5f) / 16.0f;
+            float grey = 1.0f, alpha = 0.0f;
+            shape(dx, dy, grey, alpha);
+            const uint32_t g = uint32_t(std::clamp(grey, 0.0f, 1.0f) * 255.0f + 0.5f);
+            const uint32_t a = uint32_t(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+            p.argb[size_t(y) * 32 + size_t(x)] = a << 24 | g << 16 | g << 8 | g;
+        }
+    return p;
+}
+
+float Radius(float dx, float dy) { return std::sqrt(dx * dx + dy * dy); }
+
+// A soft round glow.
+zTAlphaPicture ParticleGlow()
+{
+    return ParticlePicture([](float dx, float dy, float& grey, float& alpha) {
+        const float d = Radius(dx, dy);
+        alpha = d >= 1.0f ? 0.0f : (1.0f - d) * (1.0f - d);
+        grey = 1.0f;
+    });
+}
+
+// A cloud: a blurred disc with a few lumps, darker at its rim.
+zTAlphaPicture ParticleSmoke()
+{
+    return ParticlePicture([](float dx, float dy, float& grey, float& alpha) {
+        const float lumps = 0.12f * std::sin(5.0f * dx + 1.0f) * std::cos(4.0f * dy - 0.5f);
+        const float d = Radius(dx, dy) + lumps;
+        alpha = std::clamp(1.0f - d, 0.0f, 1.0f) * 0.8f;
+        grey = 0.75f + 0.25f * (1.0f - d);
+    });
+}
+
+// A drop, round below and pointed above.
+zTAlphaPicture ParticleDrop()
+{
+    return ParticlePicture([](float dx, float dy, float& grey, float& alpha) {
+        const float width = dy > 0.0f ? 0.6f : 0.6f * (1.0f + dy);      // narrowing towards the top
+        const float d = width > 0.0f ? Radius(dx / width, dy) : 2.0f;
+        alpha = d >= 1.0f ? 0.0f : 1.0f - d * d;
+        grey = 0.6f + 0.4f * (1.0f - d);
+    });
+}
+
+// A thin bright streak along the height.
+zTAlphaPicture ParticleSpark()
+{
+    return ParticlePicture([](float dx, float dy, float& grey, float& alpha) {
+        alpha = std::max(0.0f, 1.0f - std::fabs(dx) * 4.0f) * std::max(0.0f, 1.0f - std::fabs(dy));
+        grey = 1.0f;
+    });
+}
+
+// A four-pointed star.
+zTAlphaPicture ParticleStar()
+{
+    return ParticlePicture([](float dx, float dy, float& grey, float& alpha) {
+        const float rays = std::max(std::max(0.0f, 1.0f - std::fabs(dx) * 8.0f) * (1.0f - std::fabs(dy)),
+                                    std::max(0.0f, 1.0f - std::fabs(dy) * 8.0f) * (1.0f - std::fabs(dx)));
+        alpha = std::max(rays, 1.0f - Radius(dx, dy) * 3.0f);
+        grey = 1.0f;
+    });
+}
+
+bool ParticleTextures(const std::string& data)
+{
+    const std::string dir = data + "/textures/particles";
+    std::filesystem::create_directories(dir);
+    return WriteFile(dir + "/pfx_glow.tga", Tga32(ParticleGlow())) &&
+           WriteFile(dir + "/pfx_smoke.tga", Tga32(ParticleSmoke())) &&
+           WriteFile(dir + "/pfx_drop.tga", Tga32(ParticleDrop())) &&
+           WriteFile(dir + "/pfx_spark.tga", Tga32(ParticleSpark())) &&
+           WriteFile(dir + "/pfx_star.tga", Tga32(ParticleStar()));
+}
+
 // ---- Waves ---------------------------------------------------------------------------------------------------------
 // Tones synthesised here and written through libsndfile, which writes the
 // same bytes for the same samples. The menu's sounds and the fallback wave are
@@ -583,6 +694,8 @@ int Generate(const std::string& data)
         !WriteFile(flares + "/flare_disc.tga", Tga(FlareDisc())) || !WriteFile(flares + "/flare_star.tga", Tga(FlareStar())))
         return 1;
     if (!SkyTextures(data))
+        return 1;
+    if (!ParticleTextures(data))
         return 1;
     if (!Waves(data))
         return 1;

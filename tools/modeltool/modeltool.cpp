@@ -4,6 +4,8 @@
 //      modeltool asc FILE
 //      modeltool sky LEVEL --time T [--out FILE.TGA] [--frames N]
 //      modeltool mds FILE [-ZAUTOCONVERTDATA]
+//      modeltool pfx NAME [FRAMES [PREFIX]]    screenshots of a particle
+//                                              effect (modeltool_pfx.cpp)
 //
 //  asc reads FILE as mesh and tree into a prototype named after it and prints
 //  the node tree (depth first, children in tree order), each node's trafo,
@@ -174,16 +176,20 @@ int RunMds(const std::string& path)
 } // namespace
 
 int ModelToolSky(int argc, char** argv);
+int zModelToolPfx(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
     if (argc >= 2 && std::string(argv[1]) == "sky")
         return ModelToolSky(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "pfx")
+        return zModelToolPfx(argc, argv);
     const std::string mode = argc >= 3 ? argv[1] : "";
     const bool mds = mode == "mds" && (argc == 3 || (argc == 4 && std::string(argv[3]) == "-ZAUTOCONVERTDATA"));
     if (!mds && (argc != 3 || mode != "asc")) {
         std::fprintf(stderr, "usage: modeltool asc FILE\n       modeltool mds FILE [-ZAUTOCONVERTDATA]\n"
-                             "       modeltool sky LEVEL --time T [--out FILE.TGA]\n");
+                             "       modeltool sky LEVEL --time T [--out FILE.TGA]\n"
+                             "       modeltool pfx NAME [FRAMES [PREFIX]]\n");
         return 2;
     }
     zLOG::SetViewerOutput(0);

@@ -1,5 +1,6 @@
 // The model tool's printout of every fixture against its golden output, and
-// its headless pictures of an outdoor level under the sky at four times.
+// its headless pictures of an outdoor level under the sky at four times, and
+// its screenshots of a particle effect taken in a scratch copy of the data.
 #include "z3d.h"
 #include "zBspTestKit.h"
 #include "zMaterial.h"
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <set>
@@ -135,6 +138,29 @@ TEST(ModelTool, ModelScriptFromSourceAndFromCachesPrintsTheSame)
     EXPECT_EQ(man.substr(0, 8), std::string("\x00\xA0\x00\x00\x00\x00\x20\xA0", 8));
     EXPECT_EQ(man.substr(12, 2), std::string("\x09\x00", 2));
     std::filesystem::remove_all(root);
+}
+
+TEST(ModelTool, WritesThreeScreenshotsOfAParticleEffectAndRefusesAnUnknownOne)
+{
+    namespace fs = std::filesystem;
+    std::string dir = (fs::temp_directory_path() / "skarbel-pfxtool-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    fs::copy(SKARBEL_DATA_DIR, dir + "/data", fs::copy_options::recursive);
+    const std::string tool = "cd '" + dir + "/data' && '" + SKARBEL_MODELTOOL + "' pfx ";
+    EXPECT_EQ(RunCommand(tool + "zskynight1 10 '" + dir + "/sky' 2>/dev/null; echo rc=$?"),
+              "frame 2: 40 live, " + dir + "/sky_002.tga\nframe 5: 40 live, " + dir + "/sky_005.tga\n" +
+                  "frame 10: 40 live, " + dir + "/sky_010.tga\nrc=0\n");
+    for (const char* shot : {"/sky_002.tga", "/sky_005.tga", "/sky_010.tga"}) {
+        std::ifstream in(dir + shot, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 18u + 640u * 480u * 3u) << shot;
+        bool lit = false;                                       // some star brighter than the background
+        for (size_t i = 18; i < bytes.size() && !lit; i += 3)
+            lit = uint8_t(bytes[i + 2]) > 200;
+        EXPECT_TRUE(lit) << shot;
+    }
+    EXPECT_EQ(RunCommand(tool + "NO_SUCH_EFFECT 2>/dev/null; echo rc=$?"), "rc=1\n");
+    fs::remove_all(dir);
 }
 
 } // namespace
