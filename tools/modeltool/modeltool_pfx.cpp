@@ -40,17 +40,6 @@
 
 namespace fs = std::filesystem;
 
-// The framework the board's renderer is linked with asks for these.
-const WinApplicationInfo WinAppInfo = {
-    "Skarbel Model Tool", "1.0", "", 1024, "Ostrel Vantis", "Skarbel Model Tool", "1.0", 0,
-    "Skarbel Model Tool", "skarbelmodeltool", "skarbelmodeltool.log", "About", "No browser", nullptr,
-};
-
-int MainProg()
-{
-    return 0;
-}
-
 namespace {
 
 fs::path FindConfigAbove(fs::path dir)

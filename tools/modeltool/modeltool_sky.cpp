@@ -40,16 +40,6 @@
 #include <string>
 #include <vector>
 
-const WinApplicationInfo WinAppInfo = {
-    "Skarbel Model Tool", "1.0", "", 1024, "Ostrel Vantis", "Skarbel Model Tool", "1.0", 0,
-    "Skarbel Model Tool", "skarbelmodeltool", "skarbelmodeltool.log", "About", "No browser", nullptr,
-};
-
-int MainProg()
-{
-    return 0;
-}
-
 namespace {
 
 namespace fs = std::filesystem;
