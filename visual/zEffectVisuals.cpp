@@ -5,7 +5,9 @@
 
 #include "z3d.h"
 #include "zDecal.h"
+#include "zModelProto.h"
 #include "zParticleFX.h"
+#include "zSky.h"
 #include "zVob.h"
 #include "zWorldServices.h"
 
@@ -28,6 +30,13 @@ int RenderDecalAligned(zCVisual* decal, int camAlign, zTRenderContext& context)
     return static_cast<zCDecal*>(decal)->RenderQuad(camAlign, context.clipFlags);
 }
 
+// The outdoor sky's night bursts, as effects of their own.
+zCVisual* CreateSkyEffect() { return new zCParticleFX; }
+void SetSkyEffectKeepAlive(zCVisual* fx, int keepAlive) { static_cast<zCParticleFX*>(fx)->keepAlive = keepAlive; }
+void AssignSkyEmitter(zCVisual* fx, const zTEXT& name) { static_cast<zCParticleFX*>(fx)->AssignEmitterByName(name, 0); }
+void EmitSkyParticles(zCVisual* fx) { static_cast<zCParticleFX*>(fx)->EmitFrameParticles(); }
+int SkyEffectHasLiveParticles(zCVisual* fx) { return static_cast<zCParticleFX*>(fx)->CountLiveParticles() > 0; }
+
 } // namespace
 
 void zInstallEffectVisuals()
@@ -37,6 +46,9 @@ void zInstallEffectVisuals()
     zvisualCalls.RenderDecalAligned = &RenderDecalAligned;
     zCountParticleFXHook = &zCParticleFX::GetNumEffects;
     zrenderDecalCreateHook = &zCDecal::CreateNewInstance;
+    zCModelAniEventRec::s_findEmitterProto = &zCParticleFX::FindEmitterProto;
+    zCSkyControler_Outdoor::s_particleCalls = {&CreateSkyEffect, &SetSkyEffectKeepAlive, &AssignSkyEmitter,
+                                               &EmitSkyParticles, &SkyEffectHasLiveParticles};
 }
 
 void zUninstallEffectVisuals()
@@ -46,4 +58,6 @@ void zUninstallEffectVisuals()
     zvisualCalls.RenderDecalAligned = nullptr;
     zCountParticleFXHook = nullptr;
     zrenderDecalCreateHook = nullptr;
+    zCModelAniEventRec::s_findEmitterProto = nullptr;
+    zCSkyControler_Outdoor::s_particleCalls = {};
 }
