@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 // ----------------------------------------------------------------------------
@@ -49,11 +50,13 @@ bool Contains(const zTEXT& line, const char* keyword)
 }
 
 // Reads lines until one holds `keyword`; false when the file ends first.
-// Every other line goes to `other`.
+// Every other line goes to `other`, which may read on (a child block) but
+// must not look at the line after that: all readers share one line buffer,
+// so that a long line costs no allocation of its own.
 template <class F>
 bool ReadUntil(zFILE& file, const char* keyword, F other)
 {
-    zTEXT line;
+    static zTEXT line;
     while (!file.Eof()) {
         file.Read(line);
         if (Contains(line, keyword))
@@ -96,8 +99,20 @@ zCCSBlockBase* CreateCommand(int id)
 
 zTEXT zCSLineValue(const zTEXT& line)
 {
-    static const zTEXT parentheses("()");
-    return line.GetWord(2, parentheses, parentheses);
+    // GetWord (2) with "()" as delimiters and skip set, in one pass: lines
+    // are read by the thousand.
+    auto paren = [](char c) { return c == '(' || c == ')'; };
+    size_t i = 0, n = line.size();
+    for (int word = 1; i < n; ++word) {
+        while (i < n && paren(line[i]))
+            ++i;
+        size_t start = i;
+        while (i < n && !paren(line[i]))
+            ++i;
+        if (word == 2 && i > start)
+            return zTEXT(line.data() + start, i - start);
+    }
+    return zTEXT();
 }
 
 // ----------------------------------------------------------------------------
@@ -172,17 +187,17 @@ void zCCSAtomicBlock::ParseText(const zTEXT& line)
     // The type is told by the text before the first parenthesis only, so a
     // value that holds a type word (a waypoint WP_INTRO, say) keeps its type.
     size_t open = line.find('(');
-    zTEXT head = line.substr(0, open);
+    std::string_view head = std::string_view(line).substr(0, open);
     size_t first = head.find_first_not_of(" \t");
-    zTEXT value = ParameterValue(line, open);
-    if (first != zTEXT::npos && head.compare(first, 5, "CLASS") == 0)
-        parameters.Append(new zCCSComplex(value));
-    else if (Contains(head, "INT"))
-        parameters.Append(new zCCSInteger(value.ToInt()));
-    else if (Contains(head, "STRING"))
-        parameters.Append(new zCCSString(value));
-    else if (Contains(head, "FLOAT"))
-        parameters.Append(new zCCSFloat(value.ToFloat()));
+    auto has = [head](const char* word) { return head.find(word) != std::string_view::npos; };
+    if (first != std::string_view::npos && head.substr(first).starts_with("CLASS"))
+        parameters.Append(new zCCSComplex(ParameterValue(line, open)));
+    else if (has("INT"))
+        parameters.Append(new zCCSInteger(ParameterValue(line, open).ToInt()));
+    else if (has("STRING"))
+        parameters.Append(new zCCSString(ParameterValue(line, open)));
+    else if (has("FLOAT"))
+        parameters.Append(new zCCSFloat(ParameterValue(line, open).ToFloat()));
     else
         Warn("A: zCAtomicBlock : unknown datatype >skiped");
 }
@@ -330,16 +345,15 @@ void zCCSBlock::ReadText(zFILE& file)
     ReadUntil(file, "}", [this, &file](const zTEXT& line) {
         if (line.empty())
             return false;
-        zTEXT value = zCSLineValue(line);
         zCCSBlockBase* child = nullptr;
         if (Contains(line, "Role"))
-            roleName = value;
+            roleName = zCSLineValue(line);
         else if (Contains(line, "Pos"))
-            children[children.GetNumInArray() - 1].position = value.ToFloat();
+            children[children.GetNumInArray() - 1].position = zCSLineValue(line).ToFloat();
         else if (Contains(line, "zCCSBlock"))
             child = new zCCSBlock;
         else if (Contains(line, "zCCSAtomicBlock"))
-            child = CreateCommand(zCSGetPlayer().GetCommandID(value));
+            child = CreateCommand(zCSGetPlayer().GetCommandID(zCSLineValue(line)));
         if (child) {
             child->Load(file, 0);
             if (!child->IsValid())

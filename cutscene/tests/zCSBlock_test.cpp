@@ -142,6 +142,16 @@ TEST_F(CutsceneBlock, PositionsAtOrBelowZeroWriteNoLineAndReadBackAsZero)
     EXPECT_EQ(back->GetChildEntry(2)->position, 0.05f);
 }
 
+TEST(CutsceneLine, ValueIsTheSecondRunWithoutParentheses)
+{
+    struct { const char* line; const char* value; } cases[] = {
+        { "Pos (0.5);", "0.5" }, { "Role ();", ";" }, { "Role (A B);", "A B" }, { "zCCSBlock ()", "" },
+        { "((x)(y))", "y" }, { "Pos", "" }, { "", "" }, { "a(", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zCSLineValue(c.line), c.value) << c.line;
+}
+
 TEST_F(CutsceneBlock, EmptyRoleLineAndTrailingPosLineAreTakenAsWritten)
 {
     auto block = zCSReadText("zCCSBlock ()\n{\nRole ();\nzCCSAtomicBlock (T_BOW)\n{\n}\nPos (3);\n}\n");
