@@ -24,6 +24,8 @@
 #include "zString.h"
 #include "zTree.h"
 
+#include <utility>
+
 class zCAIManager;
 class zCCSDataType;
 class zCVob;
