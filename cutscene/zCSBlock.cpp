@@ -53,10 +53,12 @@ bool Contains(const zTEXT& line, const char* keyword)
 // Every other line goes to `other`, which may read on (a child block) but
 // must not look at the line after that: all readers share one line buffer,
 // so that a long line costs no allocation of its own.
+zTEXT readLine;
+
 template <class F>
 bool ReadUntil(zFILE& file, const char* keyword, F other)
 {
-    static zTEXT line;
+    zTEXT& line = readLine;
     while (!file.Eof()) {
         file.Read(line);
         if (Contains(line, keyword))
@@ -335,7 +337,7 @@ void zCCSBlock::ReadText(zFILE& file)
         deleted = Contains(line, "DELETED_FROM_LIB");
         return deleted;
     });
-    if (!opened) {
+    if (!opened || Contains(readLine, "DELETED_FROM_LIB")) {
         valid = 0;
         return;
     }

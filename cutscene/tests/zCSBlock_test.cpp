@@ -198,6 +198,7 @@ TEST_F(CutsceneBlock, InvalidChildInvalidatesEveryParent)
         { "command without brace", "zCCSBlock ()\n{\nzCCSBlock ()\n{\nzCCSAtomicBlock (T_BOW)\n" },
         { "nested placeholder",    "zCCSBlock ()\n{\nzCCSBlock ()\n{\nzCCSBlock (DELETED_FROM_LIB)\n}\n}\n" },
         { "no brace at all",       "zCCSBlock ()\n" },
+        { "placeholder and brace", "zCCSBlock (DELETED_FROM_LIB) {\n}\n" },
     };
     for (const auto& c : cases) {
         auto block = zCSReadText(c.text);
