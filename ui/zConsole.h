@@ -59,6 +59,7 @@ public:
     void            SetPosition(int x, int y) { px = x; py = y; }
     void            SetDimension(int width, int height);            // fixed size: auto-size off
     void            SetAutoCompletion(int on) { autoCompletion = on; }
+    int             GetAutoCompletion() const { return autoCompletion; }
     void            SetParser(zCScriptParser* p) { parser = p; }
     zCScriptParser* GetParser() const { return parser; }
     void            SetWorld(zCWorld* w) { world = w; }
