@@ -71,7 +71,9 @@ void ListResources(const char* className, const T* head, NameOf nameOf)
     zLOG::Info("D: ****************************");
 }
 
-// The vob's ASCII archive text, line by line, at most 99 lines.
+// The vob's ASCII archive text, line by line, at most 99 lines. Lines are
+// split at line ends only: a blank inside a line does not split it, and the
+// empty lines between an archive's parts are passed over.
 void PrintVobProps(zCVob* vob)
 {
     zCArchiver arc;
@@ -81,7 +83,7 @@ void PrintVobProps(zCVob* vob)
     arc.GetBufferString(text);
     arc.Close();
     for (int n = 1; n < 100; ++n) {
-        const zTEXT line = text.GetWord(n, "\r\n");
+        const zTEXT line = text.GetWord(n, "\r\n", "\r\n");
         if (line.empty())
             break;
         zLOG::Info("D: " + line);

@@ -105,6 +105,7 @@ public:
     int             GetScrollOffset() const { return scrollOffset; }
     int             GetHeight() const { return height; }
     zCView*         GetView() const { return view; }
+    zCCommandConsole* GetNextConsole() const { return nextConsole; }   // in s_list
 
     static zCCommandConsole* s_focused;                             // null when none has the focus
     static zCCommandConsole* s_list;                                // every console, newest first
