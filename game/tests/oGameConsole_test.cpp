@@ -423,3 +423,26 @@ TEST_F(oCConsoleTest, WithoutAPlayerNoTuningConsoleOpens)
 }
 
 } // namespace
+
+namespace {
+
+// ---- The console over the level ------------------------------------------------------------------------------
+TEST_F(oCConsoleTest, TheConsoleOverTheLevelAfterAVobTreeDumpAndTheFrameInfoMatchesTheGolden)
+{
+    Session();
+    ASSERT_TRUE(zcon.IsVisible());
+    Eval("ZWORLD VOBTREE");
+    Eval("toggle frame");
+    zcon.SetInput("toggle frame");
+    session->timeStep = 0.04f;
+    session->RunFrame();
+    std::vector<uint16_t> picture = zRndHeadless_ReadBuffer(GR_BUFFER_FRONTBUFFER);
+    const int w = 640, h = 480;
+    ASSERT_GE(picture.size(), size_t(w * h));
+    picture.resize(size_t(w * h));
+    std::string golden = SKARBEL_SESSION_GOLDEN;
+    golden = golden.substr(0, golden.rfind('/') + 1) + "console_over_level.bin";
+    zExpectGoldenPicture(picture, golden, w * h / 4);
+}
+
+} // namespace
