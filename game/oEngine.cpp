@@ -2,6 +2,7 @@
 //  oEngine.cpp - the engine's start-up and shut-down in their fixed order,
 //  and the game hooks
 // ============================================================================
+#include "oGameConsole.h"
 #include "oGameHooks.h"
 #include "oGameManager.h"
 #include "oGameServices.h"
@@ -258,4 +259,5 @@ void ResetGameHooks()
     s_recorder = nullptr;
     s_recordFlag = s_taskSwitchFlag = s_introPlaybackStarted = s_editFXRegistered = 0;
     oResetVisualFX();
+    ResetGameConsole();
 }

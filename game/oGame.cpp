@@ -4,6 +4,7 @@
 // ============================================================================
 #include "oGame.h"
 
+#include "oGameConsole.h"
 #include "oGameHooks.h"
 #include "oItem.h"
 #include "oKeyHelp.h"
@@ -410,6 +411,7 @@ void oCGame::ChangePlayer(const zTEXT& instanceName)
         static_cast<oCNpc*>(vob)->SetAsPlayer();
     else
         zLOG::Info("U:Game:Npc " + instanceName + " not found.");
+    CheckTuningConsoles();
 }
 
 // ---- Vob-tree walks -------------------------------------------------------------------------------------
@@ -474,6 +476,7 @@ void oCGame::Shutdown()
         // The player and the camera vob with its AI are vobs of this world.
         if (oCNpc::player && oCNpc::player->homeWorld == world)
             oCNpc::player = nullptr;
+        CheckTuningConsoles();                                                  // the player's consoles go with it
         if (zsound)
             zsound->SetListener(nullptr);
         delete world;

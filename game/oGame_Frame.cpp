@@ -4,6 +4,7 @@
 // ============================================================================
 #include "oGame.h"
 
+#include "oGameConsole.h"
 #include "oGameHooks.h"
 #include "oGameServices.h"
 #include "oItem.h"
@@ -62,6 +63,7 @@ void ForEachContainer(F call)
 // ---- The frame ------------------------------------------------------------------------------------------
 void oCGame::RunFrame()
 {
+    CheckTuningConsoles();                                                      // a former player's go
     ForEachContainer([](oCItemContainer2* c) { c->PrepareDraw(); });          // 1
     if (worldClock)                                                             // 2
         worldClock->Advance();
@@ -196,7 +198,7 @@ void oCGame::ShowDebugInfos()
                 oCallService(ogameCalls.PrintModelAnis, player->visual, screenView, 0, 6000);
                 oCallService(ogameCalls.PrintModelDebugLines, player->visual, screenView, 6200);
             }
-    // The species tuning console comes with the console commands.
+    RedrawSpeciesConsole();
 }
 
 // ---- Environment and ranges --------------------------------------------------------------------------------

@@ -28,12 +28,16 @@ public:
     static int      GetScriptBlockOffset();
     static void     InstallKind();                              // kind 129 in the game world's makers
 
+    void            SetFlag(int mask) { flags |= mask; }         // the item flags (least form: kept here)
+    int             HasFlag(int mask) const { return (flags & mask) != 0; }
+
     static constexpr int kScriptBlockSize = 248;
 
     // The data, in this order: the script's block first.
     int32_t         block[kScriptBlockSize / 4] = {};
     int             instance = -1;
     int             amount = 1;
+    int             flags = 0;
 };
 static_assert(sizeof(oCItem::block) == oCItem::kScriptBlockSize);
 
@@ -53,6 +57,7 @@ public:
 
     static int      GetScriptBlockOffset();
     static void     InstallKind();                              // kind 128
+    virtual void    Hit(int damage) { (void)damage; }           // least form: nothing breaks yet
 
     static constexpr int kScriptBlockSize = 108;
 

@@ -25,7 +25,56 @@ class oCAIHuman {
 public:
     virtual         ~oCAIHuman() = default;
     virtual int     GetThreatLevel() { return 0; }              // 0 calm, 1 outnumbered, 2 attacked
+
+    // The species values the tuning console edits: five angles in radians
+    // with the degree copies the console shows, the jump, water and step values.
+    void            CalcDegreeAngles();                         // the degree copies from the radians
+    float           slideAngle1 = 0.872664626f;                 // radians
+    float           slideAngle2 = 1.04719755f;
+    float           climbHeading = 0.523598776f;
+    float           climbHoriz = 0.785398163f;
+    float           climbGround = 0.436332313f;
+    float           slideAngle1Deg = 0.0f;                      // degrees, for the console
+    float           slideAngle2Deg = 0.0f;
+    float           climbHeadingDeg = 0.0f;
+    float           climbHorizDeg = 0.0f;
+    float           climbGroundDeg = 0.0f;
+    float           jumpUpMidHeight = 200.0f;
+    float           jumpUpLowHeight = 100.0f;
+    float           diveTime = 20000.0f;                        // ms
+    float           swimTime = 30000.0f;                        // ms
+    float           waterDepthKnee = 40.0f;
+    float           waterDepthChest = 100.0f;
+    float           jumpUpForce = 300.0f;
+    float           stepHeight = 50.0f;
+
+    static int      programTurns;                               // the program may turn the player (1)
 };
+
+// ----------------------------------------------------------------------------
+//  A focus mode: what the player can focus, per kind (its least form: the
+//  records are zeroed, not yet bound to their script instances)
+// ----------------------------------------------------------------------------
+struct oCFocusMode {
+    float           npcFarRange = 0.0f, npcMinRange = 0.0f, npcMaxRange = 0.0f;
+    float           npcAzimuth = 0.0f, npcElevationMin = 0.0f, npcElevationMax = 0.0f;
+    int32_t         npcPriority = 0;
+    float           itemMinRange = 0.0f, itemMaxRange = 0.0f;  // squared
+    float           itemAzimuth = 0.0f, itemElevationMin = 0.0f, itemElevationMax = 0.0f;
+    int32_t         itemPriority = 0;
+    float           mobMinRange = 0.0f, mobMaxRange = 0.0f;
+    float           mobAzimuth = 0.0f, mobElevationMin = 0.0f, mobElevationMax = 0.0f;
+    int32_t         mobPriority = 0;
+    float           maxRange = 0.0f;
+};
+
+void                SetFocusMode(int index);                    // 0..4; others change nothing
+oCFocusMode*        GetFocusMode();                             // the current record, or null
+zTEXT               GetFocusModeName();                         // "no focus" when none is current
+
+// The fight values the combat console edits.
+extern int          oFightAutoAimUp, oFightAutoAimSide, oFightMeleeHeading;
+extern int          oFightStep, oFightStepBack, oFightHitStep, oFightParade, oFightStumble, oFightFallen;
 
 class oCNpc : public oCVob {
     zCLASS_DECLARATION(oCNpc)
@@ -53,6 +102,18 @@ public:
     static void     CreateFocusWindow() {}
     static void     OpenStatusScreen() {}
 
+    // What the console asks of a character (least forms: nothing happens,
+    // the focus vob is set by the focus collection or by tests).
+    virtual void    RefillAttributes() {}
+    virtual void    ReceiveDamage(int amount, int kind, int mode, int flags) { (void)amount; (void)kind; (void)mode; (void)flags; }
+    virtual void    CheckWitnesses(oCNpc* victim, int deed) { (void)victim; (void)deed; }
+    virtual void    PerceiveSurroundings() {}
+    virtual void    StartFaceAni(const zTEXT& name, float intensity, float holdTime) { (void)name; (void)intensity; (void)holdTime; }
+    virtual void    CheckWounded() {}
+    virtual void    QueueGoRoute(const zTEXT& waypoint) { (void)waypoint; }   // on its AI manager
+    virtual zCVob*  GetFocusVob() { return focusVob; }
+    static int      godMode;
+
     int&            PlayerIndex() { return block[0]; }
     int*            MissionSlots() { return &block[kMissionSlotsOffset / 4]; }
 
@@ -73,6 +134,11 @@ public:
     oCNpc*          nextNpc = nullptr;                          // the global NPC list
     oCAIHuman*      humanAI = nullptr;                          // owned; null until the movement layer makes one
     int             moveLock = 0;
+    zCVob*          focusVob = nullptr;
+    int             perceptionTime = 0;
+    int             fightRangeMelee = 0;                        // the combat console's NPC values
+    int             fightStepRange = 0;
+    int             run2WalkDistance = 0;
 
 private:
     void            EnterNpcList();
