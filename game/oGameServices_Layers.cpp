@@ -7,6 +7,8 @@
 // ============================================================================
 #include "oGameServices.h"
 
+#include "oGameConsole.h"
+
 #include "zDecal.h"
 #include "zEffectVisuals.h"
 #include "zParticleFX.h"
@@ -62,6 +64,12 @@ void SetHitEmitterBox(zCPFXEmitter* emitter, float rate, float extentX, float ex
 
 void EmitHitParticles(zCVisual* fx) { static_cast<zCParticleFX*>(fx)->EmitFrameParticles(); }
 
+void ToggleSoundManagerDebug()
+{
+    if (zsoundMan)
+        zsoundMan->SetDebug(!zsoundMan->GetDebug());
+}
+
 void SetModelCacheCheck(int on) { zCModelPrototype::s_autoConvertData = on != 0; }
 void SetSkyFarZ(zCSkyControler* sky, float farZ) { sky->SetFarZ(farZ); }
 void SetSkyTime(zCSkyControler* sky, float time) { sky->SetTime(time); }
@@ -85,6 +93,7 @@ void oInstallGameServices()
     ogameCalls.SetModelCacheCheck = SetModelCacheCheck;
     ogameCalls.SetSkyFarZ = SetSkyFarZ;
     ogameCalls.SetSkyTime = SetSkyTime;
+    oconsoleCalls.ToggleSoundManagerDebug = ToggleSoundManagerDebug;
     zSkyInstall();
     zCVob::visualLoaders.loadMesh = [](const zTEXT& name) -> zCVisual* { return zCMesh::Load(name); };
 }
