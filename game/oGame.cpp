@@ -6,6 +6,7 @@
 
 #include "oGameHooks.h"
 #include "oItem.h"
+#include "oGameKeys.h"
 #include "oKeyHelp.h"
 #include "oMission.h"
 #include "oNpc.h"
@@ -279,6 +280,7 @@ void oCGame::InitViews()
     oscriptTextView = textView;
     zCAICamera::textView = textView;
 
+    oInstallDebugKeyHooks();
     delete keyHelp;                                                             // 4
     keyHelp = new oCKeyHelp;
     keyHelp->Toggle();
@@ -466,6 +468,8 @@ void oCGame::Shutdown()
         return;
     shutDown = 1;
     SetEnableHandler(0);
+    delete odebugKeys.testInventory;                                            // G's items first
+    odebugKeys.testInventory = nullptr;
     if (zCRenderCamera::activeCam == camera)
         zCRenderCamera::activeCam = nullptr;
     Free(camera);
@@ -476,6 +480,9 @@ void oCGame::Shutdown()
             oCNpc::player = nullptr;
         if (zsound)
             zsound->SetListener(nullptr);
+        // F6 gives the camera vob an AI of its own: the session's is then ours to free.
+        if (cameraVob && cameraAI && cameraVob->ai != cameraAI)
+            delete cameraAI;
         delete world;
         world = nullptr;
         cameraVob = nullptr;
