@@ -7,7 +7,7 @@
 #include "oKeyHelp.h"
 
 #include <climits>
-#include <filesystem>
+#include <memory>
 
 #include "oGameServices.h"
 #include "oItem.h"
@@ -17,6 +17,9 @@
 #include "zAICamera.h"
 #include "zCamera.h"
 #include "zConfig.h"
+#include "zDisk.h"
+#include "zDisk_File.h"
+#include "zObjectFactory.h"
 #include "zError.h"
 #include "zGrafix.h"
 #include "zPolygon.h"
@@ -529,10 +532,10 @@ void oCGame::TakeScreenshot()
     // Names a run before left are skipped, so no picture is overwritten.
     zconfig.ChangeDir(zDIR_ROOT);
     zTEXT name;
-    std::error_code error;
     for (;;) {
         name = "MORVEK" + zTEXT(odebugKeys.screenshotCounter) + ".TGA";
-        if (!std::filesystem::exists(name.c_str(), error) || odebugKeys.screenshotCounter == INT_MAX)
+        std::unique_ptr<zFILE> file(zfactory ? zfactory->CreateZFile(name) : new zFILE_FILE(name));
+        if (!file || !file->Exists() || odebugKeys.screenshotCounter == INT_MAX)
             break;
         odebugKeys.screenshotCounter++;
     }
