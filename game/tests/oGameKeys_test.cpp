@@ -431,6 +431,39 @@ TEST_F(oGameKeysTest, DebugVobAndSelectionsLetGoOfWhatIsDestroyed)
     EXPECT_EQ(Press(291), 1);
 }
 
+// A session that records the keys reaching it.
+class oCKeyRecordingGame : public oCGame {
+public:
+    int HandleEvent(int key) override
+    {
+        keys.push_back(key);
+        return 1;
+    }
+    std::vector<int> keys;
+};
+
+TEST_F(oGameKeysTest, KeypadWithNumLockOffAndTheGreyBlockReachTheSessionByTheirCodes)
+{
+    Engine();
+    auto* game = new oCKeyRecordingGame;
+    session = game;
+    game->Start(1);
+    WinKeyState[WIN_KEY_NUM] = 0;
+    // Keypad 0, 1, 2, 3, 4 and the decimal point; then Insert, End, Down,
+    // Page Down, Left and Delete of the grey block (USB HID usage ids).
+    for (int usage : {98, 89, 90, 91, 92, 99, 73, 77, 81, 78, 80, 76}) {
+        hostInjectKey(usage, TRUE);
+        hostInjectKey(usage, FALSE);
+        winHandleMessages();
+        zCView::PollInput();
+    }
+    std::vector<int> presses;
+    for (int key : game->keys)
+        if (!(key & zINPUT_RELEASE))
+            presses.push_back(key);
+    EXPECT_EQ(presses, (std::vector<int>{45, 35, 40, 34, 37, 46, 301, 291, 296, 290, 293, 302}));
+}
+
 // ---- The way-net editor ----------------------------------------------------------------------------------------
 TEST_F(oGameKeysTest, TheWayNetEditorCreatesConnectsRenamesAndDeletes)
 {
