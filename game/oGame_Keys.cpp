@@ -33,7 +33,7 @@
 oTGameKeyCalls ogameKeyCalls;
 oTDebugKeyState odebugKeys;
 
-const char* const kTestCutsceneRoles[2] = {"MARTA", "BOLEK"};
+const char* const kTestCutsceneRoles[2] = {"MARTA", "TOMEK"};
 
 namespace {
 

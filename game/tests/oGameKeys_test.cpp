@@ -464,6 +464,52 @@ TEST_F(oGameKeysTest, KeypadWithNumLockOffAndTheGreyBlockReachTheSessionByTheirC
     EXPECT_EQ(presses, (std::vector<int>{45, 35, 40, 34, 37, 46, 301, 291, 296, 290, 293, 302}));
 }
 
+// A cutscene player whose starts log and run.
+class oCTraceCSPlayer : public CCSPlayer {
+public:
+    int StartCutscene(const zTEXT& name, const zTEXT& reference, zCVob* npc) override
+    {
+        zLOG::Info("T: StartCutscene " + name + " [" + reference + "] " + npc->GetName());
+        return 1;
+    }
+    int PlayLibraryCutscene(int entry, zCVob* npc) override
+    {
+        zLOG::Info("T: PlayLibraryCutscene " + zTEXT(entry) + " " + npc->GetName());
+        return 0;
+    }
+};
+
+class oCCutsceneNpc : public oCNpc {
+public:
+    void StartAIState(int state) override { zLOG::Info("T: AIState " + zTEXT(state) + " " + GetName()); }
+    void StartCutsceneState() override { zLOG::Info("T: CutsceneState " + GetName()); }
+};
+
+TEST_F(oGameKeysTest, RStartsTheTestCutsceneForTheFocusNpcAndThePlayerInTurn)
+{
+    Engine();
+    NewGame();
+    session->testMode = 1;
+    delete ocsPlayer;
+    ocsPlayer = new oCTraceCSPlayer;
+    auto* player = new oCCutsceneNpc;
+    auto* focus = new oCCutsceneNpc;
+    for (oCNpc* npc : {static_cast<oCNpc*>(player), static_cast<oCNpc*>(focus)})
+        npc->AddToWorld(zVEC3(0.0f), nullptr, session->GetWorld());
+    player->SetAsPlayer();
+    player->focusNpc = focus;
+    EXPECT_EQ(Press('R', {SHIFT}), 1);
+    const std::string role0 = kTestCutsceneRoles[0], role1 = kTestCutsceneRoles[1];
+    EXPECT_TRUE(InOrder({"T: AIState 6 " + role0, "T: StartCutscene test03.CSS [ ] " + role0, "T: CutsceneState " + role0,
+                         "T: AIState 6 " + role1, "T: StartCutscene test03.CSS [ ] " + role1,
+                         "T: CutsceneState " + role1}));
+    EXPECT_EQ(focus->commandsStopped, 1);
+    EXPECT_EQ(focus->commandMode, 0);
+    EXPECT_EQ(Press('R'), 1);
+    EXPECT_EQ(Lines("T: PlayLibraryCutscene 0 " + role1).size(), 1u);
+    EXPECT_EQ(Lines("T: CutsceneState").size(), 2u) << "the library entry did not start";
+}
+
 // ---- The way-net editor ----------------------------------------------------------------------------------------
 TEST_F(oGameKeysTest, TheWayNetEditorCreatesConnectsRenamesAndDeletes)
 {
