@@ -7,6 +7,7 @@
 #include "oGameConsole.h"
 #include "oGameHooks.h"
 #include "oItem.h"
+#include "oGameKeys.h"
 #include "oKeyHelp.h"
 #include "oMission.h"
 #include "oNpc.h"
@@ -280,6 +281,7 @@ void oCGame::InitViews()
     oscriptTextView = textView;
     zCAICamera::textView = textView;
 
+    oInstallDebugKeyHooks();
     delete keyHelp;                                                             // 4
     keyHelp = new oCKeyHelp;
     keyHelp->Toggle();
@@ -468,6 +470,8 @@ void oCGame::Shutdown()
         return;
     shutDown = 1;
     SetEnableHandler(0);
+    delete odebugKeys.testInventory;                                            // G's items first
+    odebugKeys.testInventory = nullptr;
     if (zCRenderCamera::activeCam == camera)
         zCRenderCamera::activeCam = nullptr;
     Free(camera);
@@ -479,6 +483,9 @@ void oCGame::Shutdown()
         CheckTuningConsoles();                                                  // the player's consoles go with it
         if (zsound)
             zsound->SetListener(nullptr);
+        // F6 gives the camera vob an AI of its own: the session's is then ours to free.
+        if (cameraVob && cameraAI && cameraVob->ai != cameraAI)
+            delete cameraAI;
         delete world;
         world = nullptr;
         cameraVob = nullptr;

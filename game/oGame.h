@@ -36,6 +36,7 @@ class zCView;
 class zCVob;
 class zCVobLight;
 class zCVobTreeNode;
+class zCWayNode;
 class zCWorld;
 
 class oCGame : public zCInputCallback, public oCGameSessionLink {
@@ -43,7 +44,9 @@ public:
                     oCGame();                                   // the current session; runs GameInitHook last
                     ~oCGame() override;                         // Shutdown; no longer the current session
 
-    int             HandleEvent(int key) override { (void)key; return 0; }   // the session keys come later
+    // ---- the keys of a running game (oGame_Keys.cpp): 1 taken, 0 not ----
+    int             HandleEvent(int key) override;              // the session keys; the rest to the debug keys in test mode
+    virtual int     HandleDebugKey(int key);                    // the developer's keyboard; the way-net editor in altKeyMode
 
     // ---- the steps of a start (virtual, so that a derived session can replace them) ----
     virtual void    InitViews();
@@ -155,6 +158,15 @@ private:
     void            CreateCameraVob(const zMAT4& trafo);        // StartIntro's fixed camera
     void            EnsurePlayer();                             // a savegame without one gets a new one
     void            CloseScriptParser();
+    int             HandleWayNetKey(int key);                   // the way-net editor
+    zCWayNode*      CreateWayPoint();                           // at the player; null without a player or world
+    zTEXT           AskText(int maxLength, const zTEXT& initial);   // the editor's input box
+    void            WatchNextNpc();                             // extended Home
+    void            TakeOverWatchedNpc();                       // extended End
+    void            ToggleAIDebugDisplay(oCNpc* npc);           // null: every display off
+    void            TakeScreenshot();                           // F12
+    void            SwitchCameraMode(int key);                  // F4-F8
+    void            PlaceTestMob(zCVob* mob, int onFloor);      // M: ahead of the player, physics on
 
     int             shutDown = 0;                               // Shutdown ran: the destructor's does nothing
 

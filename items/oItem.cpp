@@ -190,3 +190,18 @@ int oCItemContainer2::IsOpen() const
 {
     return IndexOfContainer(this) >= 0 ? 1 : 0;
 }
+
+// ---- oCNpcInventory2 --------------------------------------------------------------------------------------
+oCNpcInventory2::~oCNpcInventory2()
+{
+    for (int i = 0; i < items.GetNumInArray(); i++)
+        delete items[i];
+}
+
+void oCNpcInventory2::Insert(oCItem* item)
+{
+    if (item)
+        items.Append(item);
+}
+
+void ConvertOldMobs(zCWorld*) {}

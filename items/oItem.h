@@ -37,7 +37,7 @@ public:
     int32_t         block[kScriptBlockSize / 4] = {};
     int             instance = -1;
     int             amount = 1;
-    int             flags = 0;
+    int             flags = 0;                                  // 0x20000000: throwable
 };
 static_assert(sizeof(oCItem::block) == oCItem::kScriptBlockSize);
 
@@ -86,3 +86,43 @@ public:
 
 // The item layer's part of the class registration order, after the game base's.
 std::span<const zTClassEntry> zGetItemClassList();
+
+// ----------------------------------------------------------------------------
+//  oCNpcInventory2 - a character's inventory as an open container (its least
+//  form: it owns the items put in and opens on its first non-empty category)
+// ----------------------------------------------------------------------------
+class oCNpcInventory2 : public oCItemContainer2 {
+public:
+                    oCNpcInventory2() = default;
+                    ~oCNpcInventory2() override;                // its items deleted
+                    oCNpcInventory2(const oCNpcInventory2&) = delete;
+    oCNpcInventory2& operator=(const oCNpcInventory2&) = delete;
+
+    void            Insert(oCItem* item);                       // owned from here on; null ignored
+    void            ShowFirstCategory() { category = items.GetNumInArray() > 0 ? 0 : -1; }
+    int             GetNumItems() const { return items.GetNumInArray(); }
+    oCItem*         GetItem(int index) const { return items[index]; }
+    int             GetCategory() const { return category; }
+
+private:
+    zCArray<oCItem*> items;
+    int             category = -1;                              // -1: none shown
+};
+
+// ----------------------------------------------------------------------------
+//  oCMobInter, oCMobBed - interactive objects a character uses (their least
+//  forms: placed vobs with a visual and a name, no interaction yet)
+// ----------------------------------------------------------------------------
+class oCMobInter : public oCVob {
+public:
+                    oCMobInter() = default;
+};
+
+class oCMobBed : public oCMobInter {
+public:
+                    oCMobBed() = default;
+};
+
+// Turns the world's interactive objects of the earlier form into the present
+// ones (least form: there is no earlier form yet, nothing changes).
+void                ConvertOldMobs(zCWorld* world);

@@ -49,6 +49,13 @@ public:
     float           stepHeight = 50.0f;
 
     static int      programTurns;                               // the program may turn the player (1)
+    // The head's look-at and the on-screen AI read-out (least forms: kept).
+    virtual void    TurnHeadTowards(zCVob* vob) { headTarget = vob; }
+    virtual void    SetDebugDisplay(int on) { debugDisplay = on; }
+    int             GetDebugDisplay() const { return debugDisplay; }
+
+    zCVob*          headTarget = nullptr;
+    int             debugDisplay = 0;
 };
 
 // ----------------------------------------------------------------------------
@@ -113,6 +120,24 @@ public:
     virtual void    QueueGoRoute(const zTEXT& waypoint) { (void)waypoint; }   // on its AI manager
     virtual zCVob*  GetFocusVob() { return focusVob; }
     static int      godMode;
+    // What the session keys ask of a character (least forms: levels,
+    // talents, focus and flags are kept; the commands, the inventory, hits
+    // and AI states arrive with the movement and fight layers).
+    virtual void    OpenInventory() {}
+    virtual void    ResetPos(const zVEC3& position) { SetWorldPosition(position); }
+    virtual void    SetFightTalentLevel(int level) { fightTalentLevel = level; }
+    virtual void    ReceiveHit(int damage, float angle, const zVEC3& from, oCNpc* attacker)
+                    { (void)damage; (void)angle; (void)from; (void)attacker; }
+    virtual void    StartAIState(int state) { (void)state; }
+    virtual void    StartCutsceneState() {}
+    virtual void    QueueRobustTrace(const zVEC3& target) { (void)target; }
+    virtual void    QueueLie(const zVEC3& position, const zVEC3& facing) { (void)position; (void)facing; }
+    virtual void    QueueSitChair() {}
+    virtual void    StopCommands() { commandMode = 0; commandsStopped = 1; }   // execution mode 0, stop flag
+    int             HasTalent(int bit) const { return (talents >> bit) & 1; }
+    void            SetTalent(int bit) { talents |= 1u << (bit & 31); }
+    void            ClearTalent(int bit) { talents &= ~(1u << (bit & 31)); }
+    oCNpc*          GetFocusNpc() const { return focusNpc; }
 
     int&            PlayerIndex() { return block[0]; }
     int*            MissionSlots() { return &block[kMissionSlotsOffset / 4]; }
@@ -139,6 +164,12 @@ public:
     int             fightRangeMelee = 0;                        // the combat console's NPC values
     int             fightStepRange = 0;
     int             run2WalkDistance = 0;
+    int             fightTalentLevel = 0;                       // of the weapon in hand
+    uint32_t        talents = 0;                                // bit n: talent n
+    oCNpc*          focusNpc = nullptr;                         // not owned
+    int             commandMode = 1;
+    int             commandsStopped = 0;
+    int             logActions = 0;                             // the action log
 
 private:
     void            EnterNpcList();

@@ -15,6 +15,7 @@
 class oCWorldClock;
 class zCScriptParser;
 class zCView;
+class zCVob;
 
 class oCGuildAttitudeTable {
 public:
@@ -46,6 +47,12 @@ class CCSPlayer {
 public:
     virtual         ~CCSPlayer() = default;
     virtual void    ChangeLanguage(const zTEXT& lang);          // taken over when it differs
+    // The two starts for a character: a cutscene by file name with the
+    // character's role reference, or an entry of the cutscene library. 1
+    // when a cutscene now runs (least forms: none runs).
+    virtual int     StartCutscene(const zTEXT& name, const zTEXT& reference, zCVob* npc)
+                    { (void)name; (void)reference; (void)npc; return 0; }
+    virtual int     PlayLibraryCutscene(int entry, zCVob* npc) { (void)entry; (void)npc; return 0; }
     const zTEXT&    GetLanguage() const { return language; }
 
 private:

@@ -298,6 +298,80 @@ void Loading(std::vector<uint8_t>& indices, uint8_t (&palette)[256][3], int w, i
         }
 }
 
+// ---- The key-help pictures -------------------------------------------------------------------------------------
+// Keycaps on black (the panel's transparent colour): a grey face with a light
+// rim, the label in the font's glyphs; a pressed key has an amber face and
+// sits a pixel lower. Palette: 0 black, 1 face, 2 rim, 3 label, 4 pressed face.
+struct zTKeyPicture {
+    int                  width, height;
+    std::vector<uint8_t> indices;
+    zTKeyPicture(int w, int h) : width(w), height(h), indices(size_t(w) * size_t(h), 0) {}
+    void Set(int x, int y, uint8_t v)
+    {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            indices[size_t(y) * size_t(width) + size_t(x)] = v;
+    }
+};
+
+void KeyPalette(uint8_t (&palette)[256][3])
+{
+    static const uint8_t colours[5][3] = {{0, 0, 0}, {96, 96, 104}, {176, 176, 184}, {240, 240, 232}, {200, 144, 40}};
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c)
+            palette[i][c] = i < 5 ? colours[i][c] : 0;
+}
+
+void Keycap(zTKeyPicture& p, const std::map<int, zTGlyph>& glyphs, int x0, int y0, int w, int h, const char* label,
+            bool pressed)
+{
+    if (pressed)
+        ++y0;
+    for (int y = 0; y < h - 1; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool rim = x == 0 || y == 0 || x == w - 1 || y == h - 2;
+            p.Set(x0 + x, y0 + y, rim ? 2 : pressed ? 4 : 1);
+        }
+    const int textWidth = int(strlen(label)) * (kCols + 1) - 1;
+    int gx = x0 + (w - textWidth) / 2;
+    const int gy = y0 + (h - kRows) / 2 - 1;
+    for (const char* c = label; *c; ++c, gx += kCols + 1) {
+        auto found = glyphs.find(uint8_t(*c));
+        if (found == glyphs.end())
+            continue;
+        for (int row = 0; row < kRows; ++row)
+            for (int col = 0; col < kCols; ++col)
+                if (found->second.bits[row][col])
+                    p.Set(gx + col, gy + row, 3);
+    }
+}
+
+// The modifier pictures are 50 x 20 (one key) or 50 x 40 (both, one of them
+// pressed or both held); the cursor pictures 107 x 58, the four arrow keys.
+zTKeyPicture ModifierPicture(const std::map<int, zTGlyph>& glyphs, const char* which)
+{
+    const std::string name = which;
+    if (name == "ctrl" || name == "alt" || name == "ctrlh" || name == "alth") {
+        zTKeyPicture p(50, 20);
+        Keycap(p, glyphs, 0, 0, 50, 19, name.compare(0, 4, "ctrl") == 0 ? "CTRL" : "ALT", name.back() == 'h');
+        return p;
+    }
+    zTKeyPicture p(50, 40);
+    const bool ctrlDown = name == "ctrlp" || name == "both", altDown = name == "altp" || name == "both";
+    Keycap(p, glyphs, 0, 0, 50, 19, "CTRL", ctrlDown);
+    Keycap(p, glyphs, 0, 20, 50, 19, "ALT", altDown);
+    return p;
+}
+
+zTKeyPicture CursorPicture(const std::map<int, zTGlyph>& glyphs, int down)    // 0 up, 1 down, 2 left, 3 right, -1 none
+{
+    zTKeyPicture p(107, 58);
+    static const int at[4][2] = {{36, 0}, {36, 29}, {0, 29}, {72, 29}};
+    static const char* const arrows[4] = {"^", "v", "<", ">"};
+    for (int k = 0; k < 4; ++k)
+        Keycap(p, glyphs, at[k][0], at[k][1], 34, 28, arrows[k], k == down);
+    return p;
+}
+
 // ---- Lens-flare textures ---------------------------------------------------------------------------------------
 // Drawn on black: the flares are added to the picture, so black adds nothing.
 // Each is 64 x 64, a shape over the distance d (0 at the centre, 1 at the edge)
@@ -704,6 +778,18 @@ int Generate(const std::string& data)
     Loading(indices, palette, 255, 191);                // odd width: the rows carry a padding byte
     if (!WriteFile(desktop + "/skarbel_loading.pcx", Pcx(255, 191, indices, palette)))
         return 1;
+    KeyPalette(palette);
+    for (const char* which : {"alt", "alth", "altp", "ctrl", "ctrlh", "ctrlp", "both"}) {
+        const zTKeyPicture p = ModifierPicture(glyphs, which);
+        if (!WriteFile(desktop + "/k-" + which + ".pcx", Pcx(p.width, p.height, p.indices, palette)))
+            return 1;
+    }
+    static const char* const cursors[5] = {"cup", "cdown", "cleft", "cright", "cnone"};
+    for (int k = 0; k < 5; ++k) {
+        const zTKeyPicture p = CursorPicture(glyphs, k < 4 ? k : -1);
+        if (!WriteFile(desktop + "/k-" + cursors[k] + ".pcx", Pcx(p.width, p.height, p.indices, palette)))
+            return 1;
+    }
     if (chdir(fonts.c_str()) != 0)
         return 1;
     std::filesystem::remove("font_0.fon");
