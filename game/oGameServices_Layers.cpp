@@ -8,6 +8,7 @@
 #include "oGameServices.h"
 
 #include "oGameConsole.h"
+#include "oGameKeys.h"
 
 #include "zDecal.h"
 #include "zEffectVisuals.h"
@@ -94,6 +95,11 @@ void oInstallGameServices()
     ogameCalls.SetSkyFarZ = SetSkyFarZ;
     ogameCalls.SetSkyTime = SetSkyTime;
     oconsoleCalls.ToggleSoundManagerDebug = ToggleSoundManagerDebug;
+    ogameKeyCalls.ToggleConsole = [](oCGame*) { ToggleConsole(); };
+    ogameKeyCalls.ConsoleGotoWaypoint = [](oCGame*, const zTEXT& name, zTEXT& reply) { ConsoleGotoWaypoint(name, reply); };
+    ogameKeyCalls.ToggleFullScreen = [](oCGame*) { ToggleFullScreen(); };
+    ogameKeyCalls.OpenSpeciesConsole = [](oCGame*) { OpenSpeciesConsole(); };
+    ogameKeyCalls.OpenCombatConsole = [](oCGame*) { OpenCombatConsole(); };
     zSkyInstall();
     zCVob::visualLoaders.loadMesh = [](const zTEXT& name) -> zCVisual* { return zCMesh::Load(name); };
 }
