@@ -100,7 +100,9 @@ void zCAICamera::DoAI(zCVob* vob, int& deleteRequested)
     CheckDebugKeys();
     PrepareFrame();
     DrawControlDots();
-    if (!TransitionStep()) {
+    // Without a target there is nothing to follow: no mode is loaded or run
+    // (the game's camera runs so until the player is set up).
+    if (target && !TransitionStep()) {
         if (Upper(GetMode()) != Upper(requestedMode)) {
             zCArray<zCVob*> targets = targetList;
             LoadCamSys(requestedMode, 1, targets);

@@ -119,6 +119,23 @@ TEST_F(zAICameraFrameTest, ForwardAloneGivesMovedAndNoRotation)
     EXPECT_EQ(cam->moveFlags, TARGET_STAND | TARGET_ROT_NONE);
 }
 
+TEST_F(zAICameraFrameTest, WithoutATargetTheCameraStaysWhereItIs)
+{
+    UseShippedScript();
+    OpenField();
+    camVob = new zCVob;
+    world.InsertVob(camVob);
+    camVob->SetWorldPosition(zVEC3(300.0f, 200.0f, -400.0f));
+    cam->SetWorld(&world);
+    cam->camVob = camVob;                                       // as the game session attaches it
+    cam->requestedMode = CAMMODNORMAL;
+    for (int i = 0; i < 3; i++)
+        Frame();
+    EXPECT_EQ(done, 0);
+    EXPECT_TRUE(camVob->GetWorldPosition() == zVEC3(300.0f, 200.0f, -400.0f));
+    EXPECT_TRUE(cam->GetMode().empty());
+}
+
 TEST_F(zAICameraFrameTest, RequestedModeIsLoadedWithTheTargetList)
 {
     Start();
