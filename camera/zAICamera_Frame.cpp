@@ -130,6 +130,13 @@ void zCAICamera::DoAI(zCVob* vob, int& deleteRequested)
         lastGoodCamTrafo = moved->trafoOSToWS;
     }
     moved->EndMovement();
+    // The bracket's collision response moves from the pose it saved at its
+    // start; a broken one there breaks the repaired matrix again. The last
+    // good one is then set outright.
+    if (MatrixIsBroken(moved->trafoOSToWS)) {
+        moved->trafo = lastGoodCamTrafo;
+        moved->UpdateTrafoWorld();
+    }
     EndFrame();
     if (camDebug)
         DrawDebugInfo();

@@ -88,6 +88,23 @@ TEST_F(zAICameraFrameTest, BrokenMatrixAfterTheModeStepIsReportedAndRepaired)
     }
 }
 
+TEST_F(zAICameraFrameTest, BrokenMatrixBeforeTheFrameEndsFiniteAndTheNextFrameRunsOn)
+{
+    Start();
+    const zMAT4 good = cam->lastGoodCamTrafo;
+    camVob->trafoOSToWS[3][0] = std::numeric_limits<float>::quiet_NaN();
+    camVob->trafoOSToWS[0][3] = std::numeric_limits<float>::quiet_NaN();
+    Frame(zCAM_EVENT_FORWARD);
+    EXPECT_TRUE(log.Contains("Matrix-inconsistency!"));
+    EXPECT_EQ(std::memcmp(&camVob->trafoOSToWS, &good, sizeof(good)), 0);
+    for (int i = 0; i < 5; i++)
+        Frame(zCAM_EVENT_FORWARD);
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            EXPECT_TRUE(std::isfinite(camVob->trafoOSToWS[r][c])) << r << c << " " << camVob->trafoOSToWS[r][c];
+    EXPECT_TRUE(std::isfinite(cam->aiPos.x) && std::isfinite(cam->aiPos.y) && std::isfinite(cam->aiPos.z));
+}
+
 TEST_F(zAICameraFrameTest, TeleportBeyondFiveMetresCutsToTheIdealPose)
 {
     struct { float metres; bool cut; } cases[] = { { 5.01f, true }, { 5.0f, false } };
