@@ -89,6 +89,8 @@ std::span<const zTClassEntry> zGetCameraClassList() { return kCameraClasses; }
 void zCamResetPoseStatics();
 // Declared in the follow source: the follow step's and the searches' module state.
 void zCamResetFollowStatics();
+// Declared in the frame source: the frame step's, look and shoulder steps' module state.
+void zCamResetFrameStatics();
 
 void zCAICamera::ResetStatics()
 {
@@ -106,6 +108,7 @@ void zCAICamera::ResetStatics()
         zdebugPrintSwitch = nullptr;
     zCamResetPoseStatics();
     zCamResetFollowStatics();
+    zCamResetFrameStatics();
 }
 
 // ---- construction ---------------------------------------------------------------------------------------------------
@@ -131,15 +134,7 @@ zCAICamera::~zCAICamera()
         currentCamAI = nullptr;
 }
 
-void zCAICamera::DoAI(zCVob* /*vob*/, int& /*deleteRequested*/) {}
-
 // ---- seams into the later mode steps --------------------------------------------------------------------------------
-void zCAICamera::ResetFallback()
-{
-    if (resetFallbackHook)
-        resetFallbackHook(*this);
-}
-
 void zCAICamera::AI_Melee()
 {
     if (aiMeleeHook)

@@ -13,10 +13,11 @@
 //      zAICamera_Orbit.cpp  orbit geometry, interpolation, scripted transitions
 //      zAICamera_Search.cpp sphere searches, candidate rating, fallback searches
 //      zAICamera_Follow.cpp standard follow step, camera move, strategy search
+//      zAICamera_Frame.cpp  the frame step, frame preparation, look and shoulder steps
 //
-//  Calls into the later mode steps go through hooks (ResetFallback, AI_Melee,
-//  the console commands); until they are installed they do nothing. The
-//  candidate rating can be replaced by a hook (tests).
+//  Calls into the later mode steps go through hooks (AI_Melee, the control
+//  dots, the debug display, the console commands); until they are installed
+//  they do nothing. The candidate rating can be replaced by a hook (tests).
 // ============================================================================
 #pragma once
 
@@ -168,8 +169,18 @@ public:
                     zCAICamera(const zCAICamera&) = delete;
     zCAICamera&     operator=(const zCAICamera&) = delete;
 
-    // The per-frame step arrives with the frame issue; until then nothing.
+    // ---- the frame step ----
     void            DoAI(zCVob* vob, int& deleteRequested) override;
+    int             UpdateMovements();
+    void            UpdateFocusMotion();
+    int             HandleSpecialEvents();
+    void            CheckDebugKeys();
+    void            EndFrame();
+    void            PrepareFrame();
+    void            LookModeStep();
+    void            FallbackStep();
+    int             FallbackLeaveTest();
+    int             ClearLookPosition(zVEC3& position);         // wall clearance; the number of pulls
 
     // ---- public operations ----
     void            SetMode(const zTEXT& name, zCArray<zCVob*> targets);
@@ -262,8 +273,12 @@ public:
     static int      StrategyLastResort(zTCamAxis*, zTCamAxis*, zTCamAxis*);
 
     // ---- calls into the later mode steps ----
-    void            ResetFallback();
+    void            ResetFallback();                            // then the hook, when set (tests count loads)
     void            AI_Melee();
+    void            DrawControlDots();
+    void            DrawDebugInfo();
+    static void     (*drawControlDotsHook)(zCAICamera& cam);
+    static void     (*drawDebugInfoHook)(zCAICamera& cam);
     // Replaces every rating of a candidate, grid points included (tests); null: the rating.
     static int      (*evaluateCandidateHook)(zCAICamera& cam, zTCamSearchState& state);
     static void     (*resetFallbackHook)(zCAICamera& cam);
@@ -354,6 +369,13 @@ public:
     static zVEC3    detourPos;
     static float    turnSpeed;
     static zTCamSearchBest searchBest;
+    // ---- module state of the frame step, the look and the shoulder steps ----
+    static int      fallbackTimerRunning;                       // the target's forward move is being timed
+    static float    fallbackTimer;                              // seconds timed so far
+    static float    pauseTimer;                                 // seconds since secondaryCheckPause was set
+    static zTEXT    savedLookMode;                              // the mode the look event left
+    static int      debugKeysHeld;                              // Alt+Ctrl+X down last frame
+    static int      lastClearanceSteps;                         // wall-clearance pulls of the last look step
 
 private:
     void            RefillRing(zTCamRing& ring, int window, const zVEC3& point);
@@ -362,6 +384,8 @@ private:
     void            DeriveLimits();
     int             CastRay(const zVEC3& from, const zVEC3& to, zCVob* ignore, int flags, bool counted);
     int             CastRayIgnoring(const zVEC3& from, const zVEC3& to, zCVob* a, zCVob* b, int flags);
+    bool            SeesOnScreen(const zVEC3& from, const zVEC3& lookAt, const zVEC3& point) const;
+    int             NearestWallPoint(const zVEC3& position, float boxHalf, float radius, bool firstWins, zVEC3& contact) const;
     int             PullInFront(zVEC3& position, const zVEC3& from, const zVEC3& hit);
     zVEC3           HorizontalForward() const;
     zQUAT           LookRotationAt(float azimuth, float elevation) const;
