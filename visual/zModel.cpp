@@ -3,6 +3,7 @@
 // ============================================================================
 #include "zModel.h"
 
+#include "zCamera.h"
 #include "zError.h"
 #include "zMaterial.h"
 #include "zMeshSoftSkin.h"
@@ -341,8 +342,58 @@ zVEC3 zCModel::GetVelocity() const
     return sum * 0.125f;
 }
 
-int zCModel::Render(zTRenderContext& /*renderContext*/)
+// ----------------------------------------------------------------------------
+//  Drawing
+// ----------------------------------------------------------------------------
+void zCModel::RenderNodeList(zTRenderContext& renderContext, const zMAT4& objToCam)
+{
+    zCRenderCamera* cam = zCRenderCamera::activeCam;
+    for (int i = 0; i < nodeList.GetNumInArray(); i++) {
+        zCModelNodeState* node = nodeList[i];
+        node->trafoObjToCam = (node->parentNode ? node->parentNode->trafoObjToCam : objToCam) * node->trafo;
+        if (!node->nodeVisual)
+            continue;
+        cam->camMatrix = node->trafoObjToCam;
+        cam->camMatrixInv = modelScaleOn ? node->trafoObjToCam.Inverse() : node->trafoObjToCam.InverseRigid();
+        zCRenderCamera::activeCamPos = cam->camMatrixInv.GetTranslation();
+        zTRenderContext nodeContext;
+        nodeContext.clipFlags = renderContext.clipFlags;
+        if (nodeContext.clipFlags >= 1) {
+            // Each node is culled on its own.
+            cam->BuildFrustumPlanes();
+            if (cam->ClassifyBBox3D(node->nodeVisual->GetBBox3D(), nodeContext.clipFlags) == 1)
+                continue;
+        }
+        isVisible |= node->nodeVisual->Render(nodeContext) ? 1 : 0;
+    }
+    if (nodeList.GetNumInArray() > 0)
+        modelDistToCam = nodeList[0]->trafoObjToCam.GetTranslation().Length();
+}
+
+int zCModel::Render(zTRenderContext& renderContext)
 {
     isVisible = 0;
+    zCRenderCamera* cam = zCRenderCamera::activeCam;
+    if (!cam)
+        return 0;
+    zMAT4 objToCam = cam->camMatrix;
+    if (modelScaleOn)
+        objToCam.PostScale(modelScale);
+    RenderNodeList(renderContext, objToCam);
+    if (meshSoftSkinList.GetNumInArray() > 0) {
+        // Soft skins are deformed into camera space and drawn from there.
+        cam->camMatrix = zMAT4::MakeIdentity();
+        cam->camMatrixInv = zMAT4::MakeIdentity();
+        zCRenderCamera::activeCamPos = zVEC3(0, 0, 0);
+        cam->BuildFrustumPlanes();
+        std::vector<zMAT4> trafos(size_t(nodeList.GetNumInArray()));
+        for (int i = 0; i < nodeList.GetNumInArray(); i++)
+            trafos[size_t(i)] = nodeList[i]->trafoObjToCam;
+        for (int s = 0; s < meshSoftSkinList.GetNumInArray(); s++) {
+            meshSoftSkinList[s]->DeformVertices(trafos.data(), int(trafos.size()), modelDistToCam);
+            meshSoftSkinList[s]->RenderCamSpace(renderContext.clipFlags);
+        }
+        isVisible = 1;
+    }
     return isVisible;
 }

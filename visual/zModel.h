@@ -234,6 +234,7 @@ public:
 
 private:
     void            AddToHistory(zCModelAni* ani);
+    void            RenderNodeList(zTRenderContext& renderContext, const zMAT4& objToCam);
     void            RemoveActive(int index);
     void            ProcessAniNodes(zCModelAniInst* inst, int frame, int nextFrame, bool interp, bool wrapped,
                                     float t, bool move);

@@ -2,6 +2,8 @@
 //  zModel_test.cpp - the model visual: nodes, starts, weights, the advance
 // ============================================================================
 #include "zModel.h"
+#include "zCamera.h"
+#include "zMeshSoftSkin.h"
 #include "zModelTestKit.h"
 #include "zTestSupport.h"
 
@@ -568,6 +570,30 @@ TEST_F(ModelTest, RandomAnisOfNoWeightStartNothing)
     EXPECT_TRUE(Inst("R_SCRATCH")->IsActive());
     m->StopAniInst(a);                                          // its random anis fade
     EXPECT_TRUE(Inst("R_SCRATCH")->IsFadingOut() || !Inst("R_SCRATCH")->IsActive());
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+//  Drawing
+// ---------------------------------------------------------------------------
+TEST_F(ModelTest, RenderReportsDrawnOnlyWithSomethingToDraw)
+{
+    b.proto->nodeList[0]->trafo.SetTranslation(zVEC3(0, 0, 300));
+    zCModel* m = Make();
+    zCRenderCamera cam;
+    zCRenderCamera* saved = zCRenderCamera::activeCam;
+    zCRenderCamera::activeCam = &cam;
+    zTRenderContext context;
+    context.clipFlags = zCRenderCamera::CLIP_FLAGS_ALL;
+    EXPECT_EQ(m->Render(context), 0);
+    EXPECT_EQ(m->isVisible, 0);
+    EXPECT_FLOAT_EQ(m->modelDistToCam, 300);                    // the first node's distance
+    m->meshSoftSkinList.Append(new zCMeshSoftSkin);             // the model releases it
+    EXPECT_EQ(m->Render(context), 1);
+    zCRenderCamera::activeCam = saved;
 }
 
 } // namespace
