@@ -180,6 +180,10 @@ void zCModel::StartAniInst(zCModelAniInst* inst, int startMode)
             BlendOutAni(a);
         break;
     }
+    // A fading instance that was not the layer's first is still in the list:
+    // it is restarted, never listed twice.
+    if (c->IsActive())
+        StopAniInst(c, 1);
     if (numActiveAnis >= zMDL_MAX_ANIS_PARALLEL)
         return;
 

@@ -597,3 +597,23 @@ TEST_F(ModelTest, RenderReportsDrawnOnlyWithSomethingToDraw)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ModelTest, RestartingAFadingAniBehindTheLayersFirstListsItOnce)
+{
+    b.Add({ .name = "S_A", .blendIn = 4, .blendOut = -4 });
+    b.Add({ .name = "S_B", .blendIn = 4, .blendOut = -4 });
+    zCModel* m = Make();
+    m->StartAni("S_A", 0);
+    m->StartAni("S_B", 0);                                      // S_A fades, S_B after it
+    m->BlendOutAni(Inst("S_B"));
+    m->StartAni("S_B", 0);                                      // the scan meets S_A first
+    int listed = 0;
+    for (int i = 0; i < m->numActiveAnis; i++)
+        listed += m->aniChannels[i] == Inst("S_B");
+    EXPECT_EQ(listed, 1);
+    EXPECT_FALSE(Inst("S_B")->IsFadingOut());
+}
+
+} // namespace
