@@ -12,6 +12,7 @@
 
 #include "zDecal.h"
 #include "zEffectVisuals.h"
+#include "zModelVisuals.h"
 #include "zParticleFX.h"
 #include "zModelProto.h"
 #include "zMusicSystem.h"
@@ -87,6 +88,7 @@ void oInstallGameServices()
     ogameCalls.InitParticleSystem = &zCParticleFX::InitSystem;
     ogameCalls.ShutdownParticleSystem = &zCParticleFX::ShutdownSystem;
     zInstallEffectVisuals();
+    zInstallModelVisuals();
     zsoundManPFXCalls = {&zCParticleFX::FindEmitterProto, &CreateHitEffect, &AssignHitEmitter, &SetHitEmitterBox,
                          &EmitHitParticles};
     ogameCalls.CreateSoundManager = CreateSoundManager;
