@@ -10,6 +10,7 @@
 // ============================================================================
 #pragma once
 
+#include "zCSPlayer.h"
 #include "zString.h"
 
 class oCWorldClock;
@@ -40,16 +41,13 @@ public:
 };
 
 // ----------------------------------------------------------------------------
-//  CCSPlayer - the cutscene player (least form: it keeps its language)
+//  CCSPlayer - the game's cutscene player (its thirteen commands come with the
+//  NPCs); installed as the global player while it lives
 // ----------------------------------------------------------------------------
-class CCSPlayer {
+class CCSPlayer : public zCCSPlayer {
 public:
-    virtual         ~CCSPlayer() = default;
-    virtual void    ChangeLanguage(const zTEXT& lang);          // taken over when it differs
-    const zTEXT&    GetLanguage() const { return language; }
-
-private:
-    zTEXT           language;
+                    CCSPlayer() { zcsplayer = this; }
+    virtual void    ChangeLanguage(const zTEXT& lang) { SetLanguage(lang); }
 };
 
 extern CCSPlayer*   ocsPlayer;                                  // the session's; null between sessions
