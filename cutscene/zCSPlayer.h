@@ -53,6 +53,10 @@ public:
 
     // Running cutscenes.
     zCCSPlayerContext* CallCutscene(const zTEXT& name, zCVob* vob);     // a cutscene file; null without a vob
+    zCCSPlayerContext* CallCutscene(const zTEXT& name, const zTEXT& /*reference*/, zCVob* vob)
+    {                                                                   // the callers' form with a reference text: unused
+        return CallCutscene(name, vob);
+    }
     zCCSPlayerContext* CallLibraryCutscene(int index, zCVob* vob);      // a library entry; null without a vob
     void            RemoveContext(zCCSPlayerContext* context);          // the first node of it
     int             GetNumContexts() const { return contexts.GetNumInList(); }
