@@ -9,6 +9,7 @@
 //  benchmark times the bare line reader over the same file beside it and
 //  shows ours divided by it as `ratio_to_lines`.
 // ============================================================================
+#include "zBenchLines.h"
 #include "zBenchTime.h"
 #include "zCSBlock.h"
 #include "zCSDataType.h"
@@ -90,17 +91,7 @@ void BM_CutsceneRead(benchmark::State& state)
         tree.ReadText(file);
         benchmark::DoNotOptimize(tree.GetNumChildren());
     };
-    const auto readLines = [] {
-        zFILE_FILE file;
-        file.Open(zTEXT("TREE.CS"));
-        zTEXT line;
-        size_t bytes = 0;
-        while (!file.Eof()) {
-            file.Read(line);
-            bytes += line.size();
-        }
-        benchmark::DoNotOptimize(bytes);
-    };
+    const auto readLines = [] { zBenchReadLines(zTEXT("TREE.CS")); };
     for (auto _ : state)
         readTree();
     state.counters["per block"] = benchmark::Counter(double(state.iterations()) * commands,

@@ -5,30 +5,21 @@
 //  braces or parentheses, unknown commands and types, huge numbers, keywords
 //  in values and deep nesting must end in warnings or an invalid block. A
 //  valid block written, read back and written again gives the same bytes;
-//  then it is timed, played and cut down as a running cutscene would.
+//  then it is timed, played and cut down as a running cutscene would. The
+//  bytes are also read as a running cutscene's saved state.
 // ============================================================================
 #include "zFuzzQuiet.h"
 #include "zFuzzScratch.h"
 
 #include "zAIManager.h"
 #include "zCSBlock.h"
-#include "zCSPlayer.h"
+#include "zCSFuzzPlayer.h"
+#include "zCSPlayerContext.h"
 #include "zDisk_File.h"
 
 #include <string>
 
 namespace {
-
-class zCFuzzPlayer : public zCCSPlayer {
-public:
-    zCFuzzPlayer()
-    {
-        for (const char* name : { "AI_POINTAT", "AI_OUTPUT", "AI_PLAYSND", "AI_PLAYANI", "AI_GOTO", "AI_LOOKAT",
-                                  "AI_WAIT", "AI_TURN", "AI_DRAWWEAPON", "AI_REMOVEWEAPON", "AI_SIT", "AI_LIE",
-                                  "AI_STANDUP" })
-            commandNames.Append(name);
-    }
-};
 
 std::string WriteAndLoad(zCCSBlock& block, const char* name)
 {
@@ -71,6 +62,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     zFuzzWriteFile("FUZZ.CS", data, size);
+    {
+        // The same bytes as a running cutscene's saved state.
+        zCCSPlayerContext context;
+        zFILE_FILE file;
+        if (file.Open(zTEXT("FUZZ.CS")) == 0)
+            context.ReadText(file);
+    }
     zCCSBlock block;
     Read(block, "FUZZ.CS");
     if (!block.IsValid())

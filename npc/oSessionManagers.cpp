@@ -21,12 +21,6 @@ oCGuildAttitudeTable* oCGuildAttitudeTable::Load()
     return new oCGuildAttitudeTable;
 }
 
-void CCSPlayer::ChangeLanguage(const zTEXT& lang)
-{
-    if (lang != language)
-        language = lang;
-}
-
 void oLoadFightAITables() {}
 
 namespace {

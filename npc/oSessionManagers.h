@@ -10,6 +10,7 @@
 // ============================================================================
 #pragma once
 
+#include "zCSPlayer.h"
 #include "zString.h"
 
 class oCWorldClock;
@@ -41,22 +42,19 @@ public:
 };
 
 // ----------------------------------------------------------------------------
-//  CCSPlayer - the cutscene player (least form: it keeps its language)
+//  CCSPlayer - the game's cutscene player (its thirteen commands come with the
+//  NPCs); installed as the global player while it lives
 // ----------------------------------------------------------------------------
-class CCSPlayer {
+class CCSPlayer : public zCCSPlayer {
 public:
-    virtual         ~CCSPlayer() = default;
-    virtual void    ChangeLanguage(const zTEXT& lang);          // taken over when it differs
+                    CCSPlayer() { zcsplayer = this; }
+    virtual void    ChangeLanguage(const zTEXT& lang) { SetLanguage(lang); }
     // The two starts for a character: a cutscene by file name with the
     // character's role reference, or an entry of the cutscene library. 1
     // when a cutscene now runs (least forms: none runs).
     virtual int     StartCutscene(const zTEXT& name, const zTEXT& reference, zCVob* npc)
                     { (void)name; (void)reference; (void)npc; return 0; }
     virtual int     PlayLibraryCutscene(int entry, zCVob* npc) { (void)entry; (void)npc; return 0; }
-    const zTEXT&    GetLanguage() const { return language; }
-
-private:
-    zTEXT           language;
 };
 
 extern CCSPlayer*   ocsPlayer;                                  // the session's; null between sessions

@@ -14,4 +14,6 @@ class zCAIManager : public zCObject {
 public:
                     zCAIManager() = default;
                     ~zCAIManager() override = default;
+
+    virtual void    DeleteAllCommands() {}                      // a cutscene block ends: drop its commands
 };

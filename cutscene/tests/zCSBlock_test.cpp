@@ -400,17 +400,6 @@ TEST_F(CutsceneBlock, RemovingAChildRepositionsTheRest)
 // ----------------------------------------------------------------------------
 //  Roles
 // ----------------------------------------------------------------------------
-namespace {
-
-class zCActorVob : public zCVob {
-public:
-    zCActorVob(const char* name, zCAIManager* m) : manager(m) { SetName(name); }
-    zCAIManager* GetAIManager() override { return manager; }
-    zCAIManager* manager;
-};
-
-} // namespace
-
 TEST_F(CutsceneBlock, RolesBindToTheManagersOfVobsOfThatName)
 {
     zCAIManager heroManager, antonManager;

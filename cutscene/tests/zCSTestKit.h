@@ -6,14 +6,21 @@
 //  of its deletions. zCTestPlayer: a player with a vocabulary of its own,
 //  installed as the global player while it lives. zCSWriteText and
 //  zCSReadText carry a block through a real file in a scratch root.
+//  zCTestAIManager: an actor's command queue of the NPCs' manager contract
+//  (ids from 1, HasCommand, DeleteAllCommands, IsEmpty); zCActorVob: a named
+//  vob handing out a manager.
 // ============================================================================
 #pragma once
 
+#include "zAIManager.h"
 #include "zCSBlock.h"
 #include "zCSDataType.h"
 #include "zCSPlayer.h"
 #include "zDisk_File.h"
 #include "zScratchRoot.h"
+#include "zVob.h"
+
+#include <algorithm>
 
 #include <memory>
 #include <string>
@@ -24,6 +31,25 @@ struct zTCSCall {
     zCAIManager*    manager;
     float           t0, t1;
     bool operator==(const zTCSCall&) const = default;
+};
+
+class zCTestAIManager : public zCAIManager {
+public:
+    int             AddCommand() { commands.push_back(nextId); return nextId++; }
+    int             HasCommand(int id) const { return std::find(commands.begin(), commands.end(), id) != commands.end(); }
+    void            DeleteAllCommands() override { commands.clear(); ++clears; }
+    int             IsEmpty() const { return commands.empty(); }
+
+    std::vector<int> commands;
+    int             nextId = 1;
+    int             clears = 0;
+};
+
+class zCActorVob : public zCVob {
+public:
+    zCActorVob(const char* name, zCAIManager* m) : manager(m) { SetName(name); }
+    zCAIManager* GetAIManager() override { return manager; }
+    zCAIManager* manager;
 };
 
 class zCCSRecordingBlock : public zCCSAtomicBlock {
