@@ -293,7 +293,10 @@ void zCKeyframeSpline::PoseMatrix(const zTSplineSegment& seg, float s, const zVE
 int zCKeyframeSpline::KeyIndex(float u) const
 {
     const float n = float(keys.GetNumInArray());
-    return int(std::clamp(u * (n - 1.0f), -1.0f, n));
+    const float index = u * (n - 1.0f);
+    if (std::isnan(index))                                      // no pair: the first
+        return 0;
+    return int(std::clamp(index, -1.0f, n));
 }
 
 // The pose at s of a segment: mode 2 with the rotation of key pair j at

@@ -344,7 +344,9 @@ TEST_F(zSky, FogThickensAsTheCameraSinksIntoTheLevelsLowerBand)
 TEST_F(zSky, ALevelWithoutHeightGivesNoFog)
 {
     zCSkyControler_Outdoor sky;
-    world.bspTree.DisposeTree();
+    zCBspTreeNodeBase* root = world.bspTree.GetRoot();         // flattened; the camera stays filed in the tree
+    ASSERT_NE(root, nullptr);
+    root->bbox3D.maxs.y = root->bbox3D.mins.y;
     Frame(sky);
     EXPECT_EQ(sky.fogLow, sky.fogHigh);
     EXPECT_EQ(sky.fogFactor, 0.0f);
