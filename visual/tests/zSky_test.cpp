@@ -592,6 +592,7 @@ protected:
     std::vector<int> Trace(unsigned seed, std::vector<zVEC3>* places = nullptr)
     {
         zSRand(seed);
+        zCNightFXDouble::last = nullptr;                        // an earlier trace's effect went with its sky
         zCNightFXDouble::liveFrames = 3;
         zCSkyControler_Outdoor sky;
         sky.SetTime(0.5f);
