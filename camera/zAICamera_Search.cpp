@@ -150,28 +150,35 @@ int zCAICamera::GridWalk(int azimuthSign, int elevationSign, bool elevationFirst
 
     st.candRange = m.minRange <= st.range && st.range <= m.maxRange ? st.range : m.bestRange;
     const bool elevationInside = m.minElevation <= st.elevation && st.elevation <= m.maxElevation;
+    // A walk never goes round more than once (far limits, or angles so large
+    // that a step no longer changes them, would never end it).
+    constexpr int kAzimuthSteps = 18, kElevationSteps = 12;
     if (!elevationFirst) {
         st.candElevation = elevationInside ? st.elevation : m.bestElevation;
+        int e = 0;
         do {
             st.candAzimuth = st.azimuth + azimuthStep;
+            int a = 0;
             do {
                 if (rate())
                     return 1;
                 st.candAzimuth += azimuthStep;
-            } while (azimuthGoesOn(st.candAzimuth));
+            } while (++a < kAzimuthSteps && azimuthGoesOn(st.candAzimuth));
             st.candElevation += elevationStep;
-        } while (elevationGoesOn(st.candElevation));
+        } while (++e < kElevationSteps && elevationGoesOn(st.candElevation));
     } else {
         st.candAzimuth = st.azimuth;
+        int a = 0;
         do {
             st.candElevation = elevationInside ? st.elevation + elevationStep : m.bestElevation;
+            int e = 0;
             do {
                 if (rate())
                     return 1;
                 st.candElevation += elevationStep;
-            } while (elevationGoesOn(st.candElevation));
+            } while (++e < kElevationSteps && elevationGoesOn(st.candElevation));
             st.candAzimuth += azimuthStep;
-        } while (azimuthGoesOn(st.candAzimuth));
+        } while (++a < kAzimuthSteps && azimuthGoesOn(st.candAzimuth));
     }
     return 0;
 }

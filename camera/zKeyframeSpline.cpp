@@ -289,6 +289,17 @@ void zCKeyframeSpline::PoseMatrix(const zTSplineSegment& seg, float s, const zVE
     trafo = cMath::DirToMatrix(position, dir);
 }
 
+// A pose that came out no number (degenerate keys) is the identity.
+static void KeepFinite(zMAT4& trafo)
+{
+    for (int r = 0; r < 4; r++)
+        if (!std::isfinite(trafo.v[r].x) || !std::isfinite(trafo.v[r].y) || !std::isfinite(trafo.v[r].z) ||
+            !std::isfinite(trafo.v[r].w)) {
+            trafo = zMAT4::MakeIdentity();
+            return;
+        }
+}
+
 // The key pair a fraction u of the path falls in, before clamping.
 int zCKeyframeSpline::KeyIndex(float u) const
 {
@@ -321,8 +332,11 @@ int zCKeyframeSpline::GetTrafoAtTime(float time, zMAT4& trafo, int mode)
     if (!LocateByTime(time, segment, s))
         return 0;
     const float start = GetStartTime();
-    const float u = (time - start) / Denominator(GetEndTime() - start);
+    float u = (time - start) / Denominator(GetEndTime() - start);
+    if (!std::isfinite(u))                                      // a time that is no number: the path's start
+        u = 0.0f;
     Pose(segments[segment], s, mode, u, s, KeyIndex(u), trafo);
+    KeepFinite(trafo);
     return 1;
 }
 
@@ -334,10 +348,13 @@ int zCKeyframeSpline::GetTrafoAtDistance(float distance, zMAT4& trafo, int mode)
         return 0;
     s = std::clamp(s, 0.0f, 1.0f);
     const int n = keys.GetNumInArray();
-    const float u = distance / Denominator(totalLength);
+    float u = distance / Denominator(totalLength);
+    if (!std::isfinite(u))
+        u = 0.0f;
     const int k = std::clamp(KeyIndex(u), 0, n - 2);
     const float param = (u * keys[n - 1]->time - keys[k]->time) / Denominator(keys[k + 1]->time - keys[k]->time);
     Pose(segments[segment], s, mode, u, param, k, trafo);
+    KeepFinite(trafo);
     return 1;
 }
 
