@@ -14,6 +14,7 @@
 //  consistent.
 // ============================================================================
 #include "zFuzzApp.h"
+#include "zGameFuzz.h"
 #include "zWorldFuzz.h"
 
 #include "oGame.h"
@@ -51,47 +52,12 @@ const char* const kCommands[] = {
 };
 constexpr size_t kNumCommands = sizeof(kCommands) / sizeof(kCommands[0]);
 
-void CheckTree(zCWorld* world)
-{
-    std::vector<zCVobTreeNode*> stack{&world->GetGlobalVobTree()};
-    while (!stack.empty()) {
-        zCVobTreeNode* node = stack.back();
-        stack.pop_back();
-        for (zCVobTreeNode* child = node->GetFirstChild(); child; child = child->GetNextChild()) {
-            zCVob* vob = child->GetVob();
-            if (!vob || vob->homeWorld != world || vob->vobTreeNode != child || child->GetParent() != node)
-                abort();
-            stack.push_back(child);
-        }
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     const std::string& dir = zFuzzScratchDir("gameconsolefuzz");
-    zFuzzQuiet();
-    zCClassDef::RegisterList(zGetFoundationClassList());
-    zCClassDef::RegisterList(zGetRenderClassList());
-    zCClassDef::RegisterList(zGetWorldClassList());
-    zCClassDef::RegisterList(zGetGameBaseClassList());
-    zCClassDef::RegisterList(zGetCameraClassList());
-    zCClassDef::RegisterList(zGetItemClassList());
-    zCClassDef::RegisterList(zGetNpcClassList());
-    oWriteTestScripts(dir);
-    if (oWriteTestLevel("LEVEL.TVX") != 1)
-        abort();
-
-    game = new oCGame;
-    game->world = new oCWorld;
-    game->gameInfo = new oCGameInfo;
-    game->gameInfo->Init();
-    game->SetupWorld();
-    game->LoadGameWorld("TEST.SRC", "LEVEL.TVX");
-    game->InitPlayer();
-    game->InitCamera();
-    game->InitEnvironment();
+    game = zFuzzStartSession(dir);
     if (chdir(dir.c_str()) != 0)
         abort();
     zcon.SetWorld(game->GetWorld());
@@ -116,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     oCNpc* player = game->GetPlayer();
     if (!world || (player && player->homeWorld != world))
         abort();
-    CheckTree(world);
+    zFuzzCheckVobTree(world);
     return 0;
 }

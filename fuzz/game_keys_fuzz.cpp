@@ -12,6 +12,7 @@
 //  grown past a bound is read back from the savegame made at the start.
 // ============================================================================
 #include "zFuzzApp.h"
+#include "zGameFuzz.h"
 #include "zWorldFuzz.h"
 
 #include "oGame.h"
@@ -34,21 +35,6 @@ oCGame* game = nullptr;
 std::string boxAnswer;
 
 const int kModifierCodes[8] = {16, 17, 18, 273, 274, 293, 294, 296};
-
-void CheckTree(zCWorld* world)
-{
-    std::vector<zCVobTreeNode*> stack{&world->GetGlobalVobTree()};
-    while (!stack.empty()) {
-        zCVobTreeNode* node = stack.back();
-        stack.pop_back();
-        for (zCVobTreeNode* child = node->GetFirstChild(); child; child = child->GetNextChild()) {
-            zCVob* vob = child->GetVob();
-            if (!vob || vob->homeWorld != world || vob->vobTreeNode != child || child->GetParent() != node)
-                abort();
-            stack.push_back(child);
-        }
-    }
-}
 
 bool InNpcList(oCNpc* npc)
 {
@@ -74,27 +60,7 @@ void AddWayNode(zCWayNet* net, const char* name, const zVEC3& at)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     const std::string& dir = zFuzzScratchDir("gamekeysfuzz");
-    zFuzzQuiet();
-    zCClassDef::RegisterList(zGetFoundationClassList());
-    zCClassDef::RegisterList(zGetRenderClassList());
-    zCClassDef::RegisterList(zGetWorldClassList());
-    zCClassDef::RegisterList(zGetGameBaseClassList());
-    zCClassDef::RegisterList(zGetCameraClassList());
-    zCClassDef::RegisterList(zGetItemClassList());
-    zCClassDef::RegisterList(zGetNpcClassList());
-    oWriteTestScripts(dir);
-    if (oWriteTestLevel("LEVEL.TVX") != 1)
-        abort();
-
-    game = new oCGame;
-    game->world = new oCWorld;
-    game->gameInfo = new oCGameInfo;
-    game->gameInfo->Init();
-    game->SetupWorld();
-    game->LoadGameWorld("TEST.SRC", "LEVEL.TVX");
-    game->InitPlayer();
-    game->InitCamera();
-    game->InitEnvironment();
+    game = zFuzzStartSession(dir);
     oInstallDebugKeyHooks();
     game->testMode = 1;
     for (int i = 0; i < 4; i++) {
@@ -133,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     oCWorld* world = game->GetWorld();
     if (!world || !game->GetCameraVob())
         abort();
-    CheckTree(world);
+    zFuzzCheckVobTree(world);
     if (odebugKeys.watchedNpc && !InNpcList(odebugKeys.watchedNpc))
         abort();
     for (zCWayNode* node : {odebugKeys.wayPoint1, odebugKeys.wayPoint2})

@@ -10,6 +10,7 @@
 //  behind the player, and a consistent vob tree; nothing may be Fatal.
 // ============================================================================
 #include "zFuzzApp.h"
+#include "zGameFuzz.h"
 #include "zWorldFuzz.h"
 
 #include "oGame.h"
@@ -28,47 +29,12 @@ namespace {
 oCGame* game = nullptr;
 std::string sample;
 
-void CheckTree(zCWorld* world)
-{
-    std::vector<zCVobTreeNode*> stack{&world->GetGlobalVobTree()};
-    while (!stack.empty()) {
-        zCVobTreeNode* node = stack.back();
-        stack.pop_back();
-        for (zCVobTreeNode* child = node->GetFirstChild(); child; child = child->GetNextChild()) {
-            zCVob* vob = child->GetVob();
-            if (!vob || vob->homeWorld != world || vob->vobTreeNode != child || child->GetParent() != node)
-                abort();
-            stack.push_back(child);
-        }
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     const std::string& dir = zFuzzScratchDir("savegamefuzz");
-    zFuzzQuiet();
-    zCClassDef::RegisterList(zGetFoundationClassList());
-    zCClassDef::RegisterList(zGetRenderClassList());
-    zCClassDef::RegisterList(zGetWorldClassList());
-    zCClassDef::RegisterList(zGetGameBaseClassList());
-    zCClassDef::RegisterList(zGetCameraClassList());
-    zCClassDef::RegisterList(zGetItemClassList());
-    zCClassDef::RegisterList(zGetNpcClassList());
-    oWriteTestScripts(dir);
-    if (oWriteTestLevel("LEVEL.TVX") != 1)
-        abort();
-
-    game = new oCGame;
-    game->world = new oCWorld;
-    game->gameInfo = new oCGameInfo;
-    game->gameInfo->Init();
-    game->SetupWorld();
-    game->LoadGameWorld("TEST.SRC", "LEVEL.TVX");
-    game->InitPlayer();
-    game->InitCamera();
-    game->InitEnvironment();
+    game = zFuzzStartSession(dir);
     if (chdir(dir.c_str()) != 0)
         abort();
     game->SaveGame("SAVE.TVX");
@@ -95,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const zVEC3 behind = player->GetWorldPosition() - player->GetWorldAtVector() * oCGame::kCameraDistance;
     if ((cameraVob->GetWorldPosition() - behind).Length() > 0.5f)
         abort();
-    CheckTree(world);
+    zFuzzCheckVobTree(world);
     return 0;
 }
