@@ -217,7 +217,10 @@ int zCKeyframeSpline::FindSegmentByDistance(float distance, int& segment, float&
         const float speed = seg.GetSpeed(u);
         if (!(speed > 0.0f))
             break;                                              // a standing point: no direction to go
-        u -= error / speed;
+        const float next = u - error / speed;
+        if (!Finite(next))
+            break;                                              // a speed too small to divide by
+        u = std::clamp(next, 0.0f, 1.0f);
     }
     segment = i;
     s = u;

@@ -210,6 +210,7 @@ TEST(zKeyframeSplineTest, BadKeysAreRefusedAndNeverGiveNaN)
         { "standing keys", { 0, 1, 2, 3, 4 }, { zVEC3(5), zVEC3(5), zVEC3(5), zVEC3(5), zVEC3(5) }, true },
         { "NaN position", { 0, 1, 2, 3, 4 }, { zVEC3(0), zVEC3(nan), zVEC3(2), zVEC3(3), zVEC3(4) }, false },
         { "NaN time", { 0, nan, 2, 3, 4 }, { zVEC3(0), zVEC3(1), zVEC3(2), zVEC3(3), zVEC3(4) }, false },
+        { "times a hair apart", { -1e-19f, 1.0f, 6e-39f, 0.0f, 0.0f }, { zVEC3(-1e-19f, -1e-19f, 2e-38f), zVEC3(0.0f, 6e-39f, 6e-39f), zVEC3(2.2f, 2e-36f, 0.0f), zVEC3(0.0f, 2e-41f, 2e-41f), zVEC3(0) }, true },
         { "huge positions", { 0, 1, 2, 3, 4 }, { zVEC3(-3e38f), zVEC3(3e38f), zVEC3(-3e38f), zVEC3(3e38f), zVEC3(0) }, false },
     };
     for (const auto& c : cases) {
@@ -220,7 +221,7 @@ TEST(zKeyframeSplineTest, BadKeysAreRefusedAndNeverGiveNaN)
         EXPECT_EQ(spline.GetNumSegments() > 0, c.builds) << c.name;
         if (!c.builds)
             continue;
-        for (float x : { -1.0f, 0.0f, 0.5f, 1.0f, 2.5f, 9.0f, nan }) {
+        for (float x : { -1.0f, 0.0f, 6e-39f, 0.5f, 1.0f, 2.5f, 9.0f, nan }) {
             zVEC3 p;
             zMAT4 m;
             ASSERT_TRUE(spline.GetPositionAtTime(x, p));
