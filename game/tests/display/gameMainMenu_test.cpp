@@ -93,7 +93,10 @@ TEST(GameMainMenu, TheMainMenuShowsInTheGameWindowAndLeaveEndsTheProgram)
         usleep(250 * 1000);
         info = Capture("xwininfo -name 'Skarbel PL.64b' 2>&1");
         const int x = Field(info, "Absolute upper-left X:"), y = Field(info, "Absolute upper-left Y:");
-        ASSERT_EQ(system(("xwd -root -silent | convert xwd:- -write " + png + " -depth 8 ppm:" + ppm).c_str()), 0);
+        // A window that goes away while xwd reads the screen fails that one
+        // shot (BadDrawable); the next one is taken a moment later.
+        if (system(("xwd -root -silent | convert xwd:- -write " + png + " -depth 8 ppm:" + ppm).c_str()) != 0)
+            continue;
         Picture shot;
         ASSERT_TRUE(ReadPpm(ppm, &shot));
         best = std::max(best, Matching(shot, golden, x >= 0 ? x : left, y >= 0 ? y : top));
