@@ -1,0 +1,324 @@
+// ============================================================================
+//  zSimPlayer.cpp - the runner's player mode (see zSimPlayer.h)
+// ============================================================================
+#include "zSimPlayer.h"
+
+#include "zConstants.h"
+#include "zFrameClock.h"
+#include "zModel.h"
+#include "zParticleFX.h"
+#include "zVob.h"
+#include "zVobRigidBody.h"
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+const zVEC3 kForward(0.0f, 0.0f, 1.0f);
+
+std::string Num(float v)
+{
+    if (v > 1.0e30f)
+        return "none";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", double(v));
+    return buf[0] == '-' && std::string(buf) == "-0.00" ? "0.00" : buf;
+}
+
+zVEC3 Turned(float degrees)
+{
+    const float r = degrees * 3.14159265358979f / 180.0f;
+    return zVEC3(std::sin(r), 0.0f, std::cos(r));
+}
+
+// Runs on while it can; a requested stop makes it stand.
+void RunOn(zCPlayerSimAI& ai)
+{
+    if (ai.StopIfRequested(ai.model->SearchAni("S_STAND")))
+        return;
+}
+
+struct zTScenario {
+    const char*     name;
+    void            (*build)(zCPlayerSim& sim);
+};
+
+void Start(zCPlayerSim& sim, const char* ani) { sim.model->StartAni(ani); }
+
+const zTScenario kScenarios[] = {
+    { "walk", [](zCPlayerSim& s) {
+          s.level.Ground(-2000, -2000, 2000, 2000);
+          s.level.Compile();
+          s.AddCharacter(zVEC3(0.0f), kForward);
+          Start(s, "S_RUN");
+      } },
+    // Rises of 60 and 70 climbed, 71 refused.
+    { "steps", [](zCPlayerSim& s) {
+          s.level.Ground(-2000, -2000, 2000, 2000);
+          s.level.Block(zVEC3(-200, -10, 150), zVEC3(200, 60, 350));
+          s.level.Block(zVEC3(-200, -10, 350), zVEC3(200, 130, 550));
+          s.level.Block(zVEC3(-200, -10, 550), zVEC3(200, 201, 750));
+          s.level.Block(zVEC3(400, -10, 150), zVEC3(600, 80, 350));
+          s.level.Compile();
+          s.AddCharacter(zVEC3(0.0f), kForward);
+          Start(s, "S_RUN");
+      } },
+    // Drops of 70 followed, 71 and 80 fallen.
+    { "drops", [](zCPlayerSim& s) {
+          s.level.Ground(-2000, -2000, 2000, 2000);
+          s.level.Block(zVEC3(-200, -10, -200), zVEC3(200, 221, 200));
+          s.level.Block(zVEC3(-200, -10, 200), zVEC3(200, 151, 400));
+          s.level.Block(zVEC3(-200, -10, 400), zVEC3(200, 80, 600));
+          s.level.Compile();
+          s.AddCharacter(zVEC3(0, 221, 0), kForward);
+          Start(s, "S_RUN");
+      } },
+    { "slope40", [](zCPlayerSim& s) {
+          s.level.Ground(-2000, -2000, 2000, 2000);
+          s.level.Slope(-200, 200, 100, 0, 40, 600);
+          s.level.Compile();
+          s.AddCharacter(zVEC3(0.0f), kForward, 150.0f);
+          Start(s, "S_RUN");
+      } },
+    // Standing still on a 45 degree slope, facing uphill: it slides backwards.
+    { "slope45", [](zCPlayerSim& s) {
+          s.level.Ground(-2000, -2000, 2000, 2000);
+          s.level.Slope(-200, 200, 0, 0, 45, 600);
+          s.level.Compile();
+          s.AddCharacter(zVEC3(0, 300, 300), kForward);
+          Start(s, "S_STAND");
+      } },
+    { "slope60", [](zCPlayerSim& s) {
+          s.level.Ground(-2000, -2000, 2000, 2000);
+          s.level.Slope(-200, 200, 0, 0, 60, 400);
+          s.level.Compile();
+          s.AddCharacter(zVEC3(0, 346.41f, 200), kForward.Negated());
+          Start(s, "S_STAND");
+      } },
+    // Into water 50 deep: wading.
+    { "wade", [](zCPlayerSim& s) {
+          s.level.Ground(-2000, -2000, 2000, 2000);
+          s.level.WaterSurface(-300, 200, 300, 800, 50);
+          s.level.Compile();
+          s.AddCharacter(zVEC3(0.0f), kForward);
+          Start(s, "S_RUN");
+      } },
+    // A fall from above into water 151 deep: splash, drag, deep water.
+    { "swim", [](zCPlayerSim& s) {
+          s.level.Ground(-2000, -2000, 2000, 2000);
+          s.level.WaterSurface(-500, -500, 500, 500, 151);
+          s.level.Compile();
+          s.AddCharacter(zVEC3(0, 300, 0), kForward);
+          Start(s, "S_STAND");
+      } },
+    // A corridor 36 wide: both side probes hit.
+    { "corridor", [](zCPlayerSim& s) {
+          s.level.Ground(-2000, -2000, 2000, 2000);
+          s.level.Wall(zVEC3(-18, 0, 500), zVEC3(1, 0, 0), 1200, 0, 300);
+          s.level.Wall(zVEC3(18, 0, 500), zVEC3(-1, 0, 0), 1200, 0, 300);
+          s.level.Compile();
+          s.AddCharacter(zVEC3(2, 0, 0), kForward);
+          Start(s, "S_RUN");
+      } },
+    // Diagonally into an inside corner: stop.
+    { "corner", [](zCPlayerSim& s) {
+          s.level.Ground(-2000, -2000, 2000, 2000);
+          s.level.Wall(zVEC3(0, 0, 200), zVEC3(0, 0, -1), 800, 0, 300);
+          s.level.Wall(zVEC3(200, 0, 0), zVEC3(-1, 0, 0), 800, 0, 300);
+          s.level.Compile();
+          s.AddCharacter(zVEC3(100, 0, 100), Turned(45));
+          Start(s, "S_RUN");
+      } },
+    // At a wall under 45 degrees: it slides along and turns away.
+    { "wall45", [](zCPlayerSim& s) {
+          s.level.Ground(-2000, -2000, 2000, 2000);
+          s.level.Wall(zVEC3(0, 0, 200), zVEC3(0, 0, -1), 2000, 0, 300);
+          s.level.Compile();
+          s.AddCharacter(zVEC3(0.0f), Turned(45));
+          Start(s, "S_RUN");
+      } },
+    // A jump at a wall whose top is within the hands' reach: hang.
+    { "ledge", [](zCPlayerSim& s) {
+          s.level.Ground(-2000, -2000, 2000, 2000);
+          s.level.Block(zVEC3(-300, -10, 60), zVEC3(300, 230, 400));
+          s.level.Compile();
+          s.AddCharacter(zVEC3(0.0f), kForward);
+          Start(s, "S_JUMP");
+          s.ai->velocity = zVEC3(0, 350, 150);
+          s.ai->StartPhysicsWithVelocity();
+      } },
+    // Running at the edge of a chasm: moved back, stopped.
+    { "chasm", [](zCPlayerSim& s) {
+          s.level.Ground(-2000, -2000, 2000, 300);
+          s.level.Ground(-2000, 300, 2000, 2000, -2000);
+          s.level.Compile();
+          s.AddCharacter(zVEC3(0.0f), kForward);
+          Start(s, "S_RUN");
+      } },
+};
+
+} // namespace
+
+// ----------------------------------------------------------------------------
+//  The AI of a run
+// ----------------------------------------------------------------------------
+
+void zCPlayerSimAI::DoAI(zCVob* frameVob, int&)
+{
+    BeginFrame(frameVob);
+    DetectFloorAndWater();
+    CheckFallOrStep();
+    if (!ReactToCollision()) {
+        UpdateAirState();
+        if (decide)
+            decide(*this);
+    }
+    EndFrame();
+}
+
+// ----------------------------------------------------------------------------
+//  zCPlayerSim
+// ----------------------------------------------------------------------------
+
+zCPlayerSim::zCPlayerSim()
+{
+    zCModel::InstallWorldCalls();
+    zCParticleFX::ClearEmitterProtos();
+    for (const char* name : { "PFX_WATERSPLASH", "PFX_DUST" }) {
+        zCParticleEmitter proto;
+        proto.name = name;
+        proto.shpBoxDim = zVEC3(50.0f, 0.0f, 50.0f);
+        proto.ppsValue = 20.0f;
+        proto.lifeTimeMs = 400.0f;
+        zCParticleFX::AddEmitterProto(proto);
+    }
+    current = this;
+    zCAIPlayer::traceHook = RecordText;
+}
+
+zCPlayerSim::~zCPlayerSim()
+{
+    if (zCRenderCamera::activeCam == &camera)
+        zCRenderCamera::activeCam = nullptr;
+    zCAIPlayer::traceHook = nullptr;
+    current = nullptr;
+    zCParticleFX::ClearEmitterProtos();
+}
+
+const std::vector<std::string>& zCPlayerSim::ScenarioNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const zTScenario& s : kScenarios)
+            out.push_back(s.name);
+        return out;
+    }();
+    return names;
+}
+
+bool zCPlayerSim::Setup(const std::string& scenario)
+{
+    for (const zTScenario& s : kScenarios)
+        if (scenario == s.name) {
+            s.build(*this);
+            return true;
+        }
+    return false;
+}
+
+zCVob* zCPlayerSim::AddCharacter(const zVEC3& feet, const zVEC3& at, float runSpeed)
+{
+    model = new zCModel;
+    model->bbox3D = zAABB3D{ zVEC3(-25, -100, -25), zVEC3(25, 100, 25) };
+    model->rootPosLocal = zVEC3(0, 100, 0);
+    model->AddAni("S_STAND");
+    model->AddAni("S_RUN", 0, zVEC3(0, 0, runSpeed));
+    model->AddAni("S_JUMP", 1);
+    model->AddAni("S_FALLDN", 1);
+    model->AddAni("S_SLIDE");
+    model->AddAni("S_SLIDEB");
+    model->AddAni("S_HANG");
+    model->AddAni("T_OOPS");
+    model->AddNode(zMDL_NODE_NAME_HEAD, zVEC3(0, 85, 0), zAABB3D{ zVEC3(-10, 70, -10), zVEC3(10, 100, 10) });
+    model->AddNode(zMDL_NODE_NAME_R_HAND, zVEC3(15, 60, 20), zAABB3D{ zVEC3(10, 55, 15), zVEC3(20, 65, 25) });
+    model->AddNode(zMDL_NODE_NAME_L_HAND, zVEC3(-15, 60, 20), zAABB3D{ zVEC3(-20, 55, 15), zVEC3(-10, 65, 25) });
+    model->AddNode(zMDL_NODE_NAME_R_FOOT, zVEC3(10, -95, 5), zAABB3D{ zVEC3(5, -100, 0), zVEC3(15, -90, 10) });
+    model->AddNode(zMDL_NODE_NAME_L_FOOT, zVEC3(-10, -95, 5), zAABB3D{ zVEC3(-15, -100, 0), zVEC3(-5, -90, 10) });
+
+    player = new zCVob;
+    player->SetVisual(model);
+    player->SetStaticCollision(true);
+    player->SetSleepMode(zVOB_AWAKE);
+    level.world.InsertVob(player);
+    player->SetWorldPosition(feet + zVEC3(0, 100, 0));
+    player->FaceDirection(at);
+    ai = new zCPlayerSimAI;
+    ai->frameCounter = 0;                                       // as human characters start
+    ai->decide = RunOn;
+    player->ai = ai;
+    ai->SetVob(player);
+    ai->SetCollisionEnabled(1);
+    PlaceCamera(feet + zVEC3(0, 250, 0) - at * 300.0f);
+    return player;
+}
+
+void zCPlayerSim::PlaceCamera(const zVEC3& pos)
+{
+    if (!camVob) {
+        camVob = new zCVob;
+        level.world.InsertVob(camVob);
+        camera.SetVob(camVob);
+    }
+    camVob->SetWorldPosition(pos);
+    zCRenderCamera::activeCam = &camera;
+}
+
+void zCPlayerSim::RecordText(const zCAIPlayer&, const zTEXT& text)
+{
+    if (current)
+        current->texts.push_back(text.c_str());
+}
+
+void zCPlayerSim::Frame(float stepMs)
+{
+    texts.clear();
+    raysBefore = ai ? ai->numRays : 0;
+    anisBefore = model ? model->startedAnis.size() : 0;
+    zframeClock.SetFrameTime(stepMs);
+    if (player)
+        player->DoFrameActivity();
+}
+
+std::string zCPlayerSim::TraceLine(int frame) const
+{
+    if (!player || !ai)
+        return "";
+    const zVEC3 p = player->GetWorldPosition();
+    char bits[8];
+    std::snprintf(bits, sizeof bits, "%02x", unsigned(ai->stateBits));
+    std::string line = std::to_string(frame) + " pos " + Num(p.x) + " " + Num(p.y) + " " + Num(p.z) + " floor "
+                       + Num(ai->floorY) + " ceil " + Num(ai->ceilingY) + " water " + std::to_string(ai->waterLevel)
+                       + " move " + std::to_string(ai->moveState) + " bits " + bits + " stop "
+                       + std::to_string(ai->stopRequest) + " phys " + std::to_string(int(player->physicsEnabled))
+                       + " rays " + std::to_string(ai->numRays - raysBefore) + " anis";
+    for (size_t i = anisBefore; i < model->startedAnis.size(); i++)
+        line += " " + std::string(model->startedAnis[i].c_str());
+    for (const std::string& t : texts)
+        line += " | " + t;
+    return line;
+}
+
+std::vector<std::string> zCPlayerSim::Run(const std::string& scenario, int frames, float stepMs)
+{
+    std::vector<std::string> lines;
+    zframeClock.Reset();
+    zCPlayerSim sim;
+    if (!sim.Setup(scenario))
+        return lines;
+    for (int i = 0; i < frames; i++) {
+        sim.Frame(stepMs);
+        lines.push_back(sim.TraceLine(i));
+    }
+    return lines;
+}
