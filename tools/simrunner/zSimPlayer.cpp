@@ -32,11 +32,26 @@ zVEC3 Turned(float degrees)
     return zVEC3(std::sin(r), 0.0f, std::cos(r));
 }
 
-// Runs on while it can; a requested stop makes it stand.
+// The least decisions of a human AI: deep water makes it swim, a fall or
+// jump ends on the ground, and a requested stop makes it stand.
 void RunOn(zCPlayerSimAI& ai)
 {
-    if (ai.StopIfRequested(ai.model->SearchAni("S_STAND")))
+    if (ai.waterLevel == 2 && ai.feetY <= ai.waterY) {
+        if (ai.moveState != zMV_STATE_SWIM) {
+            ai.SetMoveState(zMV_STATE_SWIM);
+            ai.SetPhysicsEnabled(0);
+            ai.model->StartAni("S_SWIM");
+        }
         return;
+    }
+    if (ai.IsFlying() && ai.prevMoveState == zMV_STATE_AIR && ai.IsOnGround() && ai.vob->rigidBody->velocity.y <= 0.0f) {
+        ai.model->StartAni("S_STAND");
+        ai.StartAniIfGrounded(ai.model->SearchAni("S_STAND"));
+        ai.SetPhysicsEnabled(0);
+        ai.vob->SetWorldPosition(ai.snapPos);
+        return;
+    }
+    ai.StopIfRequested(ai.model->SearchAni("S_STAND"));
 }
 
 struct zTScenario {
@@ -64,12 +79,13 @@ const zTScenario kScenarios[] = {
           s.AddCharacter(zVEC3(0.0f), kForward);
           Start(s, "S_RUN");
       } },
-    // Drops of 70 followed, 71 and 80 fallen.
+    // A drop of 70 followed, one of 71 fallen, and down to the ground.
     { "drops", [](zCPlayerSim& s) {
           s.level.Ground(-2000, -2000, 2000, 2000);
           s.level.Block(zVEC3(-200, -10, -200), zVEC3(200, 221, 200));
-          s.level.Block(zVEC3(-200, -10, 200), zVEC3(200, 151, 400));
-          s.level.Block(zVEC3(-200, -10, 400), zVEC3(200, 80, 600));
+          // The feet rest 0.5 above a floor: the drops measure 70 and 71.
+          s.level.Block(zVEC3(-200, -10, 200), zVEC3(200, 151.5f, 400));
+          s.level.Block(zVEC3(-200, -10, 400), zVEC3(200, 81, 600));
           s.level.Compile();
           s.AddCharacter(zVEC3(0, 221, 0), kForward);
           Start(s, "S_RUN");
@@ -121,13 +137,13 @@ const zTScenario kScenarios[] = {
           s.AddCharacter(zVEC3(2, 0, 0), kForward);
           Start(s, "S_RUN");
       } },
-    // Diagonally into an inside corner: stop.
+    // Along a wall into the inside corner it makes with another: stop.
     { "corner", [](zCPlayerSim& s) {
           s.level.Ground(-2000, -2000, 2000, 2000);
           s.level.Wall(zVEC3(0, 0, 200), zVEC3(0, 0, -1), 800, 0, 300);
-          s.level.Wall(zVEC3(200, 0, 0), zVEC3(-1, 0, 0), 800, 0, 300);
+          s.level.Wall(zVEC3(15, 0, 0), zVEC3(-1, 0, 0), 800, 0, 300);
           s.level.Compile();
-          s.AddCharacter(zVEC3(100, 0, 100), Turned(45));
+          s.AddCharacter(zVEC3(0.0f), kForward);
           Start(s, "S_RUN");
       } },
     // At a wall under 45 degrees: it slides along and turns away.
@@ -166,6 +182,8 @@ const zTScenario kScenarios[] = {
 
 void zCPlayerSimAI::DoAI(zCVob* frameVob, int&)
 {
+    if (model && model->IsAniActive("S_HANG"))
+        return;                                                 // hanging is the human controller's business
     BeginFrame(frameVob);
     DetectFloorAndWater();
     CheckFallOrStep();
@@ -240,6 +258,7 @@ zCVob* zCPlayerSim::AddCharacter(const zVEC3& feet, const zVEC3& at, float runSp
     model->AddAni("S_SLIDEB");
     model->AddAni("S_HANG");
     model->AddAni("T_OOPS");
+    model->AddAni("S_SWIM");
     model->AddNode(zMDL_NODE_NAME_HEAD, zVEC3(0, 85, 0), zAABB3D{ zVEC3(-10, 70, -10), zVEC3(10, 100, 10) });
     model->AddNode(zMDL_NODE_NAME_R_HAND, zVEC3(15, 60, 20), zAABB3D{ zVEC3(10, 55, 15), zVEC3(20, 65, 25) });
     model->AddNode(zMDL_NODE_NAME_L_HAND, zVEC3(-15, 60, 20), zAABB3D{ zVEC3(-20, 55, 15), zVEC3(-10, 65, 25) });
