@@ -211,6 +211,7 @@ void zCAIPlayer::StartAniIfGrounded(const zTModelAni* ani)
     model->StartAni(ani);
     vob->EnablePhysics(false);
     vob->SetWorldPosition(snapPos);
+    vob->UpdateTrafoWorld();
     if (waterLevel == 0)
         SetBit(zAIPL_DUST_PENDING, true);
 }

@@ -201,6 +201,7 @@ void zCAIPlayer::CheckFallOrStep()
     } else if (drop < -stepHeight) {
         TraceText("step too high");
         vob->RollbackMovement();
+        vob->UpdateTrafoWorld();
         collisionKind = 0;
         stopRequest = 1;
         SetBit(zAIPL_BLOCK_REPORTED, true);
@@ -209,6 +210,7 @@ void zCAIPlayer::CheckFallOrStep()
             vob->EnablePhysics(false);
         CheckSlope();
         vob->SetWorldPosition(snapPos);
+        vob->UpdateTrafoWorld();
     }
 }
 
@@ -323,6 +325,7 @@ int zCAIPlayer::CheckChasm()
     TraceText("chasm detected");
     const zVEC3 moved = vob->GetWorldPosition() - vob->GetMovementStartPosition();
     vob->Translate(-moved.x, 0.0f, -moved.z);
+    vob->UpdateTrafoWorld();
     return 1;
 }
 

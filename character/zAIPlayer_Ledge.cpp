@@ -92,8 +92,10 @@ void zCAIPlayer::GrabLedge(const zTEXT& aniName)
     model->StartAni(aniName, zMDL_STARTANI_FORCE);
     model->ProcessAniFrame();
     vob->Translate(ledgePos - GetHandsMidpoint());
+    vob->UpdateTrafoWorld();
     if (ledgeDir.LengthSquared() > 0.0f)
         vob->FaceDirection(ledgeDir);
+    vob->UpdateTrafoWorld();
 }
 
 // ----------------------------------------------------------------------------

@@ -119,6 +119,7 @@ void zCAIPlayer::ProbeWalls()
         const zVEC3 push = PairPush(probes[PROBE_FRONT], probes[PROBE_BACK], probes[PROBE_RIGHT], probes[PROBE_LEFT])
                            + PairPush(probes[PROBE_RIGHT], probes[PROBE_LEFT], probes[PROBE_FRONT], probes[PROBE_BACK]);
         vob->Translate(push);
+        vob->UpdateTrafoWorld();
         if (pass == 1)
             break;
 
@@ -209,6 +210,7 @@ void zCAIPlayer::RespondToWall(const zVEC3& move, const zVEC3& normal, float agr
         TraceText("wall: slide");
         ApplyTurnImpulse();
         vob->Translate(slide);
+        vob->UpdateTrafoWorld();
         result = 1;
         return;
     }
@@ -227,6 +229,7 @@ void zCAIPlayer::RespondToWall(const zVEC3& move, const zVEC3& normal, float agr
     turnImpulseSign = d > 0.0f ? 1.0f : -1.0f;
     ApplyTurnImpulse();
     vob->Translate(w);
+    vob->UpdateTrafoWorld();
     result = 1;
 }
 
@@ -238,6 +241,7 @@ void zCAIPlayer::ApplyTurnImpulse()
     const float angle = ft * 0.14f * (turnImpulseSign >= 0.0f ? -1.0f : 1.0f);
     if (turnImpulseAxis.LengthSquared() > 0.0f && std::isfinite(angle))
         vob->RotateAroundWorldAxis(turnImpulseAxis, angle);
+    vob->UpdateTrafoWorld();
     turnImpulseTime -= ft;
     if (!std::isfinite(turnImpulseTime))
         turnImpulseTime = 0.0f;

@@ -22,7 +22,13 @@ TEST(zCPlayerSim, ScenariosEqualTheirGoldens)
         std::vector<std::string> golden;
         for (std::string line; std::getline(in, line);)
             golden.push_back(line);
-        EXPECT_EQ(zCPlayerSim::Run(name, 60, 40.0f), golden) << name;
+        const std::vector<std::string> run = zCPlayerSim::Run(name, 60, 40.0f);
+        EXPECT_EQ(run.size(), golden.size()) << name;
+        for (size_t i = 0; i < run.size() && i < golden.size(); i++)
+            if (run[i] != golden[i]) {
+                ADD_FAILURE() << name << " line " << i + 1 << "\n  golden: " << golden[i] << "\n  run:    " << run[i];
+                break;
+            }
     }
 }
 

@@ -68,9 +68,9 @@ void zCSimLevel::Quad(const zVEC3& a, const zVEC3& b, const zVEC3& c, const zVEC
 void zCSimLevel::Slope(float x0, float x1, float z0, float y0, float degrees, float length)
 {
     const float rise = std::tan(degrees * 3.14159265358979f / 180.0f) * length;
-    const zVEC3 up(0.0f, 1.0f, 0.0f);
-    Quad(zVEC3(x0, y0, z0), zVEC3(x1, y0, z0), zVEC3(x1, y0 + rise, z0 + length), zVEC3(x0, y0 + rise, z0 + length),
-         up);
+    Builder().Quad(zVEC3(x0, y0, z0), zVEC3(x1, y0, z0), zVEC3(x1, y0 + rise, z0 + length),
+                   zVEC3(x0, y0 + rise, z0 + length), zVEC3(0.0f, 1.0f, 0.0f), Stone(), false);   // one polygon, no seam
+    numPolys += 1;
 }
 
 void zCSimLevel::WaterSurface(float x0, float z0, float x1, float z1, float y)
