@@ -19,18 +19,11 @@
 #include "zVob.h"
 #include "zVobRigidBody.h"
 
-#include <cstring>
 
 namespace {
 
 zCPlayerSim* s_sim = nullptr;
 
-float FloatAt(const uint8_t* p)
-{
-    float f;
-    std::memcpy(&f, p, sizeof f);
-    return f;
-}
 
 } // namespace
 
@@ -59,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     for (size_t at = 0; at + 17 <= size; at += 17) {
         const uint8_t op = data[at];
-        const float a = FloatAt(data + at + 1), b = FloatAt(data + at + 5);
-        const float c = FloatAt(data + at + 9), d = FloatAt(data + at + 13);
+        const float a = zWorldFuzzFloatAt(data + at + 1), b = zWorldFuzzFloatAt(data + at + 5);
+        const float c = zWorldFuzzFloatAt(data + at + 9), d = zWorldFuzzFloatAt(data + at + 13);
         switch (op % 8) {
         case 0:                                         // root motion
             for (zTModelAni& ani : model->aniList)
