@@ -3,6 +3,7 @@
 //  golden trace (60 frames of 40 ms)
 // ============================================================================
 #include "zAIPlayer.h"
+#include "zCrc.h"
 #include "zSimPlayer.h"
 #include "zWorldTestSupport.h"
 
@@ -36,4 +37,15 @@ TEST(zCPlayerSim, UnknownScenarioRunsNothing)
 {
     zCWorldTestClasses classes;
     EXPECT_TRUE(zCPlayerSim::Run("no such place", 10, 40.0f).empty());
+}
+
+// Frame 20 of the steps scenario seen from above (on the second step).
+TEST(zCPlayerSim, StepsShotMatchesItsChecksum)
+{
+    zCWorldTestClasses classes;
+    zCClassRegistration character(zGetCharacterClassList());
+    std::vector<unsigned char> shot;
+    zCPlayerSim::Run("steps", 40, 40.0f, 20, &shot);
+    ASSERT_EQ(shot.size(), 18u + 128u * 128u * 3u);
+    EXPECT_EQ(zCCrc32::Update(0, shot.data(), int(shot.size())), 0xd9ce3ae7u);
 }

@@ -2,13 +2,14 @@
 //  simrunner - the headless scenario runner
 //
 //    simrunner --mode player --scenario NAME --frames N --step MS
-//              [--trace FILE] [--golden FILE]
+//              [--trace FILE] [--golden FILE] [--shot N FILE.tga]
 //    simrunner --mode player --list
 //
 //  Runs a scenario of levels built in code without a window and prints one
 //  trace line per frame (or writes them to FILE). With --golden the trace is
 //  compared with a file: exit status 0 when equal, 1 with the first differing
-//  line reported otherwise; 2 for bad arguments.
+//  line reported otherwise; 2 for bad arguments. --shot writes frame N (from
+//  0) seen straight down as a TGA picture.
 // ============================================================================
 #include "zAIPlayer.h"
 #include "z3d.h"
@@ -29,6 +30,7 @@ int Usage(const std::string& why)
 {
     std::cerr << "simrunner: " << why << "\n"
               << "usage: simrunner --mode player --scenario NAME --frames N --step MS [--trace FILE] [--golden FILE]\n"
+              << "                 [--shot N FILE.tga]\n"
               << "       simrunner --mode player --list\n";
     return 2;
 }
@@ -44,7 +46,8 @@ bool ParseNumber(const std::string& text, double lo, double hi, double& out)
 
 int main(int argc, char** argv)
 {
-    std::string mode, scenario, traceFile, goldenFile;
+    std::string mode, scenario, traceFile, goldenFile, shotFile;
+    double shotFrame = -1;
     double frames = 100, step = 40;
     bool list = false;
     for (int i = 1; i < argc; i++) {
@@ -66,6 +69,9 @@ int main(int argc, char** argv)
         } else if (arg == "--step" && value(text)) {
             if (!ParseNumber(text, 0, 100, step))
                 return Usage("--step takes milliseconds from 0 to 100");
+        } else if (arg == "--shot" && value(text) && value(shotFile)) {
+            if (!ParseNumber(text, 0, 99999, shotFrame) || shotFrame != double(int(shotFrame)))
+                return Usage("--shot takes a frame number and a file");
         } else if (arg == "--list") {
             list = true;
         } else {
@@ -85,7 +91,8 @@ int main(int argc, char** argv)
             std::cout << name << "\n";
         return 0;
     }
-    const std::vector<std::string> lines = zCPlayerSim::Run(scenario, int(frames), float(step));
+    std::vector<unsigned char> shot;
+    const std::vector<std::string> lines = zCPlayerSim::Run(scenario, int(frames), float(step), int(shotFrame), &shot);
     if (lines.empty())
         return Usage("unknown scenario " + scenario + " (--list names them)");
 
@@ -98,6 +105,18 @@ int main(int argc, char** argv)
             out << line << "\n";
         if (!out) {
             std::cerr << "simrunner: cannot write " << traceFile << "\n";
+            return 2;
+        }
+    }
+    if (!shotFile.empty()) {
+        if (shot.empty()) {
+            std::cerr << "simrunner: the run has no frame " << int(shotFrame) << "\n";
+            return 2;
+        }
+        std::ofstream out(shotFile, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(shot.data()), std::streamsize(shot.size()));
+        if (!out) {
+            std::cerr << "simrunner: cannot write " << shotFile << "\n";
             return 2;
         }
     }

@@ -5,11 +5,14 @@
 
 #include "zConstants.h"
 #include "zFrameClock.h"
+#include "zMaterial.h"
 #include "zModel.h"
+#include "zPolygon.h"
 #include "zParticleFX.h"
 #include "zVob.h"
 #include "zVobRigidBody.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -328,7 +331,39 @@ std::string zCPlayerSim::TraceLine(int frame) const
     return line;
 }
 
-std::vector<std::string> zCPlayerSim::Run(const std::string& scenario, int frames, float stepMs)
+std::vector<unsigned char> zCPlayerSim::Shot()
+{
+    constexpr int kSize = 128;
+    constexpr float kUnits = 4.0f;                              // per pixel
+    std::vector<unsigned char> out = { 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                       kSize & 255, kSize >> 8, kSize & 255, kSize >> 8, 24, 0x20 };
+    if (!player)
+        return {};
+    const zVEC3 center = player->GetWorldPosition();
+    const zAABB3D& box = player->bbox3DWS;
+    zCWorld& world = level.world;
+    for (int row = 0; row < kSize; row++)
+        for (int col = 0; col < kSize; col++) {
+            const float x = center.x + (float(col) - kSize / 2 + 0.5f) * kUnits;
+            const float z = center.z + (float(kSize / 2 - row) - 0.5f) * kUnits;
+            unsigned char bgr[3] = { 0, 0, 0 };
+            if (x >= box.mins.x && x <= box.maxs.x && z >= box.mins.z && z <= box.maxs.z) {
+                bgr[2] = 255;
+            } else if (world.RayTestNearest(zVEC3(x, 10000.0f, z), zVEC3(0, -20000.0f, 0), player, 0x51)) {
+                const float h = world.rayReport.foundIntersection.y;
+                const int grey = std::clamp(int(128.0f + h * 0.5f), 0, 255);
+                const zCPolygon* poly = world.rayReport.foundPoly;
+                const bool water = poly && poly->material && poly->material->matGroup == zMAT_GROUP_WATER;
+                bgr[0] = water ? 255 : (unsigned char)grey;
+                bgr[1] = bgr[2] = (unsigned char)(water ? grey / 2 : grey);
+            }
+            out.insert(out.end(), bgr, bgr + 3);
+        }
+    return out;
+}
+
+std::vector<std::string> zCPlayerSim::Run(const std::string& scenario, int frames, float stepMs, int shotFrame,
+                                          std::vector<unsigned char>* shot)
 {
     std::vector<std::string> lines;
     zframeClock.Reset();
@@ -338,6 +373,8 @@ std::vector<std::string> zCPlayerSim::Run(const std::string& scenario, int frame
     for (int i = 0; i < frames; i++) {
         sim.Frame(stepMs);
         lines.push_back(sim.TraceLine(i));
+        if (i == shotFrame && shot)
+            *shot = sim.Shot();
     }
     return lines;
 }

@@ -48,9 +48,16 @@ public:
     void            PlaceCamera(const zVEC3& pos);
     void            Frame(float stepMs);                        // one frame of the character
     std::string     TraceLine(int frame) const;
+    // The shot of a frame: a picture of the level seen straight down, 128 by
+    // 128 pixels over 512 by 512 units around the character, made of down
+    // rays (height as grey, water blue) with the character's box in red, as
+    // the bytes of an uncompressed 24-bit TGA file.
+    std::vector<unsigned char> Shot();
 
     // A whole run: the trace lines of `frames` frames; empty for an unknown scenario.
-    static std::vector<std::string> Run(const std::string& scenario, int frames, float stepMs);
+    // With shotFrame >= 0 the shot of that frame goes to *shot.
+    static std::vector<std::string> Run(const std::string& scenario, int frames, float stepMs, int shotFrame = -1,
+                                        std::vector<unsigned char>* shot = nullptr);
 
     zCSimLevel      level;
     zCVob*          player = nullptr;                           // the world owns it
