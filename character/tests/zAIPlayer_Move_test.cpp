@@ -483,3 +483,54 @@ TEST(zCAIPlayerUnbound, DoesNothing)
     EXPECT_EQ(ai.ReactToCollision(), 0);
     ai.StartStandAni();
 }
+
+// ---- the head check, pitch ----
+
+TEST_F(zCAIPlayerMoveTest, LowCeilingDeflectsWhenSlopedElseStops)
+{
+    struct { float degrees; int kind; int stop; } cases[] = { { 0.0f, 0, 1 }, { 45.0f, 1, 0 } };
+    for (const auto& c : cases) {
+        zCPlayerSim local;
+        local.level.Ground(-2000, -2000, 2000, 2000);
+        // A ceiling 150 above the floor over the character, tilted about x.
+        const float t = std::tan(c.degrees * kPi / 180.0f) * 300.0f;
+        local.level.Quad(zVEC3(-300, 150 - t, -300), zVEC3(300, 150 - t, -300), zVEC3(300, 150 + t, 300),
+                         zVEC3(-300, 150 + t, 300), zVEC3(0, -1, 0));
+        local.level.Compile();
+        local.AddCharacter(zVEC3(0.0f), zVEC3(0, 0, 1));
+        local.player->BeginMovement();
+        local.ai->BeginFrame(local.player);
+        local.ai->DetectFloorAndWater();
+        EXPECT_EQ(local.ai->collisionKind, c.kind) << c.degrees;
+        EXPECT_EQ(local.ai->stopRequest, c.stop) << c.degrees;
+        EXPECT_NE(local.ai->stateBits & zAIPL_BLOCK_REPORTED, 0) << c.degrees;
+        local.player->EndMovement();
+    }
+}
+
+TEST_F(zCAIPlayerMoveTest, PitchStopsAt80Degrees)
+{
+    Ground();
+    zCVob* vob = Character(zVEC3(0.0f));
+    auto pitch = [&] { return std::asin(vob->GetWorldAtVector().y) * 180.0f / kPi; };
+    // A turn about the own x axis by a positive angle lowers the at-vector.
+    ai->PitchClamped(70.0f);
+    EXPECT_NEAR(pitch(), -70.0f, 0.01f);
+    ai->PitchClamped(30.0f);
+    EXPECT_NEAR(pitch(), -80.0f, 0.01f);
+    ai->PitchClamped(-200.0f);
+    EXPECT_NEAR(pitch(), 80.0f, 0.01f);
+}
+
+TEST_F(zCAIPlayerMoveTest, BankMovesToItsTargetAndRolls)
+{
+    Ground();
+    zCVob* vob = Character(zVEC3(0.0f));
+    ai->bankFactor = 0.0f;
+    ai->bankTarget = 1.0f;
+    for (int i = 0; i < 10; i++)
+        ai->UpdateBank();                                       // 0.003 per ms, 40 ms frames
+    EXPECT_FLOAT_EQ(ai->bankFactor, 1.0f);
+    const float roll = 90.0f - std::acos(vob->GetWorldRightVector().y) * 180.0f / kPi;
+    EXPECT_NEAR(std::fabs(roll), 10.0f, 0.01f);
+}
