@@ -102,15 +102,7 @@ float Hill(float x, float z)
 // 64 x 64 cells of terrain over 16,000 units, twenty houses on it.
 void OutdoorMesh(zCLevelMeshBuilder& b, zCMaterial* grass, zCMaterial* house)
 {
-    const int cells = 64;
-    const float size = 16000.0f, step = size / cells, x0 = -size / 2;
-    auto at = [&](int i, int j) {
-        const float x = x0 + step * float(i), z = x0 + step * float(j);
-        return zVEC3(x, Hill(x, z), z);
-    };
-    for (int i = 0; i < cells; i++)
-        for (int j = 0; j < cells; j++)
-            b.Quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), zVEC3(0, 1, 0), grass);
+    b.HeightField(64, 16000.0f, Hill, grass);
     for (int h = 0; h < 20; h++) {
         const float x = -6000.0f + 2900.0f * float(h % 5), z = -5000.0f + 3100.0f * float(h / 5);
         const float y = Hill(x, z);

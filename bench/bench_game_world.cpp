@@ -4,11 +4,12 @@
 //
 //  BM_GameVobList: N game vobs are listed (sorted insertion), each searched
 //  by ID once in a sample of 1000 searches, then all taken out
-//  (RemoveFromVobList, which also deletes them); the same beside a std::set
-//  of vob pointers, whose search by ID is a walk as the list's is. Counters
-//  "insert_ns", "search_ns", "remove_ns" per vob (per search). Goal: within
-//  3x of the set at 10k; the list's insert and remove move the later
-//  entries, so they grow with N where the set's do not.
+//  (RemoveFromVobList, which also deletes them) in the order they were made
+//  or in a shuffled order; the same beside a std::set of vob pointers, whose
+//  search by ID is a walk as the list's is. Counters "insert_ns",
+//  "search_ns", "remove_ns" per vob (per search). Goal: within 3x of the set
+//  at 10k; the list's insert and remove move the entries on the shorter side
+//  of the change, so a shuffled order grows with N where the set's does not.
 //
 //  BM_SearchFreePositionBlocked: every one of the 112 candidates is blocked
 //  by one big box, so a search costs 112 rays and 112 space tests.
@@ -24,7 +25,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -48,6 +51,7 @@ static void BM_GameVobList(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     const bool useSet = state.range(1) != 0;
+    const bool shuffled = state.range(2) != 0;
     double insertNs = 0, searchNs = 0, removeNs = 0;
     for (auto _ : state) {
         oCWorld world;
@@ -60,6 +64,9 @@ static void BM_GameVobList(benchmark::State& state)
         for (zCVob* vob : vobs)
             useSet ? void(set.insert(vob)) : world.AddToVobList(vob);
         auto t1 = std::chrono::steady_clock::now();
+        std::vector<zCVob*> removal = vobs;
+        if (shuffled)
+            std::shuffle(removal.begin(), removal.end(), std::mt19937(7));
         int found = 0;
         for (int s = 0; s < kSearches; s++) {
             const int id = vobs[(s * 7919) % n]->vobID;
@@ -75,7 +82,7 @@ static void BM_GameVobList(benchmark::State& state)
         }
         benchmark::DoNotOptimize(found);
         auto t2 = std::chrono::steady_clock::now();
-        for (zCVob* vob : vobs) {
+        for (zCVob* vob : removal) {
             if (useSet) {
                 set.erase(vob);
                 delete vob;
@@ -91,10 +98,10 @@ static void BM_GameVobList(benchmark::State& state)
     state.counters["insert_ns"] = insertNs;
     state.counters["search_ns"] = searchNs;
     state.counters["remove_ns"] = removeNs;
-    state.SetLabel(useSet ? "std::set" : "vob list");
+    state.SetLabel(std::string(useSet ? "std::set" : "vob list") + (shuffled ? ", shuffled removal" : ", removal as made"));
 }
 BENCHMARK(BM_GameVobList)
-    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -61,7 +61,7 @@ public:
             const float z0 = -0.5f * spacing * float(perRow);
             const zVEC3 feet(x0 + (float(k % perRow) + 0.37f) * spacing, 0.0f, z0 + (float(k / perRow) + 0.37f) * spacing);
             zCVob* vob = sim->AddCharacter(feet, zVEC3(0, 0, 1), 0.0f);
-            sim->model->StartAni("S_RUN");
+            sim->StartAni("S_RUN");
             vobs.push_back(vob);
             ais.push_back(sim->ai);
         }

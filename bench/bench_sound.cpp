@@ -3,6 +3,7 @@
 //  reading their bytes through the file layer alone, and decoding a long
 //  ADPCM file against libsndfile's own read loop
 // ============================================================================
+#include "zConfig.h"
 #include "zDisk_File.h"
 #include "zScratchRoot.h"
 #include "zSndMSS.h"
@@ -66,7 +67,12 @@ public:
         const std::vector<uint8_t> wave = SmallWave(4000);
         for (int i = 0; i < count; ++i)
             root.Put("W" + std::to_string(i) + ".WAV", wave);
+        // The folder is the sound directory, as a configuration would make it.
+        zTEXT system = root.root;
+        std::replace(system.begin(), system.end(), '/', '\\');
+        zconfig.InitDefault(system.ToUpper());
     }
+    ~zCWaveFolder() { zconfig.Clear(); }
     zCScratchRoot root{"skarbel-bench-snd"};
 };
 

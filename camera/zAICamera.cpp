@@ -87,6 +87,10 @@ std::span<const zTClassEntry> zGetCameraClassList() { return kCameraClasses; }
 
 // Declared in the pose source: the statics of the focus and the transitions.
 void zCamResetPoseStatics();
+// Declared in the follow source: the follow step's and the searches' module state.
+void zCamResetFollowStatics();
+// Declared in the frame source: the frame step's, look and shoulder steps' module state.
+void zCamResetFrameStatics();
 
 void zCAICamera::ResetStatics()
 {
@@ -103,6 +107,8 @@ void zCAICamera::ResetStatics()
     if (zdebugPrintSwitch == &camDebug)
         zdebugPrintSwitch = nullptr;
     zCamResetPoseStatics();
+    zCamResetFollowStatics();
+    zCamResetFrameStatics();
 }
 
 // ---- construction ---------------------------------------------------------------------------------------------------
@@ -128,20 +134,7 @@ zCAICamera::~zCAICamera()
         currentCamAI = nullptr;
 }
 
-void zCAICamera::DoAI(zCVob* /*vob*/, int& /*deleteRequested*/) {}
-
 // ---- seams into the later mode steps --------------------------------------------------------------------------------
-int zCAICamera::EvaluateCandidate(zTCamSearchState& state)
-{
-    return evaluateCandidateHook ? evaluateCandidateHook(*this, state) : 3;
-}
-
-void zCAICamera::ResetFallback()
-{
-    if (resetFallbackHook)
-        resetFallbackHook(*this);
-}
-
 void zCAICamera::AI_Melee()
 {
     if (aiMeleeHook)

@@ -11,10 +11,13 @@
 //      zAICamera_Pose.cpp   averaging rings, position memory, focus, ideal pose
 //      zAICamera_Tests.cpp  position tests, sphere pushing, nearest polygon points
 //      zAICamera_Orbit.cpp  orbit geometry, interpolation, scripted transitions
+//      zAICamera_Search.cpp sphere searches, candidate rating, fallback searches
+//      zAICamera_Follow.cpp standard follow step, camera move, strategy search
+//      zAICamera_Frame.cpp  the frame step, frame preparation, look and shoulder steps
 //
-//  Calls into the later mode steps go through hooks (EvaluateCandidate,
-//  ResetFallback, AI_Melee, the console commands); until they are installed
-//  the rating answers 3 (fully acceptable) and the others do nothing.
+//  Calls into the later mode steps go through hooks (AI_Melee, the control
+//  dots, the debug display, the console commands); until they are installed
+//  they do nothing. The candidate rating can be replaced by a hook (tests).
 // ============================================================================
 #pragma once
 
@@ -119,6 +122,33 @@ struct zTCamSearchState {
     int     extraTest = 0;
 };
 
+// One spherical axis of a search strategy: bit 0 lets the search move toward
+// larger values, bit 1 toward smaller ones; 0 keeps the axis where it is.
+struct zTCamAxis {
+    int     directions = 0;
+};
+
+// The best candidate a sphere search has seen.
+struct zTCamSearchBest {
+    int     level = 0;
+    float   azimuth = 0.0f, elevation = 0.0f, range = 0.0f;
+};
+
+// What the strategy search hands the follow step.
+struct zTCamSearchResult {
+    int     valid = 0;
+    int     level = 0;
+    float   resultAzimuth = 0.0f, resultElevation = 0.0f, resultRange = 0.0f;
+    zVEC3   resultPosition = zVEC3(0.0f);
+};
+
+// An entry of the strategy list: a search of the current camera AI and its axes.
+struct zTCamStrategy {
+    int     (*search)(zTCamAxis* azimuth, zTCamAxis* elevation, zTCamAxis* range) = nullptr;
+    int     enabled = 1;
+    zTCamAxis azimuthAxis, elevationAxis, rangeAxis;
+};
+
 // The melee search's candidate: a range in metres and a score.
 struct zTCamCandidate {
     float   range = 0.0f;
@@ -139,8 +169,18 @@ public:
                     zCAICamera(const zCAICamera&) = delete;
     zCAICamera&     operator=(const zCAICamera&) = delete;
 
-    // The per-frame step arrives with the frame issue; until then nothing.
+    // ---- the frame step ----
     void            DoAI(zCVob* vob, int& deleteRequested) override;
+    int             UpdateMovements();
+    void            UpdateFocusMotion();
+    int             HandleSpecialEvents();
+    void            CheckDebugKeys();
+    void            EndFrame();
+    void            PrepareFrame();
+    void            LookModeStep();
+    void            FallbackStep();
+    int             FallbackLeaveTest();
+    int             ClearLookPosition(zVEC3& position);         // wall clearance; the number of pulls
 
     // ---- public operations ----
     void            SetMode(const zTEXT& name, zCArray<zCVob*> targets);
@@ -190,6 +230,7 @@ public:
 
     // ---- position tests ----
     int             IsValidCamPos(zVEC3 position, int noPathTest = 0, int usePoints = 0, int screenTest = 0);
+    int             IsValidCamPosAt(zVEC3& position, int noPathTest, int usePoints, int screenTest);   // may pull it
     int             IsSightFree(zVEC3& position, int usePoints);
     int             IsPathFree(const zVEC3& position);
     int             TouchesGeometry(const zVEC3& position) const;
@@ -207,11 +248,39 @@ public:
     int             StartTransition(const zVEC3& targetPos, const zQUAT* targetRot, float duration, int mode);
     int             TransitionStep();
 
+    // ---- free-position searches ----
+    int             SphereSearch(zTCamAxis* azimuth, zTCamAxis* elevation, zTCamAxis* range);
+    int             SphereSearchElevFirst(zTCamAxis* azimuth, zTCamAxis* elevation, zTCamAxis* range);
+    int             EvaluateCandidate(zTCamSearchState& state);   // quality 0..3 (the hook first, when set)
+    int             SearchLastResort();
+    int             SearchBesideOpponent();
+    int             SweepAzimuthUp();
+    int             SweepAzimuthDown();
+    float           CurrentAzimuth() const;
+
+    // ---- the standard follow step and the strategy search ----
+    void            StandardFollowStep();
+    void            ApplyCameraMove();
+    int             IsSegmentFree(const zVEC3& a, const zVEC3& b);
+    zVEC3           PosFromFocusDir(float range, const zVEC3& p) const;
+    zVEC3           PosAtRangeOnLine(float range) const;
+    int             RunStrategySearch(int request);
+    int             BuildStrategyList(zCArray<zTCamStrategy>& list, int request);
+    // The strategies' search entry points: the current camera AI's searches.
+    static int      StrategySphere(zTCamAxis* azimuth, zTCamAxis* elevation, zTCamAxis* range);
+    static int      StrategySphereElevFirst(zTCamAxis* azimuth, zTCamAxis* elevation, zTCamAxis* range);
+    static int      StrategyBesideOpponent(zTCamAxis*, zTCamAxis*, zTCamAxis*);
+    static int      StrategyLastResort(zTCamAxis*, zTCamAxis*, zTCamAxis*);
+
     // ---- calls into the later mode steps ----
-    int             EvaluateCandidate(zTCamSearchState& state);
-    void            ResetFallback();
+    void            ResetFallback();                            // then the hook, when set (tests count loads)
     void            AI_Melee();
-    static int      (*evaluateCandidateHook)(zCAICamera& cam, zTCamSearchState& state);   // null: 3
+    void            DrawControlDots();
+    void            DrawDebugInfo();
+    static void     (*drawControlDotsHook)(zCAICamera& cam);
+    static void     (*drawDebugInfoHook)(zCAICamera& cam);
+    // Replaces every rating of a candidate, grid points included (tests); null: the rating.
+    static int      (*evaluateCandidateHook)(zCAICamera& cam, zTCamSearchState& state);
     static void     (*resetFallbackHook)(zCAICamera& cam);
     static void     (*aiMeleeHook)(zCAICamera& cam);
     static void     (*registerConsoleHook)();                   // the camera's console commands
@@ -289,6 +358,24 @@ public:
     float           meleeAzimuthStep = 10.0f;
     int             secondaryCheckPause = 0;
     int             meleeStepActive = 0;
+    zTCamSearchState searchState;
+    zTCamSearchResult searchResult;
+    int             fallbackActive = 0;
+
+    // ---- module state of the follow step and the searches (one camera AI per process) ----
+    static zVEC3    newCamPos;                                  // where the camera is moving to
+    static zVEC3    prevMovePos;                                // what the move produced last frame
+    static int      moveState;                                  // 2, 3 direct; 4 by the detour point
+    static zVEC3    detourPos;
+    static float    turnSpeed;
+    static zTCamSearchBest searchBest;
+    // ---- module state of the frame step, the look and the shoulder steps ----
+    static int      fallbackTimerRunning;                       // the target's forward move is being timed
+    static float    fallbackTimer;                              // seconds timed so far
+    static float    pauseTimer;                                 // seconds since secondaryCheckPause was set
+    static zTEXT    savedLookMode;                              // the mode the look event left
+    static int      debugKeysHeld;                              // Alt+Ctrl+X down last frame
+    static int      lastClearanceSteps;                         // wall-clearance pulls of the last look step
 
 private:
     void            RefillRing(zTCamRing& ring, int window, const zVEC3& point);
@@ -297,8 +384,17 @@ private:
     void            DeriveLimits();
     int             CastRay(const zVEC3& from, const zVEC3& to, zCVob* ignore, int flags, bool counted);
     int             CastRayIgnoring(const zVEC3& from, const zVEC3& to, zCVob* a, zCVob* b, int flags);
+    bool            SeesOnScreen(const zVEC3& from, const zVEC3& lookAt, const zVEC3& point) const;
+    int             NearestWallPoint(const zVEC3& position, float boxHalf, float radius, bool firstWins, zVEC3& contact) const;
     int             PullInFront(zVEC3& position, const zVEC3& from, const zVEC3& hit);
     zVEC3           HorizontalForward() const;
+    zQUAT           LookRotationAt(float azimuth, float elevation) const;
+    int             RateCandidate(zTCamSearchState& state, const zQUAT& qBase, const zQUAT& qCand);
+    int             RateGridPoint(zTCamSearchState& state, const zQUAT* qBase = nullptr);
+    int             GridWalk(int azimuthSign, int elevationSign, bool elevationFirst);
+    int             RunSphereSearch(zTCamAxis* azimuth, zTCamAxis* elevation, zTCamAxis* range, bool elevationFirst);
+    int             Sweep(float step);
+    int             BesideOpponentPass(bool first);
     bool            IsModelTarget() const;
 };
 

@@ -254,8 +254,10 @@ void zCAICamera::CalcFocusPose()
     }
     PushFocus(focusPos + s_leadVelocity * frameTimeSec);
 
+    // DirToMatrix builds an orthonormal frame: its inverse is the transposed
+    // rotation, without the general elimination.
     targetTrafo = cMath::DirToMatrix(focusPos, forward);
-    targetInvTrafo = cMath::InverseMatD(targetTrafo, "CalcFocusPose");
+    targetInvTrafo = targetTrafo.InverseRigid();
 }
 
 // ---- measures -------------------------------------------------------------------------------------------------------
@@ -369,15 +371,21 @@ void zCAICamera::LookAtFocus(float rate)
     camVob->SetLocalTransform(turned);
 }
 
+// The rotation, in the target's frame, of a camera one unit behind the focus
+// turned to the angles and looking at the focus.
+zQUAT zCAICamera::LookRotationAt(float azimuth, float elevation) const
+{
+    zVEC3 p = SetElevation(SetAzimuth(focusPos - HorizontalForward(), azimuth), elevation);
+    zVEC3 dir = focusPos - p;
+    dir.Normalize();
+    zQUAT q;
+    q.FromMatrix(targetInvTrafo * cMath::DirToMatrix(p, dir));
+    return q;
+}
+
 void zCAICamera::PoseTargets(const float angles[6], zVEC3& out1, zVEC3& out2)
 {
-    zQUAT q[2];
-    for (int k = 0; k < 2; k++) {
-        zVEC3 p = SetElevation(SetAzimuth(focusPos - HorizontalForward(), angles[3 * k]), angles[3 * k + 1]);
-        zVEC3 dir = focusPos - p;
-        dir.Normalize();
-        q[k].FromMatrix(targetInvTrafo * cMath::DirToMatrix(p, dir));
-    }
+    const zQUAT q[2] = { LookRotationAt(angles[0], angles[1]), LookRotationAt(angles[3], angles[4]) };
     const zVEC3 saved = aiPos;
     zVEC3 away = aiPos - focusPos;
     if (away.LengthSquared() > 0.0f)

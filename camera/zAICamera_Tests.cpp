@@ -23,6 +23,18 @@ constexpr int kPushStepLimit = 64;
 
 bool IsWater(const zCPolygon* poly) { return poly->material && poly->material->matGroup == zMAT_GROUP_WATER; }
 
+// The level polygons in the box `position` ± half; the world has a tree.
+int GatherPolysAround(zCWorld* world, const zVEC3& position, float half, zCPolygon**& polys)
+{
+    zAABB3D box;
+    box.mins = position - zVEC3(half);
+    box.maxs = position + zVEC3(half);
+    polys = nullptr;
+    int num = 0;
+    world->bspTree.GetRoot()->GatherPolysInBox(box, polys, num);
+    return num;
+}
+
 } // namespace
 
 int zCAICamera::CastRay(const zVEC3& from, const zVEC3& to, zCVob* ignore, int flags, bool counted)
@@ -56,28 +68,64 @@ int zCAICamera::PullInFront(zVEC3& position, const zVEC3& from, const zVEC3& hit
     return 1;
 }
 
+// A camera at `from` looking at `lookAt` has `point` in front of it and on screen.
+bool zCAICamera::SeesOnScreen(const zVEC3& from, const zVEC3& lookAt, const zVEC3& point) const
+{
+    zVEC3 dir = lookAt - from;
+    if (dir.LengthSquared() <= 0.0f)
+        return false;
+    dir.NormalizeFast();
+    const zVEC3 p = cMath::DirToMatrix(from, dir).InverseRigid() * point;
+    if (p.z < 0.0f)
+        return false;
+    if (!renderCamera)
+        return true;
+    float x, y;
+    if (p.z > 0.0f) {
+        renderCamera->ProjectToScreen(p, x, y);
+        return renderCamera->IsInViewport(x, y);
+    }
+    return false;
+}
+
+// The nearest point of a level polygon in the box `position` ± boxHalf that is
+// not water, touches the sphere of `radius` and has `position` in front of it,
+// within `radius`. Equal distances: the first polygon found, or the last.
+int zCAICamera::NearestWallPoint(const zVEC3& position, float boxHalf, float radius, bool firstWins, zVEC3& contact) const
+{
+    if (!world || !world->bspTree.GetRoot())
+        return 0;
+    zCPolygon** polys = nullptr;
+    const int num = GatherPolysAround(world, position, boxHalf, polys);
+    const zSPHERE3D sphere{ position, radius };
+    float best = radius * radius;
+    bool found = false;
+    for (int i = 0; i < num; i++) {
+        const zCPolygon* poly = polys[i];
+        if (IsWater(poly) || !poly->CheckSphereIntersection(sphere) || poly->polyPlane.ClassifyPoint(position) != 0)
+            continue;
+        const zVEC3 p = NearestPolyPoint(position, poly);
+        const float d2 = (p - position).LengthSquared();
+        if (d2 < best || (d2 == best && !(firstWins && found))) {
+            best = d2;
+            contact = p;
+            found = true;
+        }
+    }
+    return found ? 1 : 0;
+}
+
 int zCAICamera::IsValidCamPos(zVEC3 position, int noPathTest, int usePoints, int screenTest)
+{
+    return IsValidCamPosAt(position, noPathTest, usePoints, screenTest);
+}
+
+// As IsValidCamPos; the sight test may have pulled `position` in front of an obstacle.
+int zCAICamera::IsValidCamPosAt(zVEC3& position, int noPathTest, int usePoints, int screenTest)
 {
     if (!collisionEnabled || !modeRecord.positionTests)
         return 1;
-    // The camera placed at `position` looking at the secondary focus sees `point` on screen.
-    auto onScreen = [&](const zVEC3& point) {
-        zVEC3 dir = secondaryFocusPos - position;
-        if (dir.LengthSquared() <= 0.0f)
-            return false;
-        dir.NormalizeFast();
-        const zVEC3 p = cMath::DirToMatrix(position, dir).InverseRigid() * point;
-        if (p.z < 0.0f)
-            return false;
-        if (!renderCamera)
-            return true;
-        float x, y;
-        if (p.z > 0.0f) {
-            renderCamera->ProjectToScreen(p, x, y);
-            return renderCamera->IsInViewport(x, y);
-        }
-        return false;
-    };
+    auto onScreen = [&](const zVEC3& point) { return SeesOnScreen(position, secondaryFocusPos, point); };
     if (screenTest) {
         if (CastRay(lookAtHitPos, position, target, kSightFlags, true))
             return 0;
@@ -125,13 +173,8 @@ int zCAICamera::TouchesGeometry(const zVEC3& position) const
 {
     if (!world || !world->bspTree.GetRoot())
         return 0;
-    const float half = 15.0f * 1.3f;
-    zAABB3D box;
-    box.mins = position - zVEC3(half);
-    box.maxs = position + zVEC3(half);
     zCPolygon** polys = nullptr;
-    int num = 0;
-    world->bspTree.GetRoot()->GatherPolysInBox(box, polys, num);
+    const int num = GatherPolysAround(world, position, 15.0f * 1.3f, polys);
     const zSPHERE3D sphere{ position, 15.0f };
     for (int i = 0; i < num; i++)
         if (!IsWater(polys[i]) && polys[i]->CheckSphereIntersection(sphere))
@@ -163,31 +206,8 @@ int zCAICamera::PushSphereClear(zVEC3& position, const zVEC3& origin, float radi
         zVEC3 contact;
         if (world->RayTestAny(origin, position - origin, target, kPushFlags)) {
             contact = world->rayReport.foundIntersection;
-        } else {
-            zAABB3D box;
-            box.mins = position - zVEC3(1.4f * radius);
-            box.maxs = position + zVEC3(1.4f * radius);
-            zCPolygon** polys = nullptr;
-            int num = 0;
-            world->bspTree.GetRoot()->GatherPolysInBox(box, polys, num);
-            const zSPHERE3D sphere{ position, radius };
-            float best = radius * radius;
-            bool found = false;
-            for (int i = 0; i < num; i++) {
-                const zCPolygon* poly = polys[i];
-                if (IsWater(poly) || !poly->CheckSphereIntersection(sphere) ||
-                    poly->polyPlane.ClassifyPoint(position) != 0)
-                    continue;
-                const zVEC3 p = NearestPolyPoint(position, poly);
-                const float d2 = (p - position).LengthSquared();
-                if (d2 <= best) {
-                    best = d2;
-                    contact = p;
-                    found = true;
-                }
-            }
-            if (!found)
-                return 1;
+        } else if (!NearestWallPoint(position, 1.4f * radius, radius, false, contact)) {
+            return 1;
         }
         // The smaller positive root of |position + f (origin - position) - contact| = radius + 1.
         const zVEC3 d = origin - position;

@@ -66,7 +66,7 @@ void zCAIPlayer::SetVob(zCVob* newVob)
     SetBit(zAIPL_COLLISION_ALLOWED, vob->cdStatic);
     world = vob->homeWorld;
     model = vob->visual && vob->visual->visualKind == zVISUAL_KIND_MODEL ? static_cast<zCModel*>(vob->visual) : nullptr;
-    headNode = model ? model->SearchNode(zMDL_NODE_NAME_HEAD) : nullptr;
+    headNode = model ? model->FindNode(zMDL_NODE_NAME_HEAD) : nullptr;
     vob->rigidBody->mass = 80.0f;
     vob->rigidBody->invMass = 0.0125f;
 
@@ -144,7 +144,7 @@ void zCAIPlayer::OnCollision(const zTCollisionReport&, int& restart)
 
 int zCAIPlayer::IsFlying() const
 {
-    return model && model->IsFlying();
+    return model && model->isFlying;
 }
 
 float zCAIPlayer::GetModelHeight() const
@@ -156,7 +156,7 @@ float zCAIPlayer::GetModelFeetY() const
 {
     if (!vob)
         return 0.0f;
-    return vob->GetWorldPosition().y - (model ? model->GetRootPosLocal().y : 0.0f);
+    return vob->GetWorldPosition().y - (model ? model->rootPosLocal.y : 0.0f);
 }
 
 void zCAIPlayer::PlaceFeetAt(float y)
@@ -171,8 +171,8 @@ zVEC3 NodeMidpoint(const zCAIPlayer& ai, const zTEXT& a, const zTEXT& b)
 {
     if (!ai.model || !ai.vob)
         return ai.centerPos;
-    zCModelNodeInst* na = ai.model->SearchNode(a);
-    zCModelNodeInst* nb = ai.model->SearchNode(b);
+    const zCModelNodeState* na = ai.model->FindNode(a);
+    const zCModelNodeState* nb = ai.model->FindNode(b);
     if (!na || !nb)
         return ai.centerPos;
     const zVEC3 pa = (ai.vob->trafoOSToWS * ai.model->CalcNodeToModelTrafo(na)).GetTranslation();
@@ -201,14 +201,14 @@ void zCAIPlayer::StartAni(const zTEXT& name, int startMode)
 void zCAIPlayer::StartAniByName(const zTEXT& name)
 {
     if (model)
-        StartAniIfGrounded(model->SearchAni(name));
+        StartAniIfGrounded(model->GetAniInst(name));
 }
 
-void zCAIPlayer::StartAniIfGrounded(const zTModelAni* ani)
+void zCAIPlayer::StartAniIfGrounded(zCModelAniInst* ani)
 {
     if (!Ready() || CheckSlope() || !IsOnGround())
         return;
-    model->StartAni(ani);
+    model->StartAniInst(ani, zCModel::zMDL_STARTANI_DEFAULT);
     vob->EnablePhysics(false);
     vob->SetWorldPosition(snapPos);
     vob->UpdateTrafoWorld();
@@ -216,12 +216,12 @@ void zCAIPlayer::StartAniIfGrounded(const zTModelAni* ani)
         SetBit(zAIPL_DUST_PENDING, true);
 }
 
-int zCAIPlayer::StopIfRequested(const zTModelAni* standAni)
+int zCAIPlayer::StopIfRequested(zCModelAniInst* standAni)
 {
     if (!stopRequest)
         return 0;
     if (model)
-        model->StartAni(standAni);
+        model->StartAniInst(standAni, zCModel::zMDL_STARTANI_DEFAULT);
     stopRequest = 0;
     return 1;
 }

@@ -29,11 +29,11 @@
 #include <span>
 
 class zCModel;
-class zCModelNodeInst;
+class zCModelAniInst;
+class zCModelNodeState;
 class zCPolygon;
 class zCVob;
 class zCWorld;
-struct zTModelAni;
 
 // Move states (zCAIPlayer::moveState)
 enum {
@@ -119,8 +119,8 @@ public:
     zVEC3           GetHandsMidpoint() const;
     zVEC3           GetFeetMidpoint() const;
     void            StartAniByName(const zTEXT& name);
-    void            StartAniIfGrounded(const zTModelAni* ani);
-    int             StopIfRequested(const zTModelAni* standAni);
+    void            StartAniIfGrounded(zCModelAniInst* ani);
+    int             StopIfRequested(zCModelAniInst* standAni);
     void            ResetBank();
     void            UpdateBank();
     void            PitchClamped(float degrees);
@@ -163,7 +163,7 @@ public:
     int             collisionKind = 0;                          // 0 none, 1 sloped ceiling, 2 floor too steep
     zVEC3           slideNormal = zVEC3(0.0f);
     float           probeReach = 0.0f;
-    zCModelNodeInst* headNode = nullptr;
+    zCModelNodeState* headNode = nullptr;
     float           climbSpeed = 0.0f;
     int             climbPhase = 0;
     int             frameCounter = 0;

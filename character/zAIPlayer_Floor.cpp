@@ -59,7 +59,7 @@ void zCAIPlayer::BeginFrame(zCVob* frameVob)
     speedSq = velocity.LengthSquared();
 
     if (moveState == zMV_STATE_DIVE && headNode)
-        headY = model->GetNodeBBox3D(headNode, vob->trafoOSToWS).maxs.y;
+        headY = model->GetNodeBBox3D(headNode).maxs.y;
     else
         headY = vob->bbox3DWS.maxs.y;
     if (IsFlying() || waterLevel == 2)
@@ -286,7 +286,7 @@ int zCAIPlayer::CheckCeilingFloorHit()
     if (!Ray(centerPos, kUpRay, 0x60))
         return 0;
     ceilingY = world->rayReport.foundIntersection.y;
-    const float top = centerPos.y + GetModelHeight() - model->GetRootPosLocal().y;
+    const float top = centerPos.y + GetModelHeight() - model->rootPosLocal.y;
     return top > ceilingY || GetModelHeight() > ceilingY - floorY;
 }
 

@@ -89,7 +89,7 @@ void zCAIPlayer::GrabLedge(const zTEXT& aniName)
         return;
     SetCollisionEnabled(0);
     vob->EnablePhysics(false);
-    model->StartAni(aniName, zMDL_STARTANI_FORCE);
+    model->StartAni(aniName, zCModel::zMDL_STARTANI_FORCE);
     model->ProcessAniFrame();
     vob->Translate(ledgePos - GetHandsMidpoint());
     vob->UpdateTrafoWorld();
@@ -145,7 +145,7 @@ int zCAIPlayer::ReactToCollision()
 
 void zCAIPlayer::CreateEffects()
 {
-    if (!Ready() || zCParticleFX::GetNumEmitterProtos() <= 0)
+    if (!Ready() || zCParticleFX::GetNumPrototypes() <= 0)
         return;
     if (vob->physicsEnabled && waterLevel > 0 && feetY < waterY && waterY < headY)
         SpawnEffect("PFX_WATERSPLASH", false);
@@ -157,6 +157,8 @@ void zCAIPlayer::CreateEffects()
 
 void zCAIPlayer::SpawnEffect(const char* emitterName, bool dust)
 {
+    if (!zCParticleFX::FindEmitterProto(emitterName))
+        return;                                                 // the effect scripts have none of that name
     zCVob* fxVob = new zCVob;
     zCParticleFX* fx = new zCParticleFX;
     fxVob->BeginMovement();
@@ -165,12 +167,13 @@ void zCAIPlayer::SpawnEffect(const char* emitterName, bool dust)
     fxVob->SetWorldPosition(zVEC3(centerPos.x, floorY, centerPos.z));
     fxVob->UpdateTrafoWorld();
     fxVob->SetVisual(fx);
-    fx->AssignEmitterByName(emitterName);
-    if (dust && fx->GetEmitter()) {
-        zCParticleEmitter& em = *fx->GetEmitter();
-        em.shpBoxDim.x = 0.2f * (vob->bbox3DWS.maxs.x - vob->bbox3DWS.mins.x);
-        em.shpBoxDim.z = 0.2f * (vob->bbox3DWS.maxs.z - vob->bbox3DWS.mins.z);
-        em.ppsValue = std::clamp(em.shpBoxDim.x * em.shpBoxDim.z * 0.04f, 8.0f, 64.0f);
+    // The dust is sized to the body: it gets an emitter of its own.
+    fx->AssignEmitterByName(emitterName, dust ? 1 : 0);
+    if (dust && fx->ownsEmitter) {
+        zCPFXEmitter& em = *fx->GetEmitter();
+        em.shapeExtent.x = 0.2f * (vob->bbox3DWS.maxs.x - vob->bbox3DWS.mins.x);
+        em.shapeExtent.z = 0.2f * (vob->bbox3DWS.maxs.z - vob->bbox3DWS.mins.z);
+        em.emitRate = std::clamp(em.shapeExtent.x * em.shapeExtent.z * 0.04f, 8.0f, 64.0f);
     }
     fx->EmitFrameParticles();
     fxVob->EndMovement();

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include <fcntl.h>
@@ -280,10 +282,172 @@ bool SearchHere(const zTEXT& wanted, int depth, zTEXT& foundDir, zTEXT& foundNam
     return false;
 }
 
+// ---- The search index ----------------------------------------------------------
+// A folder searched again and again for plain names (every wave, texture or
+// mesh of a level) is walked once: where the search would find each name
+// (the folder's own files first, then its subfolders depth first, in
+// listing order, the first found wins) goes into a table, and later
+// searches from the same directory answer from it while no directory of the
+// tree has changed (one look at each). The table is made at the second
+// search from a directory, for trees of at most kIndexMaxDirs directories.
+
+const size_t kIndexMaxDirs = 24;
+const size_t kIndexSlots = 8;
+
+struct zTSearchIndex {
+    struct Dir {
+        std::string path;                               // POSIX, as the walk found it
+        dev_t       dev;
+        ino_t       ino;
+        timespec    mtime, ctime;
+    };
+    zTEXT           start;                              // the physical current directory it was made for
+    int             searches = 0;                       // from there, before the table is made
+    bool            built = false;
+    std::vector<Dir> dirs;
+    std::unordered_map<std::string, std::pair<zTEXT, zTEXT>> found;    // upper name -> (directory, file name)
+    uint64_t        lastUse = 0;
+};
+
+std::vector<zTSearchIndex> s_indexes;
+uint64_t s_indexClock = 0;
+std::pair<zTEXT, std::string> s_rootWorkingDir;            // the root and the working directory it resolved to
+
+bool SameStamp(const zTSearchIndex::Dir& d, const struct stat& st)
+{
+    return d.dev == st.st_dev && d.ino == st.st_ino && d.mtime.tv_sec == st.st_mtim.tv_sec &&
+           d.mtime.tv_nsec == st.st_mtim.tv_nsec && d.ctime.tv_sec == st.st_ctim.tv_sec &&
+           d.ctime.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+// The walk from the working directory, in the order SearchHere visits. False
+// when the tree has too many directories (or one cannot be read).
+bool WalkIndex(zTSearchIndex& index, int depth)
+{
+    struct stat st;
+    if (index.dirs.size() >= kIndexMaxDirs || stat(".", &st) != 0)
+        return false;
+    index.dirs.push_back({hpGetCwd(), st.st_dev, st.st_ino, st.st_mtim, st.st_ctim});
+    std::vector<std::string> subdirs;
+    hpFINDDATA entry;
+    intptr_t h = hpFindFirst("*.*", &entry);
+    if (h >= 1) {
+        zTEXT dir;
+        do {
+            if (entry.attrib & hpATTR_DIR) {
+                if (entry.name[0] != '.')
+                    subdirs.push_back(entry.name);
+                continue;
+            }
+            zTEXT name = entry.name;
+            name.ToUpper();
+            if (index.found.count(name))
+                continue;
+            if (dir.empty()) {
+                dir = WorkingDirText() + "\\";
+                dir.ToUpper();
+                StripLeadingRoot(dir);
+            }
+            index.found.emplace(name, std::make_pair(dir, name));
+        } while (hpFindNext(h, &entry) == 0);
+        hpFindClose(h);
+    }
+    if (depth >= kMaxSearchDepth)
+        return true;
+    for (const std::string& sub : subdirs) {
+        std::string here = hpGetCwd();
+        if (hpChDir(sub) != 0)
+            continue;
+        const bool ok = WalkIndex(index, depth + 1);
+        hpChDir(here);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool IndexIsCurrent(const zTSearchIndex& index)
+{
+    struct stat st;
+    for (const zTSearchIndex::Dir& d : index.dirs)
+        if (stat(d.path.c_str(), &st) != 0 || !SameStamp(d, st))
+            return false;
+    return true;
+}
+
+// The index of the physical current directory, made or kept; null while the
+// directory has been searched only once or its tree is too large.
+zTSearchIndex* CurrentIndex()
+{
+    const zTEXT& start = zFILE::GetPhysicalCurrentDir();
+    zTSearchIndex* index = nullptr;
+    for (zTSearchIndex& i : s_indexes)
+        if (i.start == start)
+            index = &i;
+    if (!index) {
+        if (s_indexes.size() >= kIndexSlots)
+            s_indexes.erase(std::min_element(s_indexes.begin(), s_indexes.end(),
+                                             [](const zTSearchIndex& a, const zTSearchIndex& b) { return a.lastUse < b.lastUse; }));
+        s_indexes.emplace_back();
+        index = &s_indexes.back();
+        index->start = start;
+    }
+    index->lastUse = ++s_indexClock;
+    if (index->built && IndexIsCurrent(*index))
+        return index;
+    if (!index->built && ++index->searches < 2)
+        return nullptr;
+    index->dirs.clear();
+    index->found.clear();
+    index->built = false;
+    SetProcessDir(1);
+    const std::string startDir = hpGetCwd();
+    index->built = WalkIndex(*index, 0);
+    hpChDir(startDir);
+    SetProcessDir(0);
+    s_rootWorkingDir = {zFILE::GetRootDir(), hpGetCwd()};
+    if (!index->built) {
+        index->dirs.clear();
+        index->found.clear();
+        index->searches = INT_MIN;                   // too large: searched the usual way from now on
+        return nullptr;
+    }
+    return index;
+}
+
 } // namespace
 
 int zFILE_FILE::SearchFile(const zTEXT& wantedName)
 {
+    // A plain name (no directory, no pattern) from the index of this directory.
+    if (wantedName.find_first_of("\\/:*?") == zTEXT::npos && !wantedName.empty()) {
+        std::string startDir = hpGetCwd();
+        zTSearchIndex* index = CurrentIndex();
+        if (index) {
+            zTEXT key = wantedName;
+            key.ToUpper();
+            auto hit = index->found.find(key);
+            if (hit != index->found.end()) {
+                SetPath(hit->second.first);
+                SetFilename(hit->second.second);
+                lastError = 0;
+            } else {
+                lastError = zERR_FILE_NOTFOUND;
+            }
+            // Where the search leaves the process: at the root (back where it
+            // was without one).
+            if (GetRootDir().empty())
+                hpChDir(startDir);
+            else if (hpGetCwd() != s_rootWorkingDir.second || GetRootDir() != s_rootWorkingDir.first) {
+                SetProcessDir(0);
+                s_rootWorkingDir = {GetRootDir(), hpGetCwd()};
+            }
+            return lastError;
+        }
+        if (GetRootDir().empty())
+            hpChDir(startDir);
+    }
+
     std::string startDir = hpGetCwd();
     SetProcessDir(1);
     zTEXT wanted = wantedName;

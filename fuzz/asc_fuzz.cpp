@@ -39,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         zCModelAni* ani = nullptr;
         proto->Load3DSMAXAsc(ani, "FUZZ.ASC", "", 0, 0, 0, 1, 1, -1);
         if (size > 0 && (data[0] & 1)) {
-            proto->Load3DSMAXAsc(ani, "FUZZ.ASC", "FUZZANI", 0, -1, 1, 0, 0, 25);
-            delete ani;
+            proto->Load3DSMAXAsc(ani, "FUZZ.ASC", "FUZZANI", 0, -1, 1, 0, 0, 25);   // the ani goes with the prototype
         }
     } catch (const zTFatalEnd&) {
     }

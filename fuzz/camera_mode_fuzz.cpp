@@ -7,7 +7,8 @@
 //  orbit positions and the position tests run in a small outdoor level, and
 //  a transition moves the camera vob. Nothing may crash or hang, no ring
 //  index may leave its window, and the camera vob stays at finite places
-//  whenever it was sent to one.
+//  whenever it was sent to one. Two follow steps end it (searches, the
+//  fallbacks and the spline move with the same limits).
 //
 //  The camera links the 2D layer, which reaches the framework (zFuzzApp.h).
 //  Bytes after the record: pairs of (azimuth, elevation) floats for the orbit.
@@ -15,27 +16,16 @@
 #include "zWorldFuzz.h"
 #include "zFuzzApp.h"
 
-#include "zAICamera.h"
-#include "zBspTestKit.h"
-#include "zParser.h"
-#include "zVisual.h"
+#include "zCameraFuzz.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-class zCFuzzModel : public zCVisual {
-public:
-    zCFuzzModel() { visualKind = zVISUAL_KIND_MODEL; }
-    int             Render(zTRenderContext&) override { return 0; }
-    zAABB3D         GetBBox3D() override { return zAABB3D{ zVEC3(-20, 0, -20), zVEC3(20, 180, 20) }; }
-    zTEXT           GetVisualName() override { return "FUZZMODEL"; }
-};
-
 zCWorld* s_world = nullptr;
 
-bool Finite(const zVEC3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const zVEC3& v) { return zFuzzFinite(v); }
 
 const char kScript[] =
     "class CCAMSYS { var float f[28]; var int i[9]; };"
@@ -48,10 +38,7 @@ const char kScript[] =
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     zWorldFuzzInit("cameramodefuzz");
-    zCClassDef::RegisterList(zGetCameraClassList());
-    s_world = new zCWorld;
-    zBspGridTree ground(s_world->bspTree, zBSP_MODE_OUTDOOR, 8, 200.0f);
-    s_world->compiled = 1;
+    s_world = zFuzzCameraWorld();
     return 0;
 }
 
@@ -59,23 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < sizeof(zTCamModeRecord))
         return 0;
-    zCAICamera::ResetStatics();
-    camScriptParser = new zCScriptParser(100);
-    camScriptParser->ParseText(kScript, "FUZZ.D");
-    camScriptParser->Link();
-
-    zCAICamera* cam = new zCAICamera;
-    zCVob* target = new zCVob;
-    target->SetVisual(new zCFuzzModel);
-    s_world->InsertVob(target);
-    target->SetWorldPosition(zVEC3(800.0f, 150.0f, 800.0f));
-    zCVob* camVob = new zCVob;
-    s_world->InsertVob(camVob);
-    camVob->SetWorldPosition(zVEC3(800.0f, 150.0f, 650.0f));
-    cam->SetWorld(s_world);
-    cam->SwitchCamera(camVob, 1);
-    cam->prevCamVob = camVob;
-    cam->SetTarget(target);
+    zTCameraFuzzRig rig(s_world, kScript);
+    zCAICamera* cam = rig.cam;
+    zCVob* camVob = rig.camVob;
 
     std::memcpy(&cam->modeRecord, data, sizeof(zTCamModeRecord));
     cam->LoadCamSys("FUZZMODE", 1, zCArray<zCVob*>());
@@ -110,13 +83,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (Finite(before) && !Finite(camVob->GetWorldPosition()))
             abort();
     }
+    // The follow step with these limits: searches, fallbacks and the spline
+    // move; the camera vob stays at finite places.
+    for (int frame = 0; frame < 2; frame++) {
+        const zVEC3 before = camVob->GetWorldPosition();
+        cam->moveFlags = frame ? TARGET_MOVED : TARGET_STAND | TARGET_ROT_NONE;
+        cam->aiPos = before;
+        cam->StandardFollowStep();
+        if (Finite(before) && !Finite(camVob->GetWorldPosition()))
+            abort();
+    }
     for (const zTCamRing* ring : { &cam->camPosRing, &cam->focusRing, &cam->targetRing })
         if (ring->writeIndex >= 100)
             abort();
-
-    delete cam;
-    delete target;
-    delete camVob;
-    zCAICamera::ResetStatics();
     return 0;
 }

@@ -2,15 +2,22 @@
 //  console_line_fuzz.cpp - console lines of any bytes: evaluation,
 //  assignments and completion over variables of every kind, and keys
 //
-//  The sound system's evaluator sees every line first, as on the main
-//  console. The first byte picks what the rest is given to. Variables live between
+//  The sound system's evaluator sees every line first, then the music
+//  system's (one system for the whole run, on a music script and a theme of
+//  its own in a scratch folder, its library pulled and never rendered), as
+//  on the main console. The first byte picks what the rest is given to. Variables live between
 //  guard words that must never change; a null text pointer must stay null.
 // ============================================================================
 #include "zFuzzApp.h"
 #include "zFuzzQuiet.h"
+#include "zFuzzScratch.h"
+#include "zConfig.h"
 #include "zConsole.h"
+#include "zMusic_DM.h"
 #include "zScriptBlock.h"
 #include "zSndMSS.h"
+
+#include "dmHost.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,11 +53,43 @@ int Changed(const zTEXT& name)
     return int(name.size());
 }
 
+const char kMusicScript[] =
+    "class C_MUSICSYS_CFG { var float volume; var int a; var int b; var int c; var int d; var int e; };\n"
+    "class C_MUSICTHEME { var string file; var float volume; var int looping; var int embellishment; var int boundary; };\n"
+    "class C_MUSICJINGLE { var string motif; var float volume; var int looping; var int boundary; };\n"
+    "instance musicSysConfig (C_MUSICSYS_CFG) { volume = 0.5; };\n"
+    "instance FUZZ_THEME (C_MUSICTHEME) { file = \"FUZZ.MID\"; embellishment = 2; boundary = 3; };\n"
+    "instance FUZZ_FAST (C_MUSICTHEME) { file = \"FUZZ.MID\"; boundary = 2; };\n"
+    "instance FUZZ_JINGLE (C_MUSICJINGLE) { motif = \"HORN\"; boundary = 2; };\n"
+    "instance FUZZ_MISSING (C_MUSICJINGLE) { motif = \"NONE\"; };\n";
+
+// A beat of music and the motif "HORN".
+const uint8_t kTheme[] = {
+    'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0,
+    'M', 'T', 'r', 'k', 0, 0, 0, 0x16, 0x00, 0xFF, 0x03, 0x05, 'm', 'u', 's', 'i', 'c',
+    0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00,
+    'M', 'T', 'r', 'k', 0, 0, 0, 0x1B, 0x00, 0xFF, 0x03, 0x0A, 'm', 'o', 't', 'i', 'f', ' ', 'H', 'O', 'R', 'N',
+    0x00, 0x90, 0x48, 0x64, 0x81, 0x70, 0x80, 0x48, 0x00, 0x00, 0xFF, 0x2F, 0x00,
+};
+
+void StartMusic()
+{
+    const std::string& dir = zFuzzScratchDir("skarbel-console-");
+    zFuzzWriteFile("music.src", reinterpret_cast<const uint8_t*>("MUSIC.D\n"), 8);
+    zFuzzWriteFile("MUSIC.D", reinterpret_cast<const uint8_t*>(kMusicScript), sizeof(kMusicScript) - 1);
+    zFuzzWriteFile("FUZZ.MID", kTheme, sizeof(kTheme));
+    zconfig.InitDefault(dir.c_str());
+    hostDMusicUsePull(true);
+    static zCMusicSys_DirectMusic* s_music = new zCMusicSys_DirectMusic;   // for the whole run
+    (void)s_music;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     zFuzzQuiet();
+    StartMusic();
     return 0;
 }
 
@@ -74,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     c.RegisterVariable("", "pslot", zCON_TYPE_STRINGPSLOT, &v.pslot);
     c.RegisterVariable("", "pnone", zCON_TYPE_STRINGPSLOT, &v.pnone);
     c.AddEvalFunc(zCSndSys_MSS::EvalConsoleCommand);
+    c.AddEvalFunc(zCMusicSys_DirectMusic::EvalMusicCommand);
     c.AddEvalFunc(EvalAny);
     c.SetChangedFunc(Changed);
 

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     oCWorld* world = new oCWorld;
     world->LoadWorld(name, (data[0] >> 1) % 5);
-    zCArraySort<zCVob*>& list = session->world.voblist;
+    const oCVobList& list = session->world.voblist;
     for (int i = 0; i < list.GetNumInArray(); i++) {
         const int kind = list[i]->vobType;
         if (kind < zVOB_TYPE_MOB || kind > zVOB_TYPE_NSC)

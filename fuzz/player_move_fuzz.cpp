@@ -48,18 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zCModel* model = s_sim->model;
     zCPlayerSimAI* ai = s_sim->ai;
     zframeClock.Reset();
-    model->StartAni("S_RUN");
+    s_sim->StartAni("S_RUN");
 
     for (size_t at = 0; at + 17 <= size; at += 17) {
         const uint8_t op = data[at];
         const float a = zWorldFuzzFloatAt(data + at + 1), b = zWorldFuzzFloatAt(data + at + 5);
         const float c = zWorldFuzzFloatAt(data + at + 9), d = zWorldFuzzFloatAt(data + at + 13);
         switch (op % 8) {
-        case 0:                                         // root motion
-            for (zTModelAni& ani : model->aniList)
-                if (ani.name == "S_RUN")
-                    ani.rootVelocity = zVEC3(a, b, c);
-            model->StartAni("S_RUN", zMDL_STARTANI_FORCE);
+        case 0:                                         // root motion, scaled by any numbers
+            model->rootPosTransScale = zVEC3(a, b, c);
+            model->StartAni("S_RUN", zCModel::zMDL_STARTANI_FORCE);
             break;
         case 1:                                         // a thrown body
             ai->velocity = zVEC3(a, b, c);
@@ -74,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ai->configBits = uint8_t(op);
             break;
         }
-        case 4: ai->SetMoveState((op >> 3) % 4); model->StartAni((op & 8) ? "S_JUMP" : "S_STAND"); break;
+        case 4: ai->SetMoveState((op >> 3) % 4); s_sim->StartAni((op & 8) ? "S_JUMP" : "S_STAND"); break;
         case 5: ai->PitchClamped(a); ai->HasRoomInDirection(zVEC3(b, c, d)); ai->DetectLedge(op & 8); break;
         default: break;
         }

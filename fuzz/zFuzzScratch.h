@@ -31,6 +31,7 @@ inline void zFuzzWriteFile(const char* name, const uint8_t* data, size_t size)
     FILE* f = fopen(name, "wb");
     if (!f)
         abort();
-    fwrite(data, 1, size, f);
+    if (size > 0)                                               // an empty input may come as null
+        fwrite(data, 1, size, f);
     fclose(f);
 }

@@ -2,6 +2,7 @@
 //  oEngine.cpp - the engine's start-up and shut-down in their fixed order,
 //  and the game hooks
 // ============================================================================
+#include "oGameConsole.h"
 #include "oGameHooks.h"
 #include "oGameManager.h"
 #include "oGameServices.h"
@@ -10,6 +11,11 @@
 #include "zConsole.h"
 #include "zCPU.h"
 #include "zCrashReport.h"
+#include "oItem.h"
+#include "oNpc.h"
+#include "oMission.h"
+#include "oVob.h"
+#include "zAICamera.h"
 #include "zEngineFiles.h"
 #include "zError.h"
 #include "zMenu.h"
@@ -19,6 +25,7 @@
 #include "zTexture.h"
 #include "zConstants.h"
 #include "zoption.h"
+#include "zParticleFX.h"
 #include "zView.h"
 #include "zVob.h"
 #include "zVobLight.h"
@@ -62,10 +69,20 @@ void RegisterEngineClasses()
     zCClassDef::RegisterList(zGetFoundationClassList());
     zCClassDef::RegisterList(zGetRenderClassList());
     zCClassDef::RegisterList(zGetWorldClassList());
+    zCClassDef::RegisterList(zGetParticleFXClassList());
+    zCClassDef::RegisterList(zGetGameBaseClassList());
+    zCClassDef::RegisterList(zGetCameraClassList());
+    zCClassDef::RegisterList(zGetItemClassList());
+    zCClassDef::RegisterList(zGetNpcClassList());
 }
 
 void UnregisterEngineClasses()
 {
+    zCClassDef::UnregisterList(zGetNpcClassList());
+    zCClassDef::UnregisterList(zGetItemClassList());
+    zCClassDef::UnregisterList(zGetCameraClassList());
+    zCClassDef::UnregisterList(zGetGameBaseClassList());
+    zCClassDef::UnregisterList(zGetParticleFXClassList());
     zCClassDef::UnregisterList(zGetWorldClassList());
     zCClassDef::UnregisterList(zGetRenderClassList());
     zCClassDef::UnregisterList(zGetFoundationClassList());
@@ -121,6 +138,10 @@ void CGameManager::InitEngine()
 void CGameManager::ShutdownEngine()
 {
     GameExitHook();                                                             // 1
+    // The game's and the camera's script sets outlive every session.
+    delete ogameParser;
+    ogameParser = nullptr;
+    zCAICamera::ResetStatics();
     zLOG::Info("*** Kroster-ShutDown ...");                                     // 2
     oCallService(ogameCalls.ShutdownMusic);                                     // 3
     zCrashReportSetCleanup(zCRASH_DELETE_MUSIC, nullptr);
@@ -238,4 +259,5 @@ void ResetGameHooks()
     s_recorder = nullptr;
     s_recordFlag = s_taskSwitchFlag = s_introPlaybackStarted = s_editFXRegistered = 0;
     oResetVisualFX();
+    ResetGameConsole();
 }

@@ -22,7 +22,7 @@ void        GameFrameHook();
 void        GameExitHook();
 void        CreateCutsceneRecorder();               // a new current recorder with "introcutscene.cs"
 
-// The console's engine commands and their evaluator (none are registered yet).
+// The console's engine commands and their evaluator (oEngineCommands.cpp).
 void        RegisterEngineCommands();
 
 // ---- Read by tests ------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 
 #include "oGame.h"
 #include "oGameServices.h"
+#include "oNpc.h"
+#include "oWorldClock.h"
 
 #include "zConfig.h"
 #include "zError.h"
@@ -149,9 +151,9 @@ void CGameManager::RunSessionFrame()
 }
 
 // ---- The menu system's callbacks ---------------------------------------------------------------------
-// The session behind the menu stops taking keys while the menu is open and
-// renders through the menu's frame. The player's movement lock and the world
-// clock's evening (day 0, 18:00) wait for the session's player and clock.
+// The session behind the menu stops taking keys while the menu is open, its
+// player stands still, and it renders through the menu's frame; the world
+// behind the main menu is shown at evening.
 void MenuEnterCallback()
 {
     if (!gameMan)
@@ -163,9 +165,14 @@ void MenuEnterCallback()
         return;
     zCView::FlushKeyEvents();
     session->SetEnableHandler(0);
-    if (gameMan->IsIntroActive())
+    if (oCNpc* player = session->GetPlayer())
+        player->SetMoveLock(1);
+    if (gameMan->IsIntroActive()) {
         if (zCWorld* world = session->GetWorld())
             oCallService(ogameCalls.SetSkyFarZ, world->SelectSkyControler(), 5000.0f);
+        if (oCWorldClock* clock = session->GetWorldClock())
+            clock->SetTime(0, 18, 0);
+    }
     zCMenu::world = session->GetWorld();
     zCMenu::camera = session->GetCamera();
     zCMenu::renderHook = MenuFrameCallback;
@@ -179,6 +186,8 @@ void MenuLeaveCallback()
     if (oCGame* session = gameMan->GetActiveSession()) {
         zCView::FlushKeyEvents();
         session->SetEnableHandler(1);
+        if (oCNpc* player = session->GetPlayer())
+            player->SetMoveLock(0);
         zCMenu::world = session->GetWorld();
         zCMenu::camera = session->GetCamera();
         zCMenu::renderHook = MenuFrameCallback;

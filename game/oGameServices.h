@@ -16,6 +16,8 @@
 
 class zCSkyControler;
 class zCSoundSystem;
+class zCView;
+class zCVisual;
 
 // ----------------------------------------------------------------------------
 //  oCCutsceneRecorder - the camera-path recorder the game hooks drive
@@ -47,6 +49,11 @@ struct oTGameServiceCalls {
     void            (*InitParticleSystem)() = nullptr;
     void            (*ShutdownParticleSystem)() = nullptr;
     void            (*SetSkyFarZ)(zCSkyControler* sky, float farZ) = nullptr;
+    void            (*SetSkyTime)(zCSkyControler* sky, float time) = nullptr;   // the clock's sky time, each frame
+    // The model's debug texts into a view: its active animations at (x, y),
+    // its debug lines from x on.
+    void            (*PrintModelAnis)(zCVisual* model, zCView* view, int x, int y) = nullptr;
+    void            (*PrintModelDebugLines)(zCVisual* model, zCView* view, int x) = nullptr;
 
     // Visual effects (the least forms below when null).
     void            (*StartupVisualFX)() = nullptr;

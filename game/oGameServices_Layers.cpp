@@ -7,7 +7,20 @@
 // ============================================================================
 #include "oGameServices.h"
 
+#include "oGameConsole.h"
+#include "oGameKeys.h"
+
+#include "zDecal.h"
+#include "zEffectVisuals.h"
+#include "zModelVisuals.h"
+#include "zParticleFX.h"
+#include "zModelProto.h"
+#include "zMusicSystem.h"
+#include "zSky.h"
 #include "zSndMSS.h"
+#include "zSoundMan.h"
+#include "zVob.h"
+#include "z3d.h"
 #include "zSound.h"
 
 namespace {
@@ -20,9 +33,75 @@ zCSoundSystem* CreateSoundSystem(int silent)
     return new zCSndSys_MSS;
 }
 
+// The collision-sound manager, after the sound system (its tables come from
+// the sound script) and deleted before it.
+void CreateSoundManager()
+{
+    zsoundMan = new zCSoundManager;
+    zsoundMan->Init();
+}
+
+void DeleteSoundManager()
+{
+    delete zsoundMan;
+    zsoundMan = nullptr;
+}
+
+// What the collision sounds ask of the particle effects.
+zCVisual* CreateHitEffect() { return new zCParticleFX; }
+
+zCPFXEmitter* AssignHitEmitter(zCVisual* fx, zCPFXEmitter* proto, int copy)
+{
+    zCParticleFX* effect = static_cast<zCParticleFX*>(fx);
+    effect->AssignEmitter(proto, copy);
+    return effect->GetEmitter();
+}
+
+void SetHitEmitterBox(zCPFXEmitter* emitter, float rate, float extentX, float extentZ)
+{
+    emitter->emitRate = rate;
+    emitter->shapeExtent.x = extentX;
+    emitter->shapeExtent.z = extentZ;
+}
+
+void EmitHitParticles(zCVisual* fx) { static_cast<zCParticleFX*>(fx)->EmitFrameParticles(); }
+
+void ToggleSoundManagerDebug()
+{
+    if (zsoundMan)
+        zsoundMan->SetDebug(!zsoundMan->GetDebug());
+}
+
+void SetModelCacheCheck(int on) { zCModelPrototype::s_autoConvertData = on != 0; }
+void SetSkyFarZ(zCSkyControler* sky, float farZ) { sky->SetFarZ(farZ); }
+void SetSkyTime(zCSkyControler* sky, float time) { sky->SetTime(time); }
+
 } // namespace
 
 void oInstallGameServices()
 {
     ogameCalls.CreateSoundSystem = CreateSoundSystem;
+    ogameCalls.StartupMusic = CreateMusicSystem;        // the silent system with ZNOMUSIC
+    ogameCalls.ShutdownMusic = ReleaseMusicSystem;
+    ogameCalls.CreateDecalMeshes = &zCDecal::CreateMeshes;
+    ogameCalls.ReleaseDecalMeshes = &zCDecal::ReleaseMeshes;
+    ogameCalls.InitParticleSystem = &zCParticleFX::InitSystem;
+    ogameCalls.ShutdownParticleSystem = &zCParticleFX::ShutdownSystem;
+    zInstallEffectVisuals();
+    zInstallModelVisuals();
+    zsoundManPFXCalls = {&zCParticleFX::FindEmitterProto, &CreateHitEffect, &AssignHitEmitter, &SetHitEmitterBox,
+                         &EmitHitParticles};
+    ogameCalls.CreateSoundManager = CreateSoundManager;
+    ogameCalls.DeleteSoundManager = DeleteSoundManager;
+    ogameCalls.SetModelCacheCheck = SetModelCacheCheck;
+    ogameCalls.SetSkyFarZ = SetSkyFarZ;
+    ogameCalls.SetSkyTime = SetSkyTime;
+    oconsoleCalls.ToggleSoundManagerDebug = ToggleSoundManagerDebug;
+    ogameKeyCalls.ToggleConsole = [](oCGame*) { ToggleConsole(); };
+    ogameKeyCalls.ConsoleGotoWaypoint = [](oCGame*, const zTEXT& name, zTEXT& reply) { ConsoleGotoWaypoint(name, reply); };
+    ogameKeyCalls.ToggleFullScreen = [](oCGame*) { ToggleFullScreen(); };
+    ogameKeyCalls.OpenSpeciesConsole = [](oCGame*) { OpenSpeciesConsole(); };
+    ogameKeyCalls.OpenCombatConsole = [](oCGame*) { OpenCombatConsole(); };
+    zSkyInstall();
+    zCVob::visualLoaders.loadMesh = [](const zTEXT& name) -> zCVisual* { return zCMesh::Load(name); };
 }

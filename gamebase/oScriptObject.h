@@ -11,6 +11,7 @@
 #include "oMission.h"
 #include "oVob.h"
 #include "oWorld.h"
+#include "zArchiver.h"
 
 namespace oScriptObject {
 
@@ -41,6 +42,32 @@ inline void AddToWorld(zCVob* vob, const zVEC3& position, zCVob* parent, zCWorld
         world->InsertVobUnderVob(vob, parent);
     else
         world->InsertVob(vob);
+}
+
+// The name of a script instance of the game parser; empty without one.
+inline zTEXT InstanceName(int instanceIndex)
+{
+    zTEXT name;
+    int type = 0, elements = 0;
+    if (ogameParser && instanceIndex >= 0)
+        ogameParser->GetSymbolInfo(instanceIndex, name, type, elements);
+    return name;
+}
+
+// Archives name the script instance, never its index: another build of the
+// scripts numbers its symbols differently.
+inline void WriteInstance(zCArchiver& arc, int instanceIndex)
+{
+    arc.WriteString("instanceName", InstanceName(instanceIndex));
+}
+
+// The instance named in the archive, bound to the object; -1 when it names
+// none the parser knows (the block then stays as it was).
+inline int ReadInstance(zCArchiver& arc, void* object)
+{
+    const zTEXT name = arc.ReadString("instanceName");
+    const int index = ogameParser && !name.empty() ? ogameParser->GetIndex(name) : -1;
+    return Bind(index, object) ? index : -1;
 }
 
 // Where a member of `T` starts inside the whole object, for the script

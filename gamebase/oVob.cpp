@@ -36,6 +36,15 @@ std::span<const zTClassEntry> zGetGameBaseClassList()
     return kGameBaseClasses;
 }
 
+void (*oCVob::destroyHook)(oCVob* vob) = nullptr;
+
+oCVob::~oCVob()
+{
+    if (destroyHook)
+        destroyHook(this);
+    GetDebugList().Remove(this);
+}
+
 zCLinkList<oCVob*>& oCVob::GetDebugList()
 {
     static zCLinkList<oCVob*> list;

@@ -21,6 +21,7 @@ class zCRenderCamera;
 class oCVob : public zCVob {
     zCLASS_DECLARATION(oCVob)
 public:
+                    ~oCVob() override;                          // off the debug list; destroyHook told first
     void            Archive(zCArchiver& arc) override { zCVob::Archive(arc); }
     void            Unarchive(zCArchiver& arc) override { zCVob::Unarchive(arc); }
 
@@ -43,6 +44,9 @@ public:
     // The NPC layer answers the range line of the read-out: true when the
     // vob is an NPC with an enemy, with the distance and the range class.
     static bool     (*enemyRangeHook)(oCVob* vob, float& distance, int& rangeClass);
+    // Told of every game object being destroyed, so that whoever keeps a
+    // pointer to it (the session's debug keys) lets go; null: nobody.
+    static void     (*destroyHook)(oCVob* vob);
 
     static constexpr int kDebugMaxDepth = 1000;
 };

@@ -3,7 +3,6 @@
 // ============================================================================
 #include "oWorld.h"
 
-#include <cstdint>
 #include <memory>
 
 #include "oMission.h"
@@ -37,7 +36,7 @@ bool HasExtension(const zTEXT& upperName, const char* ext)
 }
 
 // Binary search by address; every candidate down to low == high is tested.
-int FindInVobList(const zCArraySort<zCVob*>& list, zCVob* vob)
+int FindInVobList(const oCVobList& list, zCVob* vob)
 {
     int low = 0;
     int high = list.GetNumInArray() - 1;
@@ -72,14 +71,11 @@ zFILE* OpenWorldFile(const zTEXT& name)
 
 int oCWorld::CompareVobs(zCVob* const* a, zCVob* const* b)
 {
-    const auto x = reinterpret_cast<uintptr_t>(*a);
-    const auto y = reinterpret_cast<uintptr_t>(*b);
-    return x < y ? -1 : (x > y ? 1 : 0);
+    return oCVobList::Compare(*a, *b);
 }
 
 oCWorld::oCWorld()
 {
-    voblist.SetCompare(CompareVobs);
     LiveWorlds().Append(this);
 }
 
@@ -161,7 +157,7 @@ void oCWorld::LeaveVobLists(zCVob* vob)
 {
     zCArray<oCWorld*>& worlds = LiveWorlds();
     for (int i = 0; i < worlds.GetNumInArray(); i++) {
-        zCArraySort<zCVob*>& list = worlds[i]->voblist;
+        oCVobList& list = worlds[i]->voblist;
         const int index = FindInVobList(list, vob);
         if (index >= 0)
             list.RemoveIndex(index);

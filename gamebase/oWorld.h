@@ -13,7 +13,7 @@
 // ============================================================================
 #pragma once
 
-#include "zTree.h"
+#include "oVobList.h"
 #include "zWorld.h"
 
 class zCVob;
@@ -57,7 +57,7 @@ public:
     virtual void    EmptyHook26() {}
 
     void            AddToVobList(zCVob* vob) { voblist.InsertSort(vob); }
-    zCArraySort<zCVob*>& GetVobList() { return voblist; }
+    oCVobList&      GetVobList() { return voblist; }
 
     // Game objects leave the list of every live world when destroyed.
     static void     LeaveVobLists(zCVob* vob);
@@ -73,7 +73,7 @@ public:
     static oTGameVobMaker vobMakers[3];                         // kinds 128, 129, 130
     static void     (*wakeAllNpcsHook)();                       // the NPC layer wakes its global list
 
-    zCArraySort<zCVob*> voblist;
+    oCVobList       voblist;
 
 private:
     static void     CreateVobHook(int kind, zCVob*& vob);       // the vob factory's game-object hook

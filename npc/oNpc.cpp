@@ -5,8 +5,57 @@
 
 #include "oScriptObject.h"
 
+zCLASS_DEFINITION(oCNpc)
+
 oCNpc* oCNpc::player = nullptr;
 oCNpc* oCNpc::npcList = nullptr;
+int oCNpc::godMode = 0;
+int oCAIHuman::programTurns = 1;
+
+int oFightAutoAimUp = 45, oFightAutoAimSide = 30, oFightMeleeHeading = 45;
+int oFightStep = 0, oFightStepBack = 0, oFightHitStep = 0, oFightParade = 0, oFightStumble = 0, oFightFallen = 0;
+
+void oCAIHuman::CalcDegreeAngles()
+{
+    slideAngle1Deg = slideAngle1 * 57.29578f;
+    slideAngle2Deg = slideAngle2 * 57.29578f;
+    climbHeadingDeg = climbHeading * 57.29578f;
+    climbHorizDeg = climbHoriz * 57.29578f;
+    climbGroundDeg = climbGround * 57.29578f;
+}
+
+// ---- Focus modes -------------------------------------------------------------------------------
+namespace {
+const char* const kFocusModeNames[5] = {"Focus_Normal", "Focus_Melee", "Focus_Ranged", "Focus_Throw_Item",
+                                        "Focus_Throw_Mob"};
+oCFocusMode s_focusModes[5];
+int s_focusMode = -1;
+} // namespace
+
+void SetFocusMode(int index)
+{
+    if (index < 0 || index > 4)
+        return;
+    s_focusMode = index;
+    zLOG::Info(zTEXT("U:FCS:Focus-Mode set to ") + kFocusModeNames[index]);
+}
+
+oCFocusMode* GetFocusMode() { return s_focusMode >= 0 ? &s_focusModes[s_focusMode] : nullptr; }
+
+zTEXT GetFocusModeName() { return s_focusMode >= 0 ? zTEXT(kFocusModeNames[s_focusMode]) : zTEXT("no focus"); }
+
+namespace {
+
+const zTClassEntry kNpcClasses[] = {
+    zCLASS_ENTRY(oCNpc, oCVob, 0),
+};
+
+} // namespace
+
+std::span<const zTClassEntry> zGetNpcClassList()
+{
+    return kNpcClasses;
+}
 
 oCNpc::oCNpc()
 {
@@ -33,7 +82,25 @@ oCNpc::~oCNpc()
         }
     if (player == this)
         player = nullptr;
+    delete humanAI;
     oCWorld::LeaveVobLists(this);
+}
+
+void oCNpc::Archive(zCArchiver& arc)
+{
+    oCVob::Archive(arc);
+    oScriptObject::WriteInstance(arc, instance);
+    if (arc.InSaveGame())
+        arc.WriteBool("isPlayer", player == this);
+}
+
+void oCNpc::Unarchive(zCArchiver& arc)
+{
+    oCVob::Unarchive(arc);
+    vobType = zVOB_TYPE_NSC;
+    instance = oScriptObject::ReadInstance(arc, this);
+    if (arc.InSaveGame() && arc.ReadBool("isPlayer"))
+        player = this;
 }
 
 void oCNpc::EnterNpcList()
@@ -47,9 +114,19 @@ void oCNpc::Init()
     oScriptObject::EnterSessionList(this);
 }
 
+zTEXT oCNpc::GetInstanceName()
+{
+    return oScriptObject::InstanceName(instance);
+}
+
 void oCNpc::AddToWorld(const zVEC3& position, zCVob* parent, zCWorld* world)
 {
     oScriptObject::AddToWorld(this, position, parent, world);
+}
+
+void oCNpc::SetAsPlayer()
+{
+    player = this;
 }
 
 int oCNpc::GetScriptBlockOffset()

@@ -3,7 +3,9 @@
 //
 //  Every NPC is in the global NPC list from construction to destruction; the
 //  player is one of them. Its script block starts with the player index that
-//  missions read and holds the 15 mission slots.
+//  missions read and holds the 15 mission slots. An NPC is archived with its
+//  script instance's name, and in a savegame with whether it is the player,
+//  so that reading the player's NPC makes it the player again.
 // ============================================================================
 #pragma once
 
@@ -11,17 +13,131 @@
 
 #include "oVob.h"
 
+class oCAIHuman;
+class zCView;
 class zCWorld;
 
+// ----------------------------------------------------------------------------
+//  oCAIHuman - the human AI of a character (its least form: no enemies, so
+//  no threat; the movement and animation layer replaces it)
+// ----------------------------------------------------------------------------
+class oCAIHuman {
+public:
+    virtual         ~oCAIHuman() = default;
+    virtual int     GetThreatLevel() { return 0; }              // 0 calm, 1 outnumbered, 2 attacked
+
+    // The species values the tuning console edits: five angles in radians
+    // with the degree copies the console shows, the jump, water and step values.
+    void            CalcDegreeAngles();                         // the degree copies from the radians
+    float           slideAngle1 = 0.872664626f;                 // radians
+    float           slideAngle2 = 1.04719755f;
+    float           climbHeading = 0.523598776f;
+    float           climbHoriz = 0.785398163f;
+    float           climbGround = 0.436332313f;
+    float           slideAngle1Deg = 0.0f;                      // degrees, for the console
+    float           slideAngle2Deg = 0.0f;
+    float           climbHeadingDeg = 0.0f;
+    float           climbHorizDeg = 0.0f;
+    float           climbGroundDeg = 0.0f;
+    float           jumpUpMidHeight = 200.0f;
+    float           jumpUpLowHeight = 100.0f;
+    float           diveTime = 20000.0f;                        // ms
+    float           swimTime = 30000.0f;                        // ms
+    float           waterDepthKnee = 40.0f;
+    float           waterDepthChest = 100.0f;
+    float           jumpUpForce = 300.0f;
+    float           stepHeight = 50.0f;
+
+    static int      programTurns;                               // the program may turn the player (1)
+    // The head's look-at and the on-screen AI read-out (least forms: kept).
+    virtual void    TurnHeadTowards(zCVob* vob) { headTarget = vob; }
+    virtual void    SetDebugDisplay(int on) { debugDisplay = on; }
+    int             GetDebugDisplay() const { return debugDisplay; }
+
+    zCVob*          headTarget = nullptr;
+    int             debugDisplay = 0;
+};
+
+// ----------------------------------------------------------------------------
+//  A focus mode: what the player can focus, per kind (its least form: the
+//  records are zeroed, not yet bound to their script instances)
+// ----------------------------------------------------------------------------
+struct oCFocusMode {
+    float           npcFarRange = 0.0f, npcMinRange = 0.0f, npcMaxRange = 0.0f;
+    float           npcAzimuth = 0.0f, npcElevationMin = 0.0f, npcElevationMax = 0.0f;
+    int32_t         npcPriority = 0;
+    float           itemMinRange = 0.0f, itemMaxRange = 0.0f;  // squared
+    float           itemAzimuth = 0.0f, itemElevationMin = 0.0f, itemElevationMax = 0.0f;
+    int32_t         itemPriority = 0;
+    float           mobMinRange = 0.0f, mobMaxRange = 0.0f;
+    float           mobAzimuth = 0.0f, mobElevationMin = 0.0f, mobElevationMax = 0.0f;
+    int32_t         mobPriority = 0;
+    float           maxRange = 0.0f;
+};
+
+void                SetFocusMode(int index);                    // 0..4; others change nothing
+oCFocusMode*        GetFocusMode();                             // the current record, or null
+zTEXT               GetFocusModeName();                         // "no focus" when none is current
+
+// The fight values the combat console edits.
+extern int          oFightAutoAimUp, oFightAutoAimSide, oFightMeleeHeading;
+extern int          oFightStep, oFightStepBack, oFightHitStep, oFightParade, oFightStumble, oFightFallen;
+
 class oCNpc : public oCVob {
+    zCLASS_DECLARATION(oCNpc)
 public:
                     oCNpc();
     explicit        oCNpc(int instanceIndex);
                     ~oCNpc() override;                          // out of the NPC list and every game vob list
 
+    void            Archive(zCArchiver& arc) override;
+    void            Unarchive(zCArchiver& arc) override;
+
     void            Init() override;
     int             GetInstance() override { return instance; }
+    zTEXT           GetInstanceName() override;
     void            AddToWorld(const zVEC3& position, zCVob* parent, zCWorld* world = nullptr);
+
+    // The controlled character and its HUD (least forms: the player global
+    // and the move lock are kept, the HUD draws nothing yet).
+    virtual void    SetAsPlayer();                              // player := this
+    virtual void    SetMoveLock(int on) { moveLock = on; }
+    virtual oCAIHuman* GetHumanAI() { return humanAI; }
+    virtual void    UpdateStatusScreen() {}
+    virtual void    CollectFocus() {}
+    virtual void    UpdateFocusWindow() {}
+    static void     CreateFocusWindow() {}
+    static void     OpenStatusScreen() {}
+
+    // What the console asks of a character (least forms: nothing happens,
+    // the focus vob is set by the focus collection or by tests).
+    virtual void    RefillAttributes() {}
+    virtual void    ReceiveDamage(int amount, int kind, int mode, int flags) { (void)amount; (void)kind; (void)mode; (void)flags; }
+    virtual void    CheckWitnesses(oCNpc* victim, int deed) { (void)victim; (void)deed; }
+    virtual void    PerceiveSurroundings() {}
+    virtual void    StartFaceAni(const zTEXT& name, float intensity, float holdTime) { (void)name; (void)intensity; (void)holdTime; }
+    virtual void    CheckWounded() {}
+    virtual void    QueueGoRoute(const zTEXT& waypoint) { (void)waypoint; }   // on its AI manager
+    virtual zCVob*  GetFocusVob() { return focusVob; }
+    static int      godMode;
+    // What the session keys ask of a character (least forms: levels,
+    // talents, focus and flags are kept; the commands, the inventory, hits
+    // and AI states arrive with the movement and fight layers).
+    virtual void    OpenInventory() {}
+    virtual void    ResetPos(const zVEC3& position) { SetWorldPosition(position); }
+    virtual void    SetFightTalentLevel(int level) { fightTalentLevel = level; }
+    virtual void    ReceiveHit(int damage, float angle, const zVEC3& from, oCNpc* attacker)
+                    { (void)damage; (void)angle; (void)from; (void)attacker; }
+    virtual void    StartAIState(int state) { (void)state; }
+    virtual void    StartCutsceneState() {}
+    virtual void    QueueRobustTrace(const zVEC3& target) { (void)target; }
+    virtual void    QueueLie(const zVEC3& position, const zVEC3& facing) { (void)position; (void)facing; }
+    virtual void    QueueSitChair() {}
+    virtual void    StopCommands() { commandMode = 0; commandsStopped = 1; }   // execution mode 0, stop flag
+    int             HasTalent(int bit) const { return (talents >> bit) & 1; }
+    void            SetTalent(int bit) { talents |= 1u << (bit & 31); }
+    void            ClearTalent(int bit) { talents &= ~(1u << (bit & 31)); }
+    oCNpc*          GetFocusNpc() const { return focusNpc; }
 
     int&            PlayerIndex() { return block[0]; }
     int*            MissionSlots() { return &block[kMissionSlotsOffset / 4]; }
@@ -41,6 +157,19 @@ public:
     int32_t         block[kScriptBlockSize / 4] = {};
     int             instance = -1;
     oCNpc*          nextNpc = nullptr;                          // the global NPC list
+    oCAIHuman*      humanAI = nullptr;                          // owned; null until the movement layer makes one
+    int             moveLock = 0;
+    zCVob*          focusVob = nullptr;
+    int             perceptionTime = 0;
+    int             fightRangeMelee = 0;                        // the combat console's NPC values
+    int             fightStepRange = 0;
+    int             run2WalkDistance = 0;
+    int             fightTalentLevel = 0;                       // of the weapon in hand
+    uint32_t        talents = 0;                                // bit n: talent n
+    oCNpc*          focusNpc = nullptr;                         // not owned
+    int             commandMode = 1;
+    int             commandsStopped = 0;
+    int             logActions = 0;                             // the action log
 
 private:
     void            EnterNpcList();
@@ -48,3 +177,6 @@ private:
 };
 static_assert(sizeof(oCNpc::block) == oCNpc::kScriptBlockSize);
 static_assert(oCNpc::kMissionSlotsOffset + oCNpc::kNumMissionSlots * 4 <= oCNpc::kScriptBlockSize);
+
+// The NPC layer's part of the class registration order, after the items'.
+std::span<const zTClassEntry> zGetNpcClassList();

@@ -35,15 +35,15 @@ class zCMaterial;
 class zCBspTree;
 class zCMesh;
 
-// The source importers Load reads through; their subsystem installs them.
-// Each fills the given mesh from the named file (found from the current
-// directory) and reports its own failures.
 // What mesh lighting asks of the world layer, which installs it. Null: no
 // vob is being drawn.
 struct zTMeshWorldCalls {
     bool            (*RenderedVobOutdoors)() = nullptr;         // the vob being drawn is in an outdoor world
 };
 
+// The source importers Load reads through; a subsystem may install its own,
+// null entries use this library's. Each fills the given mesh from the named
+// file (found from the current directory) and reports its own failures.
 struct zTMeshImporters {
     bool            (*load3DS)(const zTEXT& fileName, zCMesh* mesh) = nullptr;
     bool            (*loadQuakeBSP)(const zTEXT& fileName, zCMesh* mesh) = nullptr;

@@ -12,8 +12,15 @@ zTMeshImporters zCMesh::s_importers;
 
 namespace {
 
-// Compiled Quake levels are imported by this library itself (without a
+// 3D Studio files and compiled Quake levels are imported by this library
+// itself where no other importer is installed (Quake levels without a
 // world: their lights are not made).
+bool Import3DS(const zTEXT& fileName, zCMesh* mesh)
+{
+    zCFile3DS::Load3DS(fileName, mesh);
+    return mesh->numPoly > 0;
+}
+
 bool ImportQuakeBSP(const zTEXT& fileName, zCMesh* mesh)
 {
     zCFile3DS::LoadQuakeBSP(fileName, mesh, nullptr);
@@ -83,7 +90,7 @@ zCMesh* zCMesh::Load(const zTEXT& name)
     const zTEXT ext = zResourceExt(workName);
     bool (*importer)(const zTEXT&, zCMesh*) = nullptr;
     if (ext.find("3DS") != std::string::npos)
-        importer = s_importers.load3DS;
+        importer = s_importers.load3DS ? s_importers.load3DS : &Import3DS;
     else if (ext.find("BSP") != std::string::npos)
         importer = s_importers.loadQuakeBSP ? s_importers.loadQuakeBSP : &ImportQuakeBSP;
     if (!importer) {

@@ -354,6 +354,20 @@ void zCMesh::ComputeVertexNormals(int mode, const zCBspTree* bsp)
     const zCBspTreeNodeBase* root = bsp && (mode == 0 || mode == 1) ? bsp->GetRoot() : nullptr;
     std::vector<zCPolygon*> near;
     std::unordered_set<const zCPolygon*> nearSeen;
+
+    // Without a tree the neighbours of a corner are the mesh's polygons that
+    // hold its vertex: looked up among (vertex, polygon) pairs sorted by
+    // vertex, then polygon, so each corner visits them in polygon order, as a
+    // walk over every polygon would.
+    std::vector<std::pair<const zCMeshVertex*, int>> users;
+    if (!root && mode != 2) {
+        for (int pi = 0; pi < numPoly; ++pi)
+            for (int c = 0; c < polyList[pi]->polyNumVert; ++c)
+                users.emplace_back(polyList[pi]->vertex[c], pi);
+        std::sort(users.begin(), users.end());
+        users.erase(std::unique(users.begin(), users.end()), users.end());
+    }
+
     for (int pi = 0; pi < numPoly; ++pi) {
         zCPolygon* b = polyList[pi];
         const zVEC3& own = b->polyPlane.normal;
@@ -394,20 +408,28 @@ void zCMesh::ComputeVertexNormals(int mode, const zCBspTree* bsp)
         for (int c = 0; c < b->polyNumVert; ++c) {
             zVEC3 sum = own;
             if (smoothing) {
-                for (int ni = 0; ni < numCand; ++ni) {
-                    const zCPolygon* n = cand[ni];
+                auto add = [&](const zCPolygon* n) {
                     if (n == b || !n->HasVertex(b->vertex[c]))
-                        continue;
+                        return;
                     if (mode == 0) {
                         const bool qualifies = root ? n->material && n->material->smooth : n->material == mat;
                         if (!qualifies)
-                            continue;
+                            return;
                         const float dot = own * n->polyPlane.normal;
                         const float angle = (dot > 1.0f ? 0.0f : dot < -1.0f ? 3.14159265f : std::acos(dot)) * 57.29578f;
                         if (!(angle < std::max(mat->smoothAngle, n->material->smoothAngle)))
-                            continue;
+                            return;
                     }
                     sum = sum + n->polyPlane.normal;
+                };
+                if (root) {
+                    for (int ni = 0; ni < numCand; ++ni)
+                        add(cand[ni]);
+                } else {
+                    const std::pair<const zCMeshVertex*, int> from(b->vertex[c], INT32_MIN);
+                    for (auto it = std::lower_bound(users.begin(), users.end(), from);
+                         it != users.end() && it->first == b->vertex[c]; ++it)
+                        add(polyList[it->second]);
                 }
                 sum.Normalize();
             }

@@ -78,59 +78,57 @@ bool zSharesPoly(const zTLodEdge& e, const std::unordered_set<const zCPolygon*>&
     return false;
 }
 
-// The mapping the kept corner F has in a polygon of S's material: one that
-// borders S (shares another corner with it) first, else any around F; the
-// originals are read, which the collapses never change. S's corners may lie
-// whole repetitions away from the originals' (TexCorrectUV moved them), so
-// the mapping is moved by the whole numbers that part S from that polygon at
-// the corner they share (without one, from an original at another corner of
-// S). False when no polygon of the material has F.
-bool zMappingAt(const zCPolygon* s, const zCMeshVertex* f, const std::vector<zCPolygon*>& originals,
-                float& u, float& v)
+// A polygon of the collapsed edge: its material and the mapping it has at
+// the removed end E and at the kept end F, read before it goes.
+struct zTEdgeMapping {
+    const zCMaterial*   material = nullptr;
+    float               eu = 0, ev = 0, fu = 0, fv = 0;
+};
+
+bool zCornerMapping(const zCPolygon* p, const zCMeshVertex* at, float& u, float& v)
 {
-    const zCPolygon* any = nullptr;
-    int shared = -1;
+    for (int i = 0; i < p->polyNumVert; i++)
+        if (p->vertex[i] == at) {
+            u = p->feature[i]->texu;
+            v = p->feature[i]->texv;
+            return true;
+        }
+    return false;
+}
+
+// The mapping the moved corner of S takes at F, given the mapping it had at
+// E (eu, ev). Polygons may lie whole repetitions apart (TexCorrectUV moves
+// each changed copy on its own, and LOD copies of a lower node are the
+// originals of a higher one), so a mapping read in another polygon Q is
+// moved by the whole numbers that part S from Q at a corner both have:
+// - a polygon of the collapsed edge in S's material: it has E and F, and S
+//   had E;
+// - else an original of the material with F that shares another corner with
+//   S (the originals are read, which the collapses never change).
+// False when neither exists: the corner keeps its own mapping.
+bool zMappingAt(const zCPolygon* s, const zCMeshVertex* f, const zTEdgeMapping (&edge)[2], float eu, float ev,
+                const std::vector<zCPolygon*>& originals, float& u, float& v)
+{
+    for (const zTEdgeMapping& m : edge)
+        if (m.material && m.material == s->material) {
+            u = m.fu + std::round(eu - m.eu);
+            v = m.fv + std::round(ev - m.ev);
+            return true;
+        }
     for (const zCPolygon* n : originals) {
         if (n == s || n->material != s->material || !n->HasVertex(f))
             continue;
-        int borders = -1;
-        for (int i = 0; i < s->polyNumVert && borders < 0; i++)
-            if (s->vertex[i] != f && n->HasVertex(s->vertex[i]))
-                borders = i;
-        if (borders >= 0 || !any) {
-            any = n;
-            shared = borders;
-            if (borders >= 0)
-                break;
+        for (int i = 0; i < s->polyNumVert; i++) {
+            float nu = 0, nv = 0;
+            if (s->vertex[i] == f || !zCornerMapping(n, s->vertex[i], nu, nv))
+                continue;
+            zCornerMapping(n, f, u, v);
+            u += std::round(s->feature[i]->texu - nu);
+            v += std::round(s->feature[i]->texv - nv);
+            return true;
         }
     }
-    if (!any)
-        return false;
-    auto mappingIn = [](const zCPolygon* p, const zCMeshVertex* at, float& pu, float& pv) {
-        for (int i = 0; i < p->polyNumVert; i++)
-            if (p->vertex[i] == at) {
-                pu = p->feature[i]->texu;
-                pv = p->feature[i]->texv;
-            }
-    };
-    mappingIn(any, f, u, v);
-    int ref = shared;
-    const zCPolygon* refPoly = shared >= 0 ? any : nullptr;
-    for (int i = 0; i < s->polyNumVert && !refPoly; i++)
-        if (s->vertex[i] != f)
-            for (const zCPolygon* n : originals)
-                if (n != s && n->material == s->material && n->HasVertex(s->vertex[i])) {
-                    ref = i;
-                    refPoly = n;
-                    break;
-                }
-    if (!refPoly)
-        return true;
-    float refU = 0, refV = 0;
-    mappingIn(refPoly, s->vertex[ref], refU, refV);
-    u += std::round(s->feature[ref]->texu - refU);
-    v += std::round(s->feature[ref]->texv - refV);
-    return true;
+    return false;
 }
 
 } // namespace
@@ -190,6 +188,12 @@ void zCMesh::SimplifyPolys(const zCArray<zCPolygon*>& in, zCArray<zCPolygon*>& o
             s_collapseToggle ^= 1;
             std::unordered_set<const zCPolygon*> around(l.list1.begin(), l.list1.end());
             around.insert(l.list2.begin(), l.list2.end());
+            zTEdgeMapping edge[2];
+            for (int k = 0; k < 2; k++) {
+                const zCPolygon* q = k == 0 ? l.p : l.r;
+                if (zCornerMapping(q, removed, edge[k].eu, edge[k].ev) && zCornerMapping(q, kept, edge[k].fu, edge[k].fv))
+                    edge[k].material = q->material;
+            }
             for (zCPolygon* gone : {l.p, l.r}) {
                 b.erase(std::remove(b.begin(), b.end(), gone), b.end());
                 if (gone->flags & 0x10)
@@ -214,7 +218,8 @@ void zCMesh::SimplifyPolys(const zCArray<zCPolygon*>& in, zCArray<zCPolygon*>& o
                 for (int i = 0; i < s->polyNumVert; i++)
                     if (s->vertex[i] == removed) {
                         s->vertex[i] = kept;
-                        zMappingAt(s, kept, set, s->feature[i]->texu, s->feature[i]->texv);
+                        zCMeshFeature* at = s->feature[i];
+                        zMappingAt(s, kept, edge, at->texu, at->texv, set, at->texu, at->texv);
                     }
                 s->CalcNormal();
                 if (s->material && s->material->texture)

@@ -105,6 +105,7 @@ void zTBspRenderState::Reset()
     horizonFill = 0;
     dynLights.FreeArray();
     texBatchList.FreeArray();
+    batchPass = 0;
     lightmapList.FreeArray();
     batches.clear();
     numVertsTransformed = numPolysRendered = numTrisRendered = numNodesHidden = 0;
@@ -129,6 +130,7 @@ void zCBspTree::Render()
     s_currentTree = this;
     renderVobList.DeleteList();
     S().texBatchList.numInArray = 0;
+    S().batchPass++;
     if (S().lightmapList.numAlloc < zLIGHTMAP_LIST_START)
         S().lightmapList.Grow(zLIGHTMAP_LIST_START - S().lightmapList.numAlloc);
     S().lightmapList.numInArray = 0;
@@ -299,8 +301,8 @@ int zCBspTree::TransformPoly(zCPolygon* poly)
 void zCBspTree::AddToTextureBatch(zCTexture* tex, zCPolygon* poly)
 {
     zTBspTexBatch& batch = S().batches[tex];
-    if (batch.stamp != zCBspTree::s_renderFrame) {
-        batch.stamp = zCBspTree::s_renderFrame;
+    if (batch.stamp != S().batchPass) {
+        batch.stamp = S().batchPass;
         batch.polys.numInArray = 0;
         S().texBatchList.Append(tex);
     }

@@ -20,6 +20,7 @@
 #include "zBVolume.h"
 #include "zTree.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -67,7 +68,7 @@ struct zTBspWorldCalls {
 // One texture's polygons of this frame.
 struct zTBspTexBatch {
     zCArray<zCPolygon*> polys;
-    int             stamp = -1;                                 // the render that last registered it
+    int64_t         stamp = -1;                                 // the batch pass that last registered it
 };
 
 // The tree being rendered and the stamp of the render are zCBspTree's
@@ -78,6 +79,12 @@ struct zTBspRenderState {
     int             horizonFill = 0;                            // drawn polygons raise the horizon
     zCArray<zCBspVob*> dynLights;                               // non-static lights of the leaf being drawn
     zCArray<zCTexture*>  texBatchList;                          // textures with polygons this frame
+    // Every render of every tree counts here. The batches outlive the trees
+    // and textures they saw, so their stamp cannot be s_renderFrame, which
+    // each tree counts from 0: a texture (or one born at a dead one's address)
+    // would find its batch registered by another tree's render of that number
+    // and go undrawn.
+    int64_t         batchPass = 0;
     zCArray<zCPolygon*>  lightmapList;                          // drawn polygons with a lightmap
     std::unordered_map<const zCTexture*, zTBspTexBatch> batches;
 

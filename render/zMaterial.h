@@ -48,6 +48,7 @@ public:
     zCObject*       AddRef() override { ++refCtr; return this; }
     int             Release() override;                         // one less; deleted at 0 or below; returns what is left
     int             GetRefCtr() const override { return refCtr; }
+    void            SetRefCtr(int count) { refCtr = count; }    // an owner holding it by value pins it
 
     // Texture
     void            SetTexture(zCTexture* tex);                 // takes over the caller's reference; texScale and RGB from it;

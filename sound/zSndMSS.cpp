@@ -26,6 +26,11 @@ int CompareWaves(CWaveData* const* a, CWaveData* const* b)
     return (*a)->name.compare((*b)->name);
 }
 
+int ComparePlaying(zTPlayingSound* const* a, zTPlayingSound* const* b)
+{
+    return (*a)->handle < (*b)->handle ? -1 : (*a)->handle > (*b)->handle ? 1 : 0;
+}
+
 void Info(const zTEXT& text) { zLOG::Report(zERR_INFO, kChannel, text); }
 void Warn(const zTEXT& text) { zLOG::Report(zERR_WARN, kChannel, text); }
 
@@ -70,17 +75,22 @@ zCArraySort<zCSndFX_MSS*> zCSndSys_MSS::s_effects;
 zCArraySort<CWaveData*> zCSndSys_MSS::s_waves;
 CWaveData*              zCSndSys_MSS::s_searchWave = nullptr;
 zCArray<HAILSAMPLE>     zCSndSys_MSS::s_samples;
+zCSndSys_MSS*           zCSndSys_MSS::s_system = nullptr;
 
 // ---- Construction ----------------------------------------------------------------------------------
 zCSndSys_MSS::zCSndSys_MSS()
 {
     defaultRadius = 1500.0f;
+    s_listener = nullptr;
     searchKey = new zCSndFX_MSS;
+    s_system = this;
 
     s_driver = nullptr;
     SetDefaults(s_config);
     s_effects.SetCompare(CompareEffects);
     s_waves.SetCompare(CompareWaves);
+    s_playing.SetCompare(ComparePlaying);
+    s_lastHandle = 0;
     s_sampleLimit = kStartLimit;
     s_debug = 0;
     s_cachedBytes = 0;
@@ -261,15 +271,60 @@ int zCSndSys_MSS::OnPrefsEdited(const zTEXT& /*name*/)
     return 0;
 }
 
+// The edited instance's values into every frame made from it; a new wave
+// file swaps the wave under the sounds that play the frame.
 int zCSndSys_MSS::OnSoundEdited(const zTEXT& /*name*/)
 {
-    // The effects it walks come with the effect list.
+    if (!s_editFrame)
+        return 0;
+    const zTSfxBlock& edited = s_editFrame->block;
+    const zTEXT editedWave = edited.waveFile.Get();
+    for (int e = 0; e < s_effects.GetNumInArray(); ++e) {
+        zCSndFX_MSS* fx = s_effects[e];
+        for (int c = 0; c < fx->channels.GetNumInArray(); ++c) {
+            zCArray<zTSfxFrame*>& frames = fx->channels[c]->frames;
+            for (int i = 0; i < frames.GetNumInArray(); ++i) {
+                zTSfxFrame* frame = frames[i];
+                if (frame->instanceName != s_editFrame->instanceName)
+                    continue;
+                bool waveChanged = false;
+                if (!editedWave.empty() && editedWave != frame->block.waveFile.Get()) {
+                    frame->block.waveFile.Set(editedWave);
+                    StopSoundsOfFrame(frame);
+                    frame->AttachWave();
+                    waveChanged = true;
+                }
+                frame->block.pitchShift = edited.pitchShift;
+                frame->block.pitchSpread = edited.pitchSpread;
+                frame->block.volume = edited.volume;
+                frame->block.looped = edited.looped;
+                frame->block.reverbAmount = edited.reverbAmount;
+                // The base rate follows the new wave and pitch at once, not
+                // only from the frame's next start.
+                frame->ApplyPitchShift();
+                ReapplySoundsOfFrame(frame);
+                if (waveChanged)
+                    ResumeSoundsOfFrame(frame);
+            }
+        }
+    }
     return 0;
 }
 
 // ---- Shut-down ----------------------------------------------------------------------------------------------
+// Every sample given back; the sounds keep their records without one.
 void zCSndSys_MSS::StopAllSamples()
 {
+    for (int i = 0; i < s_playing.GetNumInArray(); ++i) {
+        zTPlayingSound* sound = s_playing[i];
+        if (sound->sample && AIL_sample_status(sound->sample) != AIL_SAMPLE_FREE) {
+            AIL_stop_sample(sound->sample);
+            AIL_release_sample_handle(sound->sample);
+        }
+        sound->sample = nullptr;
+        sound->playing = 0;
+    }
+    s_holders.numInArray = 0;
     for (int i = 0; i < s_samples.GetNumInArray(); ++i) {
         HAILSAMPLE sample = s_samples[i];
         if (AIL_sample_status(sample) != AIL_SAMPLE_FREE) {
@@ -285,8 +340,18 @@ zCSndSys_MSS::~zCSndSys_MSS()
 {
     Info("C: Shutting down MSS");
     StopAllSamples();
+    // Every record goes, also those that lost their sample (they would
+    // outlive the frames they point to).
+    while (s_playing.GetNumInArray() > 0)
+        RemovePlayingSound(s_playing[s_playing.GetNumInArray() - 1]);
+    s_playing.FreeArray();
+    s_holders.FreeArray();
+    // A release may destroy the effect, which takes it out of the list.
+    zCArray<zCSndFX_MSS*> effects;
     for (int i = 0; i < s_effects.GetNumInArray(); ++i)
-        s_effects[i]->Release();
+        effects.Append(s_effects[i]);
+    for (int i = 0; i < effects.GetNumInArray(); ++i)
+        effects[i]->Release();
     s_effects.FreeArray();
     AIL_shutdown();
     s_driver = nullptr;
@@ -306,5 +371,9 @@ zCSndSys_MSS::~zCSndSys_MSS()
     s_cache = nullptr;
     delete s_parser;
     s_parser = nullptr;
+    searchKey->refCtr = 0;                                      // never handed out
     delete searchKey;
+    s_listener = nullptr;
+    if (s_system == this)
+        s_system = nullptr;
 }

@@ -56,6 +56,9 @@ static_assert(offsetof(zTSfxBlock, extraName) == 36);
 
 struct zTSfxFrame {
                     zTSfxFrame();           // the class defaults: volume 127, reverb 0.5
+                    ~zTSfxFrame();          // its sounds removed, its wave released
+                    zTSfxFrame(const zTSfxFrame&) = delete;
+    zTSfxFrame&     operator=(const zTSfxFrame&) = delete;
     zTSfxBlock      block;
     zTEXT           instanceName;
     int             actVolume = 127;
@@ -68,6 +71,21 @@ struct zTSfxFrame {
     void            AttachWave();                               // the shared wave (one more reference) or a
                                                                 // new listed one; cached in
     void            ReleaseWave();
+    void            ResetCurrent();                             // volume from the block, pan 64
+    void            ApplyPitchShift();                          // caches the wave in; base rate by pitchShift
+    int             GetPlayRate() const;                        // the base rate spread by pitchSpread (zRand)
+    int             WaveRate() const;                           // the wave's own rate; 0 without a described wave
+};
+
+// One voice of an effect: its alternatives.
+struct zTSfxChannel {
+                    zTSfxChannel() = default;
+                    ~zTSfxChannel();                            // its frames with it
+                    zTSfxChannel(const zTSfxChannel&) = delete;
+    zTSfxChannel&   operator=(const zTSfxChannel&) = delete;
+    int             users = 1;                                  // requests of this voice
+    int             loaded = 0;                                 // the waves of every frame are attached
+    zCArray<zTSfxFrame*> frames;                                // owned
 };
 
 // ---- The sample cache ----------------------------------------------------------------------------
@@ -133,12 +151,64 @@ public:
     int             valid = 0;                                  // AIL_WAV_info took it
 };
 
-// ---- The sound system ---------------------------------------------------------------------------------
-// An effect as far as the system's start-up needs it: the search key of the
-// effect list.
+// ---- Effects --------------------------------------------------------------------------------------------
+// An effect: channels (voices) of frames (alternatives). Listed by the
+// system under its name, "%" + the upper-case file name for a plain wave.
 class zCSndFX_MSS : public zCSoundFX {
 public:
-                    ~zCSndFX_MSS() override = default;
+                    zCSndFX_MSS() = default;
+                    ~zCSndFX_MSS() override;                    // unlisted; frames and their sounds go
+
+    zCSoundFX*      AddRef() override { ++refCtr; return this; }
+    int             Release() override;                         // the new count; destroyed at 0
+    int             GetNumChannels() const override { return channels.GetNumInArray(); }
+    int             GetNumChannelFrames(int channel) const override;    // 0 for a channel it does not have
+    void            SetChannelFrame(int channel, int frame) override;
+    float           GetPan() const override { return pan; }
+    void            SetPan(float pan) override;
+    float           GetVolume() const override { return volume; }
+    void            SetVolume(float volume) override;
+    int             GetFrequency() const override { return frequency; }
+    void            SetFrequency(int frequency) override;
+    void            SetLooping(int looping) override;
+    int             IsLooping() const override;
+    void            CacheIn() override;
+    void            CacheOut() override;
+
+    int             LoadChannel(int index);                     // the voice's waves, one more reference; 0 (reported) when it has none
+    void            ResetFrames();
+    zTSfxFrame*     ChooseFrame();                              // the next start's frame, pitch applied; null
+                                                                // (reported) when there is none with a wave
+    static int      RandomFrame(int frames);                    // truncate(zRand() x (n - 1) / 32767 + 0.5)
+
+    float           volume = -1.0f;                             // as last set; the effect's own before any
+    float           pan = -2.0f;
+    int             frequency = -1;
+    zCArray<zTSfxChannel*> channels;                            // owned
+    int             actChannel = 0;
+    int             actFrame = 0;
+    int             fixedFrame = -1;                            // -1: a random frame at every start
+};
+
+// One started sound.
+struct zTPlayingSound {
+    int             handle = 0;
+    HAILSAMPLE      sample = nullptr;
+    unsigned        updatePasses = 0;
+    int             looping = 0;
+    int             volume = 0;                                 // 0..127
+    int             pan = 64;                                   // 0..127
+    int             rate = 0;
+    float           radius = 0.0f;
+    int             playing = 0;
+    int             silentTime = 0;                             // ms holding a stopped sample
+    zCVob*          vob = nullptr;                              // null: not positional
+    int             slot = 0;
+    zTSfxFrame*     frame = nullptr;
+    int             unattendedTime = 0;                         // ms without sample and without an update call
+
+    int             CalcVolume3D();                             // stored too
+    int             CalcPan3D();                                // stored too
 };
 
 class zCSndSys_MSS : public zCSoundSystem {
@@ -146,8 +216,26 @@ public:
                     zCSndSys_MSS();
                     ~zCSndSys_MSS() override;
 
+    using zCSoundSystem::PlaySound3D;                           // by name: always 0
+    zCSoundFX*      LoadSoundFX(const zTEXT& name) override;
+    zCSoundFX*      LoadSoundFXByIdentifier(const zTEXT& id) override;
     zCScriptParser* GetSFXParser() override;
-    void            DoSoundUpdate() override {}
+    zTSoundHandle   PlaySound(zCSoundFX* sfx, int slot, int freq, float vol, float pan) override;
+    zTSoundHandle   PlaySound(zCSoundFX* sfx, int slot) override;
+    zTSoundHandle   PlaySound3D(zCSoundFX* sfx, zCVob* source, int slot, float radius, int freq) override;
+    zTSoundHandle   PlaySound3D(zCSoundFX* sfx, zCVob* source, int slot) override;
+    void            StopSound(zTSoundHandle& handle) override;
+    void            UpdateSound3D(zTSoundHandle& handle) override;
+    void            GetSoundProps(zTSoundHandle& handle, int& freq, float& vol, float& pan) override;
+    void            UpdateSoundProps(zTSoundHandle& handle, int freq, float vol, float pan) override;
+    int             IsSoundActive(zTSoundHandle& handle) override;
+    void            DoSoundUpdate() override;
+    void            SetListener(zCVob* listener) override { s_listener = listener; }
+
+    // Effects.
+    zCSoundFX*      LoadSoundFXFromInstance(const zTEXT& name);
+    zCSoundFX*      LoadSoundFXVoice(const zTEXT& name, int voice);
+    static zCSndFX_MSS* FindEffect(const zTEXT& key);           // the listed effect of that name, or null
 
     static void     OpenDigitalDriver();                        // Fatal when nothing opens
     static int      TryOpenDigitalDriver();                     // 1 when a driver is open
@@ -155,6 +243,21 @@ public:
     static int      OnPrefsEdited(const zTEXT& name);
     static int      OnSoundEdited(const zTEXT& name);
     static void     StopAllSamples();
+
+    // Playback.
+    static zTPlayingSound* FindPlayingSound(int handle);
+    static int      NewSoundHandle();                           // always one past the last
+    static HAILSAMPLE AllocateSampleHandle();
+    static void     GiveSample(zTPlayingSound* sound, HAILSAMPLE sample);
+    static void     TakeSample(zTPlayingSound* sound);          // the record no longer holds its sample
+    static void     RemovePlayingSound(zTPlayingSound* sound);
+    static void     RemoveSoundOfVobSlot(zCVob* vob, int slot);
+    static void     RemoveSoundsOfFrame(zTSfxFrame* frame);
+    static void     StopSoundsOfFrame(zTSfxFrame* frame);
+    static void     ReapplySoundsOfFrame(zTSfxFrame* frame);
+    static void     ResumeSoundsOfFrame(zTSfxFrame* frame);
+    static void     UpdatePlayingSounds();
+    static void     LogStartedSound(const zTPlayingSound& sound);
 
     zCSndFX_MSS*    searchKey = nullptr;                        // owned
 
@@ -173,5 +276,15 @@ public:
     static zCArraySort<zCSndFX_MSS*> s_effects;
     static zCArraySort<CWaveData*> s_waves;
     static CWaveData* s_searchWave;
-    static zCArray<HAILSAMPLE> s_samples;                       // every sample handle allocated
+    static zCArray<HAILSAMPLE> s_samples;                       // sample handles held outside the sounds
+    static zCArraySort<zTPlayingSound*> s_playing;              // by handle
+    static zCArray<zTPlayingSound*> s_holders;                  // the sounds that hold a sample
+    static int      s_lastHandle;
+    static zCVob*   s_listener;
+    static zCSndSys_MSS* s_system;                              // the one constructed, or null
+
+private:
+    static zTSoundHandle StartSample(zTPlayingSound* sound, HAILSAMPLE sample);
+    static void     StartNew(zTPlayingSound* sound);            // sample, properties, start
+    static void     ApplyProps(zTPlayingSound* sound, int propsOrder);
 };

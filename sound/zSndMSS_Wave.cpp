@@ -52,7 +52,15 @@ void zTSfxFrame::AttachWave()
         wave->AddRef();
     } else {
         wave = new CWaveData(*this);
-        zCSndSys_MSS::s_waves.InsertSort(wave);
+        // A missing file falls back to "DEFAULT.WAV", which may be loaded
+        // already: one wave per name, so the list never holds two.
+        if (CWaveData* listed = FindSharedWave()) {
+            wave->Release();
+            wave = listed;
+            wave->AddRef();
+        } else {
+            zCSndSys_MSS::s_waves.InsertSort(wave);
+        }
     }
     wave->CacheIn();
 }
@@ -96,10 +104,16 @@ CWaveData::~CWaveData()
     delete file;
     info = nullptr, file = nullptr;
     if (!name.empty()) {
+        // Found by name; the entry that is this wave among any of equal name.
         auto& waves = zCSndSys_MSS::s_waves;
-        const int index = waves.Search(this);
-        if (index >= 0 && waves[index] == this)
-            waves.RemoveIndex(index);
+        int index = waves.Search(this);
+        while (index > 0 && waves[index - 1]->name == name)
+            --index;
+        for (; index >= 0 && index < waves.GetNumInArray() && waves[index]->name == name; ++index)
+            if (waves[index] == this) {
+                waves.RemoveIndex(index);
+                break;
+            }
     }
 }
 

@@ -59,6 +59,7 @@ public:
     void            SetPosition(int x, int y) { px = x; py = y; }
     void            SetDimension(int width, int height);            // fixed size: auto-size off
     void            SetAutoCompletion(int on) { autoCompletion = on; }
+    int             GetAutoCompletion() const { return autoCompletion; }
     void            SetParser(zCScriptParser* p) { parser = p; }
     zCScriptParser* GetParser() const { return parser; }
     void            SetWorld(zCWorld* w) { world = w; }
@@ -104,6 +105,7 @@ public:
     int             GetScrollOffset() const { return scrollOffset; }
     int             GetHeight() const { return height; }
     zCView*         GetView() const { return view; }
+    zCCommandConsole* GetNextConsole() const { return nextConsole; }   // in s_list
 
     static zCCommandConsole* s_focused;                             // null when none has the focus
     static zCCommandConsole* s_list;                                // every console, newest first

@@ -3,8 +3,10 @@
 // ============================================================================
 #include "zModelProto.h"
 
+#include "zMeshSoftSkin.h"
 #include "z3d.h"
 #include "zCrc.h"
+#include "zDisk.h"
 #include "zError.h"
 #include "zVisual.h"
 
@@ -12,6 +14,27 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+
+bool zMdlNextLine(const std::string& data, size_t& pos, zTEXT& line)
+{
+    if (pos >= data.size())
+        return false;
+    size_t end = data.find('\n', pos);
+    if (end == std::string::npos)
+        end = data.size();
+    line.assign(data, pos, end - pos);
+    pos = end + 1;
+    return true;
+}
+
+void zMdlReadWhole(zFILE& file, std::string& data)
+{
+    const long size = std::max(file.Size(), 0L);
+    data.assign(size_t(size), '\0');
+    const long got = size > 0 ? file.Read(data.data(), size) : 0;
+    data.resize(size_t(std::max(got, 0L)));
+    file.Close();
+}
 
 // ----------------------------------------------------------------------------
 //  zCModelNode
@@ -25,7 +48,6 @@ zCModelNode::zCModelNode()
 zCModelNode::~zCModelNode()
 {
     SetNodeVisual(nullptr);
-    delete[] nodeTempMatrices;
 }
 
 // A mesh animation hangs its frames behind its first mesh on the next-LOD
@@ -185,7 +207,7 @@ void zCModelNodeMeshList::Add(void* nodeInst, zCVisual* mesh)
 //  zCModelPrototype
 // ----------------------------------------------------------------------------
 zCModelPrototype* zCModelPrototype::s_modelRoot = nullptr;
-bool (*zCModelPrototype::s_loadModelScript)(zCModelPrototype*, const zTEXT&) = nullptr;
+bool (*zCModelPrototype::s_loadModelScript)(zCModelPrototype*, const zTEXT&) = &zCModelPrototype::LoadModelScript;
 
 zCModelPrototype::zCModelPrototype()
 {
@@ -304,9 +326,12 @@ void zCModelPrototype::AddAni(zCModelAni* ani)
 {
     if (!ani)
         return;
-    if (SearchAni(ani->aniName))
-        zLOG::Report(zERR_FATAL, zMDL_REPORT_ID, "D: zModel(zCModelPrototype::AddAni): ani already defined: " + ani->aniName);
+    // Inserted first: a Fatal report that does not return leaves the ani with
+    // its prototype, which frees it.
+    const bool known = SearchAni(ani->aniName) != nullptr;
     anis.InsertSort(ani);
+    if (known)
+        zLOG::Report(zERR_FATAL, zMDL_REPORT_ID, "D: zModel(zCModelPrototype::AddAni): ani already defined: " + ani->aniName);
 }
 
 zCModelNode* zCModelPrototype::SearchNode(const zTEXT& name) const

@@ -18,9 +18,13 @@
 #include "zTree.h"
 
 #include <cstdint>
+#include <string>
 
 class zCVisual;
 class zCMesh;
+class zCMeshSoftSkin;
+class zCModelPrototype;
+class zCFileBin;
 class zCMaterial;
 class zCSoundFX;
 class zCPFXEmitter;
@@ -30,6 +34,12 @@ class zCPolygon;
 
 // Reports of the model code go out on this id.
 enum { zMDL_REPORT_ID = 1000 };
+
+// The readers of text sources (exports, scripts) hold the whole file and take
+// it line by line: the line end is removed, nothing else. False at the end.
+bool zMdlNextLine(const std::string& data, size_t& pos, zTEXT& line);
+class zFILE;
+void zMdlReadWhole(zFILE& openFile, std::string& data);         // the file is closed afterwards
 
 // ----------------------------------------------------------------------------
 //  zCModelNode - one node of the hierarchy
@@ -54,7 +64,7 @@ public:
     float           nodeRotAngle = 0.0f;
     zVEC3           translation = zVEC3(0, 0, 0);               // of trafo
     zMAT4           trafoObjToWorld;                            // the exported transform, scene space
-    zMAT4*          nodeTempMatrices = nullptr;                 // pending frame matrices of the track reader
+    zMAT4*          nodeTempMatrices = nullptr;                 // pending frame matrices of the track reader (its table owns them)
 };
 
 // One entry of the node tree. The prototype's root entry holds no node; a new
@@ -89,6 +99,12 @@ public:
     float           value1 = 0, value2 = 0, value3 = 0, value4 = 0, value5 = 0;
     zCArray<zCSoundFX*> soundList;
     zCArray<zCPFXEmitter*> pfxEmitterList;
+
+    void            Save(zCFileBin& file) const;                // the .man record; lists are not stored
+
+    // Where a particle-effect event finds its emitter by name; null answers
+    // null (no particle effects known).
+    static zCPFXEmitter* (*s_findEmitterProto)(const zTEXT& name);
 };
 
 // One sample of one node in one frame: rotation, then position relative to the parent.
@@ -117,6 +133,16 @@ public:
     void            SetNodeList(const zCArray<zCModelNode*>& nodes);
     void            BuildSamples(zMAT4** keyMatrices, float maxFps);    // one array per node, numFrames source frames
     void            CenterRootXZ();                             // flag I only
+
+    // The ani cache (zModelProto_Cache.cpp)
+    void            SaveMAN(zCModelPrototype* proto, const zTEXT& mdsLine);
+    int             LoadMAN(const zTEXT& aniFileName, zCModelPrototype* proto, const zTEXT& mdsLine);
+
+    // References, once the whole script is read (zModelProto_Mds.cpp)
+    static void     ResolveReferences(zCModelPrototype* proto);
+    int             ResolveAlias(zCModelPrototype* proto);
+    int             ResolveComb(zCModelPrototype* proto);
+    void            TakeSourceOf(const zCModelAni& source);     // source file, rates, root and node indices
     zTMdl_AniSample& GetSample(int frame, int node) { return aniSamples[frame * numNodes + node]; }
 
     zTEXT           aniName;
@@ -180,6 +206,8 @@ public:
     // null or false: the prototype is released and Load gives null.
     static bool     (*s_loadModelScript)(zCModelPrototype* proto, const zTEXT& mdsName);
     static zCModelPrototype* s_modelRoot;
+    // The model script reader that Load starts with (zModelProto_Mds.cpp).
+    static bool     LoadModelScript(zCModelPrototype* proto, const zTEXT& mdsName);
 
     // Anis and nodes
     void            AddAni(zCModelAni* ani);
@@ -202,6 +230,18 @@ public:
     static zTEXT    CutNodeTag(const zTEXT& quotedName);
     static zTEXT    AscMapName(const zTEXT& bitmapLine);        // the quoted path's file name, upper case
 
+    // The caches in DIR_COMPILED_ANIMS (zModelProto_Cache.cpp). The sources
+    // named in them are compared only while s_autoConvertData is on
+    // (ZAUTOCONVERTDATA; the engine start-up sets it).
+    void            SaveMDH();
+    int             LoadMDH(const zTEXT& fileName);             // 1 when usable; else the tree stays empty
+    void            SaveMDM();                                  // nothing without meshes and soft skins
+    int             LoadMDM(const zTEXT& fileName);             // 1, or 0 when missing or damaged
+    static uint32_t GetMDMFileVersion() { return 0x0501; }
+    void            ClearHierarchy();                           // nodes, tree, soft skins, boxes, checksum
+    static bool     CacheFileExists(const zTEXT& fileName);     // in DIR_COMPILED_ANIMS
+    static bool     s_autoConvertData;
+
     // The data, in this order.
     zCModelPrototype* next = nullptr;
     zCModelPrototype* prev = nullptr;
@@ -212,7 +252,7 @@ public:
     zCArray<zCModelAniEventRec*> modelTags;
     zCArray<zCModelNode*> nodeList;
     uint32_t        nodeListChecksum = 0;
-    zCArray<zCMesh*> meshSoftSkinList;
+    zCArray<zCMeshSoftSkin*> meshSoftSkinList;
     zTEXT           hierarchySourceASC;
     zAABB3D         bbox3D{};
     zAABB3D         bbox3DCollDet{};

@@ -7,7 +7,8 @@
 //  Lines are upper-cased before keyword tests (list lines stay as read), a
 //  keyword matches anywhere in the line, and "}" ends the block being read.
 // ============================================================================
-#include "zModelProto.h"
+#include "zAscReader.h"
+#include "zMeshSoftSkin.h"
 
 #include "z3d.h"
 #include "zConfig.h"
@@ -25,88 +26,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-const int  kExporterVersion   = 104;
-const int  kWindowToSceneEnd  = 999999;
-const int  kMaxWindowFrames   = 65536;                          // a longer window is refused
-const int  kMaxMaterialDepth  = 32;                             // sub-materials nested deeper are skipped
-
-const zTEXT kBlankTab(" \t");
-const zTEXT kBlankTabCr(" \t\r");
-const zTEXT kFaceIdSet(" /t/r");
-
-struct zTFaceInfo {
-    zCPolygon*      poly = nullptr;                             // null: the face was dropped
-    int             matId = 0;
-};
-
-} // namespace
-
-// The reader's process-wide state and its block readers.
-class zCAscReader {
-public:
-    static void     Read(zCModelPrototype* proto, zCModelAni*& aniOut, const zTEXT& fileName, int firstFrame,
-                         int lastFrame, int readAni, int readMesh, int readTree, float maxFps);
-
-private:
-    // Lines
-    static bool     ReadLine();                                 // false at the end of the file
-    static bool     ReadUpper()                                 // the same, upper-cased
-    {
-        if (!ReadLine())
-            return false;
-        line.ToUpper();
-        return true;
-    }
-    static bool     Has(const char* what) { return line.find(what) != std::string::npos; }
-    static void     SkipAscBlock();
-    static void     ReadToClose();                              // on to the next line holding "}"
-    static zVEC3    ReadAscVector();
-    static int      SaneCount(int count);                       // what the rest of the file can hold
-
-    // Blocks
-    static void     ReadScene(float& frameSpeed);
-    static void     ReadGeomobj(zMAT4*& framesOut, zCModelTreeNode*& entryOut);
-    static zMAT4    ReadNodeTM(zCModelNode* node);
-    static void     FinishNodeMesh(zCModelNode* node, zCModelTreeNode* parentEntry, bool& moved);
-    static void     TransformNodeMeshes(zCModelNode* node, const zMAT4& m, bool normals = true);
-    static void     FinishPrototype();
-
-    // Materials
-    static void     ReadMaterialList();
-    static zCMaterial* ReadMaterial(int depth);
-    static void     ReadMap(zCMaterial* mat);
-    static zCMaterial* ReadWireframeColor();
-    static zCMaterial* NewMaterial();                           // the reader holds one reference until the end
-    static void     AssignMaterials(zCMesh* mesh, const std::vector<zTFaceInfo>& faces, int matRef);
-    static void     ClearAscMaterials() { objMaterials.FreeArray(); }
-    static void     ReleaseMadeMaterials();
-
-    // Meshes
-    static zCMesh*  ReadMesh(bool softSkin, zCModelNode* node, int matRef);
-    static void     ReadVertexList(zCMesh* mesh, int count);
-    static std::vector<zTFaceInfo> ReadFaceList(zCMesh* mesh, int count);
-    static std::vector<zVEC2> ReadTVertList(int count);
-    static void     ReadTFaceList(const std::vector<zTFaceInfo>& faces, const std::vector<zVEC2>& tverts, int count);
-    static void     ReadMeshAnimation(zCModelNode* node, int matRef);
-
-    static void     SetNewVisual(zCModelNode* node, zCVisual* visual);   // hands over the creator's reference
-
-    // State
-    static zCModelPrototype* proto;
-    static std::string data;
-    static size_t   pos;
-    static zTEXT    line;
-    static int      readAni, readMesh, readTree;
-    static int      windowFirst, windowLast, windowCount;
-    static float    maxFps;
-    static zVEC3    nodeScaleSigns;
-    static zCArray<zCMaterial*> objMaterials;
-    static std::vector<zCArray<zCMaterial*>> matLists;
-    static std::vector<zCMaterial*> madeMaterials;
-    static bool     matRefWarned;
-};
+using namespace zAsc;
 
 zCModelPrototype* zCAscReader::proto = nullptr;
 std::string zCAscReader::data;
@@ -120,20 +40,14 @@ zCArray<zCMaterial*> zCAscReader::objMaterials;
 std::vector<zCArray<zCMaterial*>> zCAscReader::matLists;
 std::vector<zCMaterial*> zCAscReader::madeMaterials;
 bool    zCAscReader::matRefWarned = false;
+long long zCAscReader::framesMade = 0;
 
 // ----------------------------------------------------------------------------
 //  Lines and words
 // ----------------------------------------------------------------------------
 bool zCAscReader::ReadLine()
 {
-    if (pos >= data.size())
-        return false;
-    size_t end = data.find('\n', pos);
-    if (end == std::string::npos)
-        end = data.size();
-    line.assign(data, pos, end - pos);
-    pos = end + 1;
-    return true;
+    return zMdlNextLine(data, pos, line);
 }
 
 void zCAscReader::SkipAscBlock()
@@ -171,15 +85,15 @@ int zCAscReader::SaneCount(int count)
 // ----------------------------------------------------------------------------
 //  The entry point
 // ----------------------------------------------------------------------------
-void zCModelPrototype::Load3DSMAXAsc(zCModelAni*& aniOut, const zTEXT& fileName, const zTEXT& /*aniName*/,
+void zCModelPrototype::Load3DSMAXAsc(zCModelAni*& aniOut, const zTEXT& fileName, const zTEXT& aniName,
                                      int firstFrame, int lastFrame, int readAni, int readMesh, int readTree,
                                      float maxFps)
 {
-    zCAscReader::Read(this, aniOut, fileName, firstFrame, lastFrame, readAni, readMesh, readTree, maxFps);
+    zCAscReader::Read(this, aniOut, fileName, aniName, firstFrame, lastFrame, readAni, readMesh, readTree, maxFps);
 }
 
-void zCAscReader::Read(zCModelPrototype* protoIn, zCModelAni*& aniOut, const zTEXT& fileName, int firstFrame,
-                       int lastFrame, int readAniIn, int readMeshIn, int readTreeIn, float maxFpsIn)
+void zCAscReader::Read(zCModelPrototype* protoIn, zCModelAni*& aniOut, const zTEXT& fileName, const zTEXT& aniName,
+                       int firstFrame, int lastFrame, int readAniIn, int readMeshIn, int readTreeIn, float maxFpsIn)
 {
     aniOut = nullptr;
 
@@ -212,11 +126,7 @@ void zCAscReader::Read(zCModelPrototype* protoIn, zCModelAni*& aniOut, const zTE
         zLOG::Report(zERR_FAULT, zMDL_REPORT_ID, "D: MDL: zModel(zCModelProto::Load3DSMAXAsc): ASC can't be opened: " + fileName);
         return;
     }
-    const long size = std::max(file->Size(), 0L);
-    data.assign(size_t(size), '\0');
-    const long got = size > 0 ? file->Read(data.data(), size) : 0;
-    data.resize(size_t(std::max(got, 0L)));
-    file->Close();
+    zMdlReadWhole(*file, data);
     pos = 0;
 
     proto       = protoIn;
@@ -239,10 +149,19 @@ void zCAscReader::Read(zCModelPrototype* protoIn, zCModelAni*& aniOut, const zTE
     // tables grow with the file.
     std::vector<zMAT4*> frameTable;
     std::vector<zCModelTreeNode*> entryTable;
-    struct zTFreeFrames {
-        std::vector<zMAT4*>& t;
-        ~zTFreeFrames() { for (zMAT4* m : t) delete[] m; }
-    } freeFrames{ frameTable };
+    struct zTFreeFrames {                                       // the table owns the arrays; nodes only point at them
+        std::vector<zMAT4*>& frames;
+        std::vector<zCModelTreeNode*>& entries;
+        ~zTFreeFrames()
+        {
+            for (zCModelTreeNode* e : entries)
+                if (e->data)
+                    e->data->nodeTempMatrices = nullptr;
+            for (zMAT4* m : frames)
+                delete[] m;
+        }
+    } freeFrames{ frameTable, entryTable };
+    framesMade = 0;
 
     float frameSpeed = 25.0f;
     while (ReadUpper()) {
@@ -260,7 +179,7 @@ void zCAscReader::Read(zCModelPrototype* protoIn, zCModelAni*& aniOut, const zTE
         } else if (Has("*MATERIAL_LIST")) {
             ReadMaterialList();
         } else if (Has("*MESH_SOFTSKINVERTS")) {
-            SkipAscBlock();                                     // the weights are read with the soft skins' own reader
+            ReadSoftSkinVertList();
         } else if (Has("*GEOMOBJECT") || Has("*HELPEROBJECT")) {
             zMAT4* frames = nullptr;
             zCModelTreeNode* entry = nullptr;
@@ -276,6 +195,7 @@ void zCAscReader::Read(zCModelPrototype* protoIn, zCModelAni*& aniOut, const zTE
                         break;
                     }
                 if (frames) {
+                    entry->data->nodeTempMatrices = frames;
                     frameTable.push_back(frames);
                     entryTable.push_back(entry);
                 }
@@ -286,6 +206,11 @@ void zCAscReader::Read(zCModelPrototype* protoIn, zCModelAni*& aniOut, const zTE
     }
 
     matLists.clear();
+    Localize(&proto->meshTreeRoot);
+    if (readAni)
+        aniOut = BuildAni(file->GetFullPath(), aniName, frameSpeed, frameTable, entryTable);
+    if (readMesh)
+        DropSoftSkinsWithoutWeights();
     if (readTree)
         FinishPrototype();
 }
@@ -479,8 +404,15 @@ void zCAscReader::ReadGeomobj(zMAT4*& framesOut, zCModelTreeNode*& entryOut)
             if (objMaterials.numInArray == 0)
                 ReadWireframeColor();
         } else if (Has("*TM_ANIMATION")) {
-            (void)skipAni;                                      // the track reader, still to come, is steered by it
-            SkipAscBlock();
+            if (skipAni)
+                SkipAscBlock();
+            else {
+                zMAT4* frames = ReadAni(node);
+                if (frames && framesOut)
+                    delete[] framesOut;                         // a second track block replaces the first
+                if (frames)
+                    framesOut = frames;
+            }
         } else if (Has("*MATERIAL_REF")) {
             matRef = line.GetWord(2, kBlankTabCr, kBlankTabCr).ToInt();
         } else if (Has("*IK_JOINT")) {
@@ -564,6 +496,20 @@ zMAT4 zCAscReader::ReadNodeTM(zCModelNode* node)
     for (float* c : { &nodeScaleSigns.x, &nodeScaleSigns.y, &nodeScaleSigns.z })
         *c = *c < 0.0f ? -1.0f : 1.0f;                          // 0 and not-a-number count as positive
 
+    EngineAxis(axis, angle);
+    zMAT4 w = zMAT4::MakeRotation(axis, angle);
+    w.PostScale(nodeScaleSigns);
+    zCModelPrototype::ConvertAscAxes(translation);
+    w.SetTranslation(translation);
+
+    node->trafoObjToWorld = w;
+    node->nodeRotAxis     = axis;
+    node->nodeRotAngle    = angle;
+    return w;
+}
+
+void zCAscReader::EngineAxis(zVEC3& axis, float& angle)
+{
     const bool finite = std::isfinite(axis.x) && std::isfinite(axis.y) && std::isfinite(axis.z) && std::isfinite(angle);
     if (!finite || (axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f)) {
         axis  = zVEC3(1, 0, 0);
@@ -576,16 +522,6 @@ zMAT4 zCAscReader::ReadNodeTM(zCModelNode* node)
         angle = 0.0f;
     } else
         axis *= 1.0f / len;
-
-    zMAT4 w = zMAT4::MakeRotation(axis, angle);
-    w.PostScale(nodeScaleSigns);
-    zCModelPrototype::ConvertAscAxes(translation);
-    w.SetTranslation(translation);
-
-    node->trafoObjToWorld = w;
-    node->nodeRotAxis     = axis;
-    node->nodeRotAngle    = angle;
-    return w;
 }
 
 void zCAscReader::TransformNodeMeshes(zCModelNode* node, const zMAT4& m, bool normals)
@@ -617,7 +553,7 @@ void zCAscReader::FinishNodeMesh(zCModelNode* node, zCModelTreeNode* parentEntry
     zCModelNode* parent = parentEntry ? parentEntry->data : nullptr;
     if (mesh->visualKind == zVISUAL_KIND_SOFTSKIN && !node->nodeTempMatrices) {
         mesh->AddRef();
-        proto->meshSoftSkinList.Append(mesh);
+        proto->meshSoftSkinList.Append(static_cast<zCMeshSoftSkin*>(mesh));
         const zMAT4 identity = zMAT4::MakeIdentity();
         mesh->PrelightDefault(&identity);
         moved = true;
@@ -830,15 +766,13 @@ void zCAscReader::AssignMaterials(zCMesh* /*mesh*/, const std::vector<zTFaceInfo
 // ----------------------------------------------------------------------------
 zCMesh* zCAscReader::ReadMesh(bool softSkin, zCModelNode* node, int matRef)
 {
-    zCMesh* mesh = new zCMesh;
+    zCMesh* mesh = softSkin ? new zCMeshSoftSkin : new zCMesh;
     struct zTGuard {                                            // released when a Fatal report ends the read
         zCMesh* mesh;
         ~zTGuard() { if (mesh) mesh->Release(); }
     } guard{ mesh };
-    if (softSkin) {
-        mesh->visualKind = zVISUAL_KIND_SOFTSKIN;
+    if (softSkin)
         mesh->SetMeshName(node->nodeName);
-    }
     int numVert = 0, numFaces = 0, numTVert = 0, numTFaces = 0;
     std::vector<zTFaceInfo> faces;
     std::vector<zVEC2> tverts;

@@ -26,6 +26,7 @@
 #include "zTree.h"
 
 #include <cstdint>
+#include <functional>
 
 class zCAIBase;
 class zCArchiver;
@@ -84,6 +85,11 @@ struct zTVobVisualLoaders {
     zCVisual*       (*createDecal)(const zTEXT& textureName) = nullptr;    // ".TGA": a new decal showing it
     zCVisual*       (*createParticleFX)(const zTEXT& name) = nullptr;      // ".PFX": a new effect of that name
 };
+
+// The lines of a block of the old text form, read up to the "}" that closes
+// the first "{": a line holding "{" or "}" only moves the depth, every other
+// line goes upper-cased to `parse`. False when the file ended first.
+bool zReadBracedLines(zFILE& file, const std::function<void(const zTEXT& upperLine)>& parse);
 
 // ----------------------------------------------------------------------------
 //  zCVob

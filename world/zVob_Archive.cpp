@@ -339,33 +339,35 @@ void zCVob::ParseTextProperty(const zTEXT& line)
     }
 }
 
+bool zReadBracedLines(zFILE& file, const std::function<void(const zTEXT& upperLine)>& parse)
+{
+    int depth = 0;
+    zTEXT line;
+    for (;;) {
+        file.Read(line);
+        if (file.Eof() && line.empty())
+            return false;
+        if (line.Search("{") >= 0) {
+            ++depth;
+        } else if (line.Search("}") >= 0) {
+            if (depth == 1)
+                return true;
+            --depth;
+        } else {
+            line.ToUpper();
+            parse(line);
+        }
+        if (file.Eof())
+            return false;
+    }
+}
+
 void zCVob::ReadTextBlock(zFILE& file, int passedOn, int visualSwitch, int skipHooks)
 {
     const int savedIgnore = ignoreVisuals;
     ignoreVisuals = visualSwitch;
 
-    int depth = 0;
-    bool closed = false;
-    zTEXT line;
-    for (;;) {
-        file.Read(line);
-        if (file.Eof() && line.empty())
-            break;
-        if (line.Search("{") >= 0) {
-            ++depth;
-        } else if (line.Search("}") >= 0) {
-            if (depth == 1) {
-                closed = true;
-                break;
-            }
-            --depth;
-        } else {
-            line.ToUpper();
-            ParseTextProperty(line);
-        }
-        if (file.Eof())
-            break;
-    }
+    const bool closed = zReadBracedLines(file, [this](const zTEXT& line) { ParseTextProperty(line); });
     if (!closed)
         zLOG::Report(zERR_WARN, 1000, "D: zVob(zCVob::ReadTextBlock): property block of vob "
                                           + zTEXT(vobID) + " ends without its closing brace");
@@ -376,6 +378,7 @@ void zCVob::ReadTextBlock(zFILE& file, int passedOn, int visualSwitch, int skipH
         if (visual)
             visual->ReadPropertyText(file, passedOn);
     }
-    file.Read(line);                                            // the block's outer "}"
+    zTEXT outer;
+    file.Read(outer);                                           // the block's outer "}"
     UpdateBBoxFromVisual();
 }

@@ -91,8 +91,12 @@ void MoveVob(zCVob* vob, const zVEC3& position)
 //  zCWayNode
 // ============================================================================
 
+void (*zCWayNode::destroyHook)(zCWayNode* node) = nullptr;
+
 zCWayNode::~zCWayNode()
 {
+    if (destroyHook)
+        destroyHook(this);
     for (zCLinkList<zCWayEdge*>* link = wayList.next; link; link = link->next) {
         zCWayEdge* way = link->GetData();
         if (zCWayNode* other = way->GetOtherEnd(this); other && other != this)

@@ -78,6 +78,10 @@ public:
 
     void            CorrectHeight(zCWorld* world);              // onto the ground (or water for S); D and F stay
 
+    // Told of every node being destroyed, so that whoever keeps a pointer to
+    // it (the way-net editor's selections) lets go; null: nobody.
+    static void     (*destroyHook)(zCWayNode* node);
+
     // ---- the data, in this order ----
     int             flags = 0;                                  // zWAYNODE_FLAG_...
     zCVob*          vob = nullptr;                              // the waypoint vob; deleted with the node

@@ -26,12 +26,18 @@ int     zCWorld::s_renderStats[5] = {0, 0, 0, 0, 0};
 
 zCSkyControler*     (*zCreateSkyControlerHook)(int) = nullptr;
 zCSkyControler*     zskyControler = nullptr;
-zCMusicSystem*      zmusic = nullptr;
 zTWorldLevelVobCalls zlevelVobCalls;
 zTWorldVisualCalls zvisualCalls;
 int                 (*zCountParticleFXHook)() = nullptr;
 
 namespace {
+
+// The sky of an outdoor world while no sky layer is installed: it clears
+// like the indoor one.
+class zCPlainOutdoorSky : public zCSkyControler {
+public:
+    int             IsOutdoor() const override { return 1; }
+};
 
 zCSkyControler* CreateSkyControler(int outdoor)
 {
@@ -39,7 +45,7 @@ zCSkyControler* CreateSkyControler(int outdoor)
     if (sky)
         return sky;
     if (outdoor)
-        return new zCSkyControler_Outdoor;
+        return new zCPlainOutdoorSky;
     return new zCSkyControler;
 }
 

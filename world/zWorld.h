@@ -202,6 +202,8 @@ public:
     int             compiled = 0;                               // the static world holds a BSP tree
     int             traceRayIgnoreVobFlag = 0;                  // ray tests also see ignoredByTraceRay vobs
     int             hasLightmaps = 0;
+    int             showLightmaps = 1;                          // the two lighting displays ("ZTOGGLE LIGHTSTAT")
+    int             showVertexLight = 1;
     zCWayNet*       wayNet = nullptr;                           // owned; never null
     zCBspConstrTree constrBspTree;
     zCBspTree       bspTree;

@@ -1,20 +1,21 @@
 // ============================================================================
 //  zWorldServices.h - what the world asks of the layers above it
 //
-//  The sky and the music system live above the world layer. The world and
-//  the level vobs reach them only through these narrow interfaces, which
-//  those layers implement and install; tests install recording doubles.
-//  Until something is installed the world uses plain sky controllers and no
-//  music: every call through a null global does nothing. The sound system's
-//  interface is zSound.h.
+//  The sky lives above the world layer. The world and the level vobs reach
+//  it only through these narrow interfaces, which that layer implements and
+//  installs; tests install recording doubles. Until something is installed
+//  the world uses plain sky controllers. The sound and music systems'
+//  interfaces are zSound.h and zMusic.h.
 // ============================================================================
 #pragma once
 
+#include "zMusic.h"
 #include "zSound.h"
 #include "zString.h"
 
 #include "zAlgebra.h"
 #include "zBVolume.h"
+#include "zColor.h"
 #include "zTree.h"
 
 class zCModelNodeInst;
@@ -25,24 +26,36 @@ struct zTRenderContext;
 
 // ----------------------------------------------------------------------------
 //  zCSkyControler - the sky of a world; the indoor one and the outdoor one
+//
+//  The base is the indoor sky: it clears the screen with its background
+//  colour and leaves the far distance to the active camera. The outdoor sky
+//  (zCSkyControler_Outdoor, in the visual layer) follows the time of day and
+//  is made through zCreateSkyControlerHook. Time of day: 0 (and 1) is noon,
+//  0.25 18:00, 0.5 midnight, 0.75 06:00.
 // ----------------------------------------------------------------------------
 class zCSkyControler {
 public:
                     zCSkyControler() = default;
+    // Virtual operations in slot order.
     virtual         ~zCSkyControler() = default;
-    virtual int     IsOutdoor() const { return 0; }
-    virtual float   GetTime() { return 0.0f; }                  // slot 2: time of day as a fraction of a day
+    virtual void    SetTime(float /*time*/) {}
+    virtual float   GetTime() { return 0.0f; }
+    // The active camera's far clip (0 when negative) and the renderer's fog
+    // range (distance x 0.25, distance), mode 0. A non-finite distance is
+    // reported and changes nothing.
+    virtual void    SetFarZ(float distance);
+    virtual float   GetFarZ();                                  // the active camera's far clip; -1 without one
+    virtual void    SetBackgroundColor(const zTRGBA& color) { backgroundColor = color; }
+    virtual zTRGBA  GetBackgroundColor() { return backgroundColor; }
+    virtual void    UpdateWorldLight() {}                       // the fog band from the level
     // Called by the BSP render's level pass of the world using this sky.
-    virtual void    RenderSkyPre() {}                           // draws the sky before the level
-    virtual void    RenderSkyPost() {}                          // draws what lies in front of the level
     virtual void    ApplyCloudShadow(zCPolygon* /*poly*/) {}    // its dynamic light was just reset
-};
+    virtual void    RenderSkyPre();                             // before the level: clears to the background
+    virtual void    RenderSkyPost() {}                          // what lies in front of the level
+    virtual int     IsOutdoor() const { return 0; }
 
-class zCSkyControler_Outdoor : public zCSkyControler {
-public:
-    int             IsOutdoor() const override { return 1; }
+    zTRGBA          backgroundColor{0, 0, 0, 255};
 };
-
 // Installed by the sky's layer: a new controller of the kind asked for,
 // owned by the caller; null makes a plain one.
 extern zCSkyControler* (*zCreateSkyControlerHook)(int outdoor);
@@ -50,17 +63,6 @@ extern zCSkyControler* zskyControler;                           // the engine's 
 
 // Installed by the effects layer: the particle effects in memory.
 extern int (*zCountParticleFXHook)();
-
-// ----------------------------------------------------------------------------
-//  zCMusicSystem - the one global music system
-// ----------------------------------------------------------------------------
-class zCMusicSystem {
-public:
-    virtual         ~zCMusicSystem() = default;
-    virtual void    PlayThemeByScript(const zTEXT& themeName) = 0;
-};
-
-extern zCMusicSystem* zmusic;                                   // null: no music
 
 // ----------------------------------------------------------------------------
 //  What the world asks of the level vobs (lights, sound vobs), installed by

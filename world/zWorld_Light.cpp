@@ -20,6 +20,8 @@
 #include "zVobLight.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 zCLinkList<zCVobLight*> zCWorld::s_staticLightList;
 int zCWorld::s_numShadowRays = 0;
@@ -48,6 +50,33 @@ void zLightMeshWithList(zCMesh* mesh, const zMAT4& meshToWorld, zCWorld* world)
     for (zCLinkList<zCVobLight*>* node = zCWorld::s_staticLightList.next; node; node = node->next) {
         zLogLight(node->data);
         zCWorld::LightMesh(mesh, node->data, meshToWorld, world);
+    }
+}
+
+// LOD copies (flag bit 4) stand for the patch below them: each corner takes
+// the normal the first original polygon of its material has at that vertex,
+// so a simplified patch is lit as the patch it replaces. A copy's own plane
+// can lie far from the ground it spans (a long sliver over a ridge); its
+// corners were left unsmoothed wherever no original lay within the
+// smoothing angle. A corner no original of its material touches keeps its
+// normal.
+void zLightLodCornersAsOriginals(zCMesh* mesh)
+{
+    std::map<std::pair<const zCMeshVertex*, const zCMaterial*>, zVEC3> originals;
+    for (int i = 0; i < mesh->numPoly; i++) {
+        const zCPolygon* poly = mesh->polyList[i];
+        if (!(poly->flags & 0x10))
+            for (int c = 0; c < poly->polyNumVert; c++)
+                originals.emplace(std::make_pair(poly->vertex[c], poly->material), poly->feature[c]->vertNormal);
+    }
+    for (int i = 0; i < mesh->numPoly; i++) {
+        zCPolygon* poly = mesh->polyList[i];
+        if (poly->flags & 0x10)
+            for (int c = 0; c < poly->polyNumVert; c++) {
+                const auto found = originals.find(std::make_pair(poly->vertex[c], poly->material));
+                if (found != originals.end())
+                    poly->feature[c]->vertNormal = found->second;
+            }
     }
 }
 
@@ -114,6 +143,7 @@ void zCWorld::LightLevelMesh()
 
     mesh->SetStaticLight(zTRGBA{ 0, 0, 0, 255 });
     mesh->ComputeVertexNormals(0, &bspTree);
+    zLightLodCornersAsOriginals(mesh);
     zMAT4 identity;
     identity.SetIdentity();
     zLightMeshWithList(mesh, identity, this);

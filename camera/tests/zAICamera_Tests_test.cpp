@@ -3,6 +3,8 @@
 // ============================================================================
 #include "zCameraTestKit.h"
 
+#include <cmath>
+
 namespace {
 
 using zAICameraPositionTest = zCCameraTest;
@@ -99,6 +101,39 @@ TEST_F(zAICameraPositionTest, SpherePushFreesThePositionOrGivesUp)
     const zVEC3 before = q;
     EXPECT_EQ(cam->PushSphereClear(q, zVEC3(0, 200, 3000), 1.5f), 0);
     EXPECT_TRUE(q == before);
+}
+
+// A sphere of radius 20 in a corridor 30 wide along z, pushed toward a focus
+// far down its axis: each step clears the walls at the side by one radius,
+// moves it a fixed 14.7 along the axis, and leaves it touching them again.
+// Out of a corridor that ends within 64 such steps it comes free; out of a
+// longer one the push gives up after 64 steps and the position stays.
+TEST_F(zAICameraPositionTest, SpherePushGivesUpAfterSixtyFourSteps)
+{
+    const float step = std::sqrt(21.0f * 21.0f - 15.0f * 15.0f);
+    const struct { float corridorEnd; int cleared; } cases[] = {
+        { 45.0f, 1 },                                           // free after about 52 steps
+        { 25.0f, 0 },                                           // would need about 72
+    };
+    for (const auto& c : cases) {
+        world.ClearWorld();
+        zCMesh* mesh = new zCMesh;
+        zCLevelMeshBuilder b(mesh);
+        b.Ground(-2000.0f, -2000.0f, 4000.0f, 4, 0.0f, Mat("GRASS"));
+        const float z0 = -100.0f * step, z1 = -c.corridorEnd * step;
+        b.Quad(zVEC3(-15, 0, z0), zVEC3(-15, 0, z1), zVEC3(-15, 400, z1), zVEC3(-15, 400, z0), zVEC3(1, 0, 0), Mat("STONE"));
+        b.Quad(zVEC3(15, 0, z1), zVEC3(15, 0, z0), zVEC3(15, 400, z0), zVEC3(15, 400, z1), zVEC3(-1, 0, 0), Mat("STONE"));
+        AddCompo(mesh);
+        world.CompileWorld(1, 0.5f, 1, 1, nullptr);
+        Attach(zVEC3(0, 100, 500));
+        zVEC3 p(0, 200, -95.0f * step);
+        const zVEC3 before = p;
+        EXPECT_EQ(cam->PushSphereClear(p, zVEC3(0, 200, 0), 20.0f), c.cleared) << c.corridorEnd;
+        if (c.cleared)
+            EXPECT_GT(p.z, z1);                                 // past the end of the walls
+        else
+            EXPECT_TRUE(p == before);
+    }
 }
 
 TEST_F(zAICameraPositionTest, NearestPointOfAPolygon)

@@ -4,6 +4,11 @@
 #include "zCameraTestKit.h"
 
 #include "ctools.h"
+#include "zFont.h"
+#include "zRndGlide_Headless.h"
+#include "zRndGlide_Lib.h"
+#include "zView.h"
+#include "zViewTest.h"
 
 #include <cmath>
 #include <cstring>
@@ -90,6 +95,42 @@ TEST_F(zAICameraTest, SetModeLoadsOnlyWhatIsNotActive)
     cam->SetMode("CamModMagic", None());                        // mixed case matches the stored name
     EXPECT_EQ(printed.size(), 1u);
     EXPECT_EQ(cam->IsModeActive("CamModMagic"), 1);
+}
+
+// Without the tests' hook the line goes to the game's text view, as a debug
+// text of the view (shown while the view's debug switch is on).
+TEST_F(zAICameraTest, SwitchLineIsPrintedIntoTheTextView)
+{
+    UseShippedScript();
+    Attach();
+    zRndHeadless_Up("voodoo2");
+    zCView::SetVideoMode(640, 480, 16);
+    std::vector<std::pair<int, int>> glyphs;
+    for (int code = 33; code < 127; code++)
+        glyphs.push_back({ code, 5 });
+    zCBitmapFont font;
+    const std::vector<uint8_t> bytes = zMakeBitFont(8, glyphs, 2);
+    ASSERT_TRUE(font.LoadFromBytes(bytes.data(), bytes.size(), "camtest"));
+    zCView view(0, 0, 8191, 8191, zVIEW_BUFFERED);
+    view.SetFont(&font);
+    zCView::s_screen->InsertChild(&view);
+    zCAICamera::printWindowHook = nullptr;
+    zCAICamera::textView = &view;
+    zCView::s_debugInfo = 1;
+
+    cam->SetMode(CAMMODNORMAL, None());
+    cam->SetMode(CAMMODNORMAL, None());                         // active: no second line
+    ASSERT_EQ(view.GetNumLines(), 1);
+    const std::string line = view.GetFirstLine()->text.c_str();
+    EXPECT_EQ(line.rfind("<", 0), 0u) << line;
+    EXPECT_NE(line.find("Switched Cam"), std::string::npos) << line;
+    EXPECT_NE(line.find("CAMMODNORMAL"), std::string::npos) << line;
+
+    zCAICamera::textView = nullptr;
+    zCView::s_screen->RemoveChild(&view);
+    zCView::ResetState();
+    zRndHeadless_Down();
+    FreeGlideLibrary();
 }
 
 TEST_F(zAICameraTest, UnknownModeWarnsAndChangesNothing)

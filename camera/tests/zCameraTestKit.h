@@ -10,12 +10,17 @@
 //  zCModelAniDouble stands in for the model: it answers whether an
 //  animation of a name is active from the set a test fills.
 //
+//  RecordDebugLines sends the camera's debug lines (DebugPrint) into
+//  debugLines; UseRating puts a rating double in place of the candidate
+//  rating (grid points included).
+//
 //  Levels: OpenField (outdoor ground), OutdoorWall (ground and a wall across
 //  the way behind the focus, of any material: water too), Room (an indoor
 //  box: a corridor when long and narrow, a low ceiling when flat).
 // ============================================================================
 #pragma once
 
+#include "ctools.h"
 #include "zAICamera.h"
 #include "zCamera.h"
 #include "zLevelWorldTestKit.h"
@@ -24,6 +29,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -55,7 +61,36 @@ protected:
     zCVob* targetVob = nullptr;
     zCVob* camVob = nullptr;
     std::vector<std::string> printed;
+    std::vector<std::string> debugLines;
+    std::function<int(zTCamSearchState&)> rating;
     static inline zCCameraTest* current = nullptr;
+
+    class zCDebugLineRecorder : public zCDebugView {
+    public:
+        void InsertIntoScreen() override {}
+        void SetFlags(int) override {}
+        void SetBackgroundColor(int) override {}
+        void SetTransparentColor(int) override {}
+        void ClearTextWindow() override {}
+        void PrintWindow(const zTEXT& text) override
+        {
+            std::string line = text.c_str();
+            if (!line.empty() && line.back() == '\n')
+                line.pop_back();
+            current->debugLines.push_back(line);
+        }
+    };
+    void RecordDebugLines()
+    {
+        zdebugViews.create = [](int, int, int, int, int) -> zCDebugView* { return new zCDebugLineRecorder; };
+        ResetDebugWindow();
+        camDebug = 1;
+    }
+    void UseRating(std::function<int(zTCamSearchState&)> fn)
+    {
+        rating = std::move(fn);
+        zCAICamera::evaluateCandidateHook = [](zCAICamera&, zTCamSearchState& st) { return current->rating(st); };
+    }
 
     zCCameraTest()
     {
@@ -67,6 +102,8 @@ protected:
     ~zCCameraTest() override
     {
         delete cam;
+        DestroyDebugWindow();
+        zdebugViews = zTDebugViewHooks{};
         zCAICamera::ResetStatics();
         zCAICamera::printWindowHook = nullptr;
         zCAICamera::evaluateCandidateHook = nullptr;

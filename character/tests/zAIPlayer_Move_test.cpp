@@ -10,11 +10,14 @@
 #include "zSimPlayer.h"
 #include "zVob.h"
 #include "zVobRigidBody.h"
+#include "zScratchRoot.h"
 #include "zWorldTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -129,7 +132,7 @@ TEST_F(zCAIPlayerMoveTest, DropsAndRisesAgainstTheStepHeight)
         local.ai->DetectFloorAndWater();
         local.ai->CheckFallOrStep();
         EXPECT_EQ(bool(local.player->physicsEnabled), d.falls) << d.floorBelow;
-        EXPECT_EQ(local.model->IsAniActive("S_FALLDN"), d.falls ? 1 : 0);
+        EXPECT_EQ(local.model->IsAniActiveByName("S_FALLDN"), d.falls ? 1 : 0);
         local.player->EndMovement();
     }
     // A rise of 71 within one frame is undone and stops the character.
@@ -190,14 +193,14 @@ TEST_F(zCAIPlayerMoveTest, SlopesWalkedSlidOrBounced)
         local.level.Slope(-300, 300, -300, -300.0f * std::tan(c.degrees * kPi / 180.0f), c.degrees, 600);
         local.level.Compile();
         local.AddCharacter(zVEC3(0.0f), zVEC3(0, 0, 1));
-        local.model->StartAni("S_STAND");
+        local.StartAni("S_STAND");
         local.player->BeginMovement();
         local.ai->BeginFrame(local.player);
         local.ai->DetectFloorAndWater();
         EXPECT_EQ(local.ai->CheckSlope(), c.slides) << c.degrees;
         EXPECT_EQ(bool(local.player->physicsEnabled), c.physics) << c.degrees;
         if (c.ani) {
-            EXPECT_EQ(local.model->IsAniActive(c.ani), 1) << c.degrees;
+            EXPECT_EQ(local.model->IsAniActiveByName(c.ani), 1) << c.degrees;
         }
         local.player->EndMovement();
     }
@@ -263,11 +266,11 @@ TEST_F(zCAIPlayerMoveTest, WallAnglesStopOrSlideAndTurn)
         local.level.Compile();
         zCVob* vob = local.AddCharacter(zVEC3(0.0f), Heading(c.heading));
         local.ai->decide = nullptr;
-        local.model->StartAni("S_RUN");
+        local.StartAni("S_RUN");
         std::vector<std::string> seen;
         zCAIPlayer::traceHook = [](const zCAIPlayer&, const zTEXT&) {};
-        local.Frame(40.0f);
-        local.Frame(40.0f);
+        for (int i = 0; i < 3; i++)                             // the run's root moves from the second frame
+            local.Frame(40.0f);
         const float turned = std::fabs(HeadingOf(vob) - c.heading);
         if (c.slides) {
             EXPECT_GT(turned, 0.0f);
@@ -302,7 +305,7 @@ TEST_F(zCAIPlayerMoveTest, InsideCornerStops)
     sim.level.Wall(zVEC3(0, 0, 20), zVEC3(0, 0, -1), 400, 0, 300);
     sim.level.Wall(zVEC3(15, 0, 0), zVEC3(-1, 0, 0), 400, 0, 300);
     zCVob* vob = Character(zVEC3(0.0f), Heading(30));
-    sim.model->StartAni("S_RUN");
+    sim.StartAni("S_RUN");
     const float heading = HeadingOf(vob);
     Frames(1);
     EXPECT_EQ(ai->stopRequest, 1);
@@ -389,7 +392,8 @@ TEST_F(zCAIPlayerMoveTest, MidAirCollisionHangsOrStumbles)
         LedgeLevel(local.level, 0.0f, 0.0f);
         local.level.Compile();
         local.AddCharacter(zVEC3(0, c.feetY, 0), zVEC3(0, 0, 1));
-        local.model->StartAni("S_JUMP");
+        local.StartAni("S_JUMP");
+        local.model->ProcessAniFrame();                         // the jump's fly flag takes effect
         zCAIPlayer& a = *local.ai;
         a.SetCollisionReaction(zAIPL_STUMBLE_REACTION, 1);
         local.player->BeginMovement();
@@ -397,7 +401,7 @@ TEST_F(zCAIPlayerMoveTest, MidAirCollisionHangsOrStumbles)
         a.prevMoveState = zMV_STATE_AIR;
         a.stateBits |= zAIPL_COLLISION_PENDING;
         EXPECT_EQ(a.ReactToCollision(), c.hangs ? 1 : 0) << c.feetY;
-        EXPECT_EQ(local.model->IsAniActive(c.hangs ? "S_HANG" : "T_OOPS"), 1) << c.feetY;
+        EXPECT_EQ(local.model->IsAniActiveByName(c.hangs ? "S_HANG" : "T_OOPS"), 1) << c.feetY;
         local.player->EndMovement();
         if (c.hangs) {
             EXPECT_NEAR((a.GetHandsMidpoint() - a.ledgePos).Length(), 0.0f, 0.01f);
@@ -409,7 +413,7 @@ TEST_F(zCAIPlayerMoveTest, GroundCollisionWhileSlidingOnlyStops)
 {
     Ground();
     Character(zVEC3(0.0f));
-    sim.model->StartAni("S_STAND");
+    sim.StartAni("S_STAND");
     ai->SetCollisionReaction(zAIPL_STUMBLE_REACTION, 1);
     Measure();
     sim.player->EnablePhysics(true);
@@ -417,14 +421,37 @@ TEST_F(zCAIPlayerMoveTest, GroundCollisionWhileSlidingOnlyStops)
     ai->stateBits |= zAIPL_COLLISION_PENDING;
     EXPECT_EQ(ai->ReactToCollision(), 0);
     EXPECT_EQ(ai->stopRequest, 1);
-    EXPECT_EQ(sim.model->IsAniActive("T_OOPS"), 0);
+    EXPECT_EQ(sim.model->IsAniActiveByName("T_OOPS"), 0);
     Close();
 }
 
 // ---- effects ----
 
+// The shipped particle effects, loaded from a scratch root for as long as it lives.
+class zCShippedEffects {
+public:
+    zCShippedEffects()
+    {
+        std::string text;
+        for (const char* name : { "PFX_CLASSES.D", "PFX_WORLD.D" }) {
+            std::ifstream in(std::string(SKARBEL_DATA_DIR) + "/scripts/PFX/" + name, std::ios::binary);
+            text += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) + "\n";
+        }
+        root.Put("ParticleFX.src", { 'P', 'F', 'X', '.', 'D', '\n' });
+        root.Put("PFX.D", std::vector<uint8_t>(text.begin(), text.end()));
+        zCParticleFX::InitSystem();
+    }
+    ~zCShippedEffects() { zCParticleFX::ShutdownSystem(); }
+
+private:
+    zCScratchRoot   root{ "skarbel-character-pfx" };
+    zCClassRegistration effects{ zGetParticleFXClassList() };
+};
+
 TEST_F(zCAIPlayerMoveTest, DustRateFromTheBox)
 {
+    zCShippedEffects shipped;
+    ASSERT_NE(zCParticleFX::FindEmitterProto("PFX_DUST"), nullptr);
     struct { float size; float rate; } cases[] = { { 100.0f, 16.0f }, { 10.0f, 8.0f }, { 1000.0f, 64.0f } };
     for (const auto& c : cases) {
         zCPlayerSim local;
@@ -444,7 +471,7 @@ TEST_F(zCAIPlayerMoveTest, DustRateFromTheBox)
             if (n->GetVob() && n->GetVob()->visual && n->GetVob()->visual->visualKind == zVISUAL_KIND_PARTICLEFX)
                 fx = static_cast<zCParticleFX*>(n->GetVob()->visual);
         ASSERT_NE(fx, nullptr) << c.size;
-        EXPECT_FLOAT_EQ(fx->GetEmitter()->ppsValue, c.rate) << c.size;
+        EXPECT_FLOAT_EQ(fx->GetEmitter()->emitRate, c.rate) << c.size;
     }
 }
 
@@ -452,7 +479,6 @@ TEST_F(zCAIPlayerMoveTest, NoEffectsWithoutEmitters)
 {
     Ground();
     Character(zVEC3(0.0f));
-    zCParticleFX::ClearEmitterProtos();
     Measure();
     ai->stateBits |= zAIPL_DUST_PENDING;
     ai->CreateEffects();
@@ -466,7 +492,7 @@ TEST_F(zCAIPlayerMoveTest, NonFinitePlaceEndsTheFrame)
 {
     Ground();
     zCVob* vob = Character(zVEC3(0.0f));
-    sim.model->StartAni("S_RUN");
+    sim.StartAni("S_RUN");
     vob->SetWorldPosition(zVEC3(std::nanf(""), 0.0f, 0.0f));
     Frames(2);
     EXPECT_FALSE(vob->IsInMovement());

@@ -47,5 +47,5 @@ TEST(zCPlayerSim, StepsShotMatchesItsChecksum)
     std::vector<unsigned char> shot;
     zCPlayerSim::Run("steps", 40, 40.0f, 20, &shot);
     ASSERT_EQ(shot.size(), 18u + 128u * 128u * 3u);
-    EXPECT_EQ(zCCrc32::Update(0, shot.data(), int(shot.size())), 0xd9ce3ae7u);
+    EXPECT_EQ(zCCrc32::Update(0, shot.data(), int(shot.size())), 0x8191d093u);
 }

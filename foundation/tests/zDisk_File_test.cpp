@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -397,6 +399,38 @@ TEST_F(zDiskFile, SearchFileFindsTwoLevelsDownAndReturnsToTheRoot)
     EXPECT_EQ(f.SearchFile("NOWHERE.TGA"), zERR_FILE_NOTFOUND);
     EXPECT_EQ(f.GetLastError(), zERR_FILE_NOTFOUND);
     EXPECT_EQ(hpGetCwd(), rootPosix);
+}
+
+// Plain names searched again from one folder answer from its index: the
+// same places as the walk, and files added or removed are seen at once.
+TEST_F(zDiskFile, RepeatedSearchesFindWhatTheWalkFindsAndSeeChangesAtOnce)
+{
+    Put("snd/A.WAV", "a");
+    Put("snd/sub1/A.WAV", "shadowed");
+    Put("snd/sub1/B.WAV", "b");
+    Put("snd/sub2/deep/c.wav", "c");
+    Put("snd/.hidden/D.WAV", "");
+    zFILE_FILE("\\SND\\").ChangeDir(0);
+    zFILE_FILE f;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(f.SearchFile("a.wav"), 0);
+        EXPECT_EQ(f.GetPath(), "\\SND\\A.WAV");
+        EXPECT_EQ(f.SearchFile("C.WAV"), 0);
+        EXPECT_EQ(f.GetPath(), "\\SND\\SUB2\\DEEP\\C.WAV");
+        EXPECT_EQ(f.SearchFile("B.WAV"), 0);
+        EXPECT_EQ(f.GetPath(), "\\SND\\SUB1\\B.WAV");
+        EXPECT_EQ(f.SearchFile("D.WAV"), zERR_FILE_NOTFOUND);
+        EXPECT_EQ(hpGetCwd(), rootPosix);
+    }
+    Put("snd/sub1/D.WAV", "d");
+    EXPECT_EQ(f.SearchFile("D.WAV"), 0);
+    EXPECT_EQ(f.GetPath(), "\\SND\\SUB1\\D.WAV");
+    std::filesystem::remove(rootPosix + "/snd/A.WAV");
+    EXPECT_EQ(f.SearchFile("A.WAV"), 0);
+    EXPECT_EQ(f.GetPath(), "\\SND\\SUB1\\A.WAV");
+    ASSERT_EQ(f.Open(), 0);
+    f.Close();
 }
 
 TEST_F(zDiskFile, ListsTheCurrentDirectory)

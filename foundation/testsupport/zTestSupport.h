@@ -70,6 +70,21 @@ private:
     std::string lastFatal;
 };
 
+// A Fatal report that ends a construction or a step ends the program; a test
+// unwinds from it instead, leaving what the step had made. Those objects are
+// no leaks of the program, so the leak checker (in sanitizer builds) looks
+// away while such a test runs the step.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+class zCFatalLeaksIgnored {
+public:
+    zCFatalLeaksIgnored() { if (__lsan_disable) __lsan_disable(); }
+    ~zCFatalLeaksIgnored() { if (__lsan_enable) __lsan_enable(); }
+    zCFatalLeaksIgnored(const zCFatalLeaksIgnored&) = delete;
+    zCFatalLeaksIgnored& operator=(const zCFatalLeaksIgnored&) = delete;
+};
+
 // A file-size limit for this process while it lives, as a full disk or a
 // user's quota cuts writes: a write past `bytes` fails (EFBIG) instead of
 // raising the signal.

@@ -74,7 +74,7 @@ TEST_F(oGameShellTest, NewGameBuildsASessionAndLeaveInTheGameMenuEndsIt)
     // "Leave" lies one step up from "Resume".
     Keys({{30, "ENTER"}, {90, "ESCAPE"}, {140, "UP"}, {150, "ENTER"}});
     manager->Run();
-    EXPECT_TRUE(InOrder({"menuselection \"New Game\"", "T: CreateCutsceneRecorder", "C: oCGame::Start: new game",
+    EXPECT_TRUE(InOrder({"menuselection \"New Game\"", "T: CreateCutsceneRecorder", "U: Loading world:  ()",
                          "menuselection \"exit\"", "C: (CGameManager) Leaving game ...", "C: (GameExitHook) done"}));
     EXPECT_EQ(manager->GetGameSession(), nullptr);
     EXPECT_EQ(Lines("C: (GameExitHook) done").size(), 1u);
@@ -116,8 +116,8 @@ TEST_F(oGameShellTest, NoMenuStartsAGameUnshownAndEscapeEndsTheLoop)
     StartEngine("-ZNOSOUND -NOMENU");
     Keys({{20, "ESCAPE"}});
     manager->Run();
-    EXPECT_TRUE(Lines("Loading Gfx").empty()) << "a menu was shown";
-    EXPECT_TRUE(InOrder({"menuselection \"New Game\"", "C: oCGame::Start: new game",
+    EXPECT_TRUE(Lines("Loading Gfx : SKARBEL_BACKDROP").empty()) << "a menu was shown";
+    EXPECT_TRUE(InOrder({"menuselection \"New Game\"", "U: Loading world:  ()",
                          "C: (CGameManager) Leaving game ...", "C: (GameExitHook) done"}));
     EXPECT_TRUE(manager->IsExitGame());
     StopEngine();
@@ -153,7 +153,7 @@ protected:
 TEST_F(oIntroTest, AMenuWithoutWorldStartsNoBackgroundSession)
 {
     RunMainMenuTwice("-ZNOSOUND");
-    EXPECT_TRUE(Lines("StartIntro").empty());
+    EXPECT_TRUE(Lines("U: Loading world:").empty());
     EXPECT_TRUE(Lines("T: Recorder StartPlay").empty());
     EXPECT_TRUE(Lines("T: Recorder ProcessFrame").empty());
 }
@@ -162,11 +162,11 @@ TEST_F(oIntroTest, TheMenusWorldStartsAnIntroWhoseFlightStartsOnceARun)
 {
     NameMenuWorld();
     const int frames = RunMainMenuTwice("-ZNOSOUND");
-    EXPECT_EQ(Lines("C: oCGame::StartIntro: ").size(), 2u);
-    EXPECT_EQ(Lines("C: oCGame::StartIntro: ").front(), "C: oCGame::StartIntro: SKARBEL_INTRO.TVX, intro.dat, loading.tga");
+    EXPECT_EQ(Lines("U: Loading world: ").size(), 2u);
+    EXPECT_EQ(Lines("U: Loading world: ").front(), "U: Loading world: SKARBEL_INTRO.TVX (intro.dat)");
     EXPECT_EQ(Lines("T: Recorder StartPlay").size(), 1u);
     EXPECT_GT(frames, 20);
-    EXPECT_EQ(Lines("T: SetSkyFarZ").size(), 0u) << "the least session has no world";
+    EXPECT_EQ(Lines("T: SetSkyFarZ").size(), 2u) << "the menu's entries with the background world";
     EXPECT_TRUE(IsIntroPlaybackStarted());
 }
 

@@ -6,12 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "oGameBaseTest.h"
 #include "oMission.h"
+#include "z3d.h"
+#include "zConfig.h"
+#include "zFile3d_Export.h"
+#include "zLevelMeshTestKit.h"
 #include "zTestSupport.h"
+#include "zVobLevelCompo.h"
 
 namespace {
 
@@ -276,4 +284,91 @@ TEST_F(oCWorldTest, TextWorldRoundTripThroughTheHook)
     zCVob* stone = loaded.FindVobByName("STONE", nullptr);
     ASSERT_NE(stone, nullptr);
     EXPECT_EQ(dynamic_cast<oCMadeVob*>(stone), nullptr);
+}
+
+namespace {
+
+// The material names of a mesh's polygons, counted.
+std::multiset<std::string> MaterialNames(const zCMesh* mesh)
+{
+    std::multiset<std::string> names;
+    for (int i = 0; i < mesh->numPoly; i++)
+        names.insert(mesh->polyList[i]->material ? mesh->polyList[i]->material->name.c_str() : "-");
+    return names;
+}
+
+} // namespace
+
+// A 3D Studio level (a room and a block, written here) named in any case
+// comes in as one level component "Level-Vob" showing the file's mesh; a
+// missing or damaged file is reported and leaves the component without a
+// mesh. The NPCs are woken every time.
+TEST_F(oCWorldTest, A3dsLevelLoadsIntoOneLevelComponent)
+{
+    zCWorldScratchDir dir;
+    zCLogRecorder log;
+    zCMesh* source = new zCMesh;
+    {
+        zCLevelMeshBuilder b(source);
+        zCMaterial* stone = zMakeLevelMaterial("STONE");
+        zCMaterial* wood = zMakeLevelMaterial("WOOD");
+        b.Room(zVEC3(0, 0, 0), zVEC3(600, 300, 400), stone, 2);
+        b.Block(zVEC3(200, 0, 100), zVEC3(300, 80, 200), wood);
+        stone->Release();
+        wood->Release();
+    }
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(zBuild3dsImage(source, image));
+    std::ofstream(dir.Path("HALL.3DS"), std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                                std::streamsize(image.size()));
+    std::ofstream(dir.Path("CUT.3DS"), std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                               std::streamsize(image.size() / 3));
+    const std::multiset<std::string> sourceNames = MaterialNames(source);
+    source->Release();
+    zconfig.InitDefault(dir.Path("").c_str());
+
+    // The render layer's mesh loader behind visual names, as the program
+    // installs it.
+    const zTVobVisualLoaders loaders = zCVob::visualLoaders;
+    zCVob::visualLoaders.loadMesh = [](const zTEXT& name) -> zCVisual* { return zCMesh::Load(name); };
+    wakeCalls = 0;
+    auto* previous = oCWorld::wakeAllNpcsHook;
+    oCWorld::wakeAllNpcsHook = []() { wakeCalls++; };
+    {
+        oCWorld world;
+        world.LoadWorld("Hall.3ds", 0);
+        EXPECT_EQ(world.CountVobs(), 1);
+        zCVob* level = world.FindVobByName("Level-Vob");
+        ASSERT_NE(level, nullptr);
+        EXPECT_NE(dynamic_cast<zCVobLevelCompo*>(level), nullptr);
+        zCMesh* mesh = dynamic_cast<zCMesh*>(level->visual);
+        ASSERT_NE(mesh, nullptr) << testing::PrintToString(log.Lines());
+        EXPECT_EQ(mesh->GetVisualName(), "HALL.3DS");
+        EXPECT_EQ(MaterialNames(mesh), sourceNames);            // every polygon, in its material
+        const zAABB3D box = mesh->GetBBox3D();                  // the room's
+        for (int axis = 0; axis < 3; axis++) {
+            EXPECT_NEAR(box.mins[axis], 0.0f, 0.01f) << axis;
+            EXPECT_NEAR(box.maxs[axis], zVEC3(600, 300, 400)[axis], 0.01f) << axis;
+        }
+        EXPECT_TRUE(world.GetVobList().GetNumInArray() == 0);   // a level component is no game object
+    }
+    struct { const char* name; const char* report; } bad[] = {
+        {"GONE.3DS", "Could not load Mesh: GONE.3DS"},
+        {"CUT.3DS", "zFILE CORRUPT"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        oCWorld world;
+        world.LoadWorld(c.name, 0);
+        zCVob* level = world.FindVobByName("Level-Vob");
+        ASSERT_NE(level, nullptr);
+        const zCMesh* mesh = dynamic_cast<const zCMesh*>(level->visual);
+        EXPECT_TRUE(mesh == nullptr || mesh->numPoly < int(sourceNames.size()));
+        EXPECT_TRUE(log.Contains(c.report)) << testing::PrintToString(log.Lines());
+    }
+    oCWorld::wakeAllNpcsHook = previous;
+    zCVob::visualLoaders = loaders;
+    EXPECT_EQ(wakeCalls, 3);
+    zconfig.Clear();
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <dirent.h>
@@ -78,7 +79,9 @@ struct DirListing {
     timespec        mtime = {};
     timespec        ctime = {};
     std::unordered_map<std::string, std::string> byUpper;   // upper-case name -> spelling on disk
+    std::unordered_map<std::string, std::vector<std::string>> variants;   // upper-case name -> every spelling, byte order
     std::unordered_map<std::string, std::string> dirByUpper; // ... the same among the directories only
+    std::unordered_set<std::string> dirNames;               // the spellings that are directories (or lead to one)
 };
 
 const size_t kMaxCachedDirs = 2048;
@@ -101,7 +104,9 @@ bool ReadListing(const std::string& dir, const struct stat& st, DirListing* list
     listing->mtime = st.st_mtim;
     listing->ctime = st.st_ctim;
     listing->byUpper.clear();
+    listing->variants.clear();
     listing->dirByUpper.clear();
+    listing->dirNames.clear();
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
         if (name == "." || name == "..")
@@ -110,12 +115,15 @@ bool ReadListing(const std::string& dir, const struct stat& st, DirListing* list
         auto it = listing->byUpper.find(key);
         if (it == listing->byUpper.end() || name < it->second)
             listing->byUpper[key] = name;
+        std::vector<std::string>& spellings = listing->variants[key];
+        spellings.insert(std::upper_bound(spellings.begin(), spellings.end(), name), name);
         bool isDir = e->d_type == DT_DIR;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             struct stat target;
             isDir = stat((dir + "/" + name).c_str(), &target) == 0 && S_ISDIR(target.st_mode);
         }
         if (isDir) {
+            listing->dirNames.insert(name);
             auto dirIt = listing->dirByUpper.find(key);
             if (dirIt == listing->dirByUpper.end() || name < dirIt->second)
                 listing->dirByUpper[key] = name;
@@ -125,12 +133,70 @@ bool ReadListing(const std::string& dir, const struct stat& st, DirListing* list
     return true;
 }
 
+// The cached listing of `dir` (whose stat is `st`), read again when the
+// directory changed since; null when it cannot be read. Called under
+// s_cacheLock.
+const DirListing* FreshListing(const std::string& dir, const struct stat& st)
+{
+    auto it = s_cache.find(dir);
+    bool fresh = it != s_cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino
+              && SameTime(it->second.mtime, st.st_mtim) && SameTime(it->second.ctime, st.st_ctim);
+    if (!fresh) {
+        if (s_cache.size() >= kMaxCachedDirs)
+            s_cache.clear();
+        DirListing listing;
+        if (!ReadListing(dir, st, &listing))
+            return nullptr;
+        it = s_cache.insert_or_assign(dir, std::move(listing)).first;
+    }
+    return &it->second;
+}
+
 // The spelling on disk of `name` inside `dir`, or empty when there is none.
 // A component that more components follow must be a directory: when a file
 // and a directory differ only in case, it resolves to the directory.
+// The answer of FindEntry from a listing of the directory: the exact
+// spelling wins (for a component that must be a directory, when it is one),
+// then a directory variant, then the smallest variant.
+std::string AnswerFromListing(const DirListing& listing, const std::string& name, bool wantDirectory)
+{
+    const std::string key = Upper(name);
+    auto spellings = listing.variants.find(key);
+    const bool exact = spellings != listing.variants.end() &&
+                       std::binary_search(spellings->second.begin(), spellings->second.end(), name);
+    if (exact && (!wantDirectory || listing.dirNames.count(name)))
+        return name;
+    if (wantDirectory) {
+        auto dirHit = listing.dirByUpper.find(key);
+        if (dirHit != listing.dirByUpper.end())
+            return dirHit->second;
+    }
+    if (exact)
+        return name;
+    auto hit = listing.byUpper.find(key);
+    return hit == listing.byUpper.end() ? std::string() : hit->second;
+}
+
 std::string FindEntry(const std::string& dir, const std::string& name, bool wantDirectory)
 {
     struct stat st;
+    // A directory listed before (its names did not all match exactly) and
+    // unchanged since answers alone: one look at the directory instead of one
+    // at the exact spelling and one at the directory.
+    {
+        std::unique_lock<std::mutex> lock(s_cacheLock);
+        auto it = s_cache.find(dir);
+        if (it != s_cache.end()) {
+            lock.unlock();
+            if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                lock.lock();
+                it = s_cache.find(dir);
+                if (it != s_cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
+                    SameTime(it->second.mtime, st.st_mtim) && SameTime(it->second.ctime, st.st_ctim))
+                    return AnswerFromListing(it->second, name, wantDirectory);
+            }
+        }
+    }
     std::string direct = (dir == "/") ? "/" + name : dir + "/" + name;
     bool exact = false;
     if (lstat(direct.c_str(), &st) == 0) {
@@ -145,27 +211,19 @@ std::string FindEntry(const std::string& dir, const std::string& name, bool want
         return exact ? name : std::string();
 
     std::lock_guard<std::mutex> lock(s_cacheLock);
-    auto it = s_cache.find(dir);
-    bool fresh = it != s_cache.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino
-              && SameTime(it->second.mtime, st.st_mtim) && SameTime(it->second.ctime, st.st_ctim);
-    if (!fresh) {
-        if (s_cache.size() >= kMaxCachedDirs)
-            s_cache.clear();
-        DirListing listing;
-        if (!ReadListing(dir, st, &listing))
-            return std::string();
-        it = s_cache.insert_or_assign(dir, std::move(listing)).first;
-    }
+    const DirListing* listing = FreshListing(dir, st);
+    if (!listing)
+        return std::string();
     const std::string key = Upper(name);
     if (wantDirectory) {
-        auto dirHit = it->second.dirByUpper.find(key);
-        if (dirHit != it->second.dirByUpper.end())
+        auto dirHit = listing->dirByUpper.find(key);
+        if (dirHit != listing->dirByUpper.end())
             return dirHit->second;
     }
     if (exact)
         return name;
-    auto hit = it->second.byUpper.find(key);
-    return hit == it->second.byUpper.end() ? std::string() : hit->second;
+    auto hit = listing->byUpper.find(key);
+    return hit == listing->byUpper.end() ? std::string() : hit->second;
 }
 
 // Backslashes become slashes and a leading drive ("C:") goes.
@@ -358,7 +416,22 @@ intptr_t hpFindFirst(std::string_view systemPattern, hpFINDDATA* entry)
     std::string dir = dirPart.empty() ? "." : hpResolve(dirPart);
 
     std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
+    if (leaf.find_first_of("*?") == std::string::npos) {
+        // A plain name matches only its case variants: the cached listing
+        // has them at hand, so a search in a large folder does not read the
+        // whole folder for every name.
+        struct stat st;
+        if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !leaf.empty()) {
+            std::lock_guard<std::mutex> lock(s_cacheLock);
+            if (const DirListing* listing = FreshListing(dir, st)) {
+                auto hit = listing->variants.find(Upper(leaf));
+                if (hit != listing->variants.end())
+                    for (const std::string& name : hit->second)
+                        if (name.size() < sizeof(entry->name))
+                            names.push_back(name);
+            }
+        }
+    } else if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
             std::string name = e->d_name;
             if (name == "." || name == ".." || name.size() >= sizeof(entry->name))

@@ -44,6 +44,10 @@ struct AILSAMPLE {
     int         loopCount = 1;
     float       reverb[3] = {};
     int         state = AIL_SAMPLE_DONE;            // of an allocated sample
+    bool        queued = false;                     // the buffer is queued on the source (started once)
+    const void* file = nullptr;                     // the file it was given, as the caller holds it
+    int         fileBytes = 0;
+    uint8_t     fileMark[64] = {};                  // see FileMark
 };
 
 struct AILDRIVER {
@@ -128,9 +132,44 @@ void ChooseBackend()
     }
 }
 
+// The driver's context made current; one already current (asked of OpenAL,
+// which others may use as well) is not made current again: every property
+// change comes here.
 bool Use(AILDRIVER* d)
 {
-    return d && d->context && alcMakeContextCurrent(d->context);
+    if (!d || !d->context)
+        return false;
+    return alcGetCurrentContext() == d->context || alcMakeContextCurrent(d->context);
+}
+
+// The sample's buffer queued from its start, as often as its loop count
+// says (once, looping, for 0). The context is current.
+void Queue(AILSAMPLE* sample)
+{
+    alSourceStop(sample->source);
+    alSourcei(sample->source, AL_BUFFER, 0);
+    alSourcei(sample->source, AL_LOOPING, sample->loopCount == 0 ? AL_TRUE : AL_FALSE);
+    const int queued = sample->loopCount == 0 ? 1 : std::min(sample->loopCount, 4096);
+    std::vector<ALuint> queue(size_t(queued), sample->buffer);
+    alSourceQueueBuffers(sample->source, queued, queue.data());
+    sample->queued = true;
+}
+
+// What tells one file in memory from another at the same place: its size,
+// the start of its header and its last bytes, kept as they were.
+struct FileMark {
+    uint8_t     head[32] = {}, tail[32] = {};
+};
+
+FileMark MarkOf(const void* file, int bytes)
+{
+    FileMark mark;
+    const uint8_t* b = static_cast<const uint8_t*>(file);
+    if (!b || bytes <= 0)
+        return mark;
+    memcpy(mark.head, b, size_t(std::min(bytes, 32)));
+    memcpy(mark.tail, b + std::max(0, bytes - 32), size_t(std::min(bytes, 32)));
+    return mark;
 }
 
 void FreeSource(AILSAMPLE* s)
@@ -147,15 +186,23 @@ void FreeSource(AILSAMPLE* s)
     s->source = s->buffer = 0;
 }
 
-void Apply(AILSAMPLE* s)
+enum { kApplyPitch = 1, kApplyGain = 2, kApplyPosition = 4, kApplyAll = 7 };
+
+// The sample's rate, volume and pan (those `what` names) on its source.
+void Apply(AILSAMPLE* s, int what = kApplyAll)
 {
     if (!s->source || !Use(s->driver))
         return;
-    const float pitch = s->fileRate > 0 && s->playbackRate > 0 ? float(s->playbackRate) / float(s->fileRate) : 1.0f;
-    alSourcef(s->source, AL_PITCH, std::clamp(pitch, 0.01f, 16.0f));
-    alSourcef(s->source, AL_GAIN, float(std::clamp(s->volume, 0, 127)) / 127.0f);
-    const float x = std::clamp(float(s->pan - 64) / 63.0f, -1.0f, 1.0f);
-    alSource3f(s->source, AL_POSITION, x, 0.0f, -std::sqrt(1.0f - x * x));
+    if (what & kApplyPitch) {
+        const float pitch = s->fileRate > 0 && s->playbackRate > 0 ? float(s->playbackRate) / float(s->fileRate) : 1.0f;
+        alSourcef(s->source, AL_PITCH, std::clamp(pitch, 0.01f, 16.0f));
+    }
+    if (what & kApplyGain)
+        alSourcef(s->source, AL_GAIN, float(std::clamp(s->volume, 0, 127)) / 127.0f);
+    if (what & kApplyPosition) {
+        const float x = std::clamp(float(s->pan - 64) / 63.0f, -1.0f, 1.0f);
+        alSource3f(s->source, AL_POSITION, x, 0.0f, -std::sqrt(1.0f - x * x));
+    }
 }
 
 // The status of an allocated sample; a playing one that ran out is done.
@@ -188,13 +235,15 @@ const bool s_registered = [] {
 // ---- Entry points --------------------------------------------------------------------------------------
 int AIL_startup()
 {
-    Note("AIL_startup");
+    if (S().script)
+        Note("AIL_startup");
     return 1;
 }
 
 void AIL_shutdown()
 {
-    Note("AIL_shutdown");
+    if (S().script)
+        Note("AIL_shutdown");
     while (!S().drivers.empty())
         AIL_waveOutClose(S().drivers.back());
     if (!S().script)
@@ -203,7 +252,8 @@ void AIL_shutdown()
 
 int AIL_set_preference(unsigned number, int value)
 {
-    Note("AIL_set_preference", {N(int(number)), N(value)});
+    if (S().script)
+        Note("AIL_set_preference", {N(int(number)), N(value)});
     if (number >= AIL_NUM_PREFS)
         return 0;
     const int old = S().prefs[number];
@@ -213,7 +263,8 @@ int AIL_set_preference(unsigned number, int value)
 
 int AIL_get_preference(unsigned number)
 {
-    Note("AIL_get_preference", {N(int(number))});
+    if (S().script)
+        Note("AIL_get_preference", {N(int(number))});
     return number < AIL_NUM_PREFS ? S().prefs[number] : 0;
 }
 
@@ -227,7 +278,8 @@ int AIL_waveOutOpen(HAILDRIVER* driver, void** waveOut, int deviceId, const AILW
     }
     *driver = nullptr;
     const int rate = int(format->samplesPerSec), bits = format->bitsPerSample, channels = format->channels;
-    Note("AIL_waveOutOpen", {N(rate), N(bits), N(channels), N(deviceId)});
+    if (S().script)
+        Note("AIL_waveOutOpen", {N(rate), N(bits), N(channels), N(deviceId)});
     auto d = std::make_unique<AILDRIVER>();
     d->rate = rate, d->bits = bits, d->channels = channels;
     if (const AILSCRIPT* script = S().script.get()) {
@@ -247,6 +299,7 @@ int AIL_waveOutOpen(HAILDRIVER* driver, void** waveOut, int deviceId, const AILW
             S().lastError = "unsupported output format";
             return 2;
         }
+        ChooseBackend();                                        // whichever device comes first starts the library
         if (S().loopback) {
             ALCdevice* device = alcLoopbackOpenDeviceSOFT(nullptr);
             const ALCint attrs[] = {ALC_FREQUENCY, rate, ALC_FORMAT_CHANNELS_SOFT, channels == 2 ? ALC_STEREO_SOFT : ALC_MONO_SOFT,
@@ -256,7 +309,6 @@ int AIL_waveOutOpen(HAILDRIVER* driver, void** waveOut, int deviceId, const AILW
             d->loopback = true;
             d->description = "OpenAL Soft loopback";
         } else {
-            ChooseBackend();
             ALCdevice* device = alcOpenDevice(nullptr);
             const ALCint attrs[] = {ALC_FREQUENCY, rate, 0};
             d->device = device;
@@ -283,7 +335,8 @@ int AIL_waveOutOpen(HAILDRIVER* driver, void** waveOut, int deviceId, const AILW
 
 void AIL_waveOutClose(HAILDRIVER driver)
 {
-    Note("AIL_waveOutClose");
+    if (S().script)
+        Note("AIL_waveOutClose");
     auto& list = S().drivers;
     auto it = std::find(list.begin(), list.end(), driver);
     if (it == list.end())
@@ -303,7 +356,8 @@ void AIL_waveOutClose(HAILDRIVER driver)
 
 int AIL_digital_configuration(HAILDRIVER driver, int* rate, int* format, char* text)
 {
-    Note("AIL_digital_configuration");
+    if (S().script)
+        Note("AIL_digital_configuration");
     if (!driver)
         return 0;
     if (rate)
@@ -320,7 +374,8 @@ int AIL_digital_configuration(HAILDRIVER driver, int* rate, int* format, char* t
 
 void AIL_set_digital_master_volume(HAILDRIVER driver, int volume)
 {
-    Note("AIL_set_digital_master_volume", {N(volume)});
+    if (S().script)
+        Note("AIL_set_digital_master_volume", {N(volume)});
     if (!driver)
         return;
     driver->master = std::clamp(volume, 0, 127);
@@ -330,31 +385,37 @@ void AIL_set_digital_master_volume(HAILDRIVER driver, int volume)
 
 const char* AIL_last_error()
 {
-    Note("AIL_last_error");
+    if (S().script)
+        Note("AIL_last_error");
     return S().lastError.c_str();
 }
 
 HAILSAMPLE AIL_allocate_sample_handle(HAILDRIVER driver)
 {
     if (!driver) {
-        Note("AIL_allocate_sample_handle", {"0"});
+        if (S().script)
+            Note("AIL_allocate_sample_handle", {"0"});
         return nullptr;
     }
     for (AILSAMPLE& s : driver->samples)
         if (!s.allocated) {
             s.allocated = true;
             s.state = AIL_SAMPLE_DONE;
-            Note("AIL_allocate_sample_handle", {N(&s)});
+            s.hasData = false;
+            if (S().script)
+                Note("AIL_allocate_sample_handle", {N(&s)});
             return &s;
         }
     S().lastError = "all sample handles are in use";
-    Note("AIL_allocate_sample_handle", {"0"});
+    if (S().script)
+        Note("AIL_allocate_sample_handle", {"0"});
     return nullptr;
 }
 
 void AIL_release_sample_handle(HAILSAMPLE sample)
 {
-    Note("AIL_release_sample_handle", {N(sample)});
+    if (S().script)
+        Note("AIL_release_sample_handle", {N(sample)});
     if (!sample)
         return;
     FreeSource(sample);
@@ -366,7 +427,8 @@ void AIL_release_sample_handle(HAILSAMPLE sample)
 
 void AIL_init_sample(HAILSAMPLE sample)
 {
-    Note("AIL_init_sample", {N(sample)});
+    if (S().script)
+        Note("AIL_init_sample", {N(sample)});
     if (!sample || !sample->allocated)
         return;
     FreeSource(sample);
@@ -380,20 +442,32 @@ void AIL_init_sample(HAILSAMPLE sample)
 
 int AIL_set_sample_file(HAILSAMPLE sample, const void* file, int bytes)
 {
-    Note("AIL_set_sample_file", {N(sample), N(bytes)});
+    if (S().script)
+        Note("AIL_set_sample_file", {N(sample), N(bytes)});
     if (!sample || !sample->allocated) {
         S().lastError = "no sample handle";
         return 0;
     }
+    // The file it already holds (the sound system gives it again with every
+    // update of a playing sound): it plays on where it is, as it was set.
+    const FileMark mark = MarkOf(file, bytes);
+    if (sample->hasData && file == sample->file && bytes == sample->fileBytes && !memcmp(&mark, sample->fileMark, 64))
+        return 1;
     AILSOUNDINFO info;
     std::vector<int16_t> pcm;
     if (!ail::ParseWav(file, bytes, info, S().lastError) || !ail::DecodeWav(file, info, pcm, S().lastError))
         return 0;
+    // A stopped sample given another file stays stopped, at the new file's
+    // start: resuming it plays the new file.
+    const bool stopped = OwnStatus(sample) == AIL_SAMPLE_STOPPED;
     FreeSource(sample);
     sample->fileRate = sample->playbackRate = info.rate;
     sample->channels = info.channels;
     sample->hasData = true;
-    sample->state = AIL_SAMPLE_DONE;
+    sample->state = stopped ? AIL_SAMPLE_STOPPED : AIL_SAMPLE_DONE;
+    sample->queued = false;
+    sample->file = file, sample->fileBytes = bytes;
+    memcpy(sample->fileMark, &mark, 64);
     if (Use(sample->driver)) {
         alGenBuffers(1, &sample->buffer);
         alBufferData(sample->buffer, info.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
@@ -407,59 +481,61 @@ int AIL_set_sample_file(HAILSAMPLE sample, const void* file, int bytes)
 
 void AIL_set_sample_playback_rate(HAILSAMPLE sample, int rate)
 {
-    Note("AIL_set_sample_playback_rate", {N(sample), N(rate)});
-    if (sample)
-        sample->playbackRate = rate, Apply(sample);
+    if (S().script)
+        Note("AIL_set_sample_playback_rate", {N(sample), N(rate)});
+    if (sample && sample->playbackRate != rate)
+        sample->playbackRate = rate, Apply(sample, kApplyPitch);
 }
 
 void AIL_set_sample_pan(HAILSAMPLE sample, int pan)
 {
-    Note("AIL_set_sample_pan", {N(sample), N(pan)});
-    if (sample)
-        sample->pan = pan, Apply(sample);
+    if (S().script)
+        Note("AIL_set_sample_pan", {N(sample), N(pan)});
+    if (sample && sample->pan != pan)
+        sample->pan = pan, Apply(sample, kApplyPosition);
 }
 
 void AIL_set_sample_volume(HAILSAMPLE sample, int volume)
 {
-    Note("AIL_set_sample_volume", {N(sample), N(volume)});
-    if (sample)
-        sample->volume = volume, Apply(sample);
+    if (S().script)
+        Note("AIL_set_sample_volume", {N(sample), N(volume)});
+    if (sample && sample->volume != volume)
+        sample->volume = volume, Apply(sample, kApplyGain);
 }
 
 void AIL_set_sample_reverb(HAILSAMPLE sample, float level, float reflectTime, float decayTime)
 {
-    Note("AIL_set_sample_reverb", {N(sample), F(level), F(reflectTime), F(decayTime)});
+    if (S().script)
+        Note("AIL_set_sample_reverb", {N(sample), F(level), F(reflectTime), F(decayTime)});
     if (sample)
         sample->reverb[0] = level, sample->reverb[1] = reflectTime, sample->reverb[2] = decayTime;
 }
 
 void AIL_set_sample_loop_count(HAILSAMPLE sample, int count)
 {
-    Note("AIL_set_sample_loop_count", {N(sample), N(count)});
+    if (S().script)
+        Note("AIL_set_sample_loop_count", {N(sample), N(count)});
     if (sample)
         sample->loopCount = std::max(count, 0);
 }
 
 void AIL_start_sample(HAILSAMPLE sample)
 {
-    Note("AIL_start_sample", {N(sample)});
+    if (S().script)
+        Note("AIL_start_sample", {N(sample)});
     if (!sample || !sample->allocated || !sample->hasData)
         return;
     sample->state = AIL_SAMPLE_PLAYING;
     if (!sample->source || !Use(sample->driver))
         return;
-    alSourceStop(sample->source);
-    alSourcei(sample->source, AL_BUFFER, 0);
-    alSourcei(sample->source, AL_LOOPING, sample->loopCount == 0 ? AL_TRUE : AL_FALSE);
-    const int queued = sample->loopCount == 0 ? 1 : std::min(sample->loopCount, 4096);
-    std::vector<ALuint> queue(size_t(queued), sample->buffer);
-    alSourceQueueBuffers(sample->source, queued, queue.data());
+    Queue(sample);
     alSourcePlay(sample->source);
 }
 
 void AIL_stop_sample(HAILSAMPLE sample)
 {
-    Note("AIL_stop_sample", {N(sample)});
+    if (S().script)
+        Note("AIL_stop_sample", {N(sample)});
     if (!sample || OwnStatus(sample) != AIL_SAMPLE_PLAYING)
         return;
     sample->state = AIL_SAMPLE_STOPPED;
@@ -469,17 +545,22 @@ void AIL_stop_sample(HAILSAMPLE sample)
 
 void AIL_resume_sample(HAILSAMPLE sample)
 {
-    Note("AIL_resume_sample", {N(sample)});
+    if (S().script)
+        Note("AIL_resume_sample", {N(sample)});
     if (!sample || OwnStatus(sample) != AIL_SAMPLE_STOPPED)
         return;
     sample->state = AIL_SAMPLE_PLAYING;
-    if (sample->source && Use(sample->driver))
-        alSourcePlay(sample->source);
+    if (!sample->source || !Use(sample->driver))
+        return;
+    if (!sample->queued)
+        Queue(sample);
+    alSourcePlay(sample->source);
 }
 
 void AIL_end_sample(HAILSAMPLE sample)
 {
-    Note("AIL_end_sample", {N(sample)});
+    if (S().script)
+        Note("AIL_end_sample", {N(sample)});
     if (!sample || !sample->allocated)
         return;
     sample->state = AIL_SAMPLE_DONE;
@@ -489,7 +570,8 @@ void AIL_end_sample(HAILSAMPLE sample)
 
 int AIL_sample_status(HAILSAMPLE sample)
 {
-    Note("AIL_sample_status", {N(sample)});
+    if (S().script)
+        Note("AIL_sample_status", {N(sample)});
     if (const AILSCRIPT* script = S().script.get(); script && !script->statuses.empty()) {
         const size_t turn = std::min(S().statusTurn++, script->statuses.size() - 1);
         return script->statuses[turn];
@@ -499,12 +581,14 @@ int AIL_sample_status(HAILSAMPLE sample)
 
 void AIL_serve()
 {
-    Note("AIL_serve");
+    if (S().script)
+        Note("AIL_serve");
 }
 
 int AIL_WAV_info(const void* file, AILSOUNDINFO* info, int bytes)
 {
-    Note("AIL_WAV_info", {N(bytes)});
+    if (S().script)
+        Note("AIL_WAV_info", {N(bytes)});
     AILSOUNDINFO read;
     if (!ail::ParseWav(file, bytes, read, S().lastError))
         return 0;

@@ -45,6 +45,9 @@ typedef intptr_t        LPARAM;
 typedef intptr_t        LRESULT;
 typedef WORD            ATOM;
 typedef DWORD           COLORREF;
+typedef char16_t        WCHAR;                  // UTF-16, as the platform's wide texts
+typedef WCHAR*          LPWSTR;
+typedef const WCHAR*    LPCWSTR;
 
 #define TRUE  1
 #define FALSE 0
@@ -765,6 +768,16 @@ int     GetMenuItemCount(HMENU menu);
 BOOL    SetMenu(HWND window, HMENU menu);
 HMENU   GetMenu(HWND window);
 BOOL    DrawMenuBar(HWND window);
+
+// ---- Code pages -------------------------------------------------------------------------
+#define CP_ACP              0                   // the ANSI code page: Windows-1252 here
+#define MB_PRECOMPOSED      0x00000001          // the only form the stand-in writes
+
+// Windows-1252 text into UTF-16. Length -1: up to and with the terminating
+// zero. Returns the characters written (the zero counted), or with
+// wideLength 0 the characters needed; 0 and ERROR_INSUFFICIENT_BUFFER when
+// the text does not fit (the buffer then holds an empty text).
+int     MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide, int wideLength);
 
 // ---- Message boxes and dialogs --------------------------------------------------------
 #define MB_OK               0x00000000L

@@ -84,11 +84,17 @@ TEST_F(zCBspLodTest, ANodeAboveTwoLeafsGetsReducedPolygonsAndKeepsItsBorder)
 // patch must map like the patch it replaces, so every corner of every LOD
 // polygon keeps the mapping of the vertex it now stands on, up to whole
 // repetitions the polygon shares (a textured material's polygons are moved
-// towards 0 by whole numbers after each change).
+// towards 0 by whole numbers after each change). The originals may lie
+// whole repetitions apart themselves, as the LOD copies of a lower node do
+// when a higher node simplifies them.
 TEST_F(zCBspLodTest, MovedCornersTakeTheMappingOfTheirNewVertex)
 {
-    for (const bool textured : { false, true }) {
-        SCOPED_TRACE(textured ? "textured" : "untextured");
+    struct { const char* name; bool textured, shifted; } cases[] = {
+        {"untextured", false, false}, {"textured", true, false}, {"originals apart", true, true},
+    };
+    for (const auto& c : cases) {
+        const bool textured = c.textured;
+        SCOPED_TRACE(c.name);
         zCBspConstrTree tree;
         tree.plane = zPLANE{2500.0f, zVEC3(1, 0, 0)};
         tree.splitBox.mins = zVEC3(0, 0, 0);
@@ -97,11 +103,13 @@ TEST_F(zCBspLodTest, MovedCornersTakeTheMappingOfTheirNewVertex)
         if (textured)
             grass->SetTexture(new zCTestTexture);
         const std::vector<zCPolygon*> polys = Grid(8, tree.GetFront(), tree.GetBack(), tree.mesh);
-        for (zCPolygon* p : polys) {
+        for (size_t n = 0; n < polys.size(); n++) {
+            zCPolygon* p = polys[n];
             p->SetMaterial(grass);
+            const float shiftU = c.shifted ? float(int(n % 3) - 1) : 0.0f, shiftV = c.shifted ? float(int(n % 5) - 2) : 0.0f;
             for (int i = 0; i < p->polyNumVert; i++) {
-                p->feature[i]->texu = p->vertex[i]->position.x / 1000.0f;
-                p->feature[i]->texv = p->vertex[i]->position.z / 1000.0f;
+                p->feature[i]->texu = p->vertex[i]->position.x / 1000.0f + shiftU;
+                p->feature[i]->texv = p->vertex[i]->position.z / 1000.0f + shiftV;
             }
         }
         grass->Release();

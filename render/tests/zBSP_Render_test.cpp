@@ -155,6 +155,27 @@ TEST_F(zCBspRenderTest, AFrameDrawnWithoutFlushLeavesNothingForTheNextBatch)
     EXPECT_EQ(Draws(poly), 1);
 }
 
+// Each tree counts its renders from 0; the texture batches are shared by all.
+// The first render of a second tree (the next level loaded) draws the texture
+// the first tree's first render drew.
+TEST_F(zCBspRenderTest, ATreeRenderedAfterAnotherDrawsTheTexturesTheOtherDrew)
+{
+    Facing(&constr, 0, 10, 100, 10, textured);
+    Build();
+    tree.Render();
+    ASSERT_EQ(rnd.drawn.size(), 1u);
+
+    zCBspConstrTree nextConstr;
+    zCBspTree next;
+    zCPolygon* poly = Quad(nextConstr.mesh, zVEC3(0, 10, 100), zVEC3(0, 0, -1), 10, textured);
+    nextConstr.AddPoly(poly);
+    zConstrCalcBoxes(&nextConstr);
+    next.Build(&nextConstr);
+    zCPolygon::ResetClipPools();
+    next.Render();
+    EXPECT_EQ(Draws(poly), 1);
+}
+
 // ---------------------------------------------------------------------------
 //  Outdoors
 // ---------------------------------------------------------------------------

@@ -15,24 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
-// The leak checker's pause, present only in sanitizer builds.
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
-
 namespace {
-
-// A Fatal during construction ends the program; a test unwinds from it
-// instead, leaving what the constructor had made. Those objects are not leaks
-// of the program, so the checker looks away while such a test constructs.
-class zCFatalLeaksIgnored {
-public:
-    zCFatalLeaksIgnored() { if (__lsan_disable) __lsan_disable(); }
-    ~zCFatalLeaksIgnored() { if (__lsan_enable) __lsan_enable(); }
-};
 
 const char kClasses[] =
     "class C_SFX { var string waveFile; var int pitchShift; var int pitchSpread; var int volume;\n"
@@ -456,8 +444,9 @@ TEST_F(zSndMSSTest, ShutDownReleasesEverySampleInOrder)
 // ---- On the project's data, with the real output ----------------------------------------------------------------------------
 TEST_F(zSndMSSTest, StartsAndStopsOnTheProjectsDataWithTheRealOutput)
 {
-    for (const char* f : {"scripts/sfx.src", "scripts/SFX/SFX_CLASSES.D", "scripts/SFX/SFX_MENU.D"})
-        root->Put(std::string(f).substr(8), DataFile(f));
+    root->Put("sfx.src", DataFile("scripts/sfx.src"));
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(SKARBEL_DATA_DIR) + "/scripts/SFX"))
+        root->Put("SFX/" + entry.path().filename().string(), DataFile("scripts/SFX/" + entry.path().filename().string()));
     for (const char* f : {"DEFAULT.WAV", "MENU_BROWSE.WAV", "MENU_SELECT.WAV", "MENU_ESC.WAV"})
         PutWave(f, f);
     hostSampleLibUseScript(nullptr);

@@ -3,8 +3,10 @@
 //  and sounds
 //
 //      datagen DATA_DIR                    rebuilds data/fonts, the pictures
-//                                          in data/textures/desktop and
-//                                          data/textures/flares and the waves
+//                                          in data/textures/desktop,
+//                                          data/textures/flares,
+//                                          data/textures/sky and
+//                                          data/textures/particles and the waves
 //                                          in data/sound/sfx
 //      datagen --convert PICTURE FONTFILE  converts a font picture in the
 //                                          current directory (no display)
@@ -129,13 +131,21 @@ struct zTPicture {
 };
 
 // Uncompressed 24-bit TGA, rows bottom-up.
-std::vector<uint8_t> Tga(const zTPicture& p)
+// An uncompressed true-colour header; the rows follow bottom-up.
+std::vector<uint8_t> TgaHeader(int width, int height, int bits, int alphaBits)
 {
     std::vector<uint8_t> b(18, 0);
     b[2] = 2;
-    b[12] = uint8_t(p.width), b[13] = uint8_t(p.width >> 8);
-    b[14] = uint8_t(p.height), b[15] = uint8_t(p.height >> 8);
-    b[16] = 24;
+    b[12] = uint8_t(width), b[13] = uint8_t(width >> 8);
+    b[14] = uint8_t(height), b[15] = uint8_t(height >> 8);
+    b[16] = uint8_t(bits);
+    b[17] = uint8_t(alphaBits);
+    return b;
+}
+
+std::vector<uint8_t> Tga(const zTPicture& p)
+{
+    std::vector<uint8_t> b = TgaHeader(p.width, p.height, 24, 0);
     for (int y = p.height - 1; y >= 0; --y)
         for (int x = 0; x < p.width; ++x) {
             uint32_t c = p.rgb[size_t(y) * size_t(p.width) + size_t(x)];
@@ -258,6 +268,20 @@ zTPicture Frame()
     return p;
 }
 
+// The session's loading picture: a dark stone gradient with a lighter band
+// along the bottom, where the loading bar's red blocks are drawn.
+zTPicture LoadingScreen()
+{
+    zTPicture p(256, 192);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const bool band = y >= 184 && y < 192;
+            const uint32_t v = band ? 70 : uint32_t(12 + (y * 40) / 192 + ((x / 16 + y / 16) & 1) * 6);
+            p.At(x, y) = v << 16 | (v * 5 / 6) << 8 | (v * 2 / 3);
+        }
+    return p;
+}
+
 void Loading(std::vector<uint8_t>& indices, uint8_t (&palette)[256][3], int w, int h)
 {
     for (int i = 0; i < 256; ++i) {
@@ -272,6 +296,80 @@ void Loading(std::vector<uint8_t>& indices, uint8_t (&palette)[256][3], int w, i
             const int d = dx * dx + dy * dy;
             indices[size_t(y) * size_t(w) + size_t(x)] = uint8_t(d < 40 * 40 ? 245 - d / 16 : 10 + (x + y) % 24);
         }
+}
+
+// ---- The key-help pictures -------------------------------------------------------------------------------------
+// Keycaps on black (the panel's transparent colour): a grey face with a light
+// rim, the label in the font's glyphs; a pressed key has an amber face and
+// sits a pixel lower. Palette: 0 black, 1 face, 2 rim, 3 label, 4 pressed face.
+struct zTKeyPicture {
+    int                  width, height;
+    std::vector<uint8_t> indices;
+    zTKeyPicture(int w, int h) : width(w), height(h), indices(size_t(w) * size_t(h), 0) {}
+    void Set(int x, int y, uint8_t v)
+    {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            indices[size_t(y) * size_t(width) + size_t(x)] = v;
+    }
+};
+
+void KeyPalette(uint8_t (&palette)[256][3])
+{
+    static const uint8_t colours[5][3] = {{0, 0, 0}, {96, 96, 104}, {176, 176, 184}, {240, 240, 232}, {200, 144, 40}};
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c)
+            palette[i][c] = i < 5 ? colours[i][c] : 0;
+}
+
+void Keycap(zTKeyPicture& p, const std::map<int, zTGlyph>& glyphs, int x0, int y0, int w, int h, const char* label,
+            bool pressed)
+{
+    if (pressed)
+        ++y0;
+    for (int y = 0; y < h - 1; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool rim = x == 0 || y == 0 || x == w - 1 || y == h - 2;
+            p.Set(x0 + x, y0 + y, rim ? 2 : pressed ? 4 : 1);
+        }
+    const int textWidth = int(strlen(label)) * (kCols + 1) - 1;
+    int gx = x0 + (w - textWidth) / 2;
+    const int gy = y0 + (h - kRows) / 2 - 1;
+    for (const char* c = label; *c; ++c, gx += kCols + 1) {
+        auto found = glyphs.find(uint8_t(*c));
+        if (found == glyphs.end())
+            continue;
+        for (int row = 0; row < kRows; ++row)
+            for (int col = 0; col < kCols; ++col)
+                if (found->second.bits[row][col])
+                    p.Set(gx + col, gy + row, 3);
+    }
+}
+
+// The modifier pictures are 50 x 20 (one key) or 50 x 40 (both, one of them
+// pressed or both held); the cursor pictures 107 x 58, the four arrow keys.
+zTKeyPicture ModifierPicture(const std::map<int, zTGlyph>& glyphs, const char* which)
+{
+    const std::string name = which;
+    if (name == "ctrl" || name == "alt" || name == "ctrlh" || name == "alth") {
+        zTKeyPicture p(50, 20);
+        Keycap(p, glyphs, 0, 0, 50, 19, name.compare(0, 4, "ctrl") == 0 ? "CTRL" : "ALT", name.back() == 'h');
+        return p;
+    }
+    zTKeyPicture p(50, 40);
+    const bool ctrlDown = name == "ctrlp" || name == "both", altDown = name == "altp" || name == "both";
+    Keycap(p, glyphs, 0, 0, 50, 19, "CTRL", ctrlDown);
+    Keycap(p, glyphs, 0, 20, 50, 19, "ALT", altDown);
+    return p;
+}
+
+zTKeyPicture CursorPicture(const std::map<int, zTGlyph>& glyphs, int down)    // 0 up, 1 down, 2 left, 3 right, -1 none
+{
+    zTKeyPicture p(107, 58);
+    static const int at[4][2] = {{36, 0}, {36, 29}, {0, 29}, {72, 29}};
+    static const char* const arrows[4] = {"^", "v", "<", ">"};
+    for (int k = 0; k < 4; ++k)
+        Keycap(p, glyphs, at[k][0], at[k][1], 34, 28, arrows[k], k == down);
+    return p;
 }
 
 // ---- Lens-flare textures ---------------------------------------------------------------------------------------
@@ -327,6 +425,219 @@ zTPicture FlareStar()
     });
 }
 
+// ---- Sky textures ---------------------------------------------------------------------------------------------
+// The outdoor sky's layers tile across the sky, so each is periodic noise over a
+// 128 x 128 grid; the sun and the moon are drawn on black (they are added).
+// A lattice hash makes the noise the same on every machine.
+float Lattice(int x, int z, int period, uint32_t seed)
+{
+    uint32_t h = uint32_t((x % period + period) % period) * 73856093u ^ uint32_t((z % period + period) % period) * 19349663u ^
+                 seed * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return float(h & 0xFFFF) / 65535.0f;
+}
+
+// Smooth periodic noise 0..1 at (u, v) in cells of a lattice with that period.
+float ValueNoise(float u, float v, int period, uint32_t seed)
+{
+    const int x0 = int(std::floor(u)), z0 = int(std::floor(v));
+    const float fx = u - float(x0), fz = v - float(z0);
+    const float sx = fx * fx * (3.0f - 2.0f * fx), sz = fz * fz * (3.0f - 2.0f * fz);
+    const float a = Lattice(x0, z0, period, seed), b = Lattice(x0 + 1, z0, period, seed);
+    const float c = Lattice(x0, z0 + 1, period, seed), d = Lattice(x0 + 1, z0 + 1, period, seed);
+    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sz;
+}
+
+// Four octaves over a 128-texel tile: 0..1.
+float Clouds(int x, int y, uint32_t seed)
+{
+    float sum = 0.0f, weight = 0.0f, amplitude = 1.0f;
+    for (int octave = 0, period = 4; octave < 4; ++octave, period *= 2) {
+        const float scale = float(period) / 128.0f;
+        sum += amplitude * ValueNoise(float(x) * scale, float(y) * scale, period, seed + uint32_t(octave));
+        weight += amplitude;
+        amplitude *= 0.5f;
+    }
+    return sum / weight;
+}
+
+uint32_t Rgb(float r, float g, float b)
+{
+    auto byte = [](float v) { return uint32_t(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
+    return byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+// A cloud tile: `sky` where the noise is below the cover, `cloud` where thick.
+zTPicture CloudLayer(uint32_t seed, float cover, const float (&sky)[3], const float (&cloud)[3])
+{
+    zTPicture p(128, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const float n = std::clamp((Clouds(x, y, seed) - cover) / (1.0f - cover) * 2.5f, 0.0f, 1.0f);
+            p.At(x, y) = Rgb(sky[0] + (cloud[0] - sky[0]) * n, sky[1] + (cloud[1] - sky[1]) * n,
+                             sky[2] + (cloud[2] - sky[2]) * n);
+        }
+    return p;
+}
+
+// Scattered stars of a few brightnesses on black.
+zTPicture StarSky()
+{
+    zTPicture p(128, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const float h = Lattice(x, y, 128, 977u);
+            if (h > 0.985f) {
+                const float v = 120.0f + (h - 0.985f) / 0.015f * 135.0f;
+                p.At(x, y) = Rgb(v, v, v * 0.9f + 25.0f);
+            }
+        }
+    return p;
+}
+
+// The sun: a hot core in a wide glow; the moon: a pale disc with darker seas.
+zTPicture SunDisc()
+{
+    return FlarePicture(0xFFF4D8, [](float d, float) {
+        return d >= 1.0f ? 0.0f : d < 0.12f ? 1.0f : 0.7f * std::pow(1.0f - (d - 0.12f) / 0.88f, 4.0f);
+    });
+}
+
+zTPicture MoonDisc()
+{
+    zTPicture p(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float dx = (float(x) - 31.5f) / 28.0f, dy = (float(y) - 31.5f) / 28.0f;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d >= 1.0f)
+                continue;
+            const float sea = ValueNoise(float(x) / 8.0f, float(y) / 8.0f, 8, 31u);
+            const float v = (sea > 0.6f ? 150.0f : 220.0f) * (1.0f - 0.25f * d * d);
+            p.At(x, y) = Rgb(v, v, v * 0.95f);
+        }
+    return p;
+}
+
+bool SkyTextures(const std::string& data)
+{
+    const std::string sky = data + "/textures/sky";
+    std::filesystem::create_directories(sky);
+    // The day's clouds are blended over the blue sky: their gaps are its blue.
+    const float white[3] = {245, 245, 250}, blue[3] = {70, 120, 205};
+    const float night[3] = {6, 8, 28}, nightCloud[3] = {55, 60, 95}, dawn[3] = {60, 40, 70}, dawnCloud[3] = {240, 170, 160};
+    return WriteFile(sky + "/sunclouds.tga", Tga(CloudLayer(11u, 0.45f, blue, white))) &&
+           WriteFile(sky + "/bluesky.tga", Tga(CloudLayer(23u, 0.7f, blue, white))) &&
+           WriteFile(sky + "/nightclouds.tga", Tga(CloudLayer(37u, 0.5f, night, nightCloud))) &&
+           WriteFile(sky + "/dawnclouds.tga", Tga(CloudLayer(41u, 0.5f, dawn, dawnCloud))) &&
+           WriteFile(sky + "/starsky.tga", Tga(StarSky())) && WriteFile(sky + "/unsun5.tga", Tga(SunDisc())) &&
+           WriteFile(sky + "/moon.tga", Tga(MoonDisc()));
+}
+
+// ---- Particle textures ------------------------------------------------------------------------------------------
+// 32 x 32 with alpha: white shapes whose opacity falls towards the rim; the
+// effects tint them through their particles' colours.
+struct zTAlphaPicture {
+    int                     width, height;
+    std::vector<uint32_t>   argb;
+    zTAlphaPicture(int w, int h) : width(w), height(h), argb(size_t(w) * size_t(h), 0) {}
+};
+
+std::vector<uint8_t> Tga32(const zTAlphaPicture& p)
+{
+    std::vector<uint8_t> b = TgaHeader(p.width, p.height, 32, 8);
+    for (int y = p.height - 1; y >= 0; --y)
+        for (int x = 0; x < p.width; ++x) {
+            const uint32_t c = p.argb[size_t(y) * size_t(p.width) + size_t(x)];
+            b.insert(b.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)});
+        }
+    return b;
+}
+
+// The shape gives brightness and opacity over (dx, dy), each -1..1.
+template <typename Shape>
+zTAlphaPicture ParticlePicture(Shape shape)
+{
+    zTAlphaPicture p(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const float dx = (float(x) - 15.5f) / 16.0f, dy = (float(y) - 15.5f) / 16.0f;
+            float grey = 1.0f, alpha = 0.0f;
+            shape(dx, dy, grey, alpha);
+            const uint32_t g = uint32_t(std::clamp(grey, 0.0f, 1.0f) * 255.0f + 0.5f);
+            const uint32_t a = uint32_t(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+            p.argb[size_t(y) * 32 + size_t(x)] = a << 24 | g << 16 | g << 8 | g;
+        }
+    return p;
+}
+
+float Radius(float dx, float dy) { return std::sqrt(dx * dx + dy * dy); }
+
+// A soft round glow.
+zTAlphaPicture ParticleGlow()
+{
+    return ParticlePicture([](float dx, float dy, float& grey, float& alpha) {
+        const float d = Radius(dx, dy);
+        alpha = d >= 1.0f ? 0.0f : (1.0f - d) * (1.0f - d);
+        grey = 1.0f;
+    });
+}
+
+// A cloud: a blurred disc with a few lumps, darker at its rim.
+zTAlphaPicture ParticleSmoke()
+{
+    return ParticlePicture([](float dx, float dy, float& grey, float& alpha) {
+        const float lumps = 0.12f * std::sin(5.0f * dx + 1.0f) * std::cos(4.0f * dy - 0.5f);
+        const float d = Radius(dx, dy) + lumps;
+        alpha = std::clamp(1.0f - d, 0.0f, 1.0f) * 0.8f;
+        grey = 0.75f + 0.25f * (1.0f - d);
+    });
+}
+
+// A drop, round below and pointed above.
+zTAlphaPicture ParticleDrop()
+{
+    return ParticlePicture([](float dx, float dy, float& grey, float& alpha) {
+        const float width = dy > 0.0f ? 0.6f : 0.6f * (1.0f + dy);      // narrowing towards the top
+        const float d = width > 0.0f ? Radius(dx / width, dy) : 2.0f;
+        alpha = d >= 1.0f ? 0.0f : 1.0f - d * d;
+        grey = 0.6f + 0.4f * (1.0f - d);
+    });
+}
+
+// A thin bright streak along the height.
+zTAlphaPicture ParticleSpark()
+{
+    return ParticlePicture([](float dx, float dy, float& grey, float& alpha) {
+        alpha = std::max(0.0f, 1.0f - std::fabs(dx) * 4.0f) * std::max(0.0f, 1.0f - std::fabs(dy));
+        grey = 1.0f;
+    });
+}
+
+// A four-pointed star.
+zTAlphaPicture ParticleStar()
+{
+    return ParticlePicture([](float dx, float dy, float& grey, float& alpha) {
+        const float rays = std::max(std::max(0.0f, 1.0f - std::fabs(dx) * 8.0f) * (1.0f - std::fabs(dy)),
+                                    std::max(0.0f, 1.0f - std::fabs(dy) * 8.0f) * (1.0f - std::fabs(dx)));
+        alpha = std::max(rays, 1.0f - Radius(dx, dy) * 3.0f);
+        grey = 1.0f;
+    });
+}
+
+bool ParticleTextures(const std::string& data)
+{
+    const std::string dir = data + "/textures/particles";
+    std::filesystem::create_directories(dir);
+    return WriteFile(dir + "/pfx_glow.tga", Tga32(ParticleGlow())) &&
+           WriteFile(dir + "/pfx_smoke.tga", Tga32(ParticleSmoke())) &&
+           WriteFile(dir + "/pfx_drop.tga", Tga32(ParticleDrop())) &&
+           WriteFile(dir + "/pfx_spark.tga", Tga32(ParticleSpark())) &&
+           WriteFile(dir + "/pfx_star.tga", Tga32(ParticleStar()));
+}
+
 // ---- Waves ---------------------------------------------------------------------------------------------------------
 // Tones synthesised here and written through libsndfile, which writes the
 // same bytes for the same samples. The menu's sounds and the fallback wave are
@@ -336,6 +647,7 @@ struct zTTone {
     float       seconds;
     float       startHz, endHz;                     // a glide from one pitch to the other
     float       level;                              // 0..1
+    float       noise = 0.0f;                       // share of noise in the mix, 0..1
 };
 
 std::vector<float> Synthesise(const zTTone& tone, int rate, int channels)
@@ -343,12 +655,15 @@ std::vector<float> Synthesise(const zTTone& tone, int rate, int channels)
     const int frames = int(tone.seconds * float(rate));
     std::vector<float> out(size_t(frames) * size_t(channels));
     double phase = 0.0;
+    uint32_t seed = 12345;                          // the same noise on every run
     for (int i = 0; i < frames; ++i) {
         const float t = float(i) / float(frames);
         const float hz = tone.startHz + (tone.endHz - tone.startHz) * t;
         const float envelope = std::min(1.0f, std::min(t * 20.0f, (1.0f - t) * 8.0f));
         phase += 2.0 * 3.14159265358979 * double(hz) / double(rate);
-        const float v = tone.level * envelope * float(std::sin(phase));
+        seed = seed * 1103515245u + 12345u;
+        const float hiss = float((seed >> 9) & 0xFFFF) / 32768.0f - 1.0f;
+        const float v = tone.level * envelope * ((1.0f - tone.noise) * float(std::sin(phase)) + tone.noise * hiss);
         for (int c = 0; c < channels; ++c)
             out[size_t(i) * size_t(channels) + size_t(c)] = c == 0 ? v : v * 0.5f;   // the right channel softer
     }
@@ -384,6 +699,23 @@ bool Waves(const std::string& data)
         {"MENU_BROWSE.WAV", {0.05f, 1400.0f, 1300.0f, 0.4f}},
         {"MENU_SELECT.WAV", {0.12f, 660.0f, 990.0f, 0.5f}},
         {"MENU_ESC.WAV", {0.15f, 700.0f, 350.0f, 0.5f}},
+        // The level's sounds and those of hits and breaks.
+        {"DOOR_OPEN.WAV", {0.4f, 180.0f, 240.0f, 0.5f, 0.3f}},
+        {"DOOR_OPEN2.WAV", {0.35f, 200.0f, 280.0f, 0.5f, 0.3f}},
+        {"DOOR_CLOSE.WAV", {0.2f, 120.0f, 90.0f, 0.6f, 0.4f}},
+        {"MOVER_GRIND.WAV", {0.5f, 70.0f, 70.0f, 0.4f, 0.6f}},
+        {"MOVER_STOP.WAV", {0.15f, 90.0f, 60.0f, 0.6f, 0.5f}},
+        {"AMBIENT_WIND.WAV", {1.0f, 300.0f, 300.0f, 0.3f, 0.9f}},
+        {"AMBIENT_CHIRP.WAV", {0.12f, 2600.0f, 3400.0f, 0.4f}},
+        {"GREETING_LOW.WAV", {0.3f, 160.0f, 130.0f, 0.5f}},
+        {"GREETING_HIGH.WAV", {0.3f, 260.0f, 220.0f, 0.5f}},
+        {"HIT_SOFT.WAV", {0.1f, 150.0f, 100.0f, 0.6f, 0.5f}},
+        {"HIT_WOOD.WAV", {0.12f, 420.0f, 380.0f, 0.6f, 0.3f}},
+        {"HIT_STONE.WAV", {0.15f, 250.0f, 200.0f, 0.6f, 0.6f}},
+        {"HIT_METAL.WAV", {0.25f, 1800.0f, 1750.0f, 0.5f, 0.1f}},
+        {"BREAK_WOOD.WAV", {0.35f, 300.0f, 150.0f, 0.6f, 0.7f}},
+        {"BREAK_GLAS.WAV", {0.3f, 3000.0f, 2200.0f, 0.5f, 0.5f}},
+        {"SPLASH.WAV", {0.3f, 500.0f, 200.0f, 0.5f, 0.8f}},
     };
     for (auto& w : own)
         if (!WriteWave(sfx + "/" + w.name, w.tone, 22050, 1, SF_FORMAT_PCM_16))
@@ -427,12 +759,17 @@ int Generate(const std::string& data)
     if (!WriteFile(fonts + "/font_1.fon", BitFont(glyphs)) || !WriteFile(fonts + "/font_0.tga", Tga(FontPicture(glyphs))))
         return 1;
     if (!WriteFile(desktop + "/skarbel_backdrop.tga", Tga(Backdrop())) ||
-        !WriteFile(desktop + "/skarbel_frame.tga", Tga(Frame())))
+        !WriteFile(desktop + "/skarbel_frame.tga", Tga(Frame())) ||
+        !WriteFile(desktop + "/loading.tga", Tga(LoadingScreen())))
         return 1;
     const std::string flares = data + "/textures/flares";
     std::filesystem::create_directories(flares);
     if (!WriteFile(flares + "/flare_glow.tga", Tga(FlareGlow())) || !WriteFile(flares + "/flare_ring.tga", Tga(FlareRing())) ||
         !WriteFile(flares + "/flare_disc.tga", Tga(FlareDisc())) || !WriteFile(flares + "/flare_star.tga", Tga(FlareStar())))
+        return 1;
+    if (!SkyTextures(data))
+        return 1;
+    if (!ParticleTextures(data))
         return 1;
     if (!Waves(data))
         return 1;
@@ -441,6 +778,18 @@ int Generate(const std::string& data)
     Loading(indices, palette, 255, 191);                // odd width: the rows carry a padding byte
     if (!WriteFile(desktop + "/skarbel_loading.pcx", Pcx(255, 191, indices, palette)))
         return 1;
+    KeyPalette(palette);
+    for (const char* which : {"alt", "alth", "altp", "ctrl", "ctrlh", "ctrlp", "both"}) {
+        const zTKeyPicture p = ModifierPicture(glyphs, which);
+        if (!WriteFile(desktop + "/k-" + which + ".pcx", Pcx(p.width, p.height, p.indices, palette)))
+            return 1;
+    }
+    static const char* const cursors[5] = {"cup", "cdown", "cleft", "cright", "cnone"};
+    for (int k = 0; k < 5; ++k) {
+        const zTKeyPicture p = CursorPicture(glyphs, k < 4 ? k : -1);
+        if (!WriteFile(desktop + "/k-" + cursors[k] + ".pcx", Pcx(p.width, p.height, p.indices, palette)))
+            return 1;
+    }
     if (chdir(fonts.c_str()) != 0)
         return 1;
     std::filesystem::remove("font_0.fon");

@@ -4,10 +4,16 @@
     modelgen.py OUT_DIR            writes every fixture into OUT_DIR
     modelgen.py --check OUT_DIR    fails when writing would change a byte there
     modelgen.py --sized N T FILE   one export of N bones and about T triangles
+    modelgen.py --figure NAME N V A F DIR
+                                   a model script NAME.MDS with its hierarchy
+                                   export (N bones, a soft skin of about V
+                                   vertices) and A ani exports of F frames
+    modelgen.py --tracks N F FILE  an ani export of N bones and F frames
 
 The layout is the exporter's: tab indentation, one keyword a line, the face
 line with its corner letters, smoothing group and material id.
 """
+import math
 import os
 import sys
 
@@ -126,7 +132,7 @@ def fixture_skin():
     s += node("Bip01", pos=(0, 0, 50))
     s += node("ZS_Skin Body", "Bip01", pos=(0, 0, 50))
     s += node("ZM_Skin", "ZS_Skin Body", pos=(0, 0, 50), ref=0, body=mesh(*box(30, (0, 0, 50)), opening="\t*MESH_SOFTSKIN {\n"))
-    return s
+    return s + softskin_verts("ZM_SKIN", [[("Bip01", 0.75), ("ZS_Skin Body", 0.25)]] * 8)
 
 
 def sized(bones, triangles):
@@ -148,10 +154,126 @@ def sized(bones, triangles):
     return s
 
 
+def tm_animation(name, frames, pos_of, rot_of):
+    """A transform track block: one position and one rotation sample a frame."""
+    s = "\t*TM_ANIMATION {\n\t\t*NODE_NAME \"%s\"\n\t\t*CONTROL_POS_TRACK {\n" % name
+    s += "".join("\t\t\t*CONTROL_POS_SAMPLE %d\t%s\n" % (f * 160, vec(pos_of(f))) for f in range(frames))
+    s += "\t\t}\n\t\t*CONTROL_ROT_TRACK {\n"
+    for f in range(frames):
+        axis, angle = rot_of(f)
+        s += "\t\t\t*CONTROL_ROT_SAMPLE %d\t%s\t%s\n" % (f * 160, vec(axis), num(angle))
+    return s + "\t\t}\n\t}\n"
+
+
+def bone_name(b):
+    return "Bip01" if b == 0 else "Bip01 Bone%d" % b
+
+
+def bone_parent(b):
+    return None if b == 0 else bone_name(b - 1)
+
+
+BONE_STEP = 10.0
+
+
+def skin(bones, verts):
+    """A tube along the bone chain, eight vertices a ring; every vertex follows
+    the bone of its ring and the ones beside it."""
+    per_ring = 8
+    rings = max(2, verts // per_ring)
+    length = BONE_STEP * (bones - 1) if bones > 1 else BONE_STEP
+    vs, faces = [], []
+    for r in range(rings):
+        z = length * r / (rings - 1)
+        for k in range(per_ring):
+            a = 2.0 * 3.141592653589793 * k / per_ring
+            vs.append((round(4.0 * math.cos(a), 4), round(4.0 * math.sin(a), 4), round(z, 4)))
+    for r in range(rings - 1):
+        for k in range(per_ring):
+            a, b = r * per_ring + k, r * per_ring + (k + 1) % per_ring
+            c, d = a + per_ring, b + per_ring
+            faces += [(a, b, d, 0), (a, d, c, 0)]
+    links = []
+    for i, v in enumerate(vs):
+        t = v[2] / BONE_STEP
+        b = min(bones - 1, int(t))
+        f = t - b
+        if bones == 1 or b == bones - 1:
+            links.append([(bone_name(b), 1.0)])
+        elif i % 3 == 0:
+            links.append([(bone_name(b), round(1.0 - f * 0.5, 4)), (bone_name(b + 1), round(f * 0.5, 4))])
+        else:
+            w2 = round(f * 0.4, 4)
+            w3 = 0.005 if i % 3 == 1 else 0.08
+            links.append([(bone_name(b), round(1.0 - w2 - w3, 4)), (bone_name(b + 1), w2), (bone_name(max(0, b - 1)), w3)])
+    return vs, faces, links
+
+
+def softskin_verts(mesh_name, links):
+    s = "*MESH_SOFTSKINVERTS {\n%s\n%d\n" % (mesh_name, len(links))
+    for ls in links:
+        s += "%d" % len(ls) + "".join("\t\"%s\"\t%s" % (n, num(w)) for n, w in ls) + "\n"
+    return s + "}\n"
+
+
+def figure_hierarchy(bones, verts):
+    s = header(0, 0)
+    s += materials([("Skin", (0.8, 0.6, 0.5), "skin.tga")])
+    for b in range(bones):
+        s += node(bone_name(b), bone_parent(b), pos=(0, 0, b * BONE_STEP))
+    s += node("ZM_Hat", bone_name(bones - 1), pos=(0, 0, (bones - 1) * BONE_STEP), ref=0,
+              body=mesh(*box(3, (0, 0, (bones - 1) * BONE_STEP + 2))))
+    vs, faces, links = skin(bones, verts)
+    s += node("ZM_Body", None, pos=(0, 0, 0), ref=0, body=mesh(vs, faces, opening="\t*MESH_SOFTSKIN {\n"))
+    return s + softskin_verts("ZM_BODY", links)
+
+
+def figure_ani(bones, frames, phase):
+    s = header(0, frames - 1)
+    for b in range(bones):
+        def pos_of(f, b=b):
+            return (0, round(f * 0.5 * phase, 4), b * BONE_STEP) if b == 0 else (0, 0, b * BONE_STEP)
+
+        def rot_of(f, b=b):
+            return ((1, 0, 0), round(0.02 * b * ((f + phase) % 7), 4))
+        s += node(bone_name(b), bone_parent(b), pos=(0, 0, b * BONE_STEP),
+                  body=tm_animation(bone_name(b), frames, pos_of, rot_of))
+    return s
+
+
+def figure(name, bones, verts, anis, frames):
+    """The files of a generated model: name -> text."""
+    files = {name + ".ASC": figure_hierarchy(bones, verts)}
+    mds = "Model (\"%s\")\n{\n\tmeshAndTree (\"%s.ASC\")\n\taniEnum\n\t{\n" % (name, name)
+    for a in range(anis):
+        ani = "%s_ANI%d" % (name, a)
+        files[ani + ".ASC"] = figure_ani(bones, frames, a + 1)
+        mds += "\t\tani (\"S_ANI%d\" 1 \"S_ANI%d\" 0.1 0.1 M. \"%s.ASC\" F 0 %d)\n" % (a, a, ani, frames - 1)
+        if a == 0:
+            mds += "\t\t{\n\t\t\t*eventTag (%d \"DEF_HIT\" \"BIP01\")\n\t\t\t*eventSFX (%d \"STEP\")\n\t\t}\n" % (
+                frames // 2, frames - 1)
+    if anis > 1:
+        mds += "\t\taniAlias (\"S_ALIAS\" 1 \"S_ANI0\" 0.1 0.1 M. \"S_ANI1\" R)\n"
+    mds += "\t}\n}\n"
+    files[name + ".MDS"] = mds
+    return files
+
+
 FIXTURES = {"human.asc": fixture_human, "flag.asc": fixture_flag, "skin.asc": fixture_skin}
+for _name in figure("FIG", 5, 40, 3, 10):
+    FIXTURES["fig/" + _name] = (lambda n: lambda: figure("FIG", 5, 40, 3, 10)[n])(_name)
 
 
 def main(argv):
+    if len(argv) == 8 and argv[1] == "--figure":
+        for name, text in figure(argv[2], int(argv[3]), int(argv[4]), int(argv[5]), int(argv[6])).items():
+            with open(os.path.join(argv[7], name), "w", newline="\n") as f:
+                f.write(text)
+        return 0
+    if len(argv) == 5 and argv[1] == "--tracks":
+        with open(argv[4], "w", newline="\n") as f:
+            f.write(figure_ani(int(argv[2]), int(argv[3]), 1))
+        return 0
     if len(argv) == 5 and argv[1] == "--sized":
         with open(argv[4], "w", newline="\n") as f:
             f.write(sized(int(argv[2]), int(argv[3])))
@@ -173,6 +295,7 @@ def main(argv):
             except OSError:
                 changed.append(name)
         else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w", newline="\n") as f:
                 f.write(text)
     if changed:

@@ -7,8 +7,9 @@
 #include "zFrameClock.h"
 #include "zMaterial.h"
 #include "zModel.h"
+#include "zModelTestKit.h"
+#include "zModelVisuals.h"
 #include "zPolygon.h"
-#include "zParticleFX.h"
 #include "zVob.h"
 #include "zVobRigidBody.h"
 
@@ -19,6 +20,7 @@
 namespace {
 
 const zVEC3 kForward(0.0f, 0.0f, 1.0f);
+constexpr float kRootHeight = 100.0f;                         // the figure's root above its feet
 
 std::string Num(float v)
 {
@@ -43,18 +45,18 @@ void RunOn(zCPlayerSimAI& ai)
         if (ai.moveState != zMV_STATE_SWIM) {
             ai.SetMoveState(zMV_STATE_SWIM);
             ai.SetPhysicsEnabled(0);
-            ai.model->StartAni("S_SWIM");
+            ai.model->StartAni("S_SWIM", zCModel::zMDL_STARTANI_DEFAULT);
         }
         return;
     }
     if (ai.IsFlying() && ai.prevMoveState == zMV_STATE_AIR && ai.IsOnGround() && ai.vob->rigidBody->velocity.y <= 0.0f) {
-        ai.model->StartAni("S_STAND");
-        ai.StartAniIfGrounded(ai.model->SearchAni("S_STAND"));
+        ai.model->StartAni("S_STAND", zCModel::zMDL_STARTANI_DEFAULT);
+        ai.StartAniIfGrounded(ai.model->GetAniInst("S_STAND"));
         ai.SetPhysicsEnabled(0);
         ai.vob->SetWorldPosition(ai.snapPos);
         return;
     }
-    ai.StopIfRequested(ai.model->SearchAni("S_STAND"));
+    ai.StopIfRequested(ai.model->GetAniInst("S_STAND"));
 }
 
 struct zTScenario {
@@ -62,7 +64,7 @@ struct zTScenario {
     void            (*build)(zCPlayerSim& sim);
 };
 
-void Start(zCPlayerSim& sim, const char* ani) { sim.model->StartAni(ani); }
+void Start(zCPlayerSim& sim, const char* ani) { sim.StartAni(ani); }
 
 const zTScenario kScenarios[] = {
     { "walk", [](zCPlayerSim& s) {
@@ -185,7 +187,7 @@ const zTScenario kScenarios[] = {
 
 void zCPlayerSimAI::DoAI(zCVob* frameVob, int&)
 {
-    if (model && model->IsAniActive("S_HANG"))
+    if (model && model->IsAniActiveByName("S_HANG"))
         return;                                                 // hanging is the human controller's business
     BeginFrame(frameVob);
     DetectFloorAndWater();
@@ -204,16 +206,7 @@ void zCPlayerSimAI::DoAI(zCVob* frameVob, int&)
 
 zCPlayerSim::zCPlayerSim()
 {
-    zCModel::InstallWorldCalls();
-    zCParticleFX::ClearEmitterProtos();
-    for (const char* name : { "PFX_WATERSPLASH", "PFX_DUST" }) {
-        zCParticleEmitter proto;
-        proto.name = name;
-        proto.shpBoxDim = zVEC3(50.0f, 0.0f, 50.0f);
-        proto.ppsValue = 20.0f;
-        proto.lifeTimeMs = 400.0f;
-        zCParticleFX::AddEmitterProto(proto);
-    }
+    zInstallModelVisuals();
     current = this;
     zCAIPlayer::traceHook = RecordText;
 }
@@ -224,7 +217,8 @@ zCPlayerSim::~zCPlayerSim()
         zCRenderCamera::activeCam = nullptr;
     zCAIPlayer::traceHook = nullptr;
     current = nullptr;
-    zCParticleFX::ClearEmitterProtos();
+    for (auto& [speed, proto] : figures)
+        proto->Release();
 }
 
 const std::vector<std::string>& zCPlayerSim::ScenarioNames()
@@ -250,24 +244,8 @@ bool zCPlayerSim::Setup(const std::string& scenario)
 
 zCVob* zCPlayerSim::AddCharacter(const zVEC3& feet, const zVEC3& at, float runSpeed)
 {
-    model = new zCModel;
-    model->bbox3D = zAABB3D{ zVEC3(-25, -100, -25), zVEC3(25, 100, 25) };
-    model->rootPosLocal = zVEC3(0, 100, 0);
-    model->AddAni("S_STAND");
-    model->AddAni("S_RUN", 0, zVEC3(0, 0, runSpeed));
-    model->AddAni("S_JUMP", 1);
-    model->AddAni("S_FALLDN", 1);
-    model->AddAni("S_SLIDE");
-    model->AddAni("S_SLIDEB");
-    model->AddAni("S_HANG");
-    model->AddAni("T_OOPS");
-    model->AddAni("S_SWIM");
-    model->AddNode(zMDL_NODE_NAME_HEAD, zVEC3(0, 85, 0), zAABB3D{ zVEC3(-10, 70, -10), zVEC3(10, 100, 10) });
-    model->AddNode(zMDL_NODE_NAME_R_HAND, zVEC3(15, 60, 20), zAABB3D{ zVEC3(10, 55, 15), zVEC3(20, 65, 25) });
-    model->AddNode(zMDL_NODE_NAME_L_HAND, zVEC3(-15, 60, 20), zAABB3D{ zVEC3(-20, 55, 15), zVEC3(-10, 65, 25) });
-    model->AddNode(zMDL_NODE_NAME_R_FOOT, zVEC3(10, -95, 5), zAABB3D{ zVEC3(5, -100, 0), zVEC3(15, -90, 10) });
-    model->AddNode(zMDL_NODE_NAME_L_FOOT, zVEC3(-10, -95, 5), zAABB3D{ zVEC3(-15, -100, 0), zVEC3(-5, -90, 10) });
-
+    model = new zCModel(Figure(runSpeed));
+    model->rootPosLocal = zVEC3(0, kRootHeight, 0);
     player = new zCVob;
     player->SetVisual(model);
     player->SetStaticCollision(true);
@@ -283,6 +261,69 @@ zCVob* zCPlayerSim::AddCharacter(const zVEC3& feet, const zVEC3& at, float runSp
     ai->SetCollisionEnabled(1);
     PlaceCamera(feet + zVEC3(0, 250, 0) - at * 300.0f);
     return player;
+}
+
+zCModelPrototype* zCPlayerSim::Figure(float runSpeed)
+{
+    zCModelPrototype*& proto = figures[runSpeed];
+    if (proto) {
+        proto->refCtr++;
+        return proto;
+    }
+    // Nodes below the root: the head's node is the top of the head (a node
+    // without a mesh has a point for its box), hands and feet.
+    static const struct { zTEXT name; zVEC3 at; } kNodes[] = {
+        { zMDL_NODE_NAME_HEAD, zVEC3(0, 100, 0) },   { zMDL_NODE_NAME_R_HAND, zVEC3(15, 60, 20) },
+        { zMDL_NODE_NAME_L_HAND, zVEC3(-15, 60, 20) }, { zMDL_NODE_NAME_R_FOOT, zVEC3(10, -95, 5) },
+        { zMDL_NODE_NAME_L_FOOT, zVEC3(-10, -95, 5) },
+    };
+    zCModelProtoBuilder b({ -1, 0, 0, 0, 0, 0 }, "SIMFIGURE");
+    for (size_t i = 0; i < std::size(kNodes); i++) {
+        b.proto->nodeList[int(i) + 1]->nodeName = kNodes[i].name;
+        b.proto->nodeList[int(i) + 1]->trafo.SetTranslation(kNodes[i].at);
+    }
+    b.proto->bbox3D = zAABB3D{ zVEC3(-25, -100, -25), zVEC3(25, 100, 25) };
+    // The collision box leaves out the legs' lower half, so that feet resting
+    // on a floor or a gentle slope do not count as a collision: the movement
+    // AI keeps them there by itself.
+    b.proto->bbox3DCollDet = zAABB3D{ zVEC3(-25, -50, -25), zVEC3(25, 100, 25) };
+    // Every ani loops and moves the root (flag M): the root stays at its
+    // height and only the run carries it forward, over a minute of frames so
+    // that no scenario sees its loop.
+    const auto pose = [](float forward) {
+        return [forward](int frame, int node) {
+            return node == 0 ? zVEC3(0, kRootHeight, forward * float(frame)) : kNodes[node - 1].at;
+        };
+    };
+    static const struct { const char* name; const char* flags; } kAnis[] = {
+        { "S_STAND", "M" }, { "S_RUN", "M" }, { "S_JUMP", "MF" }, { "S_FALLDN", "MF" }, { "S_SLIDE", "M" },
+        { "S_SLIDEB", "M" }, { "S_HANG", "M" }, { "T_OOPS", "M" }, { "S_SWIM", "M" },
+    };
+    constexpr float kFps = 25.0f;
+    for (const auto& a : kAnis) {
+        const bool run = std::string(a.name) == "S_RUN" && runSpeed != 0.0f;
+        b.Add({ .name = a.name, .frames = run ? 1500 : 1, .fps = kFps, .flags = a.flags, .next = a.name,
+                .pos = pose(run ? runSpeed / kFps : 0.0f) });
+    }
+    b.Link();
+    proto = b.proto;
+    proto->refCtr += 2;                                         // the cache's and the new model's
+    return proto;
+}
+
+void zCPlayerSim::StartAni(const char* name)
+{
+    if (model)
+        model->StartAni(name, zCModel::zMDL_STARTANI_DEFAULT);
+}
+
+std::vector<std::string> zCPlayerSim::ActiveAnis() const
+{
+    std::vector<std::string> names;
+    for (int i = 0; model && i < model->numActiveAnis; i++)
+        if (model->aniChannels[i]->IsActive() && !model->aniChannels[i]->IsFadingOut())
+            names.push_back(model->aniChannels[i]->protoAni->aniName.c_str());
+    return names;
 }
 
 void zCPlayerSim::PlaceCamera(const zVEC3& pos)
@@ -306,7 +347,7 @@ void zCPlayerSim::Frame(float stepMs)
 {
     texts.clear();
     raysBefore = ai ? ai->numRays : 0;
-    anisBefore = model ? model->startedAnis.size() : 0;
+    anisBefore = ActiveAnis();
     zframeClock.SetFrameTime(stepMs);
     if (player)
         player->DoFrameActivity();
@@ -324,8 +365,9 @@ std::string zCPlayerSim::TraceLine(int frame) const
                        + " move " + std::to_string(ai->moveState) + " bits " + bits + " stop "
                        + std::to_string(ai->stopRequest) + " phys " + std::to_string(int(player->physicsEnabled))
                        + " rays " + std::to_string(ai->numRays - raysBefore) + " anis";
-    for (size_t i = anisBefore; i < model->startedAnis.size(); i++)
-        line += " " + std::string(model->startedAnis[i].c_str());
+    for (const std::string& name : ActiveAnis())
+        if (std::find(anisBefore.begin(), anisBefore.end(), name) == anisBefore.end())
+            line += " " + name;
     for (const std::string& t : texts)
         line += " | " + t;
     return line;

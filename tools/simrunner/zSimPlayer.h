@@ -5,10 +5,12 @@
 //  zCPlayerSimAI runs the movement frame in the order the human AI runs it,
 //  with a scenario's decision in the middle (the stand animation first when
 //  a stop was requested). zCPlayerSim builds a scenario's level, the
-//  character (a 200 high, 50 wide and deep figure on the least model) and a
-//  render camera behind it, and runs frames at a fixed step, one trace line
-//  per frame: position, floor, ceiling, water level, move state, state bits,
-//  the animations started, the rays cast.
+//  character (a 200 high, 50 wide and deep figure, a model prototype built in
+//  code) and a render camera behind it, and runs frames at a fixed step, one
+//  trace line per frame: position, floor, ceiling, water level, move state,
+//  state bits, the animations that became active, the rays cast. No effect
+//  scripts are loaded: splash and dust appear only where a caller has loaded
+//  the particle effects.
 // ============================================================================
 #pragma once
 
@@ -17,11 +19,13 @@
 #include "zSimLevel.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class zCModel;
+class zCModelPrototype;
 class zCVob;
 
 class zCPlayerSimAI : public zCAIPlayer {
@@ -44,6 +48,8 @@ public:
     // A character standing with its feet at `feet`, facing `at` (horizontal),
     // running at `runSpeed` once it starts "S_RUN".
     zCVob*          AddCharacter(const zVEC3& feet, const zVEC3& at, float runSpeed = 300.0f);
+    // Starts an ani of the last character's model (the default mode).
+    void            StartAni(const char* name);
     // The render camera's vob at `pos` (made current).
     void            PlaceCamera(const zVEC3& pos);
     void            Frame(float stepMs);                        // one frame of the character
@@ -68,7 +74,10 @@ public:
 
 private:
     int             raysBefore = 0;
-    size_t          anisBefore = 0;
+    std::vector<std::string> anisBefore;                        // active when the frame began
+    std::map<float, zCModelPrototype*> figures;                 // one figure per run speed; a reference each
+    zCModelPrototype* Figure(float runSpeed);                   // a new reference
+    std::vector<std::string> ActiveAnis() const;
     std::vector<std::string> texts;                             // the movement AI's event texts of the frame
     static void     RecordText(const zCAIPlayer& ai, const zTEXT& text);
     static inline zCPlayerSim* current = nullptr;

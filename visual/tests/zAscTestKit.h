@@ -182,3 +182,44 @@ inline void zAscWriteFile(const std::string& name, const std::string& text)
     std::ofstream out(name, std::ios::binary);
     out << text;
 }
+
+// One key of a transform track, in the file's axes.
+struct zTAscKey {
+    zTAscVert       pos{ 0, 0, 0 };
+    zTAscVert       axis{ 0, 0, 0 };
+    float           angle = 0;
+};
+
+// A "*TM_ANIMATION" block with a position and a rotation track (either may be left out).
+inline std::string zAscTrack(const std::string& name, const std::vector<zTAscKey>& keys, bool pos = true, bool rot = true)
+{
+    std::string s = "\t*TM_ANIMATION {\n\t\t*NODE_NAME \"" + name + "\"\n";
+    if (pos) {
+        s += "\t\t*CONTROL_POS_TRACK {\n";
+        for (size_t f = 0; f < keys.size(); ++f)
+            s += "\t\t\t*CONTROL_POS_SAMPLE " + std::to_string(f * 160) + "\t" + zCAscWriter::Vec(keys[f].pos) + "\n";
+        s += "\t\t}\n";
+    }
+    if (rot) {
+        s += "\t\t*CONTROL_ROT_TRACK {\n";
+        for (size_t f = 0; f < keys.size(); ++f)
+            s += "\t\t\t*CONTROL_ROT_SAMPLE " + std::to_string(f * 160) + "\t" + zCAscWriter::Vec(keys[f].axis) + "\t" +
+                 zCAscWriter::Num(keys[f].angle) + "\n";
+        s += "\t\t}\n";
+    }
+    return s + "\t}\n";
+}
+
+// A "*MESH_SOFTSKINVERTS" block: per vertex its (node, weight) links.
+inline std::string zAscSoftSkinVerts(const std::string& meshName,
+                                     const std::vector<std::vector<std::pair<std::string, float>>>& links)
+{
+    std::string s = "*MESH_SOFTSKINVERTS {\n" + meshName + "\n" + std::to_string(links.size()) + "\n";
+    for (const auto& vert : links) {
+        s += std::to_string(vert.size());
+        for (const auto& [node, weight] : vert)
+            s += "\t\"" + node + "\"\t" + zCAscWriter::Num(weight);
+        s += "\n";
+    }
+    return s + "}\n";
+}

@@ -62,7 +62,7 @@ TEST(ModelProto, AnisSortedGrowAndRefuseDuplicates)
         EXPECT_THROW(proto->AddAni(dup), zTFatalReport);
         EXPECT_NE(fatal.LastFatal().find("D: zModel(zCModelPrototype::AddAni): ani already defined: S_80"), std::string::npos);
     }
-    delete dup;
+    EXPECT_EQ(proto->anis.numInArray, 34);                      // in before the report: the prototype frees it
     proto->Release();
 
     zCModelPrototype* wide = new zCModelPrototype;

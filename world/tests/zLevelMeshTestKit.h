@@ -58,6 +58,21 @@ public:
             }
     }
 
+    // Terrain of cells x cells quads over size x size units centred on the
+    // origin, its heights height(x, z), facing up.
+    template <class Height>
+    void HeightField(int cells, float size, Height height, zCMaterial* mat)
+    {
+        const float step = size / float(cells), x0 = -size / 2;
+        auto at = [&](int i, int j) {
+            const float x = x0 + step * float(i), z = x0 + step * float(j);
+            return zVEC3(x, height(x, z), z);
+        };
+        for (int i = 0; i < cells; i++)
+            for (int j = 0; j < cells; j++)
+                Quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), zVEC3(0.0f, 1.0f, 0.0f), mat);
+    }
+
     zCMesh* mesh;
 
 private:

@@ -16,6 +16,7 @@
 #include "zVobLight.h"
 
 #include "zTestSupport.h"
+#include "zWorldFrameTestKit.h"
 #include "zWorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -174,6 +176,26 @@ protected:
         return names;
     }
 
+    // A frame of a compiled world, read with the board up and the level's
+    // folder as the root: from the first room's corner towards its block.
+    std::vector<uint8_t> Picture(const char* world)
+    {
+        std::vector<uint8_t> rgb;
+        zconfig.InitDefault(dir.Path("").c_str());
+        {
+            zCWorldFrameBoard board;
+            zCWorld loaded;
+            if (board.Up() && loaded.LoadWorldArchive(world, zWLD_LOAD_GAME_STARTUP) == 1) {
+                zCVob* camVob = new zCVob;
+                loaded.InsertVob(camVob);
+                rgb = board.Frame(loaded, camVob, zVEC3(60, 160, 40), 40, 8, 6000.0f);
+            }
+            loaded.ClearWorld();
+        }
+        zconfig.Clear();
+        return rgb;
+    }
+
     std::string output;
 };
 
@@ -186,15 +208,8 @@ void Village(zCLevelMeshBuilder& b)
     zTEXT g = "GRASS.TGA", s = "STONE.TGA";
     grass->SetTextureByName(g);
     stone->SetTextureByName(s);
-    const int cells = 24;
-    const float step = 8000.0f / cells;
-    auto at = [&](int i, int j) {
-        const float x = -4000.0f + step * float(i), z = -4000.0f + step * float(j);
-        return zVEC3(x, 300.0f * std::sin(x / 1300.0f) * std::cos(z / 1100.0f), z);
-    };
-    for (int i = 0; i < cells; i++)
-        for (int j = 0; j < cells; j++)
-            b.Quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j), zVEC3(0, 1, 0), grass);
+    b.HeightField(24, 8000.0f, [](float x, float z) { return 300.0f * std::sin(x / 1300.0f) * std::cos(z / 1100.0f); },
+                  grass);
     b.Block(zVEC3(-200, 250, -200), zVEC3(200, 600, 200), stone);
     grass->Release();
     stone->Release();
@@ -374,3 +389,53 @@ TEST_F(zCWorldToolTest, OutdoorCompilesAreReproducible)
 }
 
 } // namespace
+
+namespace {
+
+// What a pixel shows: the walls' texture (reddish), the block's (bluish),
+// an untextured grey, or nothing.
+enum class zTShown { nothing, walls, block, grey };
+zTShown Shown(const std::vector<uint8_t>& rgb, size_t pixel)
+{
+    const int r = rgb[pixel * 3], g = rgb[pixel * 3 + 1], b = rgb[pixel * 3 + 2];
+    if (r + g + b < 24)
+        return zTShown::nothing;
+    return r > b + 12 ? zTShown::walls : b > r + 12 ? zTShown::block : zTShown::grey;
+}
+
+} // namespace
+
+// A level compiled without lightmaps draws every textured polygon with its
+// texture, as the lightmapped compile of the same level does: pixel by
+// pixel the two frames show the same texture, whatever the light.
+TEST_F(zCWorldToolTest, PlainAndLightmappedCompilesDrawTheSameTextures)
+{
+    SaveLevel("LEVEL.TVX", [](zCLevelMeshBuilder& b) { Rooms(b, "STONE.TGA", "WOOD.TGA"); });
+    WriteTga("STONE.TGA", 16, 220, 110, 40);
+    WriteTga("WOOD.TGA", 16, 40, 110, 220);
+    WriteTga("DEFAULT.TGA", 8, 255, 0, 255);
+    ASSERT_EQ(Run("compile LEVEL.TVX PLAIN.TVX"), 0) << output;
+    ASSERT_EQ(Run("compile LEVEL.TVX LIT.TVX --lightmaps"), 0) << output;
+
+    const std::vector<uint8_t> plain = Picture("PLAIN.TVX"), lit = Picture("LIT.TVX");
+    ASSERT_FALSE(plain.empty());
+    ASSERT_EQ(plain.size(), lit.size());
+    std::map<zTShown, int> plainCount, litCount;
+    int both = 0, same = 0;
+    for (size_t i = 0; i < plain.size() / 3; i++) {
+        const zTShown p = Shown(plain, i), l = Shown(lit, i);
+        plainCount[p]++;
+        litCount[l]++;
+        if (p != zTShown::nothing && l != zTShown::nothing) {
+            both++;
+            same += p == l;
+        }
+    }
+    for (auto* counts : { &plainCount, &litCount }) {
+        EXPECT_GT((*counts)[zTShown::walls], 20000);
+        EXPECT_GT((*counts)[zTShown::block], 1000);
+        EXPECT_LT((*counts)[zTShown::grey], 300);
+    }
+    EXPECT_GT(both, 100000);
+    EXPECT_GT(same, both * 99 / 100);
+}

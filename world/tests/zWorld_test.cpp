@@ -365,8 +365,9 @@ TEST_F(zWorldFrame, RenderDrawsThenRunsTheAwakeVobsThenCountsTheFrame)
     EXPECT_EQ(zskyControler, world.skyControlerIndoor);
 }
 
-struct zCRecordingSky : public zCSkyControler_Outdoor {
+struct zCRecordingSky : public zCSkyControler {
     static inline int alive = 0;
+    int IsOutdoor() const override { return 1; }
     zCRecordingSky() { ++alive; }
     ~zCRecordingSky() override { --alive; }
 };

@@ -5,6 +5,7 @@
 
 instance MENU_MAIN (P_MENUSCREEN)
 {
+    musicThemeName  = "SYS_MENU";
     itemNames[0]    = "MENU_ITEM_MAIN_TITLE";
     itemNames[1]    = "MENU_ITEM_NEW_GAME";
     itemNames[2]    = "MENU_ITEM_OPTIONS";

@@ -44,7 +44,7 @@ nomenu)
     # With NOMENU a game starts unshown; Escape in the game ends the main loop.
     printf '20 ESCAPE down\n21 ESCAPE up\n' >esc.txt
     SKARBEL_KEYSCRIPT=esc.txt "$program" -nosound -nonetwork -ZNOSOUND -NOMENU >out.txt 2>&1 || fail "exit code $?"
-    in_order 'menuselection "New Game"' 'C: oCGame::Start: new game' 'C: (CGameManager) Leaving game ...' \
+    in_order 'menuselection "New Game"' 'U: Loading world:  ()' 'C: (CGameManager) Leaving game ...' \
         '(GameExitHook) done' '*** Kroster-ShutDown ...'
     [ "$(grep -c -F '(GameExitHook) done' out.txt)" = 2 ] || fail "the exit hook did not run for the session and the engine"
     hasnt 'Loading Gfx : SKARBEL_BACKDROP.TGA'
@@ -73,6 +73,16 @@ sound)
     SKARBEL_KEYSCRIPT=keyscripts/leave.txt "$program" -nosound -nonetwork -ZNOMUSIC >out.txt 2>&1 || fail "exit code $?"
     in_order 'C: *** Miles Sound System implementation v 0.03d' 'C: success :' '*** Kroster-Init ... Done !' \
         'menuselection "exit"' '*** Kroster-ShutDown ...'
+    ;;
+music)
+    # Without ZNOMUSIC the music system reads the music script and the main
+    # menu plays its theme (headless, so nothing is heard); a fresh options
+    # file gains both volumes.
+    SKARBEL_KEYSCRIPT=keyscripts/leave.txt "$program" -nosound -nonetwork -ZNOSOUND >out.txt 2>&1 || fail "exit code $?"
+    in_order 'MUSIC\MUSIC_THEMES.D' '*** Kroster-Init ... Done !' 'menuselection "exit"' '*** Kroster-ShutDown ...'
+    hasnt 'zMusic_DM'
+    has 'ZOPT_SND_MUSIC_VOL_FLOAT=float:0.75' scripts/OPTIONS.TVX
+    has 'ZOPT_SND_SFX_VOL_FLOAT=float:1\.' scripts/OPTIONS.TVX
     ;;
 *)
     fail "unknown case $case_name"

@@ -9,13 +9,19 @@
 #include "windows.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -340,4 +346,94 @@ TEST(SampleLib, RegistersItsModuleWithItsVersionAsString1)
     EXPECT_EQ(LoadStringA(module, 2, text, 80), 0);
     EXPECT_STREQ(text, "");
     FreeLibrary(module);
+}
+
+// ---- The wave writer ---------------------------------------------------------------------------------------------------
+// OpenAL Soft picks its back end once per process, so the writer plays in a
+// process of its own: this test program run again on the child's case below,
+// with SKARBEL_SAMPLE_OUTPUT naming the file.
+namespace {
+
+constexpr int kWriterRate = 22050;
+constexpr int kWriterTone = 441;                                        // Hz, half a second of it
+
+} // namespace
+
+TEST(SampleLibWaveWriter, DISABLED_ChildPlaysAToneIntoTheOutput)
+{
+    ASSERT_NE(getenv("SKARBEL_SAMPLE_OUTPUT"), nullptr);
+    hostSampleLibUseScript(nullptr);
+    AIL_startup();
+    AILWAVEFORMAT format{1, 2, kWriterRate, kWriterRate * 4, 4, 16};
+    HAILDRIVER driver = nullptr;
+    ASSERT_EQ(AIL_waveOutOpen(&driver, nullptr, 0, &format), 0) << AIL_last_error();
+    char text[AIL_DESCRIPTION_SIZE] = {};
+    AIL_digital_configuration(driver, nullptr, nullptr, text);
+    EXPECT_NE(strstr(text, "OpenAL Soft"), nullptr) << text;
+    HAILSAMPLE s = AIL_allocate_sample_handle(driver);
+    AIL_init_sample(s);
+    const std::vector<uint8_t> tone = Sine(kWriterRate, kWriterRate / 2, kWriterTone / 2);
+    ASSERT_EQ(AIL_set_sample_file(s, tone.data(), int(tone.size())), 1) << AIL_last_error();
+    AIL_start_sample(s);
+    // The writer mixes in real time: wait for the end, a few seconds at most.
+    for (int i = 0; i < 500 && AIL_sample_status(s) == AIL_SAMPLE_PLAYING; ++i) {
+        AIL_serve();
+        usleep(10000);
+    }
+    EXPECT_EQ(AIL_sample_status(s), AIL_SAMPLE_DONE);
+    usleep(200000);                                                     // silence after it, then closed
+    AIL_shutdown();
+}
+
+TEST(SampleLibWaveWriter, WritesWhatASamplePlaysIntoTheNamedFile)
+{
+    const std::string file = std::string(P_tmpdir) + "/skarbel-wave-writer-" + std::to_string(getpid()) + ".wav";
+    std::remove(file.c_str());
+    const std::string output = "SKARBEL_SAMPLE_OUTPUT=wave:" + file;
+    std::vector<std::string> env = {output};
+    for (char** e = environ; *e; ++e)
+        if (strncmp(*e, "SKARBEL_SAMPLE_OUTPUT=", 22) != 0 && strncmp(*e, "ALSOFT_", 7) != 0)
+            env.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=SampleLibWaveWriter.DISABLED_ChildPlaysAToneIntoTheOutput";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the playing child failed";
+
+    SF_INFO info{};
+    SNDFILE* sf = sf_open(file.c_str(), SFM_READ, &info);
+    ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.samplerate, kWriterRate);
+    ASSERT_GE(info.channels, 1);
+    std::vector<float> mix(size_t(info.frames) * size_t(info.channels));
+    sf_readf_float(sf, mix.data(), info.frames);
+    sf_close(sf);
+    std::remove(file.c_str());
+    // The loud stretch of the first channel: half a second, with the tone's
+    // crossings in it.
+    long first = -1, last = -1;
+    int crossings = 0, side = 0;
+    for (long i = 0; i < long(info.frames); ++i) {
+        const float v = mix[size_t(i) * size_t(info.channels)];
+        const int now = v > 0.05f ? 1 : v < -0.05f ? -1 : 0;
+        if (!now)
+            continue;
+        if (first < 0)
+            first = i;
+        last = i;
+        if (side && now != side)
+            ++crossings;
+        side = now;
+    }
+    ASSERT_GE(first, 0) << "nothing audible was written";
+    EXPECT_NEAR(double(last - first) / kWriterRate, 0.5, 0.02);
+    EXPECT_NEAR(crossings, kWriterTone, kWriterTone / 20);
 }

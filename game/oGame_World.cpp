@@ -1,0 +1,185 @@
+// ============================================================================
+//  oGame_World.cpp - the session's scripts, world loading and savegame
+// ============================================================================
+#include "oGame.h"
+
+#include "oItem.h"
+#include "oMission.h"
+#include "oNpc.h"
+#include "oSessionManagers.h"
+#include "oWorldClock.h"
+
+#include "zCamera.h"
+#include "zConfig.h"
+#include "zError.h"
+#include "zParser.h"
+#include "zSound.h"
+#include "zVob.h"
+#include "zoption.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+namespace {
+
+// The script classes address the fields of engine objects from where the
+// script block starts: right after the zCVob part that NPCs, items and mobs
+// share, so one offset serves all three.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr int kScriptBlockOffset = int(offsetof(oCNpc, block));
+static_assert(int(offsetof(oCItem, block)) == kScriptBlockOffset, "items keep their block where NPCs do");
+static_assert(int(offsetof(oCMob, block)) == kScriptBlockOffset, "mobs keep their block where NPCs do");
+#pragma GCC diagnostic pop
+
+int ToInt(const zTEXT& text) { return std::atoi(text.c_str()); }
+
+} // namespace
+
+// ---- Scripts ----------------------------------------------------------------------------------------------
+void oCGame::DefineExternals(zCScriptParser* parser)
+{
+    oCGame* session = GetGame();
+    oDefineExternals(parser, session ? session->worldClock : nullptr);
+}
+
+int oCGame::LoadScripts(const zTEXT& name)
+{
+    zTEXT upper = name;                                                         // 1
+    upper.ToUpper();
+    if (!ogameParser)
+        ogameParser = new zCScriptParser(100);
+    ogameParser->Reset();                                                       // 2
+    // A script set that is missing or faulty is reported and the game goes
+    // on with an empty one: the parser's errors must not end the program.
+    ogameParser->SetStopOnError(0);
+    DefineExternals(ogameParser);                                               // 3
+    ogameParser->Parse(upper);                                                  // 4
+    const int parseError = ogameParser->HasError();                             // linking starts a new count
+    ogameParser->RelocateClassMembers("C_NPC", kScriptBlockOffset);             // 5
+    ogameParser->RelocateClassMembers("C_ITEM", kScriptBlockOffset);
+    ogameParser->RelocateClassMembers("C_MOB", kScriptBlockOffset);
+    ogameParser->Link();                                                        // 6
+    if (!parseError && !ogameParser->HasError())                                // 7
+        return 1;
+    zLOG::Warn("U:GAM: (oCGame::LoadScripts) the scripts \"" + upper + "\" have errors");
+    return 0;
+}
+
+// ---- The game world ------------------------------------------------------------------------------------------
+void oCGame::LoadGameWorld(const zTEXT& scriptsName, const zTEXT& worldName)
+{
+    zTEXT scripts = scriptsName;                                                // 1
+    zTEXT worldFile = worldName;
+    if (scripts.empty() && zoptions)
+        zoptions->GetString("gameScripts", scripts, "");
+    if (worldFile.empty() && zoptions)
+        zoptions->GetString("gamePath", worldFile, "");
+    zLOG::Info("U: Loading world: " + worldFile + " (" + scripts + ")");       // 2
+    LoadScripts(scripts);                                                       // 3
+    ShowLoadingProgress(loadingView);                                           // 4
+    world->LoadWorld(worldFile, zWLD_LOAD_GAME_STARTUP);                        // 5
+    ShowLoadingProgress(loadingView);                                           // 6
+
+    if (zconfig.HasParam("COMPILE") && !world->compiled) {                      // 7
+        const int bspMode = zconfig.HasParam("OUTDOOR") ? 1 : 0;
+        world->CompileWorld(bspMode, ReadCompileValue(), 0, 0, nullptr);
+        world->ComputeStaticVertexLight();
+        const int noLightmaps[4] = {0, 0, 0, 0};
+        world->ComputeStaticLighting(noLightmaps);
+    }
+    ShowLoadingProgress(loadingView);                                           // 8
+    PrepareLoadedVobs(world->GetGlobalVobTree().GetFirstChild());               // 9
+
+    if (zconfig.HasParam("TIME") && worldClock) {                               // 10
+        const zTEXT time = zconfig.GetParamValue("TIME");
+        const zTEXT delimiters = " :";
+        const zTEXT skip = "\r\t ";
+        worldClock->SetTime(0, ToInt(time.GetWord(1, delimiters, skip)), ToInt(time.GetWord(3, delimiters, skip)));
+    }
+}
+
+float oCGame::ReadCompileValue()
+{
+    zTEXT value = "1.0";
+    if (zoptions)
+        zoptions->GetString("gameCompile", value, "1.0");
+    return float(std::atof(value.c_str()));
+}
+
+void oCGame::PrepareLoadedVobs(zCVobTreeNode* node)
+{
+    for (; node; node = node->GetNextChild()) {
+        if (zCVob* vob = node->GetVob()) {
+            switch (int(vob->vobType)) {
+            case zVOB_TYPE_LIGHT:
+                vob->SetVisual(static_cast<zCVisual*>(nullptr));
+                vob->showVisual = 1;
+                break;
+            case zVOB_TYPE_SOUND:
+            case zVOB_TYPE_SPOT:
+            case 5:                                             // no kind of its own any more
+            case zVOB_TYPE_STARTPOINT:
+                vob->showVisual = 0;
+                vob->SetDynamicCollision(false);
+                vob->SetStaticCollision(false);
+                break;
+            case zVOB_TYPE_WAYPOINT:
+                vob->showVisual = 0;
+                break;
+            default:
+                break;
+            }
+        }
+        PrepareLoadedVobs(node->GetFirstChild());
+    }
+}
+
+void oCGame::SaveWorld(const zTEXT& fileName, int saveMode, int saveFlag)
+{
+    if (world)
+        world->SaveWorld(fileName, saveMode, saveFlag);
+}
+
+void oCGame::LoadWorld(const zTEXT& fileName, int loadMode)
+{
+    if (world)
+        world->LoadWorld(fileName, loadMode);
+}
+
+// ---- The savegame ---------------------------------------------------------------------------------------------
+void oCGame::SaveGame(const zTEXT& fileName)
+{
+    if (world)
+        world->SaveWorldArchive(fileName, zWLD_SAVE_GAME_SAVED_DYN, 1, 0);
+}
+
+void oCGame::LoadGame(const zTEXT& fileName)
+{
+    if (!world)                                                                 // 1
+        return;
+    oCNpc::player = nullptr;                                                    // 2
+    if (camera)                                                                 // the camera vob goes with the vobs
+        camera->SetVob(nullptr);
+    if (zsound)
+        zsound->SetListener(nullptr);
+    cameraVob = nullptr;
+    if (!world->LoadWorldArchive(fileName, zWLD_LOAD_GAME_SAVED_DYN))           // 3
+        zLOG::Warn("U:GAM: (oCGame::LoadGame) savegame \"" + fileName + "\" could not be read completely");
+    cameraAI = nullptr;                                                         // 4
+    EnsurePlayer();
+    InitCamera();
+    if (oCNpc* player = GetPlayer())                                            // 5
+        player->SetAsPlayer();
+    InitEnvironment();                                                          // 6
+}
+
+// The camera is placed behind the player: a savegame without one gets a new
+// player as a new game does.
+void oCGame::EnsurePlayer()
+{
+    if (GetPlayer())
+        return;
+    zLOG::Warn("U:GAM: (oCGame::LoadGame) the savegame holds no player: a new one is made");
+    InitPlayer();
+}

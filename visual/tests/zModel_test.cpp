@@ -1,0 +1,619 @@
+// ============================================================================
+//  zModel_test.cpp - the model visual: nodes, starts, weights, the advance
+// ============================================================================
+#include "zModel.h"
+#include "zCamera.h"
+#include "zMeshSoftSkin.h"
+#include "zModelTestKit.h"
+#include "zTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+namespace {
+
+constexpr float kInstantIn = std::numeric_limits<float>::max();
+constexpr float kInstantOut = -std::numeric_limits<float>::max();
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// The angle about Y of a node's local rotation.
+float YawOf(const zMAT4& m)
+{
+    zQUAT q;
+    q.FromMatrix(m);
+    return 2 * std::atan2(q.y, q.w);
+}
+
+class ModelTest : public ::testing::Test {
+protected:
+    zCLogRecorder   log;
+    zCModelProtoBuilder b;
+    std::unique_ptr<zCModel> model;
+
+    void            SetUp() override { zTestSetFrameTime(40); }
+    void            TearDown() override
+    {
+        model.reset();
+        zframeClock.Reset();
+    }
+    zCModel*        Make()
+    {
+        model.reset(b.MakeModel());
+        return model.get();
+    }
+    zCModelAniInst* Inst(const char* name) { return model->GetAniInst(name); }
+    // S_L1 on layer 1, then S_L2 on layer 2 over it.
+    zCModel*        MakeTwoLayers()
+    {
+        b.Add({ .name = "S_L1", .layer = 1 });
+        b.Add({ .name = "S_L2", .layer = 2 });
+        zCModel* m = Make();
+        m->StartAni("S_L1", 0);
+        m->StartAni("S_L2", 0);
+        return m;
+    }
+};
+
+// ---------------------------------------------------------------------------
+//  The model
+// ---------------------------------------------------------------------------
+TEST_F(ModelTest, NamesAreFoundWholeAndAnisByExactName)
+{
+    b.Add({ .name = "S_RUN" });
+    b.Add({ .name = "S_RUNL" });
+    b.Add({ .name = "T_JUMP" });
+    zCModel* m = Make();
+    EXPECT_EQ(m->nodeList.GetNumInArray(), 3);
+    EXPECT_EQ(m->nodeList[1]->parentNode, m->nodeList[0]);
+    EXPECT_EQ(m->FindNode("BIP01 N"), nullptr);
+    EXPECT_EQ(m->FindNode("BIP01 N2"), m->nodeList[2]);
+    ASSERT_NE(Inst("S_RUN"), nullptr);
+    ASSERT_NE(Inst("S_RUNL"), nullptr);
+    EXPECT_EQ(Inst("S_RUN")->protoAni->aniName, "S_RUN");
+    EXPECT_EQ(Inst("S_RUNL")->protoAni->aniName, "S_RUNL");
+    EXPECT_EQ(Inst("S_RU"), nullptr);
+    EXPECT_EQ(m->GetVisualName(), "FIGTEST.MDS");
+    EXPECT_EQ(m->visualKind, zVISUAL_KIND_MODEL);
+}
+
+TEST_F(ModelTest, ScaleCountsEveryBitAndScalesTheBoxes)
+{
+    zCModel* m = Make();
+    m->SetModelScale(zVEC3(1, 1, 1));
+    EXPECT_EQ(m->modelScaleOn, 0);
+    m->SetModelScale(zVEC3(1, 1, 1.0000001f));
+    EXPECT_EQ(m->modelScaleOn, 1);
+    m->SetModelScale(zVEC3(2, 1, 1));
+    EXPECT_FLOAT_EQ(m->bbox3DCollDet.maxs.x, 20);
+    // No visuals, no soft skins: the prototype's box.
+    EXPECT_FLOAT_EQ(m->bbox3D.maxs.y, 100);
+}
+
+TEST_F(ModelTest, NodeToModelTrafoComposesTheParents)
+{
+    b.proto->nodeList[0]->trafo.SetTranslation(zVEC3(0, 50, 0));
+    b.proto->nodeList[1]->trafo.SetTranslation(zVEC3(0, 10, 0));
+    zCModel* m = Make();
+    EXPECT_FLOAT_EQ(m->CalcNodeToModelTrafo(m->nodeList[1]).GetTranslation().y, 60);
+    m->SetModelScale(zVEC3(2, 2, 2));
+    const zMAT4 scaled = m->CalcNodeToModelTrafo(m->nodeList[1]);
+    EXPECT_FLOAT_EQ(scaled.GetTranslation().y, 120);
+    EXPECT_NEAR(scaled.GetYAxis().y, 1.0f, 1e-6f);               // the rotation stays orthonormal
+    EXPECT_FLOAT_EQ(m->CalcNodeToModelTrafo(nullptr).GetTranslation().y, 0);
+}
+
+TEST_F(ModelTest, NodeBoxWithoutAWorldIsTheZeroBox)
+{
+    zCModel* m = Make();
+    const zAABB3D box = m->GetNodeBBox3D(m->nodeList[0]);
+    EXPECT_FLOAT_EQ(box.mins.x, 0);
+    EXPECT_FLOAT_EQ(box.maxs.y, 0);
+}
+
+// ---------------------------------------------------------------------------
+//  Starts
+// ---------------------------------------------------------------------------
+TEST_F(ModelTest, RunningAniRestartsOnlyWhenForced)
+{
+    b.Add({ .name = "S_RUN", .next = "S_RUN" });
+    zCModel* m = Make();
+    m->StartAni("S_RUN", zCModel::zMDL_STARTANI_DEFAULT);
+    m->ProcessAniFrame();
+    ASSERT_FLOAT_EQ(Inst("S_RUN")->actFrame, 1);
+    for (int mode : { 0, 1 }) {
+        m->StartAni("S_RUN", mode);
+        EXPECT_FLOAT_EQ(Inst("S_RUN")->actFrame, 1) << mode;
+    }
+    m->StartAni("S_RUN", zCModel::zMDL_STARTANI_FORCE);
+    EXPECT_FLOAT_EQ(Inst("S_RUN")->actFrame, 0);
+    EXPECT_EQ(m->numActiveAnis, 1);
+}
+
+TEST_F(ModelTest, ReplacingRemovesAtOnceOnlyWhenBothBlendsAreInstant)
+{
+    struct Case { float oldOut, newIn; bool oldStillActive; };
+    const Case cases[] = { { kInstantOut, kInstantIn, false }, { -4, kInstantIn, true },
+                           { kInstantOut, 4, true }, { -4, 4, true } };
+    for (const Case& c : cases) {
+        zCModelProtoBuilder pb;
+        pb.Add({ .name = "S_A", .blendOut = c.oldOut });
+        pb.Add({ .name = "S_B", .blendIn = c.newIn });
+        std::unique_ptr<zCModel> m(pb.MakeModel());
+        m->StartAni("S_A", 0);
+        m->StartAni("S_B", 0);
+        zCModelAniInst* a = m->GetAniInst("S_A");
+        EXPECT_EQ(a->IsActive(), c.oldStillActive);
+        EXPECT_EQ(a->IsFadingOut(), c.oldStillActive);
+        EXPECT_EQ(m->numActiveAnis, c.oldStillActive ? 2 : 1);
+    }
+}
+
+TEST_F(ModelTest, QueuedAniWaitsForTheEndOfTheLayersAni)
+{
+    b.Add({ .name = "S_A", .frames = 2 });
+    b.Add({ .name = "T_B", .flags = "E", .next = "T_B" });
+    zCModel* m = Make();
+    m->StartAni("S_A", 0);
+    m->StartAni("T_B", 0);
+    EXPECT_EQ(Inst("S_A")->queueAni, Inst("T_B"));
+    EXPECT_FALSE(Inst("T_B")->IsActive());
+    m->StartAni("T_B", 0);                                      // already waiting
+    EXPECT_EQ(m->numActiveAnis, 1);
+    m->ProcessAniFrame();
+    m->ProcessAniFrame();                                       // S_A reaches its end
+    EXPECT_TRUE(Inst("T_B")->IsActive());
+    EXPECT_FALSE(Inst("S_A")->IsActive());
+    EXPECT_EQ(m->numActiveAnis, 1);
+}
+
+TEST_F(ModelTest, ForcedStartOfAQueuedAniReplacesAtOnce)
+{
+    b.Add({ .name = "S_A", .blendIn = 4, .blendOut = -4 });
+    b.Add({ .name = "T_B", .flags = "E", .blendIn = 4, .blendOut = -4 });
+    zCModel* m = Make();
+    m->StartAni("S_A", 0);
+    m->StartAni("T_B", 0);
+    m->StartAni("T_B", zCModel::zMDL_STARTANI_FORCE);
+    EXPECT_FALSE(Inst("S_A")->IsActive());
+    EXPECT_TRUE(Inst("T_B")->IsActive());
+}
+
+TEST_F(ModelTest, BlendAniHandsOnItsSpeedsAndNeverRuns)
+{
+    b.Add({ .name = "S_A", .blendOut = kInstantOut });
+    b.Add({ .name = "T_A_2_B", .next = "S_B", .blendIn = 5, .blendOut = -3, .type = zCModelAni::zMDL_ANI_TYPE_BLEND });
+    b.Add({ .name = "S_B" });
+    zCModel* m = Make();
+    EXPECT_FLOAT_EQ(Inst("T_A_2_B")->actFrame, 99999);
+    m->StartAni("S_A", 0);
+    m->StartAni("T_A_2_B", 0);
+    EXPECT_FALSE(Inst("T_A_2_B")->IsActive());
+    EXPECT_TRUE(Inst("S_B")->IsActive());
+    EXPECT_FLOAT_EQ(Inst("S_B")->GetBlendInSpeed(), 5);
+    EXPECT_FLOAT_EQ(Inst("S_A")->GetBlendOutSpeed(), -3);
+    EXPECT_TRUE(Inst("S_A")->IsFadingOut());
+    for (int i = 0; i < m->numActiveAnis; i++)
+        EXPECT_NE(m->aniChannels[i], Inst("T_A_2_B"));
+    EXPECT_EQ(m->aniHistory[zCModel::zMDL_ANI_HISTORY - 1], Inst("S_B")->protoAni);
+    EXPECT_EQ(m->aniHistory[zCModel::zMDL_ANI_HISTORY - 2], Inst("T_A_2_B")->protoAni);
+}
+
+TEST_F(ModelTest, BatchStartsItsAnisAndDisabledStartsNothing)
+{
+    b.Add({ .name = "S_L1", .layer = 1 });
+    b.Add({ .name = "S_L2", .layer = 2 });
+    b.Add({ .name = "S_L3", .layer = 3 });
+    b.Add({ .name = "S_OFF", .type = zCModelAni::zMDL_ANI_TYPE_DISABLED });
+    zCModelAni* batch = b.Add({ .name = "S_ALL", .type = zCModelAni::zMDL_ANI_TYPE_BATCH });
+    batch->numAniEvents = 1;
+    batch->aniEvents = new zCModelAniEventRec[1];
+    batch->aniEvents[0].string[0] = "S_L1";
+    batch->aniEvents[0].string[1] = "S_L2";
+    batch->aniEvents[0].string[2] = "S_L3";
+    batch->aniEvents[0].frameNr = 3;
+    zCModel* m = Make();
+    m->StartAni("S_OFF", 0);
+    EXPECT_EQ(m->numActiveAnis, 0);
+    m->StartAni("S_ALL", 0);
+    EXPECT_EQ(m->numActiveAnis, 3);
+    EXPECT_FALSE(Inst("S_ALL")->IsActive());
+}
+
+TEST_F(ModelTest, SeventhAniIsIgnored)
+{
+    const char* names[] = { "S_0", "S_1", "S_2", "S_3", "S_4", "S_5", "S_6" };
+    for (int i = 0; i < 7; i++)
+        b.Add({ .name = names[i], .layer = i });
+    zCModel* m = Make();
+    for (const char* n : names)
+        m->StartAni(n, 0);
+    EXPECT_EQ(m->numActiveAnis, 6);
+    EXPECT_FALSE(Inst("S_6")->IsActive());
+    for (zCModelNodeState* node : { m->nodeList[0], m->nodeList[2] })
+        EXPECT_EQ(node->numNodeAnis, 6);
+}
+
+TEST_F(ModelTest, UnknownAndEmptyAnisWarnAndStartNothing)
+{
+    b.Add({ .name = "S_EMPTY", .frames = 0 });
+    zCModel* m = Make();
+    m->StartAni("S_NONE", 0);
+    EXPECT_TRUE(log.Contains("D: zModel(zCModel::StartAni): Ani not found: S_NONE"));
+    m->StartAni("S_EMPTY", 0);
+    EXPECT_EQ(m->numActiveAnis, 0);
+    EXPECT_TRUE(log.Contains("S_EMPTY"));
+}
+
+TEST_F(ModelTest, DirectionProgressAndBackwardStarts)
+{
+    zCModelAni* back = b.Add({ .name = "S_BACK" });
+    back->aniDir = 1;
+    b.Add({ .name = "S_FWD" , .layer = 2 });
+    zCModel* m = Make();
+    zCModelAniInst* fwd = Inst("S_FWD");
+    fwd->actFrame = 5;
+    fwd->SetDirection(2);
+    EXPECT_EQ(fwd->direction, 1);
+    fwd->actFrame = 4.9f;
+    fwd->SetDirection(2);
+    EXPECT_EQ(fwd->direction, -1);
+    m->StartAni("S_BACK", 0);
+    EXPECT_EQ(Inst("S_BACK")->direction, -1);
+    EXPECT_FLOAT_EQ(Inst("S_BACK")->actFrame, 9.9999f);
+    EXPECT_NEAR(Inst("S_BACK")->GetProgress(), 0.00001f, 1e-5f);
+    Inst("S_BACK")->SetProgress(0.25f);
+    EXPECT_FLOAT_EQ(Inst("S_BACK")->actFrame, 6.75f);
+}
+
+TEST_F(ModelTest, ActiveAloneLooksForStandingAndTransitionNames)
+{
+    b.Add({ .name = "S_A", .blendOut = -4 });
+    b.Add({ .name = "R_B", .blendIn = 4 });
+    b.Add({ .name = "T_C", .blendIn = 4 });
+    zCModel* m = Make();
+    m->StartAni("S_A", 0);
+    EXPECT_EQ(m->IsAniActiveAloneByName("S_A"), 1);
+    m->StartAni("R_B", 0);
+    EXPECT_EQ(m->IsAniActiveAloneByName("R_B"), 0);             // the fading S_A counts
+    m->StopAniInst(Inst("S_A"));
+    m->StartAni("T_C", 0);
+    EXPECT_EQ(m->IsAniActiveAloneByName("R_B"), 0);
+    EXPECT_EQ(m->IsAniActiveAloneByName("T_C"), 1);             // R_B begins with R
+    EXPECT_EQ(m->IsAniActiveAlone(nullptr), 0);
+}
+
+// ---------------------------------------------------------------------------
+//  Weights and blending
+// ---------------------------------------------------------------------------
+TEST_F(ModelTest, LowerLayerUnderAMasterGetsNothing)
+{
+    b.Add({ .name = "S_L1", .layer = 1 });
+    b.Add({ .name = "S_L2", .layer = 2 });
+    zCModel* m = Make();
+    m->StartAni("S_L2", 0);
+    m->StartAni("S_L1", 0);
+    const zCModelNodeState* node = m->nodeList[0];
+    ASSERT_EQ(node->numNodeAnis, 2);
+    EXPECT_EQ(node->masterAni, 0);
+    EXPECT_FLOAT_EQ(node->nodeAniList[1].weight, 0);
+    EXPECT_FLOAT_EQ(node->nodeAniList[1].weightSpeed, 0);
+}
+
+TEST_F(ModelTest, MasterTakesItsGainFromTheSteadyEntries)
+{
+    b.Add({ .name = "S_L1", .layer = 1 });
+    b.Add({ .name = "S_L2", .layer = 2, .blendIn = 4 });
+    zCModel* m = Make();
+    m->StartAni("S_L1", 0);
+    m->StartAni("S_L2", 0);
+    zTestSetFrameTime(100);
+    zCModelNodeState* node = m->nodeList[0];
+    node->CalcWeights(m);
+    EXPECT_NEAR(node->nodeAniList[1].weight, 0.4f, 1e-6f);
+    EXPECT_NEAR(node->nodeAniList[0].weight, 0.6f, 1e-6f);
+}
+
+TEST_F(ModelTest, FadingEntryAtZeroStopsItsAniAndHandsOnItsLoss)
+{
+    zCModel* m = MakeTwoLayers();
+    zCModelNodeState* node = m->nodeList[0];
+    node->nodeAniList[0].weight = 0.7f;
+    node->nodeAniList[0].weightSpeed = 0;
+    node->nodeAniList[1].weight = 0.1f;
+    node->nodeAniList[1].weightSpeed = -2;
+    node->nodeAniList[1].blendState = zCModelNodeState::zMDL_NODEANI_BLENDOUT;
+    node->masterAni = -1;
+    zTestSetFrameTime(100);
+    node->CalcWeights(m);
+    EXPECT_FALSE(Inst("S_L2")->IsActive());
+    EXPECT_EQ(m->numActiveAnis, 1);
+    ASSERT_EQ(node->numNodeAnis, 1);
+    EXPECT_NEAR(node->nodeAniList[0].weight, 0.9f, 1e-6f);
+    EXPECT_EQ(m->nodeList[1]->numNodeAnis, 1);                  // gone from every node
+}
+
+TEST_F(ModelTest, PairwiseBlendIsEasedAndCarriesTheOddOne)
+{
+    struct Case { float w[3]; int n; float yaw; };
+    const float q = kPi / 2;
+    const Case cases[] = {
+        { { 0.5f, 0.5f, 0 }, 2, q / 2 },                         // halfway
+        { { 1, 0, 0 }, 2, 0 },                                  // the first
+        { { 0.5f, 0.5f, 1 }, 3, q / 2 + (q - q / 2) * 0.5f },   // first two, then with the third
+    };
+    for (const Case& c : cases) {
+        zCModelNodeState node;
+        zCModelProtoBuilder pb;
+        pb.Add({ .name = "S_A" });
+        std::unique_ptr<zCModel> m(pb.MakeModel());
+        node.trafo = zMAT4::MakeIdentity();
+        const float yaws[3] = { 0, q, q };
+        for (int i = 0; i < c.n; i++) {
+            node.nodeAniList[i].modelAni = m->GetAniInst("S_A");
+            node.nodeAniList[i].weight = c.w[i];
+            node.nodeAniList[i].quat = zTestQuatY(yaws[i]);
+        }
+        node.numNodeAnis = c.n;
+        node.CalcBlending(m.get());
+        EXPECT_NEAR(YawOf(node.trafo), c.yaw, 1e-4f) << c.n << " " << c.w[0];
+    }
+    EXPECT_NEAR(zMdlEaseWeight(0.75f), 0.8535534f, 1e-6f);
+    EXPECT_FLOAT_EQ(zMdlEaseWeight(0.5f), 0.5f);
+}
+
+TEST_F(ModelTest, RemovingBeforeTheMasterKeepsItOneLower)
+{
+    zCModel* m = MakeTwoLayers();
+    zCModelNodeState* node = m->nodeList[0];
+    ASSERT_EQ(node->masterAni, 1);
+    node->RemoveAni(Inst("S_L1"));
+    EXPECT_EQ(node->masterAni, 0);
+    EXPECT_EQ(node->nodeAniList[0].modelAni, Inst("S_L2"));
+}
+
+TEST_F(ModelTest, NewMasterOverAFadingOneWarns)
+{
+    b.Add({ .name = "S_A", .blendIn = 4, .blendOut = -4 });
+    b.Add({ .name = "S_B", .blendIn = 4, .blendOut = -4 });
+    zCModel* m = Make();
+    m->StartAni("S_A", 0);
+    zCModelNodeState* node = m->nodeList[0];
+    node->nodeAniList[0].blendState = zCModelNodeState::zMDL_NODEANI_BLENDOUT;
+    node->AddAni(Inst("S_B"));
+    EXPECT_TRUE(log.Contains("D: masterAni beim Faden !"));
+    EXPECT_EQ(node->masterAni, 1);
+}
+
+// ---------------------------------------------------------------------------
+//  The advance
+// ---------------------------------------------------------------------------
+TEST_F(ModelTest, ZeroFrameTimeChangesNothing)
+{
+    b.Add({ .name = "S_A" });
+    zCModel* m = Make();
+    m->StartAni("S_A", 0);
+    zCModelAniEventRec rec;
+    m->occuredAniEvents.Append(&rec);
+    zTestSetFrameTime(0);
+    m->ProcessAniFrame();
+    EXPECT_EQ(m->occuredAniEvents.GetNumInArray(), 1);
+    EXPECT_FLOAT_EQ(Inst("S_A")->actFrame, 0);
+    zTestSetFrameTime(40);
+    m->ProcessAniFrame();
+    EXPECT_EQ(m->occuredAniEvents.GetNumInArray(), 0);
+}
+
+TEST_F(ModelTest, WholeFrameStepsAreNotInterpolated)
+{
+    b.Add({ .name = "S_A", .rot = [](int f, int) { return zTestQuatY(0.1f * float(f)); } });
+    zCModel* m = Make();
+    m->StartAni("S_A", 0);
+    Inst("S_A")->actFrame = 0.5f;
+    m->ProcessAniFrame();                                       // 25 fps, 40 ms: one frame
+    EXPECT_FLOAT_EQ(Inst("S_A")->actFrame, 1.5f);
+    EXPECT_NEAR(YawOf(m->nodeList[1]->trafo), 0.0f, 1e-6f);
+    zTestSetFrameTime(20);
+    m->modelDistToCam = 100;                                    // as a render leaves it
+    m->ProcessAniFrame();                                       // half a frame: between 1 and 2
+    EXPECT_NEAR(YawOf(m->nodeList[1]->trafo), 0.15f, 1e-5f);
+    m->modelDistToCam = 100;
+    m->isVisible = 0;                                           // not drawn: no interpolation
+    m->ProcessAniFrame();
+    EXPECT_NEAR(YawOf(m->nodeList[1]->trafo), 0.2f, 1e-5f);
+}
+
+TEST_F(ModelTest, LoopWrapsAndTheRootRepeatsItsStep)
+{
+    b.Add({ .name = "S_RUN", .flags = "M", .next = "S_RUN",
+            .pos = [](int f, int) { return zVEC3(0, 0, 10.0f * float(f)); } });
+    zCModel* m = Make();
+    m->StartAni("S_RUN", 0);
+    zTestSetFrameTime(20);                                      // half a frame per step
+    m->ProcessAniFrame();
+    for (int step = 0; step < 40; step++) {
+        m->modelDistToCam = 100;
+        m->ProcessAniFrame();
+        EXPECT_NEAR(m->vobTrans.z, 5.0f, 1e-4f) << step;
+        EXPECT_FLOAT_EQ(m->nodeList[0]->trafo.GetTranslation().z, 0);
+    }
+    EXPECT_NEAR(m->GetVelocity().z, 250.0f, 1e-2f);             // 5 per 20 ms
+    zCModelAniInst* run = Inst("S_RUN");
+    run->actFrame = 9.8f;
+    run->aniEventIndex = 3;
+    m->ProcessAniFrame();
+    EXPECT_NEAR(run->actFrame, 0.3f, 1e-5f);
+    EXPECT_EQ(run->aniEventIndex, 0);
+}
+
+TEST_F(ModelTest, EndWithoutNextStopsOrFades)
+{
+    b.Add({ .name = "S_A", .layer = 1, .frames = 2, .blendOut = -4 });
+    b.Add({ .name = "S_B", .layer = 2, .next = "S_B" });
+    zCModel* m = Make();
+    m->StartAni("S_A", 0);
+    m->ProcessAniFrame();
+    m->ProcessAniFrame();
+    EXPECT_FALSE(Inst("S_A")->IsActive());
+    EXPECT_EQ(m->numActiveAnis, 0);
+
+    m->StartAni("S_A", 0);
+    m->StartAni("S_B", 0);
+    m->ProcessAniFrame();
+    m->ProcessAniFrame();
+    EXPECT_TRUE(Inst("S_A")->IsFadingOut());
+    EXPECT_EQ(Inst("S_A")->direction, 0);
+    EXPECT_FLOAT_EQ(Inst("S_A")->actFrame, 2 - 0.0001f);
+}
+
+TEST_F(ModelTest, CombOfFourPicksItsCorners)
+{
+    const char* parts[] = { "S_AIM1", "S_AIM2", "S_AIM3", "S_AIM4" };
+    for (int i = 0; i < 4; i++)
+        b.Add({ .name = parts[i], .rot = [i](int, int) { return zTestQuatY(0.2f * float(i + 1)); } });
+    zCModelAni* comb = b.Add({ .name = "S_AIM", .type = zCModelAni::zMDL_ANI_TYPE_COMB });
+    for (int i = 0; i < 4; i++)
+        comb->combAniList.Append(b.proto->SearchAni(parts[i]));
+    zCModel* m = Make();
+    struct Case { float x, y, yaw; };
+    for (const Case& c : { Case{ 0, 1, 0.6f }, Case{ 1, 0, 0.4f }, Case{ 0, 0, 0.2f }, Case{ 1, 1, 0.8f } }) {
+        m->StopAniInst(Inst("S_AIM"));
+        m->StartAni("S_AIM", 0);
+        Inst("S_AIM")->SetCombineXY(c.x, c.y);
+        m->ProcessAniFrame();
+        EXPECT_NEAR(YawOf(m->nodeList[1]->trafo), c.yaw, 1e-5f) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(ModelTest, CombOfFiveIsFatal)
+{
+    zCFatalCapture fatal;
+    const char* parts[] = { "S_P1", "S_P2", "S_P3", "S_P4", "S_P5" };
+    zCModelAni* comb = b.Add({ .name = "S_P", .type = zCModelAni::zMDL_ANI_TYPE_COMB });
+    for (const char* p : parts)
+        comb->combAniList.Append(b.Add({ .name = p }));
+    zCModel* m = Make();
+    m->StartAni("S_P", 0);
+    EXPECT_THROW(m->ProcessAniFrame(), zTFatalReport);
+    EXPECT_EQ(fatal.Count(), 1);
+    EXPECT_NE(fatal.LastFatal().find("illegal # of combineAnis: 5, Ani:S_P"), std::string::npos);
+}
+
+TEST_F(ModelTest, RootMotionOfTwoAnisIsEased)
+{
+    b.Add({ .name = "S_A", .layer = 1, .flags = "M" });
+    b.Add({ .name = "S_B", .layer = 2, .flags = "M" });
+    zCModel* m = Make();
+    m->StartAni("S_A", 0);
+    m->StartAni("S_B", 0);
+    zCModelAniInst* a = Inst("S_A");
+    zCModelAniInst* bi = Inst("S_B");
+    a->rootWeight = 0.25f;
+    a->rootPosStart = zVEC3(0, 0, 0);
+    a->rootPosLast = zVEC3(1, 0, 0);
+    bi->rootWeight = 0.75f;
+    bi->rootPosStart = zVEC3(0, 0, 0);
+    bi->rootPosLast = zVEC3(2, 0, 0);
+    m->BlendRootMotion();
+    EXPECT_NEAR(m->vobTrans.x, 1.8535534f, 1e-5f);
+    bi->rootPosLast = zVEC3(0, 0, 0);                           // a zero translation takes the other
+    m->BlendRootMotion();
+    EXPECT_FLOAT_EQ(m->vobTrans.x, 1);
+}
+
+TEST_F(ModelTest, RootRotationIsHandedToTheVob)
+{
+    b.Add({ .name = "S_TURN", .flags = "R", .next = "S_TURN", .rot = [](int f, int) { return zTestQuatY(0.1f * float(f)); } });
+    zCModel* m = Make();
+    m->isVisible = 0;
+    m->StartAni("S_TURN", 0);
+    m->ProcessAniFrame();                                       // first frame: the base rotation
+    EXPECT_EQ(m->vobRotValid, 0);
+    m->ProcessAniFrame();
+    EXPECT_EQ(m->vobRotValid, 1);
+    EXPECT_NEAR(2 * std::asin(m->vobRot.y), 0.1f, 1e-5f);
+    EXPECT_NEAR(YawOf(m->nodeList[0]->trafo), 0.0f, 1e-6f);    // the root keeps its start
+}
+
+TEST_F(ModelTest, FarIdleModelIsNotAnimated)
+{
+    b.Add({ .name = "S_IDLE", .flags = "IF", .next = "S_IDLE" });
+    zCModel* m = Make();
+    m->StartAni("S_IDLE", 0);
+    m->ProcessAniFrame();
+    EXPECT_EQ(m->isFlying, 1);
+    m->modelDistToCam = 1500;
+    m->ProcessAniFrame();
+    EXPECT_FLOAT_EQ(Inst("S_IDLE")->actFrame, 1);
+    EXPECT_EQ(m->isFlying, 0);
+    EXPECT_FLOAT_EQ(m->modelDistToCam, 999999);
+}
+
+TEST_F(ModelTest, RandomAnisOfNoWeightStartNothing)
+{
+    b.Add({ .name = "S_A", .layer = 1, .next = "S_A" });
+    b.Add({ .name = "R_SCRATCH", .layer = 2 });
+    zCModel* m = Make();
+    zCModelAniInst* a = Inst("S_A");
+    a->AddRandomAniEntry(Inst("R_SCRATCH"), 0);
+    m->StartAni("S_A", 0);
+    a->randAniTimer = 0;
+    m->ProcessAniFrame();
+    EXPECT_FALSE(Inst("R_SCRATCH")->IsActive());
+    EXPECT_GT(a->randAniTimer, 0);
+
+    a->AddRandomAniEntry(Inst("R_SCRATCH"), 3);
+    a->randAniTimer = 0;
+    m->ProcessAniFrame();
+    EXPECT_TRUE(Inst("R_SCRATCH")->IsActive());
+    m->StopAniInst(a);                                          // its random anis fade
+    EXPECT_TRUE(Inst("R_SCRATCH")->IsFadingOut() || !Inst("R_SCRATCH")->IsActive());
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+//  Drawing
+// ---------------------------------------------------------------------------
+TEST_F(ModelTest, RenderReportsDrawnOnlyWithSomethingToDraw)
+{
+    b.proto->nodeList[0]->trafo.SetTranslation(zVEC3(0, 0, 300));
+    zCModel* m = Make();
+    zCRenderCamera cam;
+    zCRenderCamera* saved = zCRenderCamera::activeCam;
+    zCRenderCamera::activeCam = &cam;
+    zTRenderContext context;
+    context.clipFlags = zCRenderCamera::CLIP_FLAGS_ALL;
+    EXPECT_EQ(m->Render(context), 0);
+    EXPECT_EQ(m->isVisible, 0);
+    EXPECT_FLOAT_EQ(m->modelDistToCam, 300);                    // the first node's distance
+    m->meshSoftSkinList.Append(new zCMeshSoftSkin);             // the model releases it
+    EXPECT_EQ(m->Render(context), 1);
+    zCRenderCamera::activeCam = saved;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModelTest, RestartingAFadingAniBehindTheLayersFirstListsItOnce)
+{
+    b.Add({ .name = "S_A", .blendIn = 4, .blendOut = -4 });
+    b.Add({ .name = "S_B", .blendIn = 4, .blendOut = -4 });
+    zCModel* m = Make();
+    m->StartAni("S_A", 0);
+    m->StartAni("S_B", 0);                                      // S_A fades, S_B after it
+    m->BlendOutAni(Inst("S_B"));
+    m->StartAni("S_B", 0);                                      // the scan meets S_A first
+    int listed = 0;
+    for (int i = 0; i < m->numActiveAnis; i++)
+        listed += m->aniChannels[i] == Inst("S_B");
+    EXPECT_EQ(listed, 1);
+    EXPECT_FALSE(Inst("S_B")->IsFadingOut());
+}
+
+} // namespace

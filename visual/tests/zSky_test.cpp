@@ -1,0 +1,745 @@
+// ============================================================================
+//  zSky_test.cpp - the outdoor sky: presets, time of day, light table, fog,
+//  layers, sun and moon, glare and night bursts
+// ============================================================================
+#include "zSkyTestKit.h"
+
+#include "zRandom.h"
+#include "zScratchRoot.h"
+#include "zVobLight.h"
+#include "zTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <numeric>
+
+namespace {
+
+class zSky : public zCSkyTestKit {};
+
+const zVEC3 kPolyColor[8] = {{255, 255, 255}, {255, 255, 255}, {220, 200, 155}, {50, 50, 120},
+                             {50, 50, 120},   {50, 50, 120},   {200, 155, 155}, {255, 255, 255}};
+const zVEC3 kFogColor[8] = {{140, 140, 140}, {130, 130, 130}, {230, 148, 138}, {0, 0, 60},
+                            {0, 0, 30},      {0, 0, 60},      {230, 177, 245}, {130, 130, 130}};
+
+void ExpectVec(const zVEC3& got, const zVEC3& want, float tolerance = 0.0f)
+{
+    EXPECT_NEAR(got.x, want.x, tolerance);
+    EXPECT_NEAR(got.y, want.y, tolerance);
+    EXPECT_NEAR(got.z, want.z, tolerance);
+}
+
+int IndexOf(const zCSkyControler_Outdoor& sky, const zCSkyState* state)
+{
+    for (int i = 0; i < 8; ++i)
+        if (sky.states[i] == state)
+            return i;
+    return -1;
+}
+
+// ---- Construction ----------------------------------------------------------------------------------------------
+
+TEST_F(zSky, ANewSkyIsAtNoonWithFarDistance60000AndEightPresetsInTimeOrder)
+{
+    zCSkyControler_Outdoor sky;
+    EXPECT_EQ(sky.GetTime(), 0.0f);
+    EXPECT_EQ(sky.GetFarZ(), 60000.0f);
+    EXPECT_EQ(sky.IsOutdoor(), 1);
+    EXPECT_EQ(sky.cloudShadowScale, 1.0f);
+    EXPECT_EQ(sky.initDone, 0);
+    EXPECT_EQ(sky.glareAlpha, 0);
+    EXPECT_EQ(sky.planets[0].mesh, nullptr);                   // made by the first frame
+
+    const float times[8] = {0.0f, 0.2f, 0.25f, 0.3f, 0.5f, 0.7f, 0.75f, 0.8f};
+    const char* tex0[8] = {"sunclouds.tga", "", "", "starsky.tga", "", "", "", "sunclouds.tga"};
+    const char* tex1[8] = {"", "", "", "nightclouds.tga", "nightclouds.tga", "dawnclouds.tga", "", "bluesky.tga"};
+    const float alpha0[8] = {215, 0, 128, 255, 255, 255, 128, 0};
+    const float alpha1[8] = {255, 255, 128, 0, 215, 0, 128, 255};
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const zCSkyState& s = *sky.states[i];
+        EXPECT_EQ(s.time, times[i]);
+        ExpectVec(s.polyColor, kPolyColor[i]);
+        ExpectVec(s.fogColor, kFogColor[i]);
+        EXPECT_EQ(s.fogDist, i == 7 ? 1.0f : 0.0f);
+        EXPECT_EQ(s.sunOn, 0);
+        EXPECT_EQ(s.layer[0].texName, tex0[i]);
+        EXPECT_EQ(s.layer[1].texName, tex1[i]);
+        EXPECT_EQ(s.layer[0].texAlpha, alpha0[i]);
+        EXPECT_EQ(s.layer[1].texAlpha, alpha1[i]);
+        EXPECT_EQ(s.layer[0].texScale, i == 3 ? 4.0f * 2.8571429e-05f : 2.8571429e-05f);
+        EXPECT_EQ(s.layer[1].texScale, 2.8571429e-05f);
+    }
+    EXPECT_EQ(sky.states[3]->layer[0].texSpeed.x, 0.0f);
+    EXPECT_EQ(sky.states[3]->layer[0].texSpeed.y, 0.0f);
+    EXPECT_FLOAT_EQ(sky.states[7]->layer[1].texSpeed.x, 0.09f);
+    EXPECT_FLOAT_EQ(sky.states[7]->layer[1].texSpeed.y, 0.11f);
+    EXPECT_EQ(sky.states[0]->layer[0].texSpeed.x, 0.9f);
+    EXPECT_EQ(sky.states[0]->layer[0].texSpeed.y, 1.1f);
+    ExpectVec(sky.states[2]->domeColor, zVEC3(255.0f));
+    ExpectVec(sky.states[4]->domeColor, zVEC3(0.0f));
+}
+
+TEST_F(zSky, SkyQuadsAreOneReversedQuadWithAMaterialOfTheirOwnAndTheGlareLiesInFront)
+{
+    zCSkyControler_Outdoor sky;
+    zCPolygon* polys[3] = {sky.skyLayer[0].skyPoly, sky.skyLayer[1].skyPoly, sky.glarePoly};
+    for (zCPolygon* poly : polys) {
+        ASSERT_EQ(poly->polyNumVert, 4);
+        ExpectVec(poly->vertex[0]->position, zVEC3(500, 500, 500));
+        ExpectVec(poly->vertex[1]->position, zVEC3(500, 500, -500));
+        ExpectVec(poly->vertex[2]->position, zVEC3(-500, 500, -500));
+        ExpectVec(poly->vertex[3]->position, zVEC3(-500, 500, 500));
+        EXPECT_EQ(poly->material->name.substr(0, 7), "SKYPOLY");
+        EXPECT_EQ(poly->feature[2]->lightStat.r, 255);
+        EXPECT_EQ(poly->feature[2]->lightDyn.g, 255);
+    }
+    EXPECT_NE(polys[0]->material->name, polys[1]->material->name);
+    EXPECT_NE(polys[1]->material->name, polys[2]->material->name);
+    EXPECT_EQ(sky.glarePoly->material->alphaFunc, zRND_ALPHA_FUNC_ADD);
+    EXPECT_EQ(sky.glarePoly->vertex[0]->vertScrX, 0.0f);
+    EXPECT_EQ(sky.glarePoly->vertex[3]->vertScrX, 0.0f);
+    EXPECT_EQ(sky.glarePoly->vertex[1]->vertScrY, 0.0f);
+    EXPECT_EQ(sky.glarePoly->vertex[2]->vertCamSpaceZInv, 10000.0f);
+}
+
+TEST_F(zSky, ASkyLetsGoOfEverythingItMadeOrLoaded)
+{
+    const int textures = zCTexture::GetNumTextures(), materials = zCMaterial::GetNumMaterials();
+    const int meshes = zCMesh::s_numMeshes;
+    {
+        zCSkyControler_Outdoor sky;
+        for (float t : {0.0f, 0.22f, 0.4f, 0.6f, 0.72f, 0.9f}) {
+            sky.SetTime(t);
+            Frame(sky);
+        }
+        EXPECT_GT(zCTexture::GetNumTextures(), textures + 5);
+    }
+    EXPECT_EQ(zCTexture::GetNumTextures(), textures);
+    EXPECT_EQ(zCMaterial::GetNumMaterials(), materials);
+    EXPECT_EQ(zCMesh::s_numMeshes, meshes);
+}
+
+TEST_F(zSky, TheFirstFrameMakesSunMoonAndTheNightEffect)
+{
+    zCSkyControler_Outdoor sky;
+    Frame(sky);
+    EXPECT_EQ(sky.initDone, 1);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const zCSkyPlanet& planet = sky.planets[i];
+        ASSERT_NE(planet.mesh, nullptr);
+        zCMaterial* mat = planet.mesh->polyList[0]->material;
+        EXPECT_EQ(mat->name, i == 0 ? "ZSKYPLANET0" : "ZSKYPLANET1");
+        EXPECT_EQ(mat->alphaFunc, zRND_ALPHA_FUNC_ADD);
+        EXPECT_EQ(mat->GetTextureName(), i == 0 ? "UNSUN5.TGA" : "MOON.TGA");
+        EXPECT_EQ(planet.mesh->polyList[0]->feature[0]->lightStat.alpha, 180);
+        EXPECT_NEAR(planet.pos.Length(), 1.0f, 1e-6f);
+        ExpectVec(planet.rotAxis, zVEC3(1, 0, 0));
+    }
+    EXPECT_EQ(sky.planets[1].mesh->polyList[0]->material->color.alpha, 180);
+    EXPECT_EQ(sky.planets[1].color0.w, -450.0f);
+    EXPECT_EQ(sky.planets[0].size, 100.0f);
+    EXPECT_EQ(sky.planets[1].size, 400.0f);
+
+    ASSERT_NE(zCNightFXDouble::last, nullptr);
+    const zCNightFXDouble& fx = *zCNightFXDouble::last;
+    EXPECT_EQ(fx.emitter, "ZSKYNIGHT1");
+    EXPECT_EQ(fx.keepAlive, 1);
+    EXPECT_EQ(fx.emits, 1);
+    ASSERT_NE(fx.owner, nullptr);
+    ExpectVec(fx.owner->GetWorldPosition(), zVEC3(0, 500, -1000));
+    EXPECT_EQ(fx.owner->cdStatic, 0);
+    EXPECT_EQ(fx.owner->cdDyn, 0);
+    EXPECT_NEAR(fx.owner->GetWorldAtVector().x, std::sqrt(0.5f), 1e-6f);    // 45 degrees about y
+}
+
+// ---- Time of day ------------------------------------------------------------------------------------------------
+
+TEST_F(zSky, InterpolationFindsTheKeysAroundTheTimeAndWrapsAfterTheLast)
+{
+    zCSkyControler_Outdoor sky;
+    struct zTCase { float time; int before, after; float f; };
+    const zTCase cases[] = {
+        {1.0f, 7, 0, 1.0f},  {0.9f, 7, 0, 0.5f},  {0.0f, 0, 1, 0.0f},  {0.1f, 0, 1, 0.5f},
+        {0.2f, 1, 2, 0.0f},  {0.25f, 2, 3, 0.0f}, {0.3f, 3, 4, 0.0f},  {0.5f, 4, 5, 0.0f},
+        {0.7f, 5, 6, 0.0f},  {0.75f, 6, 7, 0.0f}, {0.8f, 7, 0, 0.0f},  {0.6f, 4, 5, 0.5f},
+    };
+    for (const zTCase& c : cases) {
+        SCOPED_TRACE(c.time);
+        sky.SetTime(c.time);
+        sky.Interpolate();
+        EXPECT_EQ(IndexOf(sky, sky.stateBefore), c.before);
+        EXPECT_EQ(IndexOf(sky, sky.stateAfter), c.after);
+        const zVEC3 want = kPolyColor[c.before] + (kPolyColor[c.after] - kPolyColor[c.before]) * c.f;
+        ExpectVec(sky.masterState.polyColor, want, 0.01f);
+        const zVEC3 fog = kFogColor[c.before] + (kFogColor[c.after] - kFogColor[c.before]) * c.f;
+        ExpectVec(sky.masterState.fogColor, fog, 0.01f);
+    }
+    sky.SetTime(1.0f);
+    sky.Interpolate();
+    EXPECT_EQ(sky.masterState.fogDist, 0.0f);                 // preset 0 exactly
+    sky.SetTime(0.8f);
+    sky.Interpolate();
+    EXPECT_EQ(sky.masterState.fogDist, 1.0f);
+    EXPECT_EQ(sky.cloudShadowScale, 0.0f);                    // no preset casts cloud shadows
+}
+
+TEST_F(zSky, LightTableClimbsFromOneStepAboveBlackToTheMasterColour)
+{
+    zCSkyControler_Outdoor sky;
+    sky.SetTime(0.0f);
+    sky.Interpolate();
+    EXPECT_EQ(sky.polyLightTable[0].ToText(), "1 1 1 255");
+    EXPECT_EQ(sky.polyLightTable[127].ToText(), "128 128 128 255");
+    EXPECT_EQ(sky.polyLightTable[254].ToText(), "255 255 255 255");
+
+    // Entry k holds (k + 1) steps, in 16.16 fixed point.
+    sky.BuildLightTable(zVEC3(0.0f), zVEC3(220, 200, 155));
+    for (int k : {0, 100, 254}) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(sky.polyLightTable[k].r, 220.0f * float(k + 1) / 255.0f, 1.0f);
+        EXPECT_NEAR(sky.polyLightTable[k].b, 155.0f * float(k + 1) / 255.0f, 1.0f);
+    }
+    sky.BuildLightTable(zVEC3(100, 0, 0), zVEC3(100, 0, 0));
+    EXPECT_EQ(sky.polyLightTable[0].r, 100);
+    EXPECT_EQ(sky.polyLightTable[254].r, 100);
+}
+
+TEST_F(zSky, LayerTexturesComeFromTheSourceTable)
+{
+    zCSkyControler_Outdoor sky;
+    // Per state before the time: the state each layer shows, and its texture.
+    const int source[8][2] = {{0, 7}, {3, 7}, {3, 7}, {3, 3}, {3, 4}, {3, 5}, {3, 7}, {7, 7}};
+    const char* texture[8][2] = {
+        {"SUNCLOUDS.TGA", "BLUESKY.TGA"}, {"STARSKY.TGA", "BLUESKY.TGA"}, {"STARSKY.TGA", "BLUESKY.TGA"},
+        {"STARSKY.TGA", "NIGHTCLOUDS.TGA"}, {"STARSKY.TGA", "NIGHTCLOUDS.TGA"}, {"STARSKY.TGA", "DAWNCLOUDS.TGA"},
+        {"STARSKY.TGA", "BLUESKY.TGA"}, {"SUNCLOUDS.TGA", "BLUESKY.TGA"},
+    };
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        sky.SetTime(sky.states[i]->time + 0.01f);
+        sky.Interpolate();
+        ASSERT_EQ(IndexOf(sky, sky.stateBefore), i);
+        for (int j = 0; j < 2; ++j) {
+            EXPECT_EQ(IndexOf(sky, sky.layerSource[j]), source[i][j]) << "layer " << j;
+            zCTexture* tex = sky.skyLayer[j].skyPoly->material->texture;
+            ASSERT_NE(tex, nullptr);
+            EXPECT_EQ(tex->name, texture[i][j]);
+            EXPECT_EQ(tex, sky.layerSource[j]->layer[j].tex);   // loaded once and kept by the state
+        }
+    }
+    // The opacities are the keys' blended and truncated: 0.9 lies halfway from 7 to 0.
+    sky.SetTime(0.9f);
+    sky.Interpolate();
+    EXPECT_EQ(sky.skyLayer[0].skyPoly->material->color.alpha, 107);
+    EXPECT_EQ(sky.skyLayer[1].skyPoly->material->color.alpha, 255);
+}
+
+TEST_F(zSky, FindTextureStateSearchesFromTheStartBothWaysAndWraps)
+{
+    zCSkyControler_Outdoor sky;
+    EXPECT_EQ(sky.FindTextureState(5, 1, true), 5);             // its own texture first
+    EXPECT_EQ(sky.FindTextureState(6, 1, true), 7);
+    EXPECT_EQ(sky.FindTextureState(0, 1, false), 7);            // 0 back to 7
+    EXPECT_EQ(sky.FindTextureState(1, 0, false), 0);
+    for (int i = 0; i < 8; ++i)
+        sky.states[i]->layer[1].texName.clear();
+    EXPECT_EQ(sky.FindTextureState(2, 1, true), 2);             // none anywhere: the start
+}
+
+TEST_F(zSky, CloudShadowStrengthFollowsTheSwitchesOfStates3And7)
+{
+    zCSkyControler_Outdoor sky;
+    struct zTCase { int on3, on7; float time; float strength; };
+    const zTCase cases[] = {
+        {1, 1, 0.4f, 1.0f},
+        {1, 0, 0.4f, 255.0f / 256.0f},      // night: layer 0's opacity
+        {1, 0, 0.1f, 0.0f},
+        {0, 1, 0.1f, 255.0f / 256.0f},      // day: layer 1's opacity
+        {0, 1, 0.4f, 0.0f},
+        {0, 0, 0.1f, 0.0f},
+    };
+    for (const zTCase& c : cases) {
+        SCOPED_TRACE(c.time);
+        sky.states[3]->sunOn = c.on3;
+        sky.states[7]->sunOn = c.on7;
+        sky.SetTime(c.time);
+        sky.Interpolate();
+        EXPECT_FLOAT_EQ(sky.cloudShadowScale, c.strength);
+    }
+}
+
+// ---- The level's light -------------------------------------------------------------------------------------------
+
+TEST_F(zSky, CloudShadowTintsVertexLightThroughTheTable)
+{
+    zCSkyControler_Outdoor sky;
+    sky.SetTime(0.4f);                                          // night: table up to (50, 50, 120)
+    sky.Interpolate();
+    zCPolyKit kit;
+    // x + z = -pi / 0.001: the sine is 1 at total time 0, the darkest; +pi / 0.001: -1, no shadow.
+    const float dark = -3141.5927f, bright = 3141.5927f;
+    zCPolygon* poly = kit.Make({zVEC3(dark, 0, 0), zVEC3(bright, 0, 0), zVEC3(0, 0, 10), zVEC3(0, 0, 20)}, false);
+    const uint8_t level[4] = {255, 255, 0, 128};
+    for (int i = 0; i < 4; ++i)
+        poly->feature[i]->lightStat = zTRGBA{level[i], 9, 9, 255};
+    poly->ResetClipVertList();
+    zframeClock.totalTimeFloat = 0.0f;
+
+    sky.ApplyCloudShadow(poly);                                 // no shadows: the table by level
+    EXPECT_EQ(poly->feature[0]->lightDyn.ToText(), sky.polyLightTable[254].ToText());
+    EXPECT_EQ(poly->feature[2]->lightDyn.ToText(), sky.polyLightTable[0].ToText());
+    EXPECT_EQ(poly->feature[3]->lightDyn.ToText(), sky.polyLightTable[128].ToText());
+
+    sky.cloudShadowScale = 0.5f;
+    sky.ApplyCloudShadow(poly);
+    EXPECT_EQ(poly->feature[0]->lightDyn.ToText(), sky.polyLightTable[165].ToText()); // m = 166 (165.75): (255 x 166) >> 8
+    EXPECT_EQ(poly->feature[1]->lightDyn.ToText(), sky.polyLightTable[254].ToText()); // m = 255
+    EXPECT_EQ(poly->feature[2]->lightDyn.ToText(), sky.polyLightTable[0].ToText());
+
+    poly->flags |= 8;                                           // a sector's polygon keeps the plain table
+    sky.ApplyCloudShadow(poly);
+    EXPECT_EQ(poly->feature[0]->lightDyn.ToText(), sky.polyLightTable[254].ToText());
+    sky.ApplyCloudShadow(nullptr);
+}
+
+// ---- Fog ---------------------------------------------------------------------------------------------------------
+
+TEST_F(zSky, FogThickensAsTheCameraSinksIntoTheLevelsLowerBand)
+{
+    zCSkyControler_Outdoor sky;
+    Frame(sky);                                                 // the fog band from the level's box
+    const zAABB3D& box = world.GetBspTree().GetRoot()->bbox3D;
+    const float h = box.maxs.y - box.mins.y;
+    EXPECT_FLOAT_EQ(sky.fogLow, box.mins.y + 0.3f * h);
+    EXPECT_FLOAT_EQ(sky.fogHigh, box.mins.y + 0.6f * h);
+
+    struct zTCase { float time; float camY; float factor; };
+    const zTCase cases[] = {
+        {0.0f, box.maxs.y + 10.0f, 1.0f},   // above 60 %: in the fog
+        {0.0f, box.mins.y - 10.0f, 0.0f},   // below 30 %: clear
+        {0.8f, box.mins.y - 10.0f, 1.0f},   // preset 7's fog minimum
+        {0.9f, box.mins.y - 10.0f, 0.5f},   // and thinning towards noon
+    };
+    for (const zTCase& c : cases) {
+        SCOPED_TRACE(c.time);
+        sky.SetTime(c.time);
+        PlaceCamera(zVEC3(150, c.camY, 150), zVEC3(0, 0, 1));
+        Frame(sky);
+        EXPECT_NEAR(sky.fogFactor, c.factor, 1e-5f);
+        const float nearZ = 24000.0f;                           // 60000 x 0.4
+        EXPECT_NEAR(sky.fogFar, nearZ + (1.0f - c.factor) * (60000.0f - nearZ), 0.5f);
+        EXPECT_NEAR(sky.fogNear, sky.fogFar * 0.2f, 0.5f);
+        EXPECT_NEAR(sky.skyFogFar, (1.0f - c.factor) * 30000.0f + 10000.0f, 0.5f);
+        EXPECT_EQ(rnd.fogFar, sky.fogFar);                      // the level's range after the sky
+    }
+    sky.SetFarZ(10000.0f);                                      // the near value never drops below 20000
+    Frame(sky);
+    EXPECT_NEAR(sky.fogFar, 20000.0f + (1.0f - sky.fogFactor) * (10000.0f - 20000.0f), 0.5f);
+}
+
+TEST_F(zSky, ALevelWithoutHeightGivesNoFog)
+{
+    zCSkyControler_Outdoor sky;
+    zCBspTreeNodeBase* root = world.bspTree.GetRoot();         // flattened; the camera stays filed in the tree
+    ASSERT_NE(root, nullptr);
+    root->bbox3D.maxs.y = root->bbox3D.mins.y;
+    Frame(sky);
+    EXPECT_EQ(sky.fogLow, sky.fogHigh);
+    EXPECT_EQ(sky.fogFactor, 0.0f);
+}
+
+TEST_F(zSky, FogColourMixesTowardsGreyWithTheFogAndClearsTheScreen)
+{
+    zCSkyControler_Outdoor sky;
+    sky.SetTime(0.25f);                                         // (230, 148, 138)
+    PlaceCamera(zVEC3(150, 500, 150), zVEC3(0, 0, 1));          // factor 1: half grey (120)
+    Frame(sky);
+    EXPECT_EQ(rnd.fogColor.ToText(), "175 134 129 255");
+    EXPECT_EQ(rnd.clearColor.ToText(), rnd.fogColor.ToText());
+}
+
+// ---- Layers ------------------------------------------------------------------------------------------------------
+
+TEST_F(zSky, TheStarLayerStandsStillWhileTheCameraMovesAndTheDayLayerScrolls)
+{
+    zCSkyControler_Outdoor sky;
+    sky.SetTime(0.4f);
+    Frame(sky);
+    zCPolygon* stars = sky.skyLayer[0].skyPoly;
+    const float u = stars->feature[0]->texu, v = stars->feature[0]->texv;
+    PlaceCamera(zVEC3(380, 40, 20), zVEC3(0, 0, 1));
+    Frame(sky);
+    EXPECT_EQ(stars->feature[0]->texu, u);
+    EXPECT_EQ(stars->feature[0]->texv, v);
+    EXPECT_EQ(stars->material->alphaFunc, zRND_ALPHA_FUNC_NONE);    // opaque at night
+
+    sky.SetTime(0.9f);
+    Frame(sky);
+    const zVEC2 before = sky.skyLayer[1].skyTexOffs;
+    Frame(sky);
+    EXPECT_NEAR(sky.skyLayer[1].skyTexOffs.x - before.x, -0.09f * 40.0f / 120000.0f, 1e-8f);
+    EXPECT_NEAR(sky.skyLayer[1].skyTexOffs.y - before.y, -0.11f * 40.0f / 120000.0f, 1e-8f);
+    EXPECT_EQ(sky.skyLayer[0].skyPoly->material->alphaFunc, zRND_ALPHA_FUNC_BLEND);
+}
+
+TEST_F(zSky, LayersCoverTheScreenDownToTheHorizonAndNothingWhenItLiesAboveTheScreen)
+{
+    zCSkyControler_Outdoor sky;
+    sky.SetTime(0.9f);
+    Frame(sky);
+    zCPolygon* layer = sky.skyLayer[1].skyPoly;
+    ASSERT_EQ(CountDrawn(layer->material->name), 1);
+    EXPECT_EQ(layer->vertex[0]->vertScrX, 0.0f);
+    EXPECT_EQ(layer->vertex[1]->vertScrX, 640.0f);
+    // Looking straight ahead the horizon runs through the middle of the screen.
+    EXPECT_NEAR(layer->vertex[2]->vertScrY, 239.0f, 1.0f);
+    EXPECT_EQ(layer->vertex[3]->vertScrY, layer->vertex[2]->vertScrY);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT(layer->vertex[i]->vertCamSpaceZInv, 0.0f);
+    EXPECT_EQ(layer->feature[0]->lightDyn.ToText(), "255 255 255 255");
+
+    rnd.log.clear();
+    PlaceCamera(zVEC3(150, 100, 150), zVEC3(0, -1, 0.2f));    // looking down: no sky on screen
+    Frame(sky);
+    EXPECT_EQ(CountDrawn(layer->material->name), 0);
+}
+
+// ---- Sun, moon, glare ----------------------------------------------------------------------------------------------
+
+// The planet's direction at a time, as the sky turns it.
+zVEC3 PlanetDir(const zCSkyControler_Outdoor& sky, int i, float time)
+{
+    const float angle = (time + (i == 0 ? 0.25f : 0.75f)) * 6.2831853f;
+    return zMAT4::MakeRotation(sky.planets[i].rotAxis, -angle).Rotate(sky.planets[i].pos);
+}
+
+TEST_F(zSky, TheMoonFadesOutBeforeTheHorizonWhileTheSunSinksBelowIt)
+{
+    zCSkyControler_Outdoor sky;
+    PlaceCamera(zVEC3(150, -100, 150), zVEC3(0, 0, 1));       // below the fog band
+    Frame(sky);
+    float lowestMoon = 1.0f, lowestSun = 1.0f;
+    for (int step = 0; step < 200; ++step) {
+        const float t = float(step) / 200.0f;
+        if (std::fabs(t - 0.8f) < 0.1f)
+            continue;                                           // preset 7's fog hides both
+        sky.SetTime(t);
+        rnd.log.clear();
+        Frame(sky);
+        if (CountDrawn("ZSKYPLANET1") > 0)
+            lowestMoon = std::min(lowestMoon, PlanetDir(sky, 1, t).y);
+        if (CountDrawn("ZSKYPLANET0") > 0)
+            lowestSun = std::min(lowestSun, PlanetDir(sky, 0, t).y);
+    }
+    EXPECT_GT(lowestMoon, 0.01f);
+    EXPECT_LT(lowestMoon, 0.1f);
+    EXPECT_LT(lowestSun, -0.2f);
+}
+
+// A camera looking straight at the sun at noon.
+class zSkySun : public zCSkyTestKit {
+protected:
+    std::unique_ptr<zCScratchRoot> flareDir;
+
+    // The project's own lens-flare effects, read from the current directory.
+    void LoadFlares()
+    {
+        flareDir = std::make_unique<zCScratchRoot>("skarbel-skyflare", true);
+        std::filesystem::create_directories(flareDir->root + "/_intern");
+        std::filesystem::copy_file(std::string(SKARBEL_DATA_DIR) + "/meshes/_intern/lensflare.txt",
+                                   flareDir->root + "/_intern/lensflare.txt");
+        zCVobLight::LoadLensFlareScript();
+        ASSERT_EQ(zCVobLightSettings::s_numLensFlareFX, 4);
+    }
+    void TearDown() override
+    {
+        zCVobLight::ReleaseLensFlares();
+        flareDir.reset();
+        zCSkyTestKit::TearDown();
+    }
+    void LookAtSun(zCSkyControler_Outdoor& sky, const zVEC3& eye)
+    {
+        Frame(sky);                                             // planets made
+        PlaceCamera(eye, PlanetDir(sky, 0, 0.0f));
+        rnd.log.clear();
+        Frame(sky);
+    }
+};
+
+TEST_F(zSkySun, TheSunInSightGivesFlareAtItsScreenPointAndGlare)
+{
+    zCSkyControler_Outdoor sky;
+    LookAtSun(sky, zVEC3(150, -100, 150));
+    EXPECT_EQ(CountDrawn("ZSKYPLANET0") > 0, true);
+    EXPECT_NEAR(zCSkyControler_Outdoor::s_sunFlarePos.x, 320.0f, 0.5f);
+    EXPECT_NEAR(zCSkyControler_Outdoor::s_sunFlarePos.y, 240.0f, 0.5f);
+    EXPECT_EQ(sky.glareAlpha, 204);                             // 255 / 255 x 0.4 x 510
+    const zTRGBA& glare = sky.glarePoly->material->color;
+    EXPECT_EQ(glare.r, 255);
+    EXPECT_EQ(glare.g, 200);
+    EXPECT_EQ(glare.b, 120);
+    // Glare over the finished picture, the whole screen, z off meanwhile.
+    EXPECT_EQ(CountDrawn(sky.glarePoly->material->name), 1);
+    EXPECT_EQ(glare.alpha, 204);
+    EXPECT_EQ(sky.glarePoly->vertex[2]->vertScrX, 640.0f);
+    EXPECT_EQ(sky.glarePoly->vertex[2]->vertScrY, 480.0f);
+    EXPECT_EQ(rnd.log.back(), "z write 1");
+}
+
+TEST_F(zSkySun, GlareBelow10DrawsNothing)
+{
+    zCSkyControler_Outdoor sky;
+    LookAtSun(sky, zVEC3(150, -100, 150));
+    for (int alpha : {9, 10}) {
+        rnd.log.clear();
+        sky.glareAlpha = alpha;
+        sky.RenderSkyPost();
+        EXPECT_EQ(CountDrawn(sky.glarePoly->material->name), alpha >= 10 ? 1 : 0) << alpha;
+    }
+}
+
+TEST_F(zSkySun, TheSunsStringIsLensFlareSet4DrawnFromItsScreenPoint)
+{
+    LoadFlares();
+    zCSkyControler_Outdoor sky;
+    Frame(sky);
+    zVEC3 at = PlanetDir(sky, 0, 0.0f);
+    at.z += 0.3f;                                               // the sun off the middle, still in sight
+    PlaceCamera(zVEC3(150, -100, 150), at);
+    rnd.draws.clear();
+    Frame(sky);
+    const zVEC2 sun = zCSkyControler_Outdoor::s_sunFlarePos;
+    ASSERT_GT(std::fabs(sun.x - 320.0f), 20.0f);
+    int stars = 0;
+    for (const zCSkyRecorder::zTDraw& d : rnd.draws)
+        if (d.texture == "FLARE_STAR.TGA") {
+            ++stars;
+            EXPECT_NEAR(d.x, sun.x, 1.0f);
+            EXPECT_NEAR(d.y, sun.y, 1.0f);
+        }
+    EXPECT_EQ(stars, 1);
+    const zCArray<zTLensFlare>* fx = zCVobLight::GetLensFlareFX(4);
+    ASSERT_NE(fx, nullptr);
+    const float k = at.Normalize() * PlanetDir(sky, 0, 0.0f) - 0.6f;
+    EXPECT_EQ((*fx)[0].material->color.alpha, std::lround(k * 250.0f));
+}
+
+class zSkyIndoorSun : public zSkySun {
+protected:
+    void SetUp() override { SetUpWorld(zBSP_MODE_INDOOR); }
+};
+
+TEST_F(zSkyIndoorSun, TheSunBehindAWallGivesNoFlareAndNoGlare)
+{
+    zCSkyControler_Outdoor sky;
+    LookAtSun(sky, zVEC3(150, 25, 150));                        // inside a room
+    EXPECT_EQ(zCSkyControler_Outdoor::s_sunFlarePos.x, -1.0f);
+    EXPECT_EQ(sky.glareAlpha, 0);
+    EXPECT_EQ(CountDrawn(sky.glarePoly->material->name), 0);
+}
+
+// ---- The order of a frame ---------------------------------------------------------------------------------------
+
+TEST_F(zSkySun, RenderSkyPreCallsTheRendererInItsOrder)
+{
+    LoadFlares();
+    zCSkyControler_Outdoor sky;
+    sky.SetTime(0.9f);
+    LookAtSun(sky, zVEC3(150, -100, 150));
+    rnd.log.clear();
+    sky.RenderSkyPre();
+    const std::string l0 = "poly " + std::string(sky.skyLayer[0].skyPoly->material->name);
+    const std::string l1 = "poly " + std::string(sky.skyLayer[1].skyPoly->material->name);
+    const std::vector<std::string> want = {
+        "fog colour", "clear", "z 0", "z write 0",
+        "fog range " + zSkyNum(sky.skyFogNear) + " " + zSkyNum(sky.skyFogFar) + " 0",   // the sky's fog
+        l0, l1, "deferred", "poly ZSKYPLANET0",
+        "deferred",
+        "fog range " + zSkyNum(sky.fogNear) + " " + zSkyNum(sky.fogFar) + " 0",
+        "z 1", "z write 1", "poly ",                            // the sun's flares
+    };
+    std::vector<std::string> got;
+    for (const std::string& line : rnd.log)
+        if (got.empty() || got.back() != line || (line.rfind("poly ZSKYPLANET", 0) != 0 && line != "poly "))
+            got.push_back(line);                                // a planet's two faces, the flares, count once
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(camera.GetFarClipZ(), sky.fogFar + 500.0f);       // last frame's level fog + 500
+    EXPECT_EQ(zCRenderCamera::activeCamPos.y, -100.0f);         // the real camera again
+}
+
+// ---- Night bursts ------------------------------------------------------------------------------------------------
+
+TEST_F(zSky, NoBurstFromMorningThroughNoonToEvening)
+{
+    zCSkyControler_Outdoor sky;
+    for (float t : {0.75f, 0.9f, 0.0f, 0.1f, 0.25f}) {
+        sky.SetTime(t);
+        for (int i = 0; i < 100; ++i)
+            Frame(sky);
+    }
+    ASSERT_NE(zCNightFXDouble::last, nullptr);
+    EXPECT_EQ(zCNightFXDouble::last->emits, 1);                 // the one at its making
+    EXPECT_EQ(zCNightFXDouble::last->renders, 0);
+}
+
+// Quiet frames (40 ms each) from one burst's end to the next; a burst lives 3 frames.
+class zSkyNight : public zCSkyTestKit {
+protected:
+    std::vector<int> Trace(unsigned seed, std::vector<zVEC3>* places = nullptr)
+    {
+        zSRand(seed);
+        zCNightFXDouble::last = nullptr;                        // an earlier trace's effect went with its sky
+        zCNightFXDouble::liveFrames = 3;
+        zCSkyControler_Outdoor sky;
+        sky.SetTime(0.5f);
+        std::vector<int> waits;
+        int quiet = 0, emits = 0;
+        for (int frame = 0; frame < 1000; ++frame) {
+            const int before = zCNightFXDouble::last ? zCNightFXDouble::last->emits : 0;
+            const bool live = zCNightFXDouble::last && zCNightFXDouble::last->live > 0;
+            Frame(sky);
+            emits = zCNightFXDouble::last->emits;
+            if (emits > before && frame > 0) {
+                waits.push_back(quiet);
+                quiet = 0;
+            } else if (!live && frame > 0) {
+                ++quiet;
+            }
+        }
+        // Drawn while a burst lives; the waits draw nothing.
+        EXPECT_EQ(zCNightFXDouble::last->renders, 1000 - std::accumulate(waits.begin(), waits.end(), quiet));
+        EXPECT_EQ(zCNightFXDouble::last->clipFlags, -1);
+        if (places)
+            *places = zCNightFXDouble::last->burstAt;
+        return waits;
+    }
+};
+
+TEST_F(zSkyNight, ANewBurstComesHalfASecondToTwoAndAHalfAfterTheLastDied)
+{
+    std::vector<zVEC3> places;
+    std::vector<int> waits = Trace(11, &places);
+    ASSERT_GT(waits.size(), 10u);
+    EXPECT_EQ(waits[0], 0);                                     // the first burst starts with no wait
+    waits.erase(waits.begin());
+    int shortest = 1000, longest = 0;
+    for (int quiet : waits) {
+        shortest = std::min(shortest, quiet);
+        longest = std::max(longest, quiet);
+    }
+    // The timer counts down 40 ms per quiet frame; the burst comes on the frame it runs out.
+    EXPECT_GE(shortest * 40, 500);
+    EXPECT_LE(longest * 40, 2500 + 80);
+    EXPECT_GT(longest - shortest, 10);                          // the waits differ
+    for (size_t i = 1; i < places.size(); ++i) {
+        EXPECT_NEAR(places[i].Length(), 800.0f, 0.01f);
+        EXPECT_GT(places[i].y, 0.0f);                           // above the eye
+        EXPECT_GT(places[i].z, 0.0f);                           // ahead of the camera (+z)
+    }
+    std::vector<int> again = Trace(11);
+    again.erase(again.begin());
+    EXPECT_EQ(again, waits);                                    // the seed fixes the trace
+}
+
+// ---- Bad input ---------------------------------------------------------------------------------------------------
+
+TEST_F(zSky, WildTimesAndFarDistancesGiveFiniteColoursAndNoCrash)
+{
+    zCSkyControler_Outdoor sky;
+    zCLogRecorder log;
+    for (float t : {std::nanf(""), INFINITY, -3.0f, 5.0f, 1e30f, -1e30f}) {
+        SCOPED_TRACE(t);
+        sky.SetTime(t);
+        EXPECT_TRUE(std::isfinite(sky.GetTime()));
+        for (float farZ : {-10.0f, 0.0f, 1e30f, std::nanf("")}) {
+            sky.SetFarZ(farZ);
+            Frame(sky);
+            for (float c : {sky.masterState.polyColor.x, sky.masterState.fogColor.z, sky.masterState.domeColor.y})
+                EXPECT_TRUE(c >= 0.0f && c <= 255.0f);
+            EXPECT_GE(camera.GetFarClipZ(), 0.0f);
+        }
+    }
+    EXPECT_TRUE(log.Contains("zCSkyControler_Outdoor::SetTime"));
+    EXPECT_TRUE(log.Contains("zCSkyControler_Outdoor::SetFarZ"));
+}
+
+TEST_F(zSky, WithoutACameraTheSkyOnlyClearsAndWithoutEffectsNoBursts)
+{
+    zCNightFXDouble::Uninstall();
+    zCSkyControler_Outdoor sky;
+    sky.SetTime(0.5f);
+    zCRenderCamera::activeCam = nullptr;
+    sky.RenderSkyPre();
+    sky.RenderSkyPost();
+    EXPECT_EQ(CountDrawn(sky.skyLayer[0].skyPoly->material->name), 0);
+    EXPECT_EQ(std::count(rnd.log.begin(), rnd.log.end(), "clear"), 1);
+    EXPECT_EQ(sky.nightEffect, nullptr);
+    Frame(sky);                                                 // with the camera again: drawn, no bursts
+    EXPECT_EQ(CountDrawn(sky.skyLayer[0].skyPoly->material->name), 1);
+}
+
+TEST_F(zSky, AnOutdoorWorldClearsToItsFogAndTintsItsLevelByTheTimeOfDay)
+{
+    auto* saved = zCreateSkyControlerHook;
+    zSkyInstall();
+    {
+        zCWorld outdoor;
+        zBspGridTree grid(outdoor.bspTree, zBSP_MODE_OUTDOOR, 4);
+        outdoor.compiled = 1;
+        zCMaterial* ground = new zCMaterial;
+        ground->name = "GROUND";
+        grid.mesh->SetMaterial(ground);
+        ground->Release();
+        grid.mesh->SetStaticLight(zTRGBA{200, 0, 0, 255});
+        // High above the level, out of the camera light's reach, looking down.
+        zCVob* eye = new zCVob;
+        outdoor.InsertVob(eye);
+        eye->SetWorldPosition(zVEC3(200, 8000, 200));
+        eye->FaceDirection(zVEC3(0, -1, 0.01f).Normalize());
+        zCRenderCamera cam;
+        cam.SetFarClipZ(50000.0f);
+        cam.SetVob(eye);
+        cam.SetTargetView(screen.AsView());
+        auto* sky = static_cast<zCSkyControler_Outdoor*>(outdoor.SelectSkyControler());
+        ASSERT_EQ(sky->IsOutdoor(), 1);
+        sky->SetTime(0.4f);
+        // The camera's far clip comes from the fog range of the frame before.
+        outdoor.Render(&cam);
+        EXPECT_EQ(cam.GetFarClipZ(), 500.0f);                   // the recorder's range was (0, 0)
+        rnd.drawn.clear();
+        outdoor.Render(&cam);
+        EXPECT_EQ(cam.GetFarClipZ(), sky->fogFar + 500.0f);
+        EXPECT_EQ(zskyControler, sky);
+        EXPECT_EQ(rnd.clearColor.ToText(), rnd.fogColor.ToText());
+        int level = 0;
+        for (zCPolygon* poly : rnd.drawn)
+            if (poly->material == ground) {
+                ++level;
+                EXPECT_EQ(poly->clipFeat[0]->lightDyn.ToText(), sky->polyLightTable[200].ToText());
+            }
+        EXPECT_GT(level, 0);
+        EXPECT_EQ(sky->polyLightTable[200].ToText(), "39 39 94 255");     // the night's blue
+        outdoor.DeleteVobs(nullptr);
+    }
+    zCreateSkyControlerHook = saved;
+}
+
+TEST_F(zSky, TheInstalledFactoryMakesOutdoorSkiesForNewWorlds)
+{
+    auto* saved = zCreateSkyControlerHook;
+    zSkyInstall();
+    {
+        zCWorld other;
+        zCSkyControler* indoor = other.SelectSkyControler();
+        EXPECT_EQ(indoor->IsOutdoor(), 0);
+        std::unique_ptr<zCSkyControler> outdoor(zCreateSkyControlerHook(1));
+        EXPECT_EQ(outdoor->IsOutdoor(), 1);
+    }
+    zCreateSkyControlerHook = saved;
+}
+
+} // namespace

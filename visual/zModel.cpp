@@ -1,0 +1,399 @@
+// ============================================================================
+//  zModel.cpp - the model visual: construction, nodes, boxes, scale, drawing
+// ============================================================================
+#include "zModel.h"
+
+#include "zCamera.h"
+#include "zError.h"
+#include "zMaterial.h"
+#include "zMeshSoftSkin.h"
+#include "zPolygon.h"
+#include "zTexture.h"
+#include "zVob.h"
+#include "z3d.h"
+
+#include <cstring>
+#include <span>
+#include <vector>
+
+zCLASS_DEFINITION(zCModel)
+
+int zCModel::s_drawSkeleton = 0;
+
+namespace {
+const zTClassEntry s_modelClasses[] = {
+    zCLASS_ENTRY(zCModel, zCVisual, 0),
+};
+} // namespace
+
+std::span<const zTClassEntry> zGetModelClassList()
+{
+    return s_modelClasses;
+}
+
+// ----------------------------------------------------------------------------
+//  Node states
+// ----------------------------------------------------------------------------
+zCModelNodeState::~zCModelNodeState()
+{
+    if (nodeVisual)
+        nodeVisual->Release();
+}
+
+void zCModelNodeState::SetNodeVisual(zCVisual* newVisual, int buildTexList)
+{
+    if (newVisual == nodeVisual)
+        return;
+    texAniState.Clear();
+    if (nodeVisual)
+        nodeVisual->Release();
+    nodeVisual = nullptr;
+    if (!newVisual)
+        return;
+    nodeVisual = static_cast<zCVisual*>(newVisual->AddRef());
+    if (!buildTexList)
+        return;
+    if (nodeVisual->visualKind == zVISUAL_KIND_MESH || nodeVisual->visualKind == zVISUAL_KIND_SOFTSKIN)
+        texAniState.BuildTexListFromMesh(static_cast<zCMesh*>(nodeVisual));
+}
+
+void zCModelTexAniState::BuildTexListFromMesh(zCMesh* mesh)
+{
+    numNodeTex = 0;
+    int numFound = 0;
+    std::vector<zCTexture*> extra;
+    for (int i = 0; i < mesh->numPoly; i++) {
+        zCMaterial* mat = mesh->polyList[i] ? mesh->polyList[i]->material : nullptr;
+        if (!mat)
+            continue;
+        // Model meshes take more of the dynamic light than level meshes.
+        mat->ambient = 0.4f;
+        mat->diffuse = 0.6f;
+        zCTexture* tex = mat->texture;
+        if (!tex)
+            continue;
+        bool listed = false;
+        for (int k = 0; k < numNodeTex; k++)
+            listed = listed || nodeTexList[k] == tex;
+        if (listed)
+            continue;
+        // Textures past the fourth are only counted.
+        bool seen = false;
+        for (zCTexture* t : extra)
+            seen = seen || t == tex;
+        if (seen)
+            continue;
+        numFound++;
+        if (numNodeTex < zMDL_TEXANI_MAX_TEX)
+            nodeTexList[numNodeTex++] = tex;
+        else
+            extra.push_back(tex);
+    }
+    if (numFound > zMDL_TEXANI_MAX_TEX)
+        zLOG::Report(zERR_FATAL, zMDL_REPORT_ID,
+                     zTEXT("D: zModel(zCModelTexAniState::BuildTexListFromMesh): Too many textures on node .. ") +
+                         zTEXT(numFound));
+}
+
+// ----------------------------------------------------------------------------
+//  Construction
+// ----------------------------------------------------------------------------
+zCModel::zCModel()
+{
+    visualKind = zVISUAL_KIND_MODEL;
+    SetModelScale(zVEC3(1, 1, 1));
+}
+
+zCModel::zCModel(zCModelPrototype* proto)
+{
+    visualKind = zVISUAL_KIND_MODEL;
+    if (!proto) {
+        SetModelScale(zVEC3(1, 1, 1));
+        return;
+    }
+    bbox3D = proto->bbox3D;
+    modelProtoList.Append(proto);
+    for (int i = 0; i < proto->meshSoftSkinList.GetNumInArray(); i++) {
+        zCMeshSoftSkin* skin = proto->meshSoftSkinList[i];
+        skin->AddRef();
+        meshSoftSkinList.Append(skin);
+    }
+    for (int i = 0; i < proto->nodeList.GetNumInArray(); i++) {
+        zCModelNode* pnode = proto->nodeList[i];
+        zCModelNodeState* node = new zCModelNodeState;
+        node->protoNode = pnode;
+        node->trafo = pnode->trafo;
+        node->trafoObjToCam = pnode->trafo;
+        node->SetNodeVisual(pnode->visual, 1);
+        if (pnode->parent)
+            node->parentNode = FindNode(pnode->parent->nodeName);
+        nodeList.Append(node);
+    }
+    for (int i = 0; i < nodeList.GetNumInArray(); i++)
+        if (nodeList[i]->GetNodeName().Search("ZS_") < 0)
+            defaultMeshLib.Add(nodeList[i], nodeList[i]->nodeVisual);
+    for (int i = 0; i < proto->anis.GetNumInArray(); i++)
+        aniInstList.Append(new zCModelAniInst(proto->anis[i], this));
+    for (int i = 0; i < aniInstList.GetNumInArray(); i++) {
+        zCModelAni* next = aniInstList[i]->protoAni->nextAni;
+        aniInstList[i]->nextAni = next ? next->newestAniInst : nullptr;
+    }
+    SetModelScale(zVEC3(1, 1, 1));
+}
+
+zCModel::~zCModel()
+{
+    for (int i = 0; i < aniInstList.GetNumInArray(); i++)
+        delete aniInstList[i];
+    for (int i = 0; i < nodeList.GetNumInArray(); i++)
+        delete nodeList[i];
+    for (int i = 0; i < meshSoftSkinList.GetNumInArray(); i++)
+        meshSoftSkinList[i]->Release();
+    if (zCModelPrototype* base = GetBaseProto())
+        base->Release();
+}
+
+zTEXT zCModel::GetVisualName()
+{
+    zCModelPrototype* base = GetBaseProto();
+    return base ? base->modelProtoName + ".MDS" : zTEXT(".MDS");
+}
+
+// ----------------------------------------------------------------------------
+//  Searches and transforms
+// ----------------------------------------------------------------------------
+zCModelNodeState* zCModel::FindNode(const zTEXT& name) const
+{
+    for (int i = 0; i < nodeList.GetNumInArray(); i++)
+        if (nodeList[i]->GetNodeName() == name)
+            return nodeList[i];
+    return nullptr;
+}
+
+namespace {
+// Unsigned bytes over the shorter length, then the shorter first.
+int CompareNames(const zTEXT& a, const zTEXT& b)
+{
+    size_t n = std::min(a.size(), b.size());
+    int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+    if (c != 0)
+        return c;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+} // namespace
+
+zCModelAniInst* zCModel::GetAniInst(const zTEXT& name) const
+{
+    int lo = 0, hi = aniInstList.GetNumInArray() - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        int c = CompareNames(aniInstList[mid]->protoAni->aniName, name);
+        if (c == 0)
+            return aniInstList[mid];
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return nullptr;
+}
+
+zMAT4 zCModel::CalcNodeToModelTrafo(const zCModelNodeState* node) const
+{
+    if (!node)
+        return zMAT4::MakeIdentity();
+    zMAT4 m = node->trafo;
+    for (const zCModelNodeState* p = node->parentNode; p; p = p->parentNode)
+        m = p->trafo * m;
+    if (modelScaleOn) {
+        m = zMAT4::MakeScaling(modelScale) * m;
+        m.MakeOrthonormal();
+    }
+    return m;
+}
+
+void zCModel::UpdateNodeTrafosWorld()
+{
+    if (!homeVob)
+        return;
+    zMAT4 base = homeVob->trafoOSToWS;
+    if (modelScaleOn)
+        base.PostScale(modelScale);
+    for (int i = 0; i < nodeList.GetNumInArray(); i++) {
+        zCModelNodeState* node = nodeList[i];
+        node->trafoObjToCam = (node->parentNode ? node->parentNode->trafoObjToCam : base) * node->trafo;
+        if (node->nodeVisual) {
+            node->nodeVisual->GetBBox3D().Transform(node->trafoObjToCam, node->bbox3D);
+            node->bbox3D.Scale(0.8f);
+        } else {
+            node->bbox3D.mins = node->bbox3D.maxs = node->trafoObjToCam.GetTranslation();
+        }
+    }
+}
+
+zAABB3D zCModel::GetNodeBBox3D(zCModelNodeState* node)
+{
+    // Without a vob in a world the node has no place: the zero box.
+    if (!node || !homeVob || !homeVob->homeWorld) {
+        zAABB3D zero;
+        zero.mins = zero.maxs = zVEC3(0, 0, 0);
+        return zero;
+    }
+    UpdateNodeTrafosWorld();
+    return node->bbox3D;
+}
+
+void zCModel::CalcModelBBox3D()
+{
+    zMAT4 base = zMAT4::MakeIdentity();
+    if (modelScaleOn)
+        base.PostScale(modelScale);
+    zAABB3D box;
+    box.InitEmpty();
+    bool merged = false;
+    for (int i = 0; i < nodeList.GetNumInArray(); i++) {
+        zCModelNodeState* node = nodeList[i];
+        node->trafoObjToCam = (node->parentNode ? node->parentNode->trafoObjToCam : base) * node->trafo;
+        if (node->nodeVisual) {
+            zAABB3D b;
+            node->nodeVisual->GetBBox3D().Transform(node->trafoObjToCam, b);
+            box.Union(b);
+            merged = true;
+        }
+    }
+    for (int s = 0; s < meshSoftSkinList.GetNumInArray(); s++) {
+        zCMeshSoftSkin* skin = meshSoftSkinList[s];
+        for (int k = 0; k < skin->nodeIndexList.GetNumInArray() && k < skin->nodeOBBList.GetNumInArray(); k++) {
+            int idx = skin->nodeIndexList[k];
+            if (idx < 0 || idx >= nodeList.GetNumInArray())
+                continue;
+            zAABB3D local, b;
+            if (!skin->nodeOBBList[k])
+                continue;
+            skin->nodeOBBList[k]->GetBBox3D(local);
+            local.Transform(nodeList[idx]->trafoObjToCam, b);
+            box.Union(b);
+            merged = true;
+        }
+    }
+    if (merged)
+        bbox3D = box;
+    else if (GetBaseProto())
+        bbox3D = GetBaseProto()->bbox3D;
+    else
+        bbox3D.mins = bbox3D.maxs = zVEC3(0, 0, 0);
+}
+
+void zCModel::SetModelScale(const zVEC3& scale)
+{
+    modelScale = scale;
+    const float one = 1.0f;
+    modelScaleOn = std::memcmp(&scale.x, &one, 4) != 0 || std::memcmp(&scale.y, &one, 4) != 0 ||
+                   std::memcmp(&scale.z, &one, 4) != 0;
+    if (zCModelPrototype* base = GetBaseProto()) {
+        bbox3DLocalFixed = base->bbox3D;
+        bbox3DCollDet = base->bbox3DCollDet;
+        if (modelScaleOn) {
+            for (zAABB3D* b : { &bbox3DLocalFixed, &bbox3DCollDet }) {
+                b->mins = zVEC3(b->mins.x * scale.x, b->mins.y * scale.y, b->mins.z * scale.z);
+                b->maxs = zVEC3(b->maxs.x * scale.x, b->maxs.y * scale.y, b->maxs.z * scale.z);
+            }
+        }
+    }
+    CalcModelBBox3D();
+}
+
+void zCModel::AssignNodeVisual(zCModelNodeState* node, zCVisual* visual, int buildTexList)
+{
+    if (!node)
+        return;
+    node->SetNodeVisual(visual, buildTexList);
+    CalcModelBBox3D();
+}
+
+void zCModel::SetMeshTexAniFrame(int channel, int frame, const zTEXT& include, const zTEXT& exclude,
+                                 const zTEXT& filterIn)
+{
+    if (channel < 0 || channel >= zCModelTexAniState::zMDL_TEXANI_CHANNELS)
+        return;
+    zTEXT filter = filterIn;
+    filter.ToUpper();
+    for (int i = 0; i < nodeList.GetNumInArray(); i++) {
+        zCModelNodeState* node = nodeList[i];
+        const zTEXT& name = node->GetNodeName();
+        if (!include.empty() && name.Search(include) < 0)
+            continue;
+        if (!exclude.empty() && name.Search(exclude) >= 0)
+            continue;
+        if (name.Search("ZS_") >= 0)
+            continue;
+        zCModelTexAniState& st = node->texAniState;
+        for (int k = 0; k < st.numNodeTex; k++)
+            if (filter.empty() || (st.nodeTexList[k] && st.nodeTexList[k]->name.Search(filter) >= 0))
+                st.actAniFrames[channel][k] = frame;
+    }
+}
+
+zVEC3 zCModel::GetVelocity() const
+{
+    zVEC3 sum(0, 0, 0);
+    for (const zVEC3& v : velocityRing)
+        sum += v;
+    return sum * 0.125f;
+}
+
+// ----------------------------------------------------------------------------
+//  Drawing
+// ----------------------------------------------------------------------------
+void zCModel::RenderNodeList(zTRenderContext& renderContext, const zMAT4& objToCam)
+{
+    zCRenderCamera* cam = zCRenderCamera::activeCam;
+    for (int i = 0; i < nodeList.GetNumInArray(); i++) {
+        zCModelNodeState* node = nodeList[i];
+        node->trafoObjToCam = (node->parentNode ? node->parentNode->trafoObjToCam : objToCam) * node->trafo;
+        if (!node->nodeVisual)
+            continue;
+        cam->camMatrix = node->trafoObjToCam;
+        cam->camMatrixInv = modelScaleOn ? node->trafoObjToCam.Inverse() : node->trafoObjToCam.InverseRigid();
+        zCRenderCamera::activeCamPos = cam->camMatrixInv.GetTranslation();
+        zTRenderContext nodeContext;
+        nodeContext.clipFlags = renderContext.clipFlags;
+        if (nodeContext.clipFlags >= 1) {
+            // Each node is culled on its own.
+            cam->BuildFrustumPlanes();
+            if (cam->ClassifyBBox3D(node->nodeVisual->GetBBox3D(), nodeContext.clipFlags) == 1)
+                continue;
+        }
+        isVisible |= node->nodeVisual->Render(nodeContext) ? 1 : 0;
+    }
+    if (nodeList.GetNumInArray() > 0)
+        modelDistToCam = nodeList[0]->trafoObjToCam.GetTranslation().Length();
+}
+
+int zCModel::Render(zTRenderContext& renderContext)
+{
+    isVisible = 0;
+    zCRenderCamera* cam = zCRenderCamera::activeCam;
+    if (!cam)
+        return 0;
+    zMAT4 objToCam = cam->camMatrix;
+    if (modelScaleOn)
+        objToCam.PostScale(modelScale);
+    RenderNodeList(renderContext, objToCam);
+    if (meshSoftSkinList.GetNumInArray() > 0) {
+        // Soft skins are deformed into camera space and drawn from there.
+        cam->camMatrix = zMAT4::MakeIdentity();
+        cam->camMatrixInv = zMAT4::MakeIdentity();
+        zCRenderCamera::activeCamPos = zVEC3(0, 0, 0);
+        cam->BuildFrustumPlanes();
+        std::vector<zMAT4> trafos(size_t(nodeList.GetNumInArray()));
+        for (int i = 0; i < nodeList.GetNumInArray(); i++)
+            trafos[size_t(i)] = nodeList[i]->trafoObjToCam;
+        for (int s = 0; s < meshSoftSkinList.GetNumInArray(); s++) {
+            meshSoftSkinList[s]->DeformVertices(trafos.data(), int(trafos.size()), modelDistToCam);
+            meshSoftSkinList[s]->RenderCamSpace(renderContext.clipFlags);
+        }
+        isVisible = 1;
+    }
+    return isVisible;
+}

@@ -1,0 +1,247 @@
+// ============================================================================
+//  zModel.h - the animated model visual
+//
+//  A zCModel is the per-vob instance of a shared zCModelPrototype: one node
+//  state per prototype node, one ani instance per prototype ani, references to
+//  the prototype's soft skins and the per-frame animation state. Anis are
+//  started, queued, replaced and faded per layer (zModel_Ani.cpp); each node
+//  keeps up to six ani entries whose weights cross-fade (zModel_Blend.cpp);
+//  ProcessAniFrame advances the frames, blends and hands the root motion to
+//  the owner vob (zModel_Frame.cpp). Main thread only.
+//
+//  Character, NPC and fight code read and write some fields directly; those
+//  stay public.
+// ============================================================================
+#pragma once
+
+#include "zModelProto.h"
+#include "zVisual.h"
+
+#include <cstdint>
+
+class zCModel;
+class zCModelNodeState;
+class zCTexture;
+class zCVob;
+
+// ----------------------------------------------------------------------------
+//  zCModelAniInst - one model's state of one ani; the handle game code keeps
+// ----------------------------------------------------------------------------
+class zCModelAniInst {
+public:
+    struct zTRandAni {
+        zCModelAni*     ani = nullptr;
+        zCModelAniInst* aniInst = nullptr;
+        int             weight = 0;
+    };
+    enum { zMDL_ANIINST_ACTIVE = 1, zMDL_ANIINST_FADING = 2 };
+
+                    zCModelAniInst(zCModelAni* ani, zCModel* model);
+                    zCModelAniInst(const zCModelAniInst&) = delete;
+    zCModelAniInst& operator=(const zCModelAniInst&) = delete;
+
+    void            AddRandomAniEntry(zCModelAniInst* inst, int weight);
+    void            SetDirection(int mode);                     // 0 forward, 1 backward, 2 by the half
+    float           GetProgress() const;
+    void            SetProgress(float p);
+    void            SetCombineXY(float x, float y) { combineX = x; combineY = y; }
+    void            CombineAni(zCModel* model, int frameA, int frameB);
+
+    bool            IsActive() const { return (flags & zMDL_ANIINST_ACTIVE) != 0; }
+    bool            IsFadingOut() const { return (flags & zMDL_ANIINST_FADING) != 0; }
+    float           GetBlendInSpeed() const { return blendInOverride != 0 ? blendInOverride : protoAni->blendInSpeed; }
+    float           GetBlendOutSpeed() const { return blendOutOverride != 0 ? blendOutOverride : protoAni->blendOutSpeed; }
+
+    // The data, in this order.
+    zCArray<zTRandAni> randAniList;
+    float           randAniFreq = 1.0f;
+    float           randAniTimer = 0;
+    int             randAniProbSum = 0;
+    zCModelAni*     protoAni = nullptr;
+    zCModelAniInst* nextAni = nullptr;
+    int             direction = 1;
+    float           actFrame = 0;
+    uint8_t         aniEventIndex = 0;
+    float           combineX = 0.5f;
+    float           combineY = 0.5f;
+    uint8_t         flags = 0;
+    zCModelAniInst* queueAni = nullptr;
+    float           blendInOverride = 0;
+    float           blendOutOverride = 0;
+    zVEC3           rootPosStart = zVEC3(0, 0, 0);
+    zVEC3           rootPosLast = zVEC3(0, 0, 0);
+    zQUAT           rootRotLast = zQUAT(0, 0, 0, 0);
+    zQUAT           rootRotCurrent = zQUAT(0, 0, 0, 0);
+    zQUAT           rootRotBase = zQUAT(0, 0, 0, 1);
+    int             firstFrame = 1;
+    float           rootWeight = 0;
+};
+
+// ----------------------------------------------------------------------------
+//  zCModelTexAniState - texture-animation frames of one node's textures
+// ----------------------------------------------------------------------------
+class zCModelTexAniState {
+public:
+    enum { zMDL_TEXANI_CHANNELS = 3, zMDL_TEXANI_MAX_TEX = 4 };
+    void            BuildTexListFromMesh(zCMesh* mesh);
+    void            Clear() { numNodeTex = 0; }
+
+    int             actAniFrames[zMDL_TEXANI_CHANNELS][zMDL_TEXANI_MAX_TEX] = {};
+    zCTexture*      nodeTexList[zMDL_TEXANI_MAX_TEX] = {};
+    int             numNodeTex = 0;
+};
+
+// ----------------------------------------------------------------------------
+//  zCModelNodeState - one model's state of one node
+// ----------------------------------------------------------------------------
+class zCModelNodeState {
+public:
+    enum { zMDL_MAX_ANIS_PER_NODE = 6 };
+    enum { zMDL_NODEANI_BLENDIN = 0, zMDL_NODEANI_FULL = 1, zMDL_NODEANI_BLENDOUT = 2 };
+    struct zTNodeAni {
+        zCModelAniInst* modelAni = nullptr;
+        float           weight = 0;
+        float           weightSpeed = 0;
+        int             blendState = 0;
+        zQUAT           quat = zQUAT(0, 0, 0, 1);
+    };
+
+                    zCModelNodeState() = default;
+                    ~zCModelNodeState();                        // releases the visual
+                    zCModelNodeState(const zCModelNodeState&) = delete;
+    zCModelNodeState& operator=(const zCModelNodeState&) = delete;
+
+    void            SetNodeVisual(zCVisual* newVisual, int buildTexList);
+    const zTEXT&    GetNodeName() const { return protoNode->nodeName; }
+
+    // The ani entries.
+    void            AddAni(zCModelAniInst* inst);
+    void            RemoveAni(zCModelAniInst* inst);
+    void            UpdateMasterAni();
+    void            BlendOutAni(zCModelAniInst* inst);
+    int             FindAni(const zCModelAniInst* inst) const;
+    void            CalcWeights(zCModel* model);
+    void            AddWeight(int index, float delta);
+    void            CalcBlending(zCModel* model);
+
+    // The data, in this order.
+    zCModelNodeState* parentNode = nullptr;
+    zCModelNode*    protoNode = nullptr;
+    zCVisual*       nodeVisual = nullptr;
+    zMAT4           trafo;
+    zMAT4           trafoObjToCam;
+    zAABB3D         bbox3D{};
+    zCModelTexAniState texAniState;
+    zTNodeAni       nodeAniList[zMDL_MAX_ANIS_PER_NODE];
+    int             numNodeAnis = 0;
+    int             masterAni = -1;
+};
+
+// ----------------------------------------------------------------------------
+//  zCModel
+// ----------------------------------------------------------------------------
+class zCModel : public zCVisual {
+    zCLASS_DECLARATION(zCModel)
+public:
+    enum { zMDL_MAX_ANIS_PARALLEL = 6, zMDL_ANI_HISTORY = 16, zMDL_VELRING = 8 };
+    enum { zMDL_STARTANI_DEFAULT = 0, zMDL_STARTANI_CONT = 1, zMDL_STARTANI_FORCE = 2 };
+
+                    zCModel();                                  // empty: no prototype, no nodes, no anis
+    explicit        zCModel(zCModelPrototype* proto);
+                    ~zCModel() override;                        // releases the base prototype's reference
+                    zCModel(const zCModel&) = delete;
+    zCModel&        operator=(const zCModel&) = delete;
+
+    // zCVisual
+    int             Render(zTRenderContext& renderContext) override;
+    bool            HasLocalBBox() const override { return true; }
+    zAABB3D         GetBBox3D() override { return bbox3D; }
+    zOBB3D*         GetOBBox3D() override { return nullptr; }
+    zTEXT           GetVisualName() override;
+    bool            IsFinished() override { return false; }
+    void            SetOwnerVob(zCVob* vob) override { homeVob = vob; }
+    bool            CanTestVisibility() override { return true; }
+
+    // Nodes
+    zCModelNodeState* FindNode(const zTEXT& name) const;
+    zCModelAniInst* GetAniInst(const zTEXT& name) const;
+    zMAT4           CalcNodeToModelTrafo(const zCModelNodeState* node) const;
+    void            UpdateNodeTrafosWorld();
+    zAABB3D         GetNodeBBox3D(zCModelNodeState* node);
+    void            CalcModelBBox3D();
+    void            SetModelScale(const zVEC3& scale);
+    void            AssignNodeVisual(zCModelNodeState* node, zCVisual* visual, int buildTexList);
+    void            SetMeshTexAniFrame(int channel, int frame, const zTEXT& include, const zTEXT& exclude,
+                                       const zTEXT& filter);
+    zVEC3           GetVelocity() const;
+
+    // Playback (zModel_Ani.cpp)
+    void            StartAni(const zTEXT& name, int startMode);
+    void            StartAniInst(zCModelAniInst* inst, int startMode);
+    void            StopAniInst(zCModelAniInst* inst, int removeFromActive = 1);
+    void            BlendOutAni(zCModelAniInst* inst);
+    void            StopAnisOfLayers(int minLayer, int maxLayer);
+    void            FadeOutAnisOfLayers(int minLayer, int maxLayer);
+    int             IsAniActiveByName(const zTEXT& name) const;
+    int             IsAniActiveAlone(const zCModelAniInst* inst) const;
+    int             IsAniActiveAloneByName(const zTEXT& name) const { return IsAniActiveAlone(GetAniInst(name)); }
+    void            EnableRandomAnis(int on);
+    void            DoAniEvents(zCModelAniInst* /*inst*/) {}    // the events come with the event code
+
+    // The frame (zModel_Frame.cpp)
+    void            ProcessAniFrame();
+    void            HandleAniEnd(zCModelAniInst* inst, int& wrapped);
+    void            BlendRootMotion();
+    void            BlendNodes();
+
+    // The data, in this order (public: character and NPC code use them).
+    int             nodeWorldFrame = 0;
+    zCVob*          homeVob = nullptr;
+    zCArray<zCModelPrototype*> modelProtoList;
+    zCArray<zCModelNodeState*> nodeList;
+    zCModelNodeMeshList defaultMeshLib;
+    zCArray<zCMeshSoftSkin*> meshSoftSkinList;
+    int             numActiveAnis = 0;
+    zCModelAniInst* aniChannels[zMDL_MAX_ANIS_PARALLEL] = {};
+    zCArray<zCModelAniInst*> aniInstList;                      // sorted by ani name
+    int             randomAnisEnabled = 1;
+    zCArray<zCModelAniEventRec*> occuredAniEvents;
+    int             eventsTaken = 0;
+    zAABB3D         bbox3D{};
+    zAABB3D         bbox3DLocalFixed{};
+    zAABB3D         bbox3DCollDet{};
+    int             smoothAnis = 1;
+    int             dynLightMode = 0;
+    int             isFlying = 0;                               // flag F active
+    int             isVisible = 1;                              // the last render drew something
+    float           modelDistToCam = 0;
+    zVEC3           modelScale = zVEC3(1, 1, 1);
+    int             modelScaleOn = 0;
+    zVEC3           rootPosTransScale = zVEC3(1, 1, 1);
+    zVEC3           rootPosLocal = zVEC3(0, 0, 0);
+    zVEC3           vobTrans = zVEC3(0, 0, 0);                  // root translation delta
+    zQUAT           vobRot = zQUAT(0, 0, 0, 0);                 // root rotation delta
+    int             vobRotValid = 0;
+    zVEC3           lastLargeDelta = zVEC3(0, 0, 0);
+    int             velocityIndex = 0;
+    zVEC3           velocityRing[zMDL_VELRING] = {};
+    zCModelAni*     aniHistory[zMDL_ANI_HISTORY] = {};
+
+    // Switch of the skeleton drawing ("ZTOGGLE MODELSKELETON").
+    static int      s_drawSkeleton;
+
+    zCModelPrototype* GetBaseProto() const { return modelProtoList.GetNumInArray() > 0 ? modelProtoList[0] : nullptr; }
+
+private:
+    void            AddToHistory(zCModelAni* ani);
+    void            RenderNodeList(zTRenderContext& renderContext, const zMAT4& objToCam);
+    void            RemoveActive(int index);
+    void            ProcessAniNodes(zCModelAniInst* inst, int frame, int nextFrame, bool interp, bool wrapped,
+                                    float t, bool move);
+    void            RootMotionStep(zCModelAniInst* inst, zCModelNodeState* node, int entry, int sample, int frame,
+                                   int nextFrame, bool interp, bool wrapped, float t, const zQUAT& rot);
+    friend class zCModelNodeState;
+};
+
+// The eased weight of a pairwise cross-fade: (sin(t*pi - pi/2) + 1) / 2.
+float zMdlEaseWeight(float t);

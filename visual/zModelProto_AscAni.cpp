@@ -1,0 +1,393 @@
+// ============================================================================
+//  zModelProto_AscAni.cpp - the ASCII reader's transform tracks and
+//  soft-skin vertex weights
+//
+//  A "*TM_ANIMATION" block holds one position and one rotation sample per
+//  scene frame; the samples inside the read's window become one matrix per
+//  frame in scene space, shaped like the node's exported transform. After
+//  the file every node's frames are made relative to its parent and one ani
+//  is built from them. A "*MESH_SOFTSKINVERTS" block links each vertex of a
+//  soft skin to up to three nodes with weights.
+// ============================================================================
+#include "zAscReader.h"
+
+#include "zError.h"
+#include "zMeshSoftSkin.h"
+#include "zResourceFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+using namespace zAsc;
+
+namespace {
+
+const int   kMaxLinksRead = 16;
+const int   kMaxLinksKept = 3;
+const float kWeakLink     = 0.01f;
+
+// The words of a sample line as the two-argument GetWord with blank and tab
+// as delimiters sees them: every tab is a word of its own, blanks only part
+// words. Returns how many of the first `max` words were found.
+int SplitSampleWords(std::string_view line, std::string_view* words, int max)
+{
+    int n = 0;
+    size_t i = 0;
+    const size_t len = line.size();
+    while (i < len && n < max) {
+        const char c = line[i];
+        if (c == ' ') {
+            ++i;
+        } else if (c == '\t') {
+            words[n++] = std::string_view(line.data() + i, 1);
+            ++i;
+        } else {
+            const size_t start = i;
+            while (i < len && line[i] != ' ' && line[i] != '\t')
+                ++i;
+            words[n++] = std::string_view(line.data() + start, i - start);
+        }
+    }
+    return n;
+}
+
+// atof of a word (0 for a missing one): the leading number, as a double
+// made float. Plain decimal numbers take the quick road; whatever it does not
+// take whole goes to atof itself.
+float WordFloat(const std::string_view* words, int count, int number)
+{
+    if (number > count)
+        return 0.0f;
+    const std::string_view w = words[number - 1];
+    const char* first = w.data();
+    const char* last  = w.data() + w.size();
+    if (first != last && *first == '+')
+        ++first;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error == std::errc() && end == last && (first == w.data() || *first != '-'))
+        return float(value);
+    char buf[64];
+    const size_t n = std::min(w.size(), sizeof buf - 1);
+    std::copy_n(w.data(), n, buf);
+    buf[n] = '\0';
+    return float(std::atof(buf));
+}
+
+} // namespace
+
+// ----------------------------------------------------------------------------
+//  Tracks
+// ----------------------------------------------------------------------------
+zMAT4* zCAscReader::ReadAni(zCModelNode* node)
+{
+    zMAT4* frames = nullptr;
+    if (windowCount > 0 && framesMade + windowCount <= kMaxFrameMatrices) {
+        frames = new zMAT4[size_t(windowCount)];
+        for (int k = 0; k < windowCount; ++k)
+            frames[k].SetIdentity();
+        framesMade += windowCount;
+    } else if (windowCount > 0) {
+        zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
+                     "D: MDL: zModel(zCModelPrototype::ReadAni): more frames than one read may hold, track skipped: " +
+                         (node ? node->nodeName : zTEXT()));
+    }
+    bool posTrack = false, rotTrack = false;
+    int numTracks = 0;
+    while (ReadUpper()) {
+        if (Has("*CONTROL_POS_TRACK")) {
+            ReadPosTrack(frames);
+            ++numTracks;
+            posTrack = true;
+        } else if (Has("*CONTROL_ROT_TRACK")) {
+            ReadRotTrack(frames);
+            ++numTracks;
+            rotTrack = true;
+        } else if (Has("*CONTROL_")) {
+            zLOG::Report(zERR_WARN, zMDL_REPORT_ID, "D: MDL: Skipped unsupported Controller: " + line.substr(line.find('*') + 1));
+            SkipAscBlock();
+        } else if (Has("{")) {
+            SkipAscBlock();
+        } else if (Has("}")) {
+            break;
+        }
+    }
+    if (!frames)
+        return nullptr;
+    if (numTracks == 0 || !node) {
+        delete[] frames;
+        return nullptr;
+    }
+    // Every frame shaped like the exported transform: rotation times the
+    // scale signs, the position in the translation column; a missing track
+    // takes the exported pose.
+    const zMAT4 exportedRot = zMAT4::MakeRotation(node->nodeRotAxis, node->nodeRotAngle);
+    const zVEC3 exportedPos = node->trafoObjToWorld.GetTranslation();
+    for (int k = 0; k < windowCount; ++k) {
+        const zVEC3 t = posTrack ? frames[k].GetTranslation() : exportedPos;
+        zMAT4 v = rotTrack ? frames[k] : exportedRot;
+        v.PostScale(nodeScaleSigns);
+        v.SetTranslation(t);
+        frames[k] = v;
+    }
+    return frames;
+}
+
+// The sample lines are taken in place, as views into the file's text: the
+// closing line is the one that holds "}".
+template <typename F>
+void zCAscReader::ReadTrackSamples(zMAT4* frames, F take)
+{
+    int index = -1;
+    while (pos < data.size()) {
+        size_t end = data.find('\n', pos);
+        if (end == std::string::npos)
+            end = data.size();
+        const std::string_view sample(data.data() + pos, end - pos);
+        pos = end + 1;
+        if (sample.find('}') != std::string_view::npos) {
+            line.assign(sample);
+            break;
+        }
+        ++index;
+        if (frames && index >= windowFirst && index <= windowLast)
+            take(frames[index - windowFirst], sample);
+    }
+}
+
+void zCAscReader::ReadPosTrack(zMAT4* frames)
+{
+    ReadTrackSamples(frames, [](zMAT4& m, std::string_view sample) {
+        std::string_view words[11];
+        const int n = SplitSampleWords(sample, words, 11);
+        zVEC3 p(WordFloat(words, n, 7), WordFloat(words, n, 9), WordFloat(words, n, 11));
+        zCModelPrototype::ConvertAscAxes(p);
+        m.SetTranslation(p);
+    });
+}
+
+void zCAscReader::ReadRotTrack(zMAT4* frames)
+{
+    ReadTrackSamples(frames, [](zMAT4& m, std::string_view sample) {
+        std::string_view words[13];
+        const int n = SplitSampleWords(sample, words, 13);
+        zVEC3 axis(WordFloat(words, n, 7), WordFloat(words, n, 9), WordFloat(words, n, 11));
+        float angle = WordFloat(words, n, 13);
+        EngineAxis(axis, angle);
+        const zVEC3 t = m.GetTranslation();
+        m = zMAT4::MakeRotation(axis, angle);
+        m.SetTranslation(t);
+    });
+}
+
+void zCAscReader::Localize(zCModelTreeNode* root)
+{
+    // Children before their parents, so that a parent's frames are still in
+    // scene space when its children use them: the reverse of a pre-order walk.
+    std::vector<zCModelTreeNode*> order;
+    std::vector<zCModelTreeNode*> stack{ root };
+    while (!stack.empty()) {
+        zCModelTreeNode* e = stack.back();
+        stack.pop_back();
+        order.push_back(e);
+        for (zCModelTreeNode* c = e->firstChild; c; c = c->next)
+            stack.push_back(c);
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        zCModelNode* node = (*it)->data;
+        if (!node || !node->nodeTempMatrices)
+            continue;
+        zMAT4* frames = node->nodeTempMatrices;
+        const zCModelTreeNode* parentEntry = (*it)->parent;
+        if (parentEntry && parentEntry->data) {
+            const zCModelNode* parent = parentEntry->data;
+            if (parent->nodeTempMatrices) {
+                for (int k = 0; k < windowCount; ++k)
+                    frames[k] = parent->nodeTempMatrices[k].Inverse() * frames[k];
+            } else {
+                const zMAT4 inverse = parent->trafoObjToWorld.Inverse();
+                for (int k = 0; k < windowCount; ++k)
+                    frames[k] = inverse * frames[k];
+            }
+        }
+        node->nodeTempMatrices = nullptr;
+    }
+}
+
+zCModelAni* zCAscReader::BuildAni(const zTEXT& fileName, const zTEXT& aniName, float frameSpeed,
+                                  const std::vector<zMAT4*>& frameTable, const std::vector<zCModelTreeNode*>& entryTable)
+{
+    zCModelAni* ani = new zCModelAni;
+    ani->numFrames     = std::max(windowCount, 0);
+    ani->fpsRate       = frameSpeed;
+    ani->fpsRateSource = frameSpeed;
+    ani->numNodes      = int(frameTable.size());
+    ani->BuildSamples(const_cast<zMAT4**>(frameTable.data()), maxFps);
+    zCArray<zCModelNode*> nodes;
+    for (zCModelTreeNode* e : entryTable)
+        nodes.Append(e->data);
+    ani->SetNodeList(nodes);
+    ani->ascName = zResourceWithoutDir(fileName);
+    ani->aniName = aniName;
+    proto->AddAni(ani);
+    for (int i = 0; i < ani->numNodes; ++i)
+        if (!ani->nodeList[i]->parent) {
+            ani->rootNodeIndex = i;
+            break;
+        }
+    ani->nodeIndexList.Grow(ani->numNodes);
+    for (int i = 0; i < ani->numNodes; ++i) {
+        const int index = proto->FindNodeListIndex(ani->nodeList[i]->nodeName);
+        if (index < 0)
+            zLOG::Report(zERR_WARN, zMDL_REPORT_ID, "D: shit: " + zTEXT(index) + ", " + ani->nodeList[i]->nodeName);
+        ani->nodeIndexList.Append(index);
+    }
+    return ani;
+}
+
+// ----------------------------------------------------------------------------
+//  Soft-skin weights
+// ----------------------------------------------------------------------------
+void zCAscReader::ReadSoftSkinVertList()
+{
+    const char* const who = "D: zModelProto(zCModelPrototype::ReadSoftSkinVertList): ";
+    if (!ReadUpper())
+        return;
+    zTEXT name = line;
+    if (!name.empty() && name.back() == '\r')
+        name.pop_back();
+    zCMeshSoftSkin* mesh = nullptr;
+    for (int i = 0; i < proto->meshSoftSkinList.numInArray && !mesh; ++i)
+        if (proto->meshSoftSkinList[i]->GetMeshName() == name)
+            mesh = proto->meshSoftSkinList[i];
+    if (!mesh) {
+        zLOG::Report(zERR_WARN, zMDL_REPORT_ID, zTEXT(who) + "no soft skin of this name, weights skipped: " + name);
+        ReadToClose();
+        return;
+    }
+    if (!ReadLine())
+        return;
+    const int numVerts = line.ToInt();
+    if (numVerts != mesh->numVert) {
+        zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
+                     zTEXT(who) + "weights for " + zTEXT(numVerts) + " vertices, the soft skin " + name + " has " +
+                         zTEXT(mesh->numVert) + ", weights skipped");
+        if (!Has("}"))
+            ReadToClose();
+        return;
+    }
+
+    struct zTVertLinks {
+        int         count = 0;
+        zTWeightEntry links[kMaxLinksRead];
+    };
+    std::vector<zTVertLinks> records(static_cast<size_t>(numVerts));
+    std::vector<zMAT4> toNode(size_t(proto->nodeList.numInArray));
+    std::vector<bool> toNodeMade(toNode.size(), false);
+    long long totalLinks = 0;
+    int maxLinks = -1;
+    const zTEXT tab("\t"), quote("\""), none;
+    for (int k = 0; k < numVerts; ++k) {
+        if (!ReadUpper() || Has("}")) {
+            zLOG::Report(zERR_WARN, zMDL_REPORT_ID, zTEXT(who) + "the weights of " + name + " end early, weights skipped");
+            return;
+        }
+        const int n = line.GetWord(1, tab, none).ToInt();
+        if (n < 1) {
+            zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
+                         zTEXT(who) + "vertex " + zTEXT(k) + " of " + name + " has " + zTEXT(n) + " links, weights skipped");
+            ReadToClose();
+            return;
+        }
+        totalLinks += n;
+        maxLinks = std::max(maxLinks, n);
+        zTVertLinks& rec = records[size_t(k)];
+        const zVEC3 vert = mesh->vertList[k]->position;
+        const int m = std::min(n, kMaxLinksRead);
+
+        size_t q = line.find('"');
+        zTEXT rest = q == std::string::npos ? zTEXT() : zTEXT(line.substr(q + 1));
+        for (int j = 0; j < m; ++j) {
+            zTWeightEntry& link = rec.links[j];
+            link.weight = rest.GetWord(2, tab, tab).ToFloat();
+            const zTEXT nodeName = zCModelPrototype::StripQuotes(rest.GetWord(1, quote, quote));
+            int index = proto->FindNodeListIndex(nodeName);
+            if (index == -1) {
+                zLOG::Report(zERR_WARN, zMDL_REPORT_ID, zTEXT(who) + "vertex is linked to non-existant node: " + nodeName);
+                index = 0;
+            }
+            link.nodeIndex = index;
+            if (index < proto->nodeList.numInArray) {
+                if (!toNodeMade[size_t(index)]) {
+                    toNode[size_t(index)] = proto->nodeList[index]->trafoObjToWorld.Inverse();
+                    toNodeMade[size_t(index)] = true;
+                }
+                link.vertPosOS = toNode[size_t(index)] * vert;
+            }
+            for (int cut = 0; cut < 2; ++cut) {
+                q = rest.find('"');
+                rest = q == std::string::npos ? zTEXT() : zTEXT(rest.substr(q + 1));
+            }
+        }
+
+        // The strongest links: a weak one from the second on ends the list
+        // (it stays itself), at most three stay; a cut list is topped up to 1.
+        int kept = m;
+        bool cut = false;
+        for (int j = 1; j < m; ++j)
+            if (rec.links[j].weight <= kWeakLink) {
+                kept = j + 1;
+                cut  = kept < m;
+                break;
+            }
+        if (kept > kMaxLinksKept) {
+            kept = kMaxLinksKept;
+            cut  = true;
+        }
+        if (cut) {
+            float sum = 0.0f;
+            for (int j = 0; j < kept; ++j)
+                sum += rec.links[j].weight;
+            const float rest1 = 1.0f - sum;
+            if (rest1 > 0.0f)
+                for (int j = 0; j < kept; ++j)
+                    rec.links[j].weight += rest1 / float(kept);
+        }
+        rec.count = kept;
+    }
+
+    // Room for every kept link (at most three a vertex, whatever the lines announced).
+    mesh->AllocVertWeightStream(numVerts, int(std::min<long long>(totalLinks, (long long)kMaxLinksKept * numVerts)));
+    for (const zTVertLinks& rec : records) {
+        mesh->AddNumWeightEntry(rec.count);
+        for (int j = 0; j < rec.count; ++j)
+            mesh->AddWeightEntry(rec.links[j]);
+    }
+    mesh->BuildNodeIndexList();
+    mesh->BuildNodeOBBList();
+    for (int i = 0; i < mesh->nodeOBBList.numInArray; ++i) {
+        const int index = mesh->nodeIndexList[i];
+        if (index >= 0 && index < proto->nodeList.numInArray)
+            mesh->nodeOBBList[i]->Transform(proto->nodeList[index]->trafoObjToWorld.Inverse());
+    }
+    zLOG::Report(zERR_INFO, zMDL_REPORT_ID,
+                 "D: MDL: Parsed SoftSkin, maxLinks: " + zTEXT(maxLinks) + "(" + zTEXT(kMaxLinksKept) + ")");
+    ReadToClose();
+}
+
+void zCAscReader::DropSoftSkinsWithoutWeights()
+{
+    zCArray<zCMeshSoftSkin*>& list = proto->meshSoftSkinList;
+    for (int i = list.numInArray - 1; i >= 0; --i) {
+        if (list[i]->streamEnd > 0)
+            continue;
+        zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
+                     "D: zModelProto(zCModelPrototype::ReadSoftSkinVertList): soft skin without weights dropped: " +
+                         list[i]->GetMeshName());
+        list[i]->Release();
+        list.RemoveIndex(i);
+    }
+}

@@ -1,0 +1,584 @@
+// ============================================================================
+//  zSky_Render.cpp - the outdoor sky's frame: time of day, light table, fog,
+//  layers, sun and moon, glare and night bursts
+//
+//  The sky is drawn with the camera moved to the origin (only its rotation
+//  kept), so the layers, planets and bursts stay at infinite distance; after
+//  the sky the camera is made current again from its vob.
+// ============================================================================
+#include "zSky.h"
+
+#include "z3d.h"
+#include "zCamera.h"
+#include "zFrameClock.h"
+#include "zMaterial.h"
+#include "zPolygon.h"
+#include "zRandom.h"
+#include "zRenderer.h"
+#include "zTexture.h"
+#include "zVisual.h"
+#include "zVob.h"
+#include "zVobLight.h"
+#include "zWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// Float to byte, truncated; out of range and NaN kept inside 0..255.
+uint8_t ToByte(float v)
+{
+    if (!(v > 0.0f))
+        return 0;
+    return v >= 255.0f ? 255 : uint8_t(v);
+}
+
+zTRGBA ToColor(const zVEC3& c, uint8_t alpha = 255)
+{
+    return zTRGBA{ToByte(c.x), ToByte(c.y), ToByte(c.z), alpha};
+}
+
+zVEC3 Lerp(const zVEC3& a, const zVEC3& b, float f)
+{
+    return a + (b - a) * f;
+}
+
+// The camera at the origin with its rotation kept (its inverse recomputed);
+// with `publish`, the renderer's camera position and the frustum follow.
+void CameraToOrigin(zCRenderCamera& cam, bool publish)
+{
+    cam.camMatrixInv.SetTranslation(zVEC3(0.0f));
+    cam.camMatrix = cam.camMatrixInv.InverseRigid();
+    if (publish) {
+        zCRenderCamera::activeCamPos = zVEC3(0.0f);
+        cam.BuildFrustumPlanes();
+    }
+}
+
+// A horizontal unit vector along v's x and z; `fallback` when v has none.
+zVEC3 Flattened(const zVEC3& v, const zVEC3& fallback)
+{
+    zVEC3 f(v.x, 0.0f, v.z);
+    const float len = f.Length();
+    return len > 1.0e-6f && std::isfinite(len) ? f * (1.0f / len) : fallback;
+}
+
+// The material's texture becomes `tex` (the state keeps its own reference).
+void SetMaterialTexture(zCMaterial* mat, zCTexture* tex)
+{
+    if (mat->texture == tex)
+        return;
+    zCTexture* old = mat->texture;
+    if (tex)
+        tex->AddRef();
+    mat->SetTexture(tex);
+    if (old)
+        old->Release();
+}
+
+// Rounded to the nearest integer, halves up, exactly and without a branch or
+// a library call; |v| below 2^29.
+int RoundToInt(float v)
+{
+    return int(double(v) + (0.5 + 1073741824.0)) - 1073741824;
+}
+
+// sin(x) within 4e-6 for the cloud shadows, a few times cheaper than the
+// library's: the angle folded into [-pi/2, pi/2] without branches, then an
+// odd polynomial.
+float CloudSin(float x)
+{
+    if (!(std::fabs(x) < 1.0e6f))
+        return std::sin(x);                                     // far off (or not a number): the library's
+    const float k = float(RoundToInt(x * (1.0f / (2.0f * kPi))));
+    float r = x - k * (2.0f * kPi);                             // -pi .. pi
+    const float folded = std::copysign(kPi, r) - r;             // sin(pi - r) = sin(r)
+    r = std::fabs(r) > 0.5f * kPi ? folded : r;
+    // Degree 9 (error below 4e-6) in Estrin's order: short dependency chains.
+    const float r2 = r * r, r4 = r2 * r2;
+    const float low = 1.0f - r2 * (1.0f / 6.0f), mid = 1.0f / 120.0f - r2 * (1.0f / 5040.0f);
+    return r * (low + r4 * (mid + r4 * (1.0f / 362880.0f)));
+}
+
+zCVob* CameraVob(const zCRenderCamera* cam)
+{
+    return cam ? cam->GetVob() : nullptr;
+}
+
+} // namespace
+
+// ----------------------------------------------------------------------------
+//  The frame
+// ----------------------------------------------------------------------------
+
+void zCSkyControler_Outdoor::RenderSkyPre()
+{
+    if (!initDone)
+        InitPlanets();
+    if (time != lastInterpolatedTime)
+        Interpolate();
+
+    zCRenderCamera* cam = zCRenderCamera::activeCam;
+    if (!zrenderer)
+        return;
+    CalcFog();
+    ApplyFogColor();
+    if (!CameraVob(cam)) {
+        // Nothing to draw the sky from: the cleared screen is all there is.
+        zrenderer->SetZBufferMode(1);
+        zrenderer->SetZBufferWriteEnabled(1);
+        lastInterpolatedTime = time;
+        return;
+    }
+
+    float nearZ = 0.0f, farDist = 0.0f;
+    int mode = 0;
+    zrenderer->GetFogRange(nearZ, farDist, mode);
+    zrenderer->SetFogRange(skyFogNear, skyFogFar, 0);
+    RenderSkyLayers();
+    RenderNightEffect();
+    zrenderer->DrawDeferredPolys();
+    zrenderer->SetFogRange(fogNear, fogFar, mode);
+    const float camFar = farDist + 500.0f;
+    cam->SetFarClipZ(camFar > 0.0f ? camFar : 0.0f);
+    zrenderer->SetZBufferMode(1);
+    zrenderer->SetZBufferWriteEnabled(1);
+    if (s_sunFlarePos.x != -1.0f)
+        zCVobLight::RenderLensFlareAtScreenPos(SUN_FLARE_FX, s_sunFlarePos.x, s_sunFlarePos.y);
+    cam->MakeCurrent();
+    lastInterpolatedTime = time;
+}
+
+void zCSkyControler_Outdoor::InitPlanets()
+{
+    initDone = 1;
+    static const char* const kTexture[2] = {"unSun5.tga", "moon.tga"};
+    for (int i = 0; i < 2; ++i) {
+        zCSkyPlanet& planet = planets[i];
+        zCMaterial* mat = new zCMaterial;
+        mat->name = "zskyplanet" + zTEXT(i);
+        mat->name.ToUpper();
+        if (planet.mesh)
+            planet.mesh->Release();
+        planet.mesh = zCMesh::MakeQuadMesh(false);
+        planet.mesh->polyList[0]->SetMaterial(mat);
+        mat->Release();                                         // the quad holds it
+        planet.mesh->SetStaticLight(zTRGBA{255, 255, 255, 180});
+        planet.mesh->CopyStaticToDynamicLight();
+        mat->alphaFunc = zRND_ALPHA_FUNC_ADD;
+        zTEXT texName = kTexture[i];
+        mat->SetTextureByName(texName);
+        planet.rotAxis = zVEC3(1.0f, 0.0f, 0.0f);
+    }
+    planets[1].mesh->polyList[0]->material->color.alpha = 180;
+    planets[0].color1 = zVEC4(255.0f, 200.0f, 120.0f, 255.0f);
+    planets[0].color0 = zVEC4(255.0f, 120.0f, 0.0f, 0.0f);
+    planets[0].size = 100.0f;
+    planets[0].pos = zVEC3(-60.0f, 0.0f, 100.0f);
+    planets[1].color1 = zVEC4(255.0f, 255.0f, 255.0f, 255.0f);
+    planets[1].color0 = zVEC4(255.0f, 0.0f, 0.0f, -450.0f);
+    planets[1].size = 400.0f;
+    planets[1].pos = zVEC3(-30.0f, 0.0f, 80.0f);
+    for (zCSkyPlanet& planet : planets)
+        planet.pos.Normalize();
+    Interpolate();
+    InitNightEffect();
+    UpdateWorldLight();
+}
+
+// ----------------------------------------------------------------------------
+//  Time of day
+// ----------------------------------------------------------------------------
+
+void zCSkyControler_Outdoor::Interpolate()
+{
+    int i = NUM_STATES - 1;
+    for (int k = 0; k < NUM_STATES; ++k)
+        if (states[k]->time > time) {
+            i = k - 1;
+            break;
+        }
+    if (i < 0)
+        i = NUM_STATES - 1;
+    stateBefore = states[i];
+    stateAfter = states[i == NUM_STATES - 1 ? 0 : i + 1];
+    float t1 = stateAfter->time;
+    if (t1 < stateBefore->time)
+        t1 += 1.0f;
+    float f = (time - stateBefore->time) / (t1 - stateBefore->time);
+    // Times outside the day hold the nearest key.
+    f = f > 0.0f ? std::min(f, 1.0f) : 0.0f;
+
+    masterState.polyColor = Lerp(stateBefore->polyColor, stateAfter->polyColor, f);
+    masterState.fogColor = Lerp(stateBefore->fogColor, stateAfter->fogColor, f);
+    masterState.domeColor = Lerp(stateBefore->domeColor, stateAfter->domeColor, f);
+    masterState.fogDist = stateBefore->fogDist + (stateAfter->fogDist - stateBefore->fogDist) * f;
+    BuildLightTable(zVEC3(0.0f), masterState.polyColor);
+
+    for (int j = 0; j < 2; ++j) {
+        const int rule = kLayerSource[j][i];
+        const int source = rule == 0 ? i : FindTextureState(i, j, rule > 0);
+        layerSource[j] = states[source];
+        SetLayerTexture(source, j);
+    }
+    float alpha[2];
+    for (int j = 0; j < 2; ++j) {
+        const float a = stateBefore->layer[j].texAlpha;
+        alpha[j] = a + (stateAfter->layer[j].texAlpha - a) * f;
+        skyLayer[j].skyPoly->material->color.alpha = ToByte(alpha[j]);
+    }
+
+    const bool shadow3 = states[3]->sunOn != 0, shadow7 = states[7]->sunOn != 0;
+    const bool night = i == 3 || i == 4;
+    if (shadow3 && shadow7)
+        cloudShadowScale = 1.0f;
+    else if (shadow3)
+        cloudShadowScale = night ? alpha[0] / 256.0f : 0.0f;
+    else if (shadow7)
+        cloudShadowScale = night ? 0.0f : alpha[1] / 256.0f;
+    else
+        cloudShadowScale = 0.0f;
+}
+
+void zCSkyControler_Outdoor::BuildLightTable(const zVEC3& from, const zVEC3& to)
+{
+    const float fromC[3] = {from.x, from.y, from.z}, toC[3] = {to.x, to.y, to.z};
+    int64_t acc[3], inc[3];
+    for (int c = 0; c < 3; ++c) {
+        const float step = (toC[c] - fromC[c]) / 255.0f;
+        acc[c] = int64_t(std::lround(fromC[c])) * 65536;
+        inc[c] = std::lround(step * 65536.0f);
+    }
+    for (int k = 0; k < LIGHT_TABLE_SIZE; ++k) {
+        uint8_t rgb[3];
+        for (int c = 0; c < 3; ++c) {
+            acc[c] += inc[c];
+            rgb[c] = uint8_t(std::clamp<int64_t>(acc[c] >> 16, 0, 255));
+        }
+        polyLightTable[k] = zTRGBA{rgb[0], rgb[1], rgb[2], 255};
+    }
+}
+
+int zCSkyControler_Outdoor::FindTextureState(int start, int layer, bool forward) const
+{
+    int s = start;
+    do {
+        if (!states[s]->layer[layer].texName.empty())
+            return s;
+        s = (s + (forward ? 1 : NUM_STATES - 1)) % NUM_STATES;
+    } while (s != start);
+    return start;
+}
+
+void zCSkyControler_Outdoor::SetLayerTexture(int stateIndex, int layer)
+{
+    zCSkyLayerData& data = states[stateIndex]->layer[layer];
+    if (!data.tex && !data.texName.empty())
+        data.tex = zCTexture::Load(data.texName);
+    SetMaterialTexture(skyLayer[layer].skyPoly->material, data.tex);
+}
+
+// ----------------------------------------------------------------------------
+//  The level's light and the fog
+// ----------------------------------------------------------------------------
+
+void zCSkyControler_Outdoor::ApplyCloudShadow(zCPolygon* poly)
+{
+    if (!poly)
+        return;
+    const int count = std::min<int>(poly->numClipVert, zCPolygon::MAX_CLIP_VERT);
+    if (cloudShadowScale > 0.0f && !(poly->flags & 8)) {
+        // The shade of every corner first, then the light written: the byte
+        // stores would otherwise hold up the next corner's sine.
+        const float t = zframeClock.totalTimeFloat * 0.0007142857f;
+        const float strength = cloudShadowScale * 0.35f;
+        int shade[zCPolygon::MAX_CLIP_VERT];
+        for (int i = 0; i < count; ++i) {
+            const zVEC3& p = poly->clipVert[i]->position;
+            const float s = CloudSin(t - (p.x + p.z) * 0.0005f);
+            shade[i] = RoundToInt((1.0f - (s + 1.0f) * strength) * 255.0f);
+        }
+        for (int i = 0; i < count; ++i) {
+            zCMeshFeature* feat = poly->clipFeat[i];
+            const long index = (long(feat->lightStat.r) * shade[i]) >> 8;
+            feat->lightDyn = polyLightTable[std::clamp<long>(index, 0, LIGHT_TABLE_SIZE - 1)];
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        zCMeshFeature* feat = poly->clipFeat[i];
+        feat->lightDyn = polyLightTable[std::min<int>(feat->lightStat.r, LIGHT_TABLE_SIZE - 1)];
+    }
+}
+
+void zCSkyControler_Outdoor::UpdateWorldLight()
+{
+    zCVob* vob = CameraVob(zCRenderCamera::activeCam);
+    zCWorld* world = vob ? vob->homeWorld : nullptr;
+    const zCBspTreeNodeBase* root = world ? world->GetBspTree().GetRoot() : nullptr;
+    if (!root)
+        return;
+    const float low = root->bbox3D.mins.y, height = root->bbox3D.maxs.y - low;
+    fogLow = low + 0.3f * height;
+    fogHigh = low + 0.6f * height;
+}
+
+void zCSkyControler_Outdoor::CalcFog()
+{
+    const float nearZ = std::max(farZ * 0.4f, 20000.0f);
+    zCVob* vob = CameraVob(zCRenderCamera::activeCam);
+    float f = 0.0f;
+    const float band = fogHigh - fogLow;
+    if (vob && band > 0.0f) {
+        f = (vob->GetWorldPosition().y - fogLow) / band;
+        f = f > 0.0f ? std::min(f, 1.0f) : 0.0f;                // NaN: out of the fog
+    }
+    f = std::max(f, masterState.fogDist);
+    fogFactor = f;
+    fogFar = nearZ + (1.0f - f) * (farZ - nearZ);
+    fogNear = fogFar * 0.2f;
+    skyFogFar = (1.0f - f) * 30000.0f + 10000.0f;
+    skyFogNear = skyFogFar * 0.25f;
+}
+
+void zCSkyControler_Outdoor::ApplyFogColor()
+{
+    const zVEC3& fog = masterState.fogColor;
+    const float g = std::min(fog.x, 120.0f);
+    const float h = fogFactor * 0.5f;
+    zTRGBA color = ToColor(zVEC3(g * h) + fog * (1.0f - h));
+    zrenderer->SetFogColor(color);
+    zrenderer->Vid_Clear(color);
+    zrenderer->SetZBufferMode(0);
+    zrenderer->SetZBufferWriteEnabled(0);
+}
+
+// ----------------------------------------------------------------------------
+//  The layers
+// ----------------------------------------------------------------------------
+
+void zCSkyControler_Outdoor::RenderSkyLayers()
+{
+    zCRenderCamera* cam = zCRenderCamera::activeCam;
+    const uint8_t a0 = skyLayer[0].skyPoly->material->color.alpha;
+    const uint8_t a1 = skyLayer[1].skyPoly->material->color.alpha;
+    if (a0 > 0) {
+        skyLayer[0].Render(*this, 0, *layerSource[0]);
+        if (a1 > 0) {
+            cam->MakeCurrent();
+            skyLayer[1].Render(*this, 1, *layerSource[1]);
+        }
+    } else if (a1 > 0) {
+        skyLayer[1].Render(*this, 1, *layerSource[1]);
+    }
+    zrenderer->DrawDeferredPolys();
+    RenderPlanets();
+}
+
+void zCSkyLayer::Render(zCSkyControler_Outdoor& sky, int index, const zCSkyState& source)
+{
+    zCRenderCamera* cam = zCRenderCamera::activeCam;
+    zCVob* vob = CameraVob(cam);
+    if (!vob || !zrenderer)
+        return;
+    const float time = sky.time;
+    const bool fixed = index == 0 && time >= 0.2f && time <= 0.8f;        // the star sky
+    zCMaterial* mat = skyPoly->material;
+    mat->alphaFunc = mat->color.alpha == 255 ? zRND_ALPHA_FUNC_NONE : zRND_ALPHA_FUNC_BLEND;
+    if (fixed)
+        CameraToOrigin(*cam, true);
+
+    const zVEC3 camPos = cam->camMatrixInv.GetTranslation();
+    const zVEC3 eye(camPos.x, camPos.y * 0.1f, camPos.z);
+    const float planeY = 10000.0f;
+
+    zVEC3 color = fixed ? zVEC3(255.0f) : sky.masterState.domeColor;
+    if (index == 1 && time >= 0.3f && time <= 0.7f)
+        color = (color + zVEC3(255.0f)) * 0.5f;
+    const zTRGBA vertColor = ToColor(color);
+
+    // The horizon: where a point far ahead and one beside it meet the screen.
+    const zVEC3 a = camPos + Flattened(vob->GetWorldAtVector(), zVEC3(0.0f)) * 10000.0f;
+    const zVEC3 b = a + Flattened(vob->GetWorldRightVector(), zVEC3(0.0f)) * 5000.0f;
+    const zVEC3 ca = cam->camMatrix * a, cb = cam->camMatrix * b;
+    float sax, say, sbx, sby;
+    cam->ProjectToScreen(ca, sax, say);
+    cam->ProjectToScreen(cb, sbx, sby);
+    const float width = cam->vpWidthF, height = cam->vpHeightF;
+    const float slope = (sby - say) / (sbx - sax) * (width * 0.5f);
+    float horizon = std::max(say - slope - 1.0f, say + slope - 1.0f);
+    if (!(ca.z > 0.0f && cb.z > 0.0f) || !(horizon >= 0.0f))
+        return;                                                 // the sky lies wholly off the screen
+    horizon = std::min(horizon, height);
+
+    if (!fixed) {
+        const float dt = zframeClock.frameTimeFloat * (-1.0f / 120000.0f);
+        skyTexOffs.x += dt * source.layer[index].texSpeed.x;
+        skyTexOffs.y += dt * source.layer[index].texSpeed.y;
+    }
+
+    const float corners[4][2] = {{0.0f, 0.0f}, {width, 0.0f}, {width, horizon}, {0.0f, horizon}};
+    const float scale = source.layer[index].texScale;
+    for (int i = 0; i < 4 && i < skyPoly->polyNumVert; ++i) {
+        const float sx = corners[i][0], sy = corners[i][1];
+        const zVEC3 rayCam((sx - cam->vpCenterX) * cam->invProjScale * 1000000.0f,
+                           (cam->vpCenterY - sy) * cam->invProjScale * 1000000.0f, 1000000.0f);
+        const zVEC3 ray = cam->camMatrixInv.Rotate(rayCam);
+        // Where the ray meets the cloud plane; one that never does takes the
+        // point a million units along it.
+        float t = ray.y != 0.0f ? (planeY - eye.y) / ray.y : 0.0f;
+        if (!(t > 0.0f) || !std::isfinite(t))
+            t = 1.0f;
+        const zVEC3 hit = eye + ray * t;
+        zCMeshFeature* feat = skyPoly->feature[i];
+        feat->lightDyn = vertColor;
+        feat->texu = hit.x * scale + skyTexOffs.x;
+        feat->texv = hit.z * scale + skyTexOffs.y;
+        zCMeshVertex* vert = skyPoly->vertex[i];
+        vert->vertScrX = sx;
+        vert->vertScrY = sy;
+        vert->vertCamSpace = rayCam * t;
+        vert->vertCamSpaceZInv = 1.0f / (0.4f * vert->vertCamSpace.z);
+        if (!std::isfinite(feat->texu) || !std::isfinite(feat->texv) || !std::isfinite(vert->vertCamSpaceZInv))
+            return;                                             // a camera off every scale: nothing to map
+    }
+    skyPoly->ResetClipVertList();
+    zrenderer->DrawPoly(skyPoly);
+}
+
+// ----------------------------------------------------------------------------
+//  Sun, moon and glare
+// ----------------------------------------------------------------------------
+
+void zCSkyControler_Outdoor::RenderPlanets()
+{
+    s_sunFlarePos.x = -1.0f;
+    glareAlpha = 0;
+    zCRenderCamera* cam = zCRenderCamera::activeCam;
+    zCVob* vob = CameraVob(cam);
+    if (!vob)
+        return;
+    for (int i = 0; i < 2; ++i) {
+        zCSkyPlanet& planet = planets[i];
+        if (!planet.mesh)
+            continue;
+        const float angle = (time + (i == 0 ? 0.25f : 0.75f)) * 2.0f * kPi;
+        cam->MakeCurrent();
+        CameraToOrigin(*cam, false);
+        const zVEC3 d = zMAT4::MakeRotation(planet.rotAxis, -angle).Rotate(planet.pos);
+        const zVEC3 dc = cam->camMatrix.Rotate(d);
+        if (!(dc.z > 0.0f) || d.y < -0.3f)
+            continue;
+        zVEC4 color = planet.color1;
+        if (!(d.y > 0.2f))
+            color = planet.color0 + (planet.color1 - planet.color0) * (1.0f - (0.2f - d.y) * 2.0f);
+        color.w -= (1.0f - d.y) * fogFactor * 255.0f;
+        if (!(color.w > 0.0f))
+            continue;
+        const zTRGBA bytes = ToColor(zVEC3(color.x, color.y, color.z), ToByte(color.w));
+        planet.mesh->SetDynamicLight(bytes);
+        const float sx = cam->vpCenterX + cam->projScale * dc.x / dc.z;
+        const float sy = cam->vpCenterY - cam->projScale * dc.y / dc.z;
+        planet.mesh->RenderAtScreenPos(sx, sy, planet.size, false);
+
+        zCWorld* world = vob->homeWorld;
+        if (i != 0 || !(d.y > 0.0f) || !world)
+            continue;
+        if (world->RayTestNearest(vob->GetWorldPosition(), d * 50000.0f, nullptr, 0x50))
+            continue;                                           // the sun is behind something
+        const float k = vob->GetWorldAtVector() * d - 0.6f;
+        if (color.w > 50.0f) {
+            s_sunFlarePos = zVEC2(sx, sy);
+            zCVobLight::SetLensFlareFXAlpha(SUN_FLARE_FX, k > 0.0f ? int(std::lround(k * 250.0f)) : 0);
+        }
+        if (k > 0.0f) {
+            glareAlpha = std::clamp(int(std::lround(color.w / 255.0f * k * 510.0f)), 0, 255);
+            SetGlareColor(bytes);
+        }
+    }
+}
+
+void zCSkyControler_Outdoor::RenderSkyPost()
+{
+    zCRenderCamera* cam = zCRenderCamera::activeCam;
+    if (glareAlpha < 10 || !cam || !zrenderer)
+        return;
+    const float w = cam->vpWidthF, h = cam->vpHeightF;
+    const float corners[4][2] = {{0.0f, 0.0f}, {w, 0.0f}, {w, h}, {0.0f, h}};
+    for (int i = 0; i < 4 && i < glarePoly->polyNumVert; ++i) {
+        glarePoly->vertex[i]->vertScrX = corners[i][0];
+        glarePoly->vertex[i]->vertScrY = corners[i][1];
+    }
+    glarePoly->material->color.alpha = uint8_t(glareAlpha);
+    zrenderer->DrawDeferredPolys();
+    zrenderer->SetZBufferMode(0);
+    zrenderer->SetZBufferWriteEnabled(0);
+    glarePoly->ResetClipVertList();
+    zrenderer->DrawPoly(glarePoly);
+    zrenderer->DrawDeferredPolys();
+    zrenderer->SetZBufferMode(1);
+    zrenderer->SetZBufferWriteEnabled(1);
+}
+
+// ----------------------------------------------------------------------------
+//  Night bursts
+// ----------------------------------------------------------------------------
+
+void zCSkyControler_Outdoor::InitNightEffect()
+{
+    nightEffectTimer = 0.0f;
+    const zTSkyParticleCalls& fx = s_particleCalls;
+    if (nightEffect || !fx.Create)
+        return;
+    nightEffect = fx.Create();
+    if (!nightEffect)
+        return;
+    nightEffectVob = new zCVob;
+    nightEffectVob->SetStaticCollision(false);
+    nightEffectVob->SetDynamicCollision(false);
+    nightEffectVob->trafo = zMAT4::MakeRotationDeg(zVEC3(0.0f, 1.0f, 0.0f), 45.0f);
+    nightEffectVob->trafo.SetTranslation(zVEC3(0.0f, 500.0f, -1000.0f));
+    nightEffectVob->trafoOSToWS = nightEffectVob->trafo;
+    nightEffectVob->SetVisual(nightEffect);
+    if (fx.SetKeepAlive)
+        fx.SetKeepAlive(nightEffect, 1);
+    if (fx.AssignEmitterByName)
+        fx.AssignEmitterByName(nightEffect, kNightEmitter);
+    if (fx.EmitFrameParticles)
+        fx.EmitFrameParticles(nightEffect);
+}
+
+void zCSkyControler_Outdoor::RenderNightEffect()
+{
+    if (!(time > 0.25f && time < 0.75f) || !nightEffect)
+        return;
+    zCRenderCamera* cam = zCRenderCamera::activeCam;
+    zCVob* camVob = CameraVob(cam);
+    if (!camVob)
+        return;
+    const zTSkyParticleCalls& fx = s_particleCalls;
+    if (!(fx.HasLiveParticles && fx.HasLiveParticles(nightEffect))) {
+        if (nightEffectTimer > 0.0f) {
+            nightEffectTimer -= zframeClock.frameTimeFloat;
+            return;
+        }
+        nightEffectTimer = float(zRand()) * 2000.0f / 32767.0f + 500.0f;
+        const zVEC3 forward = Flattened(camVob->GetWorldAtVector(), zVEC3(0.0f, 0.0f, 1.0f));
+        const zVEC3 right = Flattened(camVob->GetWorldRightVector(), zVEC3(1.0f, 0.0f, 0.0f));
+        zVEC3 p = forward + right * ((float(zRand()) * 2.0f / 32767.0f - 1.0f) * 0.5f);
+        p.y += float(zRand()) / 32767.0f + 0.1f;
+        p = p.Normalize() * 800.0f;
+        nightEffectVob->trafo.SetTranslation(p);
+        nightEffectVob->trafoOSToWS = nightEffectVob->trafo;
+        if (fx.EmitFrameParticles)
+            fx.EmitFrameParticles(nightEffect);
+    }
+    cam->MakeCurrent();
+    CameraToOrigin(*cam, true);
+    zTRenderContext context;
+    context.clipFlags = -1;
+    nightEffect->Render(context);
+}
