@@ -54,12 +54,6 @@ zCVob* MakeVob(int i)
     return vob;
 }
 
-float FloatAt(const uint8_t* p)
-{
-    float f;
-    std::memcpy(&f, p, sizeof f);
-    return f;
-}
 
 } // namespace
 
@@ -88,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t at = 0; at + 17 <= size; at += 17) {
         const uint8_t op = data[at];
         zCVob* vob = vobs[op % kNumVobs];
-        const float a = FloatAt(data + at + 1), b = FloatAt(data + at + 5);
-        const float c = FloatAt(data + at + 9), d = FloatAt(data + at + 13);
+        const float a = zWorldFuzzFloatAt(data + at + 1), b = zWorldFuzzFloatAt(data + at + 5);
+        const float c = zWorldFuzzFloatAt(data + at + 9), d = zWorldFuzzFloatAt(data + at + 13);
         switch ((op >> 2) % 10) {
         case 0: vob->Translate(a, b, c); break;
         case 1: vob->TranslateLocal(a, b, c); break;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ inline void zWorldFuzzInit(const char* scratchPrefix)
     zCClassDef::RegisterList(zGetFoundationClassList());
     zCClassDef::RegisterList(zGetRenderClassList());
     zCClassDef::RegisterList(zGetWorldClassList());
+}
+
+// A float taken bit for bit from the input.
+inline float zWorldFuzzFloatAt(const uint8_t* p)
+{
+    float f;
+    std::memcpy(&f, p, sizeof f);
+    return f;
 }
 
 // The input as a scratch file of that name.

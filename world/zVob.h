@@ -188,6 +188,7 @@ public:
     void            SetInMovement(bool on);                     // mode 1 or 0; the class-wide flag follows
     void            SetInMovementMode(int mode);                // 2 on either side: only the mode changes
     void            RollbackMovement();                         // the saved transforms and box back
+    zVEC3           GetMovementStartPosition() const;           // where the open bracket began; else the present place
     bool            DetectCollisions(bool withPhysics, int testType);   // a test at the current place, no response
     bool            DetectStaticCollision(int testType, float fraction);
     bool            DetectDynamicCollision(int testType);

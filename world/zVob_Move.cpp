@@ -329,6 +329,14 @@ void zCVob::UpdateTrafoWorld()
     trafoOSToWS = parentVob ? parentVob->trafoOSToWS * trafo : trafo;
 }
 
+zVEC3 zCVob::GetMovementStartPosition() const
+{
+    // Only a bracket with collision or an AI saves where it began.
+    if (movementMode == 1 && (cdStatic || cdDyn || ai))
+        return Move().savedTrafoWS.GetTranslation();
+    return GetWorldPosition();
+}
+
 void zCVob::RollbackMovement()
 {
     const zTMovementState& move = Move();

@@ -1,0 +1,127 @@
+// ============================================================================
+//  bench_player_move.cpp - the characters' movement frame
+//
+//  Levels of about 1k and 10k polygons built in code (ground and blocks) hold
+//  100 or 1,000 characters at the same density, half of them farther than
+//  900 from the camera (their wall probes run in half the frames). Each
+//  iteration runs one movement frame of every character, from BeginFrame to
+//  EndMovement: the time per character (items_per_second) should stay within
+//  1.3x from 100 to 1,000 characters. rays_per_frame counts the ray tests of
+//  one character's frame; ray_cost_ratio is the frame's cost per ray over
+//  the cost of a bare RayTestNearest down from the same places (within 1.5x).
+//  No peer: the movement AI is the engine's own.
+// ============================================================================
+#include "zAIPlayer.h"
+#include "zFrameClock.h"
+#include "zModel.h"
+#include "zObject.h"
+#include "zSimPlayer.h"
+#include "zVob.h"
+#include "zWorldClasses.h"
+#include "z3d.h"
+
+#include "zBenchTime.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class zCPlayerBenchLevel {
+public:
+    zCPlayerBenchLevel(int polys, int characters)
+        : foundation(zGetFoundationClassList()), render(zGetRenderClassList()), worldClasses(zGetWorldClassList()),
+          character(zGetCharacterClassList())
+    {
+        sim = std::make_unique<zCPlayerSim>();
+        const float span = 4000.0f;
+        sim->level.Ground(-span, -span, span, span);
+        // Blocks of 12 polygons on a grid, clear of the characters' lanes.
+        const int blocks = polys / 12;
+        const int perSide = int(std::ceil(std::sqrt(double(blocks))));
+        for (int i = 0; i < blocks; i++) {
+            const float x = -span + (float(i % perSide) + 0.5f) * (2.0f * span / float(perSide));
+            const float z = -span + (float(i / perSide) + 0.5f) * (2.0f * span / float(perSide));
+            sim->level.Block(zVEC3(x - 10, -10, z - 10), zVEC3(x + 10, 40.0f + float(i % 7) * 20.0f, z + 10));
+        }
+        sim->level.Compile();
+        numPolys = sim->level.numPolys;
+        // The same density for every count: two square grids 50 apart, one
+        // around the camera at the origin (all within 900 of it), one beyond
+        // 1000 from it.
+        const int perRow = int(std::ceil(std::sqrt(double(characters / 2))));
+        const float spacing = 50.0f;
+        for (int i = 0; i < characters; i++) {
+            const bool far = i % 2 == 1;
+            const int k = i / 2;
+            const float x0 = far ? 1000.0f : -0.5f * spacing * float(perRow);
+            const float z0 = -0.5f * spacing * float(perRow);
+            const zVEC3 feet(x0 + (float(k % perRow) + 0.37f) * spacing, 0.0f, z0 + (float(k / perRow) + 0.37f) * spacing);
+            zCVob* vob = sim->AddCharacter(feet, zVEC3(0, 0, 1), 0.0f);
+            sim->StartAni("S_RUN");
+            vobs.push_back(vob);
+            ais.push_back(sim->ai);
+        }
+        sim->PlaceCamera(zVEC3(0, 200, 0));
+        zframeClock.Reset();
+        zframeClock.SetFrameTime(40.0f);
+    }
+
+    void Frame()
+    {
+        for (zCVob* vob : vobs)
+            vob->DoFrameActivity();
+    }
+    int Rays() const
+    {
+        int n = 0;
+        for (const zCAIPlayer* ai : ais)
+            n += ai->numRays;
+        return n;
+    }
+    void BareRays()
+    {
+        for (zCVob* vob : vobs)
+            benchmark::DoNotOptimize(
+                sim->level.world.RayTestNearest(vob->GetWorldPosition(), zVEC3(0, -100000, 0), vob, 0x50));
+    }
+
+    zCClassRegistration foundation, render, worldClasses, character;
+    std::unique_ptr<zCPlayerSim> sim;
+    std::vector<zCVob*> vobs;
+    std::vector<zCAIPlayer*> ais;
+    int numPolys = 0;
+};
+
+void BM_PlayerMoveFrame(benchmark::State& state)
+{
+    zCPlayerBenchLevel level(int(state.range(0)), int(state.range(1)));
+    const int raysBefore = level.Rays();
+    int64_t frames = 0;
+    for (auto _ : state) {
+        level.Frame();
+        ++frames;
+    }
+    const double characterFrames = double(frames) * double(level.vobs.size());
+    const double raysPerFrame = double(level.Rays() - raysBefore) / characterFrames;
+    state.SetItemsProcessed(int64_t(characterFrames));
+    state.counters["polys"] = level.numPolys;
+    state.counters["rays_per_frame"] = raysPerFrame;
+
+    // Cost per ray of the frame against a bare ray test from the same places.
+    const double frameSeconds = zBenchSecondsPerCall([&] { level.Frame(); }, 0.1) / double(level.vobs.size());
+    const double raySeconds = zBenchSecondsPerCall([&] { level.BareRays(); }, 0.1) / double(level.vobs.size());
+    state.counters["ray_cost_ratio"] = raysPerFrame > 0 ? frameSeconds / raysPerFrame / raySeconds : 0.0;
+}
+
+} // namespace
+
+BENCHMARK(BM_PlayerMoveFrame)
+    ->Args({ 1000, 100 })
+    ->Args({ 1000, 1000 })
+    ->Args({ 10000, 100 })
+    ->Args({ 10000, 1000 })
+    ->Unit(benchmark::kMicrosecond);

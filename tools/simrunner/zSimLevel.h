@@ -1,0 +1,71 @@
+// ============================================================================
+//  zSimLevel.h - levels built in code for the headless scenario runner and
+//  the tests that share its scenarios
+//
+//  A zCSimLevel owns a world and the materials of its level mesh. Pieces are
+//  added to one level mesh, then Compile turns it into an outdoor BSP world.
+//  Every mode of the runner (player, and the camera, NPC and effect modes
+//  to come) builds its levels from these pieces; the class lists of the
+//  foundation, render and world layers must be registered first.
+//
+//  Units are centimetres, y is up; a piece's "facing" is the side its
+//  polygons are seen from.
+// ============================================================================
+#pragma once
+
+#include "zAlgebra.h"
+#include "zMaterial.h"
+#include "zWorld.h"
+
+#include <string>
+#include <vector>
+
+class zCMesh;
+class zCLevelMeshBuilder;
+
+class zCSimLevel {
+public:
+                    zCSimLevel();
+                    ~zCSimLevel();
+                    zCSimLevel(const zCSimLevel&) = delete;
+    zCSimLevel&     operator=(const zCSimLevel&) = delete;
+
+    // Materials: stone, ground, and water (material group water, blended, so
+    // that rays for opaque polygons pass it).
+    zCMaterial*     Stone();
+    zCMaterial*     Grass();
+    zCMaterial*     Water();
+
+    // ---- pieces ----
+    // Ground facing up over x and z from lo to hi at height y.
+    void            Ground(float x0, float z0, float x1, float z1, float y = 0.0f);
+    // A closed box seen from outside (a step, a platform, a pillar).
+    void            Block(const zVEC3& lo, const zVEC3& hi, zCMaterial* mat = nullptr);
+    // A quad of four corners facing `facing`.
+    void            Quad(const zVEC3& a, const zVEC3& b, const zVEC3& c, const zVEC3& d, const zVEC3& facing,
+                         zCMaterial* mat = nullptr);
+    // A slope across x0..x1 rising along +z from (z0, y0) at `degrees`, over
+    // the horizontal length `length`, facing up.
+    void            Slope(float x0, float x1, float z0, float y0, float degrees, float length);
+    // A water surface at height y over the rectangle, seen from above and below.
+    void            WaterSurface(float x0, float z0, float x1, float z1, float y);
+    // A wall facing `normal` (horizontal) through `center`, `width` wide, from y0 to y1.
+    void            Wall(const zVEC3& center, const zVEC3& normal, float width, float y0, float y1);
+
+    // Compiles the pieces into the world (outdoor BSP); once.
+    void            Compile();
+
+    zCWorld         world;
+    int             numPolys = 0;                               // in the level mesh
+
+private:
+    zCMaterial*     Make(const char* name, int group, int alphaFunc);
+    zCLevelMeshBuilder& Builder();
+
+    zCMesh*         mesh = nullptr;                             // until Compile
+    zCLevelMeshBuilder* builder = nullptr;
+    std::vector<zCMaterial*> materials;                         // one reference each
+    zCMaterial*     stone = nullptr;
+    zCMaterial*     grass = nullptr;
+    zCMaterial*     water = nullptr;
+};
