@@ -187,6 +187,7 @@ void zCAICamera::DrawDebugInfo()
 
 void zCAICamera::DrawOverlay()
 {
+    const int rays = rayTestCount;                              // before the validity test adds its own
     const float range = (aiPos - focusPos).Length() * 0.01f;
     zTEXT rangeText = "Player in Range\n";
     if (range > modeRecord.maxRange)
@@ -195,7 +196,7 @@ void zCAICamera::DrawOverlay()
         rangeText = "Player out of minRange\n";
     const int valid = camVob ? IsValidCamPos(camVob->GetWorldPosition()) : 0;
     const struct { int y; zTEXT text; } lines[] = {
-        { 2700, "Rays casted:" + zTEXT(rayTestCount) },
+        { 2700, "Rays casted:" + zTEXT(rays) },
         { 3000, "FocusPos : " + Num(focusPos.x) + " " + Num(focusPos.y) + " " + Num(focusPos.z) + "\n" },
         { 3300, "target velo     : " + Num(distanceDelta) },
         { 3600, (moveFlags & 0x4000000) ? "TARGET_RUN\n" : "" },
