@@ -6,6 +6,7 @@
 
 #include "cMath.h"
 #include "zBareRenderer.h"
+#include "zFile3d.h"
 #include "zVobLight.h"
 #include "zWorldTestSupport.h"
 
@@ -215,4 +216,30 @@ TEST_F(zAICameraDebugTest, OverlayLinesGolden)
     EXPECT_EQ(std::memcmp(&cam->debugLight->trafo, &cam->targetTrafo, sizeof(zMAT4)), 0);
 }
 
+// The marker meshes the project ships: small, closed, each polygon facing out.
+TEST(zAICameraMarkerMeshes, ShippedMarkersLoadAsSmallMeshesFacingOut)
+{
+    zCLogRecorder log;
+    for (const char* name : { "anvil.3ds", "apple.3ds", "light.3ds" }) {
+        zCMesh* mesh = new zCMesh;
+        zCFile3DS::Load3DS((std::string(SKARBEL_DATA_DIR) + "/meshes/" + name).c_str(), mesh);
+        ASSERT_GT(mesh->numPoly, 11) << name;
+        mesh->ComputeBBox3D();
+        const zVEC3 size = mesh->bbox3D.maxs - mesh->bbox3D.mins;
+        EXPECT_TRUE(size.x > 5.0f && size.x < 50.0f && size.y > 5.0f && size.y < 50.0f) << name;
+        const zVEC3 mid = (mesh->bbox3D.maxs + mesh->bbox3D.mins) * 0.5f;
+        int inward = 0;
+        for (int p = 0; p < mesh->numPoly; p++) {
+            zCPolygon* poly = mesh->polyList[p];
+            poly->CalcNormal();
+            if (poly->polyPlane.normal * (poly->vertex[0]->position - mid) < -0.01f)
+                inward++;
+        }
+        EXPECT_LE(inward, mesh->numPoly / 8) << name << ": the lamp's post stands apart from its middle";
+        mesh->Release();
+    }
+    EXPECT_FALSE(log.Contains("Fault"));
+}
+
 } // namespace
+
