@@ -351,3 +351,46 @@ TEST_F(zAICameraMeleeTest, GroupSphereOfOneTwoAndSeveralTargets)
 }
 
 } // namespace
+
+namespace {
+
+// Three opponents in front of the player; after 150 frames of 40 ms with the
+// debug display on, the boxes of all four fighters lie inside the picture and
+// the fans are drawn.
+TEST_F(zAICameraMeleeTest, ThreeOpponentsAreAllInThePictureAfterSixSeconds)
+{
+    Start();
+    zCArray<zCVob*> list;
+    for (const zVEC3& at : { zVEC3(-150, 100, 280), zVEC3(0, 100, 320), zVEC3(170, 100, 260) }) {
+        zCVob* vob = Opponent(at);
+        vob->SetVisual(new zCTestVisual(zVISUAL_KIND_MODEL, zAABB3D{ zVEC3(-20, -90, -20), zVEC3(20, 90, 20) }));
+        list.Append(vob);
+    }
+    cam->LoadCamSys(CAMMODMELEE, 1, list);
+    zTEXT reply;
+    cam->EvalConsole("TOGGLE CAMDEBUG", reply);
+    for (int i = 0; i < 150; i++)
+        Frame();
+    EXPECT_EQ(cam->GetMode(), CAMMODMELEEMULT);
+    renderCamera.SetVob(camVob);
+    renderCamera.MakeCurrent();
+    std::vector<zCVob*> fighters = { targetVob, list[0], list[1], list[2] };
+    for (zCVob* vob : fighters) {
+        EXPECT_EQ(vob->drawBBox3D, 1);
+        const zAABB3D& box = vob->bbox3DWS;
+        for (int k = 0; k < 8; k++) {
+            const zVEC3 corner((k & 1) ? box.maxs.x : box.mins.x, (k & 2) ? box.maxs.y : box.mins.y, (k & 4) ? box.maxs.z : box.mins.z);
+            const zVEC3 p = renderCamera.camMatrix * corner;
+            float x, y;
+            renderCamera.ProjectToScreen(p, x, y);
+            EXPECT_TRUE(p.z > 0.0f && renderCamera.IsInViewport(x, y)) << k << ": " << x << " " << y;
+        }
+    }
+    float az[40];
+    const zMAT4 pose = cMath::DirToMatrix(cam->focusPos, (cam->targetSphereCentre - cam->focusPos).Normalize());
+    ASSERT_EQ(zCAICamera::MeleeAzimuthOrder(10.0f, 1, az, 40), 34);
+    EXPECT_TRUE(Near(cam->debugDots[67]->GetWorldPosition(),
+                     zCAICamera::OrbitPosition(az[33], cam->modeRecord.bestElevation, cam->modeRecord.maxRange, pose), 0.5f));
+}
+
+} // namespace
