@@ -91,6 +91,9 @@ void zCamResetPoseStatics();
 void zCamResetFollowStatics();
 // Declared in the frame source: the frame step's, look and shoulder steps' module state.
 void zCamResetFrameStatics();
+// Declared in the melee and console sources: the pose checks' flag, the mode editor.
+void zCamResetMeleeStatics();
+void zCamResetConsoleStatics();
 
 void zCAICamera::ResetStatics()
 {
@@ -109,6 +112,8 @@ void zCAICamera::ResetStatics()
     zCamResetPoseStatics();
     zCamResetFollowStatics();
     zCamResetFrameStatics();
+    zCamResetMeleeStatics();
+    zCamResetConsoleStatics();
 }
 
 // ---- construction ---------------------------------------------------------------------------------------------------
@@ -126,19 +131,13 @@ zCAICamera::zCAICamera()
 
 zCAICamera::~zCAICamera()
 {
+    RemoveDebugVobs();
     targetList.FreeArray();
     for (int i = 0; i < targetRecords.GetNumInArray(); i++)
         delete targetRecords[i];
     targetRecords.FreeArray();
     if (currentCamAI == this)
         currentCamAI = nullptr;
-}
-
-// ---- seams into the later mode steps --------------------------------------------------------------------------------
-void zCAICamera::AI_Melee()
-{
-    if (aiMeleeHook)
-        aiMeleeHook(*this);
 }
 
 // ---- public operations ----------------------------------------------------------------------------------------------
@@ -318,6 +317,8 @@ void zCAICamera::InitCamSys()
             zLOG::Report(zERR_WARN, 8000, zTEXT("C: zAICamera (zCAICamera::InitCamSys): camera.src lacks ") + *mode);
     if (registerConsoleHook)
         registerConsoleHook();
+    else
+        RegisterConsoleCommands();
     if (!s_debugLight)
         s_debugLight = new zCVobLight;
     debugLight = s_debugLight;

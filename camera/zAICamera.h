@@ -14,21 +14,26 @@
 //      zAICamera_Search.cpp sphere searches, candidate rating, fallback searches
 //      zAICamera_Follow.cpp standard follow step, camera move, strategy search
 //      zAICamera_Frame.cpp  the frame step, frame preparation, look and shoulder steps
+//      zAICamera_Melee.cpp  the melee step, its position search and pose checks, the group sphere
+//      zAICamera_Console.cpp the camera's console commands and the mode editor
+//      zAICamera_Debug.cpp  the debug overlay, the marker vobs and the control dots
 //
-//  Calls into the later mode steps go through hooks (AI_Melee, the control
-//  dots, the debug display, the console commands); until they are installed
-//  they do nothing. The candidate rating can be replaced by a hook (tests).
+//  The melee step, the control dots, the debug display and the console
+//  registration can each be replaced by a hook (tests count or break them);
+//  so can the candidate rating.
 // ============================================================================
 #pragma once
 
 #include "zAIBase.h"
 #include "zAlgebra.h"
+#include "zBVolume.h"
 #include "zTree.h"
 #include "zString.h"
 
 #include <cstddef>
 #include <cstdint>
 
+class zCBspVob;
 class zCPolygon;
 class zCRenderCamera;
 class zCScriptParser;
@@ -272,6 +277,31 @@ public:
     static int      StrategyBesideOpponent(zTCamAxis*, zTCamAxis*, zTCamAxis*);
     static int      StrategyLastResort(zTCamAxis*, zTCamAxis*, zTCamAxis*);
 
+    // ---- the melee camera ----
+    zVEC3           CalcSecondaryFocus();                       // the opponent point; also into secondaryFocusPos
+    // Outputs written for rejected candidates too; 1 when a pose was judged good.
+    int             SearchMeleePosition(zVEC3& position, zVEC3& direction, zCArray<zCVob*> targets);
+    int             CheckMeleePose(zVEC3& position, const zVEC3& direction);          // 0, 1, 2; 1 may pull it in
+    int             CheckMeleePoseMulti(const zVEC3& position, const zVEC3& direction);   // 0, 1, 2
+    static int      IsTargetOffCentre();                        // a check could not frame the targets
+    zSPHERE3D       CalcTargetGroupSphere(const zCArray<TargetRecord*>& records) const;
+    // The melee azimuths in trial order for a step (the positive side's order,
+    // or the negative side's); at most `capacity`, and none for a step that
+    // is not above 0. Returns the count.
+    static int      MeleeAzimuthOrder(float step, int positiveSide, float* out, int capacity);
+
+    // ---- console commands ----
+    int             EvalConsole(const zTEXT& line, zTEXT& reply);  // 1 when handled
+    static int      EvalConsoleFunc(const zTEXT& line, zTEXT& reply);  // the registered evaluator: currentCamAI's
+    static int      OnModeRecordEdited(const zTEXT& name);      // the mode editor's change callback
+    static void     RegisterConsoleCommands();                  // the five commands and the evaluator, on zcon
+
+    // ---- debug display ----
+    void            CreateDebugVobs();                          // an earlier set is removed first
+    void            RemoveDebugVobs();                          // out of the world; the dots are released
+    static void     DrawWorldLine(const zVEC3& a, const zVEC3& b, int color);   // through the current render camera
+    static void     (*overlayPrintHook)(int x, int y, const zTEXT& text);       // replaces the screen when set (tests)
+
     // ---- calls into the later mode steps ----
     void            ResetFallback();                            // then the hook, when set (tests count loads)
     void            AI_Melee();
@@ -358,6 +388,9 @@ public:
     float           meleeAzimuthStep = 10.0f;
     int             secondaryCheckPause = 0;
     int             meleeStepActive = 0;
+    zVEC3           targetSphereCentre = zVEC3(0.0f);
+    float           targetSphereRadius = 0.0f;
+    zCVob*          debugDots[80]{};
     zTCamSearchState searchState;
     zTCamSearchResult searchResult;
     int             fallbackActive = 0;
@@ -396,6 +429,13 @@ private:
     int             Sweep(float step);
     int             BesideOpponentPass(bool first);
     bool            IsModelTarget() const;
+    void            SwitchMeleeMode(const zTEXT& mode);
+    int             PlaceMeleeCamera(const zVEC3& position, const zVEC3& direction);
+    zCRenderCamera* SceneCamera() const;
+    zCRenderCamera* TryPose(const zVEC3& position, const zVEC3& direction, zMAT4& savedTrafo, zCBspVob*& savedVob);
+    void            RestorePose(zCRenderCamera* view, const zMAT4& savedTrafo, zCBspVob* savedVob);
+    void            DrawOverlay();
+    void            PlaceControlDots();
 };
 
 // ---- globals of the camera AI ----

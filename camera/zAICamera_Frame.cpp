@@ -70,19 +70,6 @@ bool MatrixIsBroken(const zMAT4& m)
 
 } // namespace
 
-// ---- seams into the display steps -----------------------------------------------------------------------------------
-void zCAICamera::DrawControlDots()
-{
-    if (drawControlDotsHook)
-        drawControlDotsHook(*this);
-}
-
-void zCAICamera::DrawDebugInfo()
-{
-    if (drawDebugInfoHook)
-        drawDebugInfoHook(*this);
-}
-
 // ---- the frame step -------------------------------------------------------------------------------------------------
 void zCAICamera::DoAI(zCVob* vob, int& deleteRequested)
 {

@@ -4,18 +4,25 @@
 //
 //  The sound system's evaluator sees every line first, then the music
 //  system's (one system for the whole run, on a music script and a theme of
-//  its own in a scratch folder, its library pulled and never rendered), as
-//  on the main console. The first byte picks what the rest is given to. Variables live between
+//  its own in a scratch folder, its library pulled and never rendered), then
+//  the camera's (one camera AI in an empty world, its modes from a script of
+//  its own, so that the mode editor and the marker vobs are made), as on the
+//  main console. The first byte picks what the rest is given to. Variables live between
 //  guard words that must never change; a null text pointer must stay null.
 // ============================================================================
 #include "zFuzzApp.h"
 #include "zFuzzQuiet.h"
 #include "zFuzzScratch.h"
+#include "zAICamera.h"
 #include "zConfig.h"
 #include "zConsole.h"
 #include "zMusic_DM.h"
+#include "zParser.h"
 #include "zScriptBlock.h"
 #include "zSndMSS.h"
+#include "zWorld.h"
+#include "zWorldClasses.h"
+#include "z3d.h"
 
 #include "dmHost.h"
 
@@ -84,12 +91,32 @@ void StartMusic()
     (void)s_music;
 }
 
+const char kCameraScript[] =
+    "class CCAMSYS { var float f[28]; var int i[9]; };"
+    "instance CAMMODNORMAL (CCAMSYS) { f[0] = 3.0; f[1] = 1.0; f[2] = 6.0; f[3] = 20.0; f[24] = 0.4; i[4] = 1; };";
+
+void StartCamera()
+{
+    zCClassDef::RegisterList(zGetFoundationClassList());
+    zCClassDef::RegisterList(zGetRenderClassList());
+    zCClassDef::RegisterList(zGetWorldClassList());
+    zCClassDef::RegisterList(zGetCameraClassList());
+    camScriptParser = new zCScriptParser(100);
+    camScriptParser->ParseText(kCameraScript, "FUZZCAM.D");
+    camScriptParser->Link();
+    static zCWorld* s_world = new zCWorld;                      // for the whole run
+    static zCAICamera* s_cam = new zCAICamera;
+    s_cam->SetWorld(s_world);
+    s_cam->LoadCamSys("CAMMODNORMAL", 1, zCArray<zCVob*>());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     zFuzzQuiet();
     StartMusic();
+    StartCamera();
     return 0;
 }
 
@@ -114,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     c.RegisterVariable("", "pnone", zCON_TYPE_STRINGPSLOT, &v.pnone);
     c.AddEvalFunc(zCSndSys_MSS::EvalConsoleCommand);
     c.AddEvalFunc(zCMusicSys_DirectMusic::EvalMusicCommand);
+    c.AddEvalFunc(zCAICamera::EvalConsoleFunc);
     c.AddEvalFunc(EvalAny);
     c.SetChangedFunc(Changed);
 
@@ -140,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         abort();                                        // a write past a variable
     if (v.none || v.pnone.Get() || v.pointer != &v.pointed || v.pslot.Get() != &v.pointed)
         abort();                                        // a pointer variable was changed itself
-    if (zCCommandConsole::s_focused == &c)
-        zCCommandConsole::ResetFocus();
+    if (zCCommandConsole::s_focused == &c || (zCCommandConsole::s_focused && zCCommandConsole::s_focused != &zcon))
+        zCCommandConsole::ResetFocus();                 // the console, or the camera's mode editor
     return 0;
 }

@@ -6,8 +6,9 @@
 //                                          in data/textures/desktop,
 //                                          data/textures/flares,
 //                                          data/textures/sky and
-//                                          data/textures/particles and the waves
-//                                          in data/sound/sfx
+//                                          data/textures/particles, the waves
+//                                          in data/sound/sfx and the camera's
+//                                          marker meshes in data/meshes
 //      datagen --convert PICTURE FONTFILE  converts a font picture in the
 //                                          current directory (no display)
 //
@@ -20,8 +21,12 @@
 #include "win.h"
 #include "zDisk.h"
 #include "zError.h"
+#include "zFile3d_Export.h"
 #include "zFontConverter.h"
 #include "zGrafix.h"
+#include "zMaterial.h"
+#include "zPolygon.h"
+#include "z3d.h"
 
 #include "hostPath.h"
 
@@ -736,6 +741,92 @@ bool Waves(const std::string& data)
     return true;
 }
 
+// ---- Marker meshes -------------------------------------------------------------------------------------------------
+// The camera's debug display marks the focus with an anvil-like block, the
+// control dots with small balls and one of them with a lamp. Each is built
+// here of triangles facing out of its middle and written as 3D Studio.
+class zCMarkerMesh {
+public:
+    zCMarkerMesh(const char* material, uint8_t r, uint8_t g, uint8_t b) : mesh(new zCMesh), mat(new zCMaterial)
+    {
+        mat->name = material;
+        mat->color = zTRGBA{r, g, b, 255};
+    }
+    ~zCMarkerMesh()
+    {
+        mesh->Release();
+        mat->Release();
+    }
+    zCMarkerMesh(const zCMarkerMesh&) = delete;
+    zCMarkerMesh& operator=(const zCMarkerMesh&) = delete;
+
+    // A triangle turned to face away from `inside`.
+    void Tri(const zVEC3& a, const zVEC3& b, const zVEC3& c, const zVEC3& inside)
+    {
+        zCMeshVertex* va = mesh->AddVertexSmart(a);
+        zCMeshVertex* vb = mesh->AddVertexSmart(b);
+        zCMeshVertex* vc = mesh->AddVertexSmart(c);
+        zCPolygon* poly = mesh->AddPoly(va, vb, vc);
+        poly->CalcNormal();
+        if (poly->polyPlane.normal * ((a + b + c) / 3.0f - inside) < 0.0f) {
+            mesh->DeletePoly(poly);
+            poly = mesh->AddPoly(va, vc, vb);
+        }
+        poly->SetMaterial(mat);
+    }
+    void Box(const zVEC3& lo, const zVEC3& hi)
+    {
+        const zVEC3 mid = (lo + hi) * 0.5f;
+        auto corner = [&](int k) { return zVEC3(k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z); };
+        // The faces as corner numbers: -x +x -y +y -z +z.
+        static const int faces[6][4] = { {0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6} };
+        for (const auto& f : faces) {
+            Tri(corner(f[0]), corner(f[1]), corner(f[2]), mid);
+            Tri(corner(f[0]), corner(f[2]), corner(f[3]), mid);
+        }
+    }
+    // A ball of `rings` bands and `sides` segments.
+    void Ball(const zVEC3& centre, float radius, int rings, int sides)
+    {
+        auto at = [&](int ring, int side) {
+            const float pitch = 3.14159265f * float(ring) / float(rings), yaw = 6.2831853f * float(side) / float(sides);
+            return centre + zVEC3(std::sin(pitch) * std::cos(yaw), std::cos(pitch), std::sin(pitch) * std::sin(yaw)) * radius;
+        };
+        for (int ring = 0; ring < rings; ring++)
+            for (int side = 0; side < sides; side++) {
+                const zVEC3 a = at(ring, side), b = at(ring, side + 1), c = at(ring + 1, side + 1), d = at(ring + 1, side);
+                if (ring > 0)
+                    Tri(a, b, c, centre);
+                if (ring + 1 < rings)
+                    Tri(a, c, d, centre);
+            }
+    }
+    bool Write(const std::string& path)
+    {
+        std::vector<uint8_t> image;
+        return zBuild3dsImage(mesh, image) && WriteFile(path, image);
+    }
+
+private:
+    zCMesh*     mesh;
+    zCMaterial* mat;
+};
+
+bool MarkerMeshes(const std::string& data)
+{
+    const std::string dir = data + "/meshes";
+    zCMarkerMesh anvil("MARKER_IRON", 70, 72, 80);
+    anvil.Box(zVEC3(-12, 0, -6), zVEC3(12, 6, 6));              // the foot
+    anvil.Box(zVEC3(-5, 6, -4), zVEC3(5, 14, 4));               // the waist
+    anvil.Box(zVEC3(-18, 14, -7), zVEC3(16, 22, 7));            // the face
+    zCMarkerMesh apple("MARKER_RED", 200, 30, 30);
+    apple.Ball(zVEC3(0.0f), 5.0f, 6, 8);
+    zCMarkerMesh lamp("MARKER_LAMP", 250, 220, 90);
+    lamp.Box(zVEC3(-1, 0, -1), zVEC3(1, 12, 1));                // the post
+    lamp.Ball(zVEC3(0, 16, 0), 5.0f, 6, 8);                     // the globe
+    return anvil.Write(dir + "/anvil.3ds") && apple.Write(dir + "/apple.3ds") && lamp.Write(dir + "/light.3ds");
+}
+
 // ---- The file layer rooted at the current directory -----------------------------------------------------------------
 void RootHere()
 {
@@ -772,6 +863,8 @@ int Generate(const std::string& data)
     if (!ParticleTextures(data))
         return 1;
     if (!Waves(data))
+        return 1;
+    if (!MarkerMeshes(data))
         return 1;
     std::vector<uint8_t> indices;
     uint8_t palette[256][3];
