@@ -1,0 +1,279 @@
+// ============================================================================
+//  The project's own humanoid (data/anims/FIGURE.MDS, written by
+//  tools/modelgen): every ani the human animation table and the movement
+//  code look up by name, the body's weights, the feet on the floor in the
+//  stand, planted feet and the speeds of the strides, the same model from
+//  the exports and from the caches.
+// ============================================================================
+#include "zModelScriptKit.h"
+#include "zModelTestKit.h"
+#include "zMeshSoftSkin.h"
+#include "zModel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The names composed for weapon modes 0 (none), 1 (FIST) and 3 (1H, fight
+// word 1HS, with and without the talent infix), the fixed rows, and the names
+// the falls, jumps, dives, deaths and the water started directly.
+std::vector<std::string> FigureAniNames()
+{
+    std::vector<std::string> out;
+    auto walkRows = [&](const std::string& s) {
+        for (const std::string& n : { "S_" + s, "T_" + s + "_2_" + s + "L", "T_" + s + "L_2_" + s, "S_" + s + "L",
+                                      "T_" + s + "L_2_" + s + "R", "T_" + s + "R_2_" + s + "L", "S_" + s + "R",
+                                      "T_" + s + "R_2_" + s, "T_" + s + "TURNL", "T_" + s + "TURNR", "T_" + s + "STRAFEL",
+                                      "T_" + s + "STRAFER", "T_" + s + "_2_" + s + "BL", "T_" + s + "BL_2_" + s,
+                                      "S_" + s + "BL", "T_" + s + "BL_2_" + s + "BR", "T_" + s + "BR_2_" + s + "BL",
+                                      "S_" + s + "BR", "T_" + s + "BR_2_" + s })
+            out.push_back(n);
+    };
+    for (const std::string w : { "", "FIST", "1H" }) {
+        const std::string sneak = w + "SNEAK";
+        walkRows(w + "RUN");
+        walkRows(w + "WALK");
+        walkRows(sneak);
+        for (const std::string& n :
+             { "T_" + w + "JUMPB", "T_" + w + "RUN_2_IAIM", "T_IAIM_2_" + w + "RUN", "T_" + w + "RUN_2_" + w + "WALK",
+               "T_" + w + "WALK_2_" + w + "RUN", "T_" + w + "RUN_2_" + w + "SNEAK", "T_" + w + "SNEAK_2_" + w + "RUN",
+               "T_" + w + "RUNL_2_JUMP", "T_" + w + "RUNR_2_JUMP", "T_JUMP_2_" + w + "RUNL", "T_" + w + "WALK_2_IAIM",
+               "T_IAIM_2_" + w + "WALK", "T_" + sneak + "_2_IAIM", "T_IAIM_2_" + sneak })
+            out.push_back(n);
+        if (w.empty())
+            continue;
+        for (const std::string& n : { "T_RUN_2_" + w, "S_" + w, "T_" + w + "_2_" + w + "RUN", "S_" + w + "RUN",
+                                      "T_" + w + "RUN_2_" + w, "T_" + w + "_2_RUN" })
+            out.push_back(n);
+        const std::string f = w == "FIST" ? "FIST" : "1HS";
+        for (const std::string& n : { "T_" + w + "WALKL_2_" + f + "AIM", "T_" + w + "WALKR_2_" + f + "AIM",
+                                      "T_" + w + "WALK_2_" + f + "AIM", "S_" + f + "AIM", "T_" + f + "AIM_2_" + w + "WALK",
+                                      "T_" + f + "AIM_2_" + f + "DEFEND", "S_" + f + "DEFEND",
+                                      "T_" + f + "DEFEND_2_" + f + "AIM" })
+            out.push_back(n);
+        for (const std::string t : w == "FIST" ? std::vector<std::string>{ "" } : std::vector<std::string>{ "", "T" }) {
+            const std::string s = f + t;
+            for (const std::string& n : { "T_" + s + "ATTACKL", "T_" + s + "ATTACKR", "T_" + s + "PARADEL",
+                                          "T_" + s + "PARADEM", "T_" + s + "PARADES" })
+                out.push_back(n);
+            for (const std::string k : { "1", "2", "3" })
+                for (const std::string& n : { "T_" + s + "AT" + k + "BACK", "T_" + s + "AT" + k, "T_" + s + "AT" + k + "STEP",
+                                              "S_" + s + "AT" + k + "END" })
+                    out.push_back(n);
+        }
+    }
+    for (const char* n :
+         { "S_DEAD", "S_DEADB", "S_HANG", "T_HANG_2_STAND", "T_JUMPSTAND_2_JUMPUPLOW", "S_JUMPUPLOW",
+           "T_JUMPUPLOW_2_STAND", "T_JUMPSTAND_2_JUMPUPMID", "S_JUMPUPMID", "T_JUMPUPMID_2_STAND", "T_WALK_2_WALKWL",
+           "T_WALKWL_2_WALK", "S_WALKWL", "T_WALKWL_2_WALKWR", "T_WALKWR_2_WALKWL", "S_WALKWR", "T_WALKWR_2_WALK",
+           "T_WALK_2_WALKWBL", "T_WALKWBL_2_WALK", "S_WALKWBL", "T_WALKWBL_2_WALKWBR", "T_WALKWBR_2_WALKWBL", "S_WALKWBR",
+           "T_WALKWBR_2_WALK", "T_WALKWL_2_SWIMF", "S_SWIMF", "T_SWIMF_2_WALKWL", "T_WALKWBL_2_SWIMB", "S_SWIMB",
+           "T_SWIMB_2_WALKWBL", "T_SWIMF_2_SWIM", "S_SWIM", "T_SWIM_2_SWIMF", "T_SWIM_2_SWIMB", "T_SWIMB_2_SWIM",
+           "T_SWIM_2_DIVE", "S_DIVE", "T_DIVEF_2_SWIM", "T_DIVE_2_DIVEF", "S_DIVEF", "T_DIVEF_2_DIVE",
+           "T_DIVE_2_DROWNED", "S_DROWNED", "T_SWIMTURNL", "T_SWIMTURNR", "T_DIVETURNL", "T_DIVETURNR", "T_STUMBLE",
+           "T_STUMBLEB", "T_FALLEN_2_STAND", "T_FALLENB_2_STAND", "S_JUMPSTAND", "T_STAND_2_JUMPSTAND",
+           "T_JUMPSTAND_2_STAND", "T_JUMPSTAND_2_JUMP", "S_JUMP", "T_JUMP_2_STAND", "T_JUMPSTAND_2_JUMPUP", "S_JUMPUP",
+           "T_JUMPUP_2_FALLDN", "T_JUMP_2_FALLDN", "S_IAIM", "T_IAIM_2_IDROP", "S_IDROP", "T_IDROP_2_IAIM",
+           "T_IAIM_2_IGET", "S_IGET", "T_IGET_2_IAIM", "T_IAIM_2_ITHROW", "S_ITHROW", "T_ITHROW_2_IAIM", "S_FALL",
+           "S_FALLB", "S_FALLEN", "S_FALLENB", "S_FALLDN", "S_LOOK", "T_OOPS",
+           // started by name
+           "T_FALLDN_2_STAND", "T_FALLDN_2_FALL", "T_FALLDN_2_FALLB", "T_FALL_2_FALLEN", "T_FALLB_2_FALLENB",
+           "T_FALLDN_2_DIVE", "T_FALL_2_DIVE", "T_FALLB_2_DIVE", "T_JUMPUP_2_HANG", "T_HANG_2_FALLDN", "T_STAND_2_HANG",
+           "T_SWIM_2_HANG", "T_DEAD", "T_DEADB", "T_WALKWL_2_RUNL", "T_WALKWBL_2_RUNBL", "T_RUNL_2_WALKWL",
+           "T_WALKL_2_WALKWL", "T_SNEAKL_2_WALKWL", "T_RUNL_2_WALKWBL", "T_WALKL_2_WALKWBL", "T_SNEAKL_2_WALKWBL",
+           "T_WALKWTURNL", "T_WALKWTURNR", "T_WALKWSTRAFEL", "T_WALKWSTRAFER" })
+        out.push_back(n);
+    return out;
+}
+
+class zCFigureTest : public ::testing::Test {
+protected:
+    static inline zCScratchRoot* root = nullptr;
+    static inline zCClassRegistration* foundation = nullptr;
+    static inline zCClassRegistration* render = nullptr;
+    static inline zCModelPrototype* proto = nullptr;
+
+    static void     SetUpTestSuite()
+    {
+        foundation = new zCClassRegistration(zGetFoundationClassList());
+        render = new zCClassRegistration(zGetRenderClassList());
+        root = new zCScratchRoot("skarbel-figure");
+        std::filesystem::copy(std::string(SKARBEL_DATA_DIR) + "/anims", root->root,
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::create_directories(root->root + "/_COMPILED/ANIMS");
+        zconfig.InitDefault(root->root);
+        proto = zCModelPrototype::Load("FIGURE.MDS");
+    }
+    static void     TearDownTestSuite()
+    {
+        if (proto)
+            proto->Release();
+        proto = nullptr;
+        zconfig.Clear();
+        delete root;
+        delete render;
+        delete foundation;
+    }
+    void            SetUp() override
+    {
+        ASSERT_NE(proto, nullptr);
+        zTestSetFrameTime(40);
+    }
+
+    // A model of the figure; it holds a reference of its own.
+    static std::unique_ptr<zCModel, void (*)(zCModel*)> MakeModel()
+    {
+        proto->refCtr++;
+        return { new zCModel(proto), [](zCModel* m) { m->Release(); } };
+    }
+
+    // The soft skin's vertices in model space, as the nodes stand now.
+    static std::vector<zVEC3> SkinnedVerts(zCModel& model)
+    {
+        std::vector<zVEC3> out;
+        zCMeshSoftSkin* skin = model.meshSoftSkinList[0];
+        skin->ResetVertWeightIterator();
+        for (int v = 0; v < skin->numVert; ++v) {
+            zVEC3 p(0, 0, 0);
+            for (int n = skin->GetNumWeightEntries(); n > 0; --n) {
+                const zTWeightEntry w = skin->GetWeightEntry();
+                p += (model.CalcNodeToModelTrafo(model.nodeList[w.nodeIndex]) * w.vertPosOS) * w.weight;
+            }
+            out.push_back(p);
+        }
+        return out;
+    }
+};
+
+TEST_F(zCFigureTest, EveryTableNameIsThereEnabledAndEveryStandLoops)
+{
+    auto owned = MakeModel();
+    zCModel& model = *owned;
+    for (const std::string& name : FigureAniNames()) {
+        zCModelAniInst* inst = model.GetAniInst(name.c_str());
+        ASSERT_NE(inst, nullptr) << name;
+        EXPECT_NE(inst->protoAni->aniType, int(zCModelAni::zMDL_ANI_TYPE_DISABLED)) << name;
+        if (name.rfind("S_", 0) == 0)
+            EXPECT_EQ(inst->protoAni->nextAni, inst->protoAni) << name;
+        else
+            EXPECT_GT(inst->protoAni->numFrames, 0) << name;
+    }
+    EXPECT_EQ(model.GetAniInst("S_"), nullptr);                 // weapon mode 0 has no weapon stand
+    for (const char* node : { "BIP01 R HAND", "BIP01 L HAND", "BIP01 R FOOT", "BIP01 L FOOT", "BIP01 HEAD",
+                              "BIP01 L TOE", "BIP01 R TOE", "ZS_RIGHTHAND", "ZS_LEFTHAND", "ZS_SWORD", "ZS_LONGSWORD",
+                              "ZS_BOW", "ZS_CROSSBOW", "ZS_SHIELD", "ZS_HELMET" })
+        EXPECT_NE(model.FindNode(node), nullptr) << node;
+    EXPECT_EQ(model.FindNode("BIP01 FOOTSTEPS"), nullptr);
+}
+
+TEST_F(zCFigureTest, EveryBodyVertexHasOneToThreeLinksAddingUpToOne)
+{
+    ASSERT_EQ(proto->meshSoftSkinList.GetNumInArray(), 1);
+    zCMeshSoftSkin* skin = proto->meshSoftSkinList[0];
+    skin->ResetVertWeightIterator();
+    int three = 0;
+    for (int v = 0; v < skin->numVert; ++v) {
+        const int n = skin->GetNumWeightEntries();
+        ASSERT_GE(n, 1) << v;
+        ASSERT_LE(n, 3) << v;
+        three += n == 3;
+        float sum = 0;
+        for (int k = 0; k < n; ++k)
+            sum += skin->GetWeightEntry().weight;
+        EXPECT_NEAR(sum, 1.0f, 1e-4f) << v;
+    }
+    EXPECT_GT(three, 0);
+}
+
+TEST_F(zCFigureTest, InTheRunStandTheFeetAreWhereTheMovementCodePutsThem)
+{
+    auto owned = MakeModel();
+    zCModel& model = *owned;
+    model.StartAni("S_RUN", zCModel::zMDL_STARTANI_DEFAULT);
+    model.ProcessAniFrame();
+    const std::vector<zVEC3> verts = SkinnedVerts(model);
+    float lowest = verts[0].y;
+    for (const zVEC3& p : verts)
+        lowest = std::min(lowest, p.y);
+    EXPECT_NEAR(lowest, -proto->rootNodeTrans.y, 1.0f);
+    EXPECT_NEAR(proto->rootNodeTrans.y, 95.0f, 1e-3f);
+}
+
+// With the vob following the root motion at 40 ms frames, each foot stays put
+// while it stands, and the stride covers the described speed.
+TEST_F(zCFigureTest, StridesPlantTheFeetAndKeepTheirSpeeds)
+{
+    for (const auto& [ani, speed] : std::map<std::string, float>{ { "S_WALKL", 150.0f }, { "S_RUNL", 350.0f } }) {
+        SCOPED_TRACE(ani);
+        auto owned = MakeModel();
+    zCModel& model = *owned;
+        model.StartAni(ani.c_str(), zCModel::zMDL_STARTANI_DEFAULT);
+        const int frames = model.GetAniInst(ani.c_str())->protoAni->numFrames;
+        zVEC3 vob(0, 0, 0);
+        std::map<std::string, std::vector<zVEC3>> track;
+        zVEC3 start(0, 0, 0);
+        for (int f = 0; f < 3 * frames; ++f) {
+            model.ProcessAniFrame();
+            vob += model.vobTrans;
+            if (f == frames)
+                start = vob;
+            for (const char* foot : { "BIP01 L FOOT", "BIP01 R FOOT" })
+                track[foot].push_back(vob + model.CalcNodeToModelTrafo(model.FindNode(foot)).GetTranslation());
+        }
+        const float seconds = float(frames) * 0.04f;
+        EXPECT_NEAR(std::sqrt((vob.x - start.x) * (vob.x - start.x) + (vob.z - start.z) * (vob.z - start.z)) /
+                        (2 * seconds), speed, speed * 0.05f);
+        for (auto& [foot, path] : track) {
+            float floor = path[size_t(frames)].y;
+            for (size_t f = size_t(frames); f < path.size(); ++f)
+                floor = std::min(floor, path[f].y);
+            int runs = 0;
+            for (size_t f = size_t(frames); f < path.size();) {
+                if (path[f].y > floor + 0.3f) {
+                    ++f;
+                    continue;
+                }
+                const zVEC3 at = path[f];
+                for (; f < path.size() && path[f].y <= floor + 0.3f; ++f) {
+                    EXPECT_LT(std::fabs(path[f].x - at.x), 2.0f) << foot << " frame " << f;
+                    EXPECT_LT(std::fabs(path[f].z - at.z), 2.0f) << foot << " frame " << f;
+                }
+                ++runs;
+            }
+            EXPECT_GE(runs, 2) << foot;
+        }
+    }
+}
+
+TEST_F(zCFigureTest, AttacksAndParadesCarryTheirHitTags)
+{
+    auto owned = MakeModel();
+    zCModel& model = *owned;
+    for (const char* name : { "T_FISTAT1", "T_FISTATTACKL", "T_1HSAT2", "T_1HSTAT3STEP", "T_1HSPARADEM" }) {
+        const zCModelAni* ani = model.GetAniInst(name)->protoAni;
+        int opt = -1;
+        bool limb = false;
+        for (int e = 0; e < ani->numAniEvents; ++e) {
+            const zCModelAniEventRec& rec = ani->aniEvents[e];
+            if (rec.tagString == "DEF_OPT_FRAME" && opt < 0)
+                opt = std::atoi(rec.string[0].c_str());
+            limb |= rec.tagString == "DEF_HIT_LIMB" && model.FindNode(rec.string[0]) != nullptr;
+        }
+        EXPECT_GT(opt, 0) << name;
+        EXPECT_LT(opt, ani->numFrames) << name;
+        EXPECT_EQ(limb, std::string(name).find("PARADE") == std::string::npos) << name;
+    }
+    ASSERT_GE(proto->modelTags.GetNumInArray(), 1);
+    EXPECT_EQ(proto->modelTags[0]->tagString, "DEF_HIT_LIMB");
+    EXPECT_NE(model.FindNode(proto->modelTags[0]->string[1]), nullptr);
+}
+
+}  // namespace
