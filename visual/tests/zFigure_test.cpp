@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -274,6 +277,41 @@ TEST_F(zCFigureTest, AttacksAndParadesCarryTheirHitTags)
     ASSERT_GE(proto->modelTags.GetNumInArray(), 1);
     EXPECT_EQ(proto->modelTags[0]->tagString, "DEF_HIT_LIMB");
     EXPECT_NE(model.FindNode(proto->modelTags[0]->string[1]), nullptr);
+}
+
+std::string FigureFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// modeltool prints the same figure from the exports and from the caches, and
+// the model code has nothing to warn about on either road.
+TEST(FigureTool, PrintsTheSameFromSourceAndCachesWithoutWarnings)
+{
+    zCScratchRoot scratch("skarbel-figuretool");
+    std::filesystem::copy(std::string(SKARBEL_DATA_DIR) + "/anims", scratch.root,
+                          std::filesystem::copy_options::recursive);
+    const std::string run = "cd '" + scratch.root + "' && '" + SKARBEL_MODELTOOL + "' mds FIGURE.MDS";
+    ASSERT_EQ(std::system((run + " >out1 2>log1").c_str()), 0);
+    ASSERT_EQ(std::system((run + " >out2 2>log2").c_str()), 0);
+    const std::string out1 = FigureFileText(scratch.root + "/out1");
+    EXPECT_GT(out1.size(), 1000u);
+    EXPECT_EQ(FigureFileText(scratch.root + "/out2"), out1);
+    const std::string log1 = FigureFileText(scratch.root + "/log1");
+    EXPECT_NE(log1.find("D: MDL: Parsed SoftSkin, maxLinks: 3(3)"), std::string::npos);
+    for (const std::string& log : { log1, FigureFileText(scratch.root + "/log2") }) {
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            // The soft skin is named after its node, which no mesh file has.
+            const bool meshSource = line.find("SaveMSH): source-file not found: ZM_BODY") != std::string::npos;
+            EXPECT_TRUE(meshSource || (line.find("Warn:") == std::string::npos && line.find("Fault:") == std::string::npos &&
+                                       line.find("Fatal:") == std::string::npos))
+                << line;
+        }
+        for (const char* bad : { "skipping node", "Could not find nextAni", "out of bounds", "D: shit: " })
+            EXPECT_EQ(log.find(bad), std::string::npos) << bad;
+    }
 }
 
 }  // namespace
