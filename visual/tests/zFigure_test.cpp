@@ -62,7 +62,7 @@ std::vector<std::string> FigureAniNames()
                                       "T_" + f + "AIM_2_" + f + "DEFEND", "S_" + f + "DEFEND",
                                       "T_" + f + "DEFEND_2_" + f + "AIM" })
             out.push_back(n);
-        for (const std::string t : w == "FIST" ? std::vector<std::string>{ "" } : std::vector<std::string>{ "", "T" }) {
+        for (const std::string& t : w == "FIST" ? std::vector<std::string>{ "" } : std::vector<std::string>{ "", "T" }) {
             const std::string s = f + t;
             for (const std::string& n : { "T_" + s + "ATTACKL", "T_" + s + "ATTACKR", "T_" + s + "PARADEL",
                                           "T_" + s + "PARADEM", "T_" + s + "PARADES" })
@@ -311,6 +311,65 @@ TEST(FigureTool, PrintsTheSameFromSourceAndCachesWithoutWarnings)
         }
         for (const char* bad : { "skipping node", "Could not find nextAni", "out of bounds", "D: shit: " })
             EXPECT_EQ(log.find(bad), std::string::npos) << bad;
+    }
+}
+
+// The figure running S_RUNL on the tool's floor: three pictures 200 ms apart
+// show it (its saturated colours cover 2 to 20 % of the frame), its legs move
+// between them and the floor lies below it; two runs from the caches make
+// the same calls to the board. The pictures stay in figure_view/.
+TEST(FigureTool, RunsOnTheFloorInPicturesAndDrawsTheSameTwice)
+{
+    namespace fs = std::filesystem;
+    const fs::path kept = fs::current_path() / "figure_view";  // the test's own folder, before the scratch one
+    zCScratchRoot scratch("skarbel-figureview");
+    fs::copy(SKARBEL_DATA_DIR, scratch.root + "/data", fs::copy_options::recursive);
+    const std::string run = "cd '" + scratch.root + "/data' && '" + SKARBEL_MODELTOOL +
+                            "' view FIGURE.MDS --ani S_RUNL --prefix run --trace ../trace";
+    // The first run reads the exports and writes the caches; the next two read the caches.
+    for (const char* n : { "1", "2", "3" })
+        ASSERT_EQ(std::system((run + n + " >../out" + n + " 2>../log" + n).c_str()), 0) << FigureFileText(scratch.root + "/log" + n);
+    EXPECT_EQ(FigureFileText(scratch.root + "/out1"), "frame 12: run_012.tga\nframe 17: run_017.tga\nframe 22: run_022.tga\n");
+    const std::string trace = FigureFileText(scratch.root + "/trace2");
+    EXPECT_GT(trace.size(), 1000u);
+    EXPECT_EQ(FigureFileText(scratch.root + "/trace3"), trace);
+
+    fs::create_directories(kept);
+    std::vector<std::vector<bool>> masks;
+    for (const char* shot : { "run_012.tga", "run_017.tga", "run_022.tga" }) {
+        SCOPED_TRACE(shot);
+        fs::copy_file(scratch.root + "/data/" + shot, kept / shot, fs::copy_options::overwrite_existing);
+        const std::string bytes = FigureFileText(scratch.root + "/data/" + shot);
+        ASSERT_EQ(bytes.size(), 18u + 640u * 480u * 3u);
+        auto pixel = [&](int x, int y, int c) { return int(uint8_t(bytes[18 + (size_t(y) * 640 + size_t(x)) * 3 + size_t(c)])); };
+        auto saturation = [&](int x, int y) {
+            const int b = pixel(x, y, 0), g = pixel(x, y, 1), r = pixel(x, y, 2);
+            return std::max({ r, g, b }) - std::min({ r, g, b });
+        };
+        std::vector<bool> mask(640 * 480);
+        int count = 0, top = 480, bottom = -1, left = 640, right = -1;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (saturation(x, y) > 30) {
+                    mask[size_t(y) * 640 + size_t(x)] = true;
+                    ++count;
+                    top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+                }
+        EXPECT_GT(count, 640 * 480 * 2 / 100);
+        EXPECT_LT(count, 640 * 480 * 20 / 100);
+        ASSERT_LT(bottom + 12, 480);
+        const int below = pixel((left + right) / 2, bottom + 10, 1);
+        EXPECT_LT(saturation((left + right) / 2, bottom + 10), 12);
+        EXPECT_GT(below, 80);                                   // a floor tile, not the dark background
+        for (int y = 0; y < top + (bottom - top) / 2; ++y)      // only the upper half counts as the body
+            std::fill_n(mask.begin() + y * 640, 640, false);
+        masks.push_back(mask);
+    }
+    for (size_t a = 0; a + 1 < masks.size(); ++a) {
+        int differ = 0;
+        for (size_t i = 0; i < masks[a].size(); ++i)
+            differ += masks[a][i] != masks[a + 1][i];
+        EXPECT_GT(differ, 300) << "the legs between shots " << a << " and " << a + 1;
     }
 }
 
