@@ -154,6 +154,33 @@ protected:
         }
         return out;
     }
+    // A mesh-and-tree read of a frame window of an export, as the morph and
+    // mesh-library loaders make it; fn gets the temporary prototype.
+    template <class F>
+    static void ReadMeshes(const char* file, int first, int last, F fn)
+    {
+        zCModelPrototype* temp = new zCModelPrototype;
+        temp->modelProtoName = file;
+        zCModelAni* ani = nullptr;
+        temp->Load3DSMAXAsc(ani, file, "0", first, last, 0, 1, 1, 0);
+        fn(*temp);
+        temp->Release();
+    }
+    // The vertex positions of each frame of the first node mesh.
+    static std::vector<std::vector<zVEC3>> MeshFrames(const char* file, int first, int last)
+    {
+        std::vector<std::vector<zVEC3>> frames;
+        ReadMeshes(file, first, last, [&](zCModelPrototype& temp) {
+            for (int i = 0; i < temp.nodeList.GetNumInArray() && frames.empty(); ++i)
+                for (zCVisual* v = temp.nodeList[i]->visual; v; v = v->nextLODVisual) {
+                    zCMesh* mesh = static_cast<zCMesh*>(v);
+                    frames.emplace_back();
+                    for (int k = 0; k < mesh->numVert; ++k)
+                        frames.back().push_back(mesh->vertList[k]->position);
+                }
+        });
+        return frames;
+    }
 };
 
 TEST_F(zCFigureTest, EveryTableNameIsThereEnabledAndEveryStandLoops)
@@ -277,6 +304,71 @@ TEST_F(zCFigureTest, AttacksAndParadesCarryTheirHitTags)
     ASSERT_GE(proto->modelTags.GetNumInArray(), 1);
     EXPECT_EQ(proto->modelTags[0]->tagString, "DEF_HIT_LIMB");
     EXPECT_NE(model.FindNode(proto->modelTags[0]->string[1]), nullptr);
+}
+
+// The face as the morph loader will read it: the reference head, and the
+// frames of each face ani in the face export's windows. The vertices each ani
+// moves by 0.001 or more are the ones it will list.
+TEST_F(zCFigureTest, TheFaceFramesMoveOnlyTheirOwnParts)
+{
+    const std::vector<std::vector<zVEC3>> ref = MeshFrames("FIGURE_HEAD.ASC", 0, 0);
+    ASSERT_EQ(ref.size(), 1u);
+    ASSERT_GT(ref[0].size(), 40u);
+    float centre = 0;
+    for (const zVEC3& p : ref[0])
+        centre += p.y / float(ref[0].size());
+    struct zTFace { const char* name; int first, last; };
+    std::map<std::string, std::vector<size_t>> moved;
+    for (const zTFace& face : { zTFace{ "TALK", 1, 4 }, zTFace{ "BLINK", 5, 7 }, zTFace{ "SMILE", 8, 9 },
+                                zTFace{ "FROWN", 10, 11 }, zTFace{ "WIDE", 12, 12 } }) {
+        const std::vector<std::vector<zVEC3>> frames = MeshFrames("FIGURE_FACE.ASC", face.first, face.last);
+        ASSERT_EQ(frames.size(), size_t(face.last - face.first + 1)) << face.name;
+        for (size_t v = 0; v < ref[0].size(); ++v)
+            for (const std::vector<zVEC3>& frame : frames) {
+                ASSERT_EQ(frame.size(), ref[0].size()) << face.name;
+                const zVEC3 d = frame[v] - ref[0][v];
+                if (std::max({ std::fabs(d.x), std::fabs(d.y), std::fabs(d.z) }) >= 0.001f) {
+                    moved[face.name].push_back(v);
+                    break;
+                }
+            }
+        EXPECT_FALSE(moved[face.name].empty()) << face.name;
+    }
+    // The mouth and the jaw lie below the head's middle, the eyes above it;
+    // all of them in front, near the middle line.
+    auto within = [&](const char* name, float low, float high) {
+        float side = 0;
+        for (size_t v : moved[name]) {
+            const zVEC3& p = ref[0][v];
+            EXPECT_GT(p.y, centre + low) << name << " " << v;
+            EXPECT_LT(p.y, centre + high) << name << " " << v;
+            EXPECT_LT(std::fabs(p.x), 6.0f) << name << " " << v;
+            EXPECT_GT(p.z * (side == 0 ? (side = p.z) : side), 0.0f) << name << " " << v;
+        }
+    };
+    within("TALK", -20, -3);
+    within("BLINK", 0, 5);
+    EXPECT_GT(moved["WIDE"].size(), moved["TALK"].size() * 3);
+}
+
+// The two bodies of the mesh library hang on the figure's own nodes.
+TEST_F(zCFigureTest, TheLibraryBodiesFitTheFiguresNodes)
+{
+    const int verts = proto->meshSoftSkinList[0]->numVert;
+    float widths[2] = {};
+    int n = 0;
+    for (const char* file : { "FIGURE_BODY0.ASC", "FIGURE_BODY1.ASC" }) {
+        ReadMeshes(file, 0, 0, [&](zCModelPrototype& temp) {
+            EXPECT_EQ(temp.nodeListChecksum, proto->nodeListChecksum) << file;
+            ASSERT_EQ(temp.meshSoftSkinList.GetNumInArray(), 1) << file;
+            EXPECT_EQ(temp.meshSoftSkinList[0]->numVert, verts) << file;
+            zCMeshSoftSkin* skin = temp.meshSoftSkinList[0];
+            for (int k = 0; k < skin->numVert; ++k)                 // how far the skin stands off the middle
+                widths[n] += std::fabs(skin->vertList[k]->position.x) + std::fabs(skin->vertList[k]->position.z);
+            ++n;
+        });
+    }
+    EXPECT_GT(widths[1], widths[0] * 1.03f);               // the second body is the stouter one
 }
 
 std::string FigureFileText(const std::string& path)
