@@ -2,12 +2,13 @@
 //  modeltool - what the ASC reader makes of a 3D Studio MAX ASCII export
 //
 //      modeltool asc FILE
+//      modeltool view FILE.MDS [--ani NAME] [--shots N] [--every MS] [--prefix PREFIX] [--trace FILE]
+//                                              screenshots of a model playing an ani
+//                                              (modeltool_view_mds.cpp)
 //      modeltool sky LEVEL --time T [--out FILE.TGA] [--frames N]
 //      modeltool mds FILE [-ZAUTOCONVERTDATA]
 //      modeltool pfx NAME [FRAMES [PREFIX]]    screenshots of a particle
 //                                              effect (modeltool_pfx.cpp)
-//      modeltool view FILE.MDS [--ani NAME ...] screenshots of a model
-//                                              playing an ani (modeltool_view.cpp)
 //
 //  asc reads FILE as mesh and tree into a prototype named after it and prints
 //  the node tree (depth first, children in tree order), each node's trafo,
@@ -177,18 +178,22 @@ int RunMds(const std::string& path)
 
 } // namespace
 
+int zModelToolViewModel(int argc, char** argv);
 int ModelToolSky(int argc, char** argv);
 int zModelToolPfx(int argc, char** argv);
-int zModelToolView(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::string(argv[1]) == "view") {
+        zTEXT file = argv[2];
+        file.ToUpper();
+        if (file.Search(".MDS") >= 0)
+            return zModelToolViewModel(argc, argv);
+    }
     if (argc >= 2 && std::string(argv[1]) == "sky")
         return ModelToolSky(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "pfx")
         return zModelToolPfx(argc, argv);
-    if (argc >= 2 && std::string(argv[1]) == "view")
-        return zModelToolView(argc, argv);
     const std::string mode = argc >= 3 ? argv[1] : "";
     const bool mds = mode == "mds" && (argc == 3 || (argc == 4 && std::string(argv[3]) == "-ZAUTOCONVERTDATA"));
     if (!mds && (argc != 3 || mode != "asc")) {

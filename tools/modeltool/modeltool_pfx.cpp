@@ -28,10 +28,10 @@
 #include "zWorldClasses.h"
 #include "z3d.h"
 
-#include "modeltool_shot.h"
-
 #include "glide.h"
 #include "win.h"
+
+#include "modeltool_shot.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,7 +39,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
 
 int zModelToolPfx(int argc, char** argv)
 {
@@ -54,7 +53,14 @@ int zModelToolPfx(int argc, char** argv)
     if (argc <= 4)
         std::transform(prefix.begin(), prefix.end(), prefix.begin(), ::tolower);
 
-    zModelToolInitConfig();
+    const fs::path cwd = fs::current_path();
+    const fs::path root = FindConfigAbove(cwd);
+    if (!root.empty()) {
+        zInstallConfigScript();
+        zconfig.Init(zTEXT());
+    } else {
+        zconfig.InitDefault(cwd.string().c_str());
+    }
     zCClassRegistration foundation(zGetFoundationClassList());
     zCClassRegistration render(zGetRenderClassList());
     zCClassRegistration world(zGetWorldClassList());
@@ -78,7 +84,7 @@ int zModelToolPfx(int argc, char** argv)
         zframeClock.Reset();
         zCVob* camVob = new zCVob;
         zCRenderCamera cam;
-        zModelToolSetUpCamera(cam, camVob, 2.0f);
+        SetUpCamera(cam, camVob);
         zCVob* vob = new zCVob;
         vob->trafo = zMAT4::MakeTranslation(zVEC3(0.0f, -40.0f, 300.0f));
         vob->trafoOSToWS = vob->trafo;
@@ -98,10 +104,9 @@ int zModelToolPfx(int argc, char** argv)
             rnd->DrawDeferredPolys();                           // the blended ones wait for this
             rnd->EndFrame();
             rnd->Vid_Blit();                                    // the frame to the front buffer
-            if (frame == std::max(1, frames / 5) || frame == std::max(1, frames / 2) || frame == frames) {
-                const std::string file = zModelToolSaveShot(prefix, frame, result);
+            const std::string file = TakeShotAt(frame, frames, prefix, result);
+            if (!file.empty())
                 std::printf("frame %d: %d live, %s\n", frame, fx->CountLiveParticles(), file.c_str());
-            }
         }
         zCRenderCamera::activeCam = nullptr;
         delete vob;

@@ -1,29 +1,29 @@
 // ============================================================================
-//  modeltool_shot.h - what the drawing commands of modeltool share: the game
-//  root above the working folder, the camera of a 640 x 480 picture and the
-//  software board's front buffer written as a picture
+//  modeltool_shot.h - what the picture-taking commands of the model tool
+//  share: the data folder above, the camera and the screenshot
 // ============================================================================
 #pragma once
 
 #include "zCamera.h"
-#include "zConfig.h"
-#include "zConfigScript.h"
 #include "zRndGlide_Headless.h"
+#include "zVob.h"
 
 #include "glide.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-// The nearest folder at or above dir that holds config.d; empty when none.
-inline std::filesystem::path zModelToolFindConfigAbove(std::filesystem::path dir)
+namespace fs = std::filesystem;
+
+// The nearest folder at or above `dir` that holds config.d; empty for none.
+inline fs::path FindConfigAbove(fs::path dir)
 {
     for (;;) {
         std::error_code ec;
-        if (std::filesystem::is_regular_file(dir / "config.d", ec))
+        if (fs::is_regular_file(dir / "config.d", ec))
             return dir;
         if (dir == dir.root_path() || dir.parent_path() == dir)
             return {};
@@ -31,21 +31,8 @@ inline std::filesystem::path zModelToolFindConfigAbove(std::filesystem::path dir
     }
 }
 
-// The game's configuration: from the config.d at or above the working folder
-// (the game's data folder), else the default directories below it.
-inline void zModelToolInitConfig()
-{
-    const std::filesystem::path cwd = std::filesystem::current_path();
-    if (!zModelToolFindConfigAbove(cwd).empty()) {
-        zInstallConfigScript();
-        zconfig.Init(zTEXT());
-    } else {
-        zconfig.InitDefault(cwd.string().c_str());
-    }
-}
-
 // The front buffer as a 24-bit picture, top row first (descriptor bit 5).
-inline bool zModelToolWriteShot(const std::string& path, int width, int height)
+inline bool WriteShot(const std::string& path, int width, int height)
 {
     const std::vector<uint16_t> pixels = zRndHeadless_ReadBuffer(GR_BUFFER_FRONTBUFFER);
     if (pixels.size() < size_t(width) * size_t(height))
@@ -69,20 +56,7 @@ inline bool zModelToolWriteShot(const std::string& path, int width, int height)
     return std::fclose(out) == 0 && ok;
 }
 
-// The picture of a frame as PREFIX_NNN.tga; a failure is told and sets result to 1.
-inline std::string zModelToolSaveShot(const std::string& prefix, int frame, int& result)
-{
-    char number[16];
-    std::snprintf(number, sizeof number, "_%03d.tga", frame);
-    const std::string file = prefix + number;
-    if (!zModelToolWriteShot(file, 640, 480)) {
-        std::fprintf(stderr, "modeltool: cannot write %s\n", file.c_str());
-        result = 1;
-    }
-    return file;
-}
-
-inline void zModelToolSetUpCamera(zCRenderCamera& cam, zCVob* vob, float fov)
+inline void SetUpCamera(zCRenderCamera& cam, zCVob* vob)
 {
     cam.vpWidth = 640;
     cam.vpHeight = 480;
@@ -92,7 +66,25 @@ inline void zModelToolSetUpCamera(zCRenderCamera& cam, zCVob* vob, float fov)
     cam.vpBottom = 479.0f;
     cam.vpCenterX = 320.0f;
     cam.vpCenterY = 240.0f;
-    cam.SetFOV(fov);
+    cam.SetFOV(2.0f);
     cam.SetFarClipZ(20000.0f);
     cam.SetVob(vob);
+}
+
+
+// After a fifth, half and all of `frames`: the picture PREFIX_NNN.tga is
+// written and its name returned (empty on other frames); `failed` is set
+// with a line on stderr when it cannot be written.
+inline std::string TakeShotAt(int frame, int frames, const std::string& prefix, int& failed)
+{
+    if (frame != std::max(1, frames / 5) && frame != std::max(1, frames / 2) && frame != frames)
+        return std::string();
+    char number[16];
+    std::snprintf(number, sizeof number, "_%03d.tga", frame);
+    const std::string file = prefix + number;
+    if (!WriteShot(file, 640, 480)) {
+        std::fprintf(stderr, "modeltool: cannot write %s\n", file.c_str());
+        failed = 1;
+    }
+    return file;
 }

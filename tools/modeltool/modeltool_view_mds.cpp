@@ -1,5 +1,5 @@
 // ============================================================================
-//  modeltool_view.cpp - a model playing an ani, in pictures
+//  modeltool_view_mds.cpp - a model playing an ani, in pictures
 //
 //      modeltool view FILE.MDS [--ani NAME] [--shots N] [--every MS]
 //                              [--prefix PREFIX] [--trace FILE]
@@ -79,7 +79,7 @@ void DrawPlaced(zCRenderCamera& cam, const zMAT4& view, const zMAT4& trafo, zCVi
 
 } // namespace
 
-int zModelToolView(int argc, char** argv)
+int zModelToolViewModel(int argc, char** argv)
 {
     if (argc < 3) {
         std::fprintf(stderr, "usage: modeltool view FILE.MDS [--ani NAME] [--shots N] [--every MS] [--prefix PREFIX]"
@@ -104,7 +104,13 @@ int zModelToolView(int argc, char** argv)
     }
     aniName.ToUpper();
 
-    zModelToolInitConfig();
+    const fs::path cwd = fs::current_path();
+    if (!FindConfigAbove(cwd).empty()) {
+        zInstallConfigScript();
+        zconfig.Init(zTEXT());
+    } else {
+        zconfig.InitDefault(cwd.string().c_str());
+    }
     zCClassRegistration foundation(zGetFoundationClassList());
     zCClassRegistration render(zGetRenderClassList());
     zCClassRegistration world(zGetWorldClassList());
@@ -133,7 +139,8 @@ int zModelToolView(int argc, char** argv)
         zCMesh* floor = MakeFloor(0.0f, -400.0f, 400.0f, -300.0f, 1500.0f);
         zCVob* camVob = new zCVob;
         zCRenderCamera cam;
-        zModelToolSetUpCamera(cam, camVob, 1.4f);
+        SetUpCamera(cam, camVob);
+        cam.SetFOV(1.4f);                                       // the figure fills a fair part of the picture
         model->StartAni(aniName, zCModel::zMDL_STARTANI_DEFAULT);
         const int first = 12, step = std::max(1, every / 40);
         const int last = first + (shots - 1) * step;
@@ -164,7 +171,13 @@ int zModelToolView(int argc, char** argv)
             rnd->EndFrame();
             rnd->Vid_Blit();
             if (frame >= first && (frame - first) % step == 0) {
-                const std::string file = zModelToolSaveShot(prefix, frame, result);
+                char number[16];
+                std::snprintf(number, sizeof number, "_%03d.tga", frame);
+                const std::string file = prefix + number;
+                if (!WriteShot(file, 640, 480)) {
+                    std::fprintf(stderr, "modeltool: cannot write %s\n", file.c_str());
+                    result = 1;
+                }
                 std::printf("frame %d: %s\n", frame, file.c_str());
             }
         }
