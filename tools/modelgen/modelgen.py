@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """modelgen: writes 3D Studio MAX ASCII exports from a parametric description.
 
-    modelgen.py OUT_DIR            writes every fixture into OUT_DIR
+    modelgen.py OUT_DIR            writes every fixture into OUT_DIR; a game
+                                   data folder (one holding anims/) gets the
+                                   project's own figure instead (humanoid.py,
+                                   described by figure.py)
     modelgen.py --check OUT_DIR    fails when writing would change a byte there
     modelgen.py --sized N T FILE   one export of N bones and about T triangles
     modelgen.py --figure NAME N V A F DIR
@@ -284,20 +287,25 @@ def main(argv):
         return 2
     out = argv[-1]
     changed = []
-    for name, make in sorted(FIXTURES.items()):
+    files = {name: make for name, make in FIXTURES.items()}
+    if os.path.isdir(os.path.join(out, "anims")):
+        # A game data folder gets the project's own figure (humanoid.py).
+        import humanoid
+        files = {name: (lambda data=data: data) for name, data in humanoid.build().items()}
+    for name, make in sorted(files.items()):
         text = make()
         path = os.path.join(out, name)
         if check:
             try:
-                with open(path, newline="") as f:
+                with open(path, "rb" if isinstance(text, bytes) else "r", **({} if isinstance(text, bytes) else {"newline": ""})) as f:
                     if f.read() != text:
                         changed.append(name)
             except OSError:
                 changed.append(name)
         else:
             os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", newline="\n") as f:
-                f.write(text)
+            with open(path, "wb") as f:
+                f.write(text if isinstance(text, bytes) else text.encode())
     if changed:
         sys.stderr.write("modelgen: regenerating changes %s\n" % ", ".join(changed))
         return 1

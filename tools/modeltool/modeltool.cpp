@@ -2,6 +2,9 @@
 //  modeltool - what the ASC reader makes of a 3D Studio MAX ASCII export
 //
 //      modeltool asc FILE
+//      modeltool view FILE.MDS [--ani NAME] [--shots N] [--every MS] [--prefix PREFIX] [--trace FILE]
+//                                              screenshots of a model playing an ani
+//                                              (modeltool_view_mds.cpp)
 //      modeltool sky LEVEL --time T [--out FILE.TGA] [--frames N]
 //      modeltool mds FILE [-ZAUTOCONVERTDATA]
 //      modeltool pfx NAME [FRAMES [PREFIX]]    screenshots of a particle
@@ -175,11 +178,18 @@ int RunMds(const std::string& path)
 
 } // namespace
 
+int zModelToolViewModel(int argc, char** argv);
 int ModelToolSky(int argc, char** argv);
 int zModelToolPfx(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::string(argv[1]) == "view") {
+        zTEXT file = argv[2];
+        file.ToUpper();
+        if (file.Search(".MDS") >= 0)
+            return zModelToolViewModel(argc, argv);
+    }
     if (argc >= 2 && std::string(argv[1]) == "sky")
         return ModelToolSky(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "pfx")
@@ -189,7 +199,9 @@ int main(int argc, char** argv)
     if (!mds && (argc != 3 || mode != "asc")) {
         std::fprintf(stderr, "usage: modeltool asc FILE\n       modeltool mds FILE [-ZAUTOCONVERTDATA]\n"
                              "       modeltool sky LEVEL --time T [--out FILE.TGA]\n"
-                             "       modeltool pfx NAME [FRAMES [PREFIX]]\n");
+                             "       modeltool pfx NAME [FRAMES [PREFIX]]\n"
+                             "       modeltool view FILE.MDS [--ani NAME] [--shots N] [--every MS] [--prefix PREFIX]"
+                             " [--trace FILE]\n");
         return 2;
     }
     zLOG::SetViewerOutput(0);

@@ -1,0 +1,210 @@
+"""The project's own humanoid, as numbers: proportions, bone lengths, poses,
+gait and timing. tools/modelgen/humanoid.py turns it into exports, scripts
+and textures. Engine axes throughout: x to the figure's right, y up, z
+forward; centimetres; the feet stand at y = 0 and the head ends at 180.
+"""
+
+NAME = "FIGURE"
+FPS = 25
+
+# Bones, parents first: name, parent, joint position in the bind pose. Every
+# bind rotation is the identity, so a pose is a rotation per bone.
+def _sides(rows):
+    out = []
+    for side, sx in (("L", -1), ("R", 1)):
+        for name, parent, (x, y, z) in rows:
+            par = parent if parent.startswith("BIP01") else "BIP01 %s %s" % (side, parent)
+            out.append(("BIP01 %s %s" % (side, name), par, (sx * x, y, z)))
+    return out
+
+
+CENTRE = ["BIP01", "BIP01 PELVIS", "BIP01 SPINE", "BIP01 CHEST", "BIP01 NECK", "BIP01 HEAD"]
+BONES = [
+    ("BIP01", None, (0, 95, 0)),
+    ("BIP01 PELVIS", "BIP01", (0, 95, 0)),
+    ("BIP01 SPINE", "BIP01 PELVIS", (0, 105, -1)),
+    ("BIP01 CHEST", "BIP01 SPINE", (0, 125, -1)),
+    ("BIP01 NECK", "BIP01 CHEST", (0, 148, -1)),
+    ("BIP01 HEAD", "BIP01 NECK", (0, 156, 0)),
+] + _sides([
+    ("SHOULDER", "BIP01 CHEST", (4, 144, -1)),
+    ("ARM", "SHOULDER", (18, 144, -1)),
+    ("FOREARM", "ARM", (18, 116, -1)),
+    ("HAND", "FOREARM", (18, 91, -1)),
+]) + _sides([
+    ("LEG", "BIP01 PELVIS", (9, 92, 0)),
+    ("SHIN", "LEG", (9, 50, 0)),
+    ("FOOT", "SHIN", (9, 8, 0)),
+    ("TOE", "FOOT", (9, 2, 13)),
+]) + [("BIP01 FOOTSTEPS", "BIP01", (0, 0, 0))]
+
+# Where each bone ends (the far point of its segment, for the skin weights).
+BONE_ENDS = {"BIP01 HEAD": (0, 180, 0), "HAND": (18, 74, -1), "TOE": (9, 1, 20)}
+
+# Attachment points: helper objects without tracks.
+SLOTS = [
+    ("ZS_RIGHTHAND", "BIP01 R HAND", (18, 84, 2)),
+    ("ZS_LEFTHAND", "BIP01 L HAND", (-18, 84, 2)),
+    ("ZS_SWORD", "BIP01 PELVIS", (-15, 94, 3)),
+    ("ZS_LONGSWORD", "BIP01 CHEST", (0, 132, -12)),
+    ("ZS_BOW", "BIP01 CHEST", (0, 130, -12)),
+    ("ZS_CROSSBOW", "BIP01 CHEST", (0, 128, -12)),
+    ("ZS_SHIELD", "BIP01 L FOREARM", (-22, 105, -1)),
+    ("ZS_HELMET", "BIP01 HEAD", (0, 168, 0)),
+]
+
+# The body: tubes of elliptic rings (height, centre x, centre z, radius x,
+# radius z) along the chain, and boxes (min, max) for hands and feet; each
+# part lists the bones its vertices may follow.
+TORSO = {"sides": 10, "rings": [(86, 0, 0, 14, 9), (97, 0, 0, 16, 10), (108, 0, 0, 14, 9), (125, 0, -1, 16, 10),
+                                (140, 0, -1, 18, 10), (148, 0, -1, 9, 7), (157, 0, 0, 5, 5)],
+         "bones": ["BIP01 PELVIS", "BIP01 SPINE", "BIP01 CHEST", "BIP01 NECK", "BIP01 L SHOULDER", "BIP01 R SHOULDER",
+                   "BIP01 L LEG", "BIP01 R LEG"]}
+LIMBS = [  # side-less; x is mirrored for the left side
+    {"sides": 8, "rings": [(92, 9, 0, 8, 8.5), (71, 9, 0, 7, 7), (50, 9, 0, 5.5, 5.5)], "bones": ["LEG", "SHIN", "BIP01 PELVIS"]},
+    {"sides": 8, "rings": [(50, 9, 0, 5.5, 5.5), (30, 9, 0, 5, 5), (10, 9, 0, 4, 4)], "bones": ["SHIN", "LEG", "FOOT"]},
+    {"sides": 8, "rings": [(146, 18, -1, 6, 6), (131, 18, -1, 5, 5), (116, 18, -1, 4.5, 4.5)], "bones": ["ARM", "FOREARM", "SHOULDER"]},
+    {"sides": 8, "rings": [(116, 18, -1, 4.5, 4.5), (104, 18, -1, 4, 4), (92, 18, -1, 3.3, 3.3)], "bones": ["FOREARM", "ARM", "HAND"]},
+]
+BOXES = [
+    {"min": (4.5, 0, -6), "max": (13.5, 10, 20), "bones": ["FOOT", "TOE", "SHIN"], "arm": False},
+    {"min": (15.5, 74, -5), "max": (20.5, 93, 3), "bones": ["HAND", "FOREARM"], "arm": True},
+]
+# The second body of the mesh library: a stouter build on the same bones.
+STOUT = 1.18
+
+# The head: an ellipsoid of latitude rings around the head bone, the face to
+# the front; the face's vertex groups as (ring, column) with column 0 in front.
+HEAD = {"centre": (0, 167.5, 1), "radius": (9, 12.5, 10), "rings": 8, "sides": 10,
+        "eyes": [(3, 1), (3, 9)], "brows": [(2, 1), (2, 9)], "mouth": [(5, 0), (5, 1), (5, 9)],
+        "jaw": [(6, 0), (6, 1), (6, 9), (7, 0), (7, 1), (7, 9)]}
+
+# The face's frames after the neutral one (offsets in cm, engine axes).
+FACE = [
+    ("TALK", "D", 4, 1, 0.1, -1, 0.1, 8),
+    ("BLINK", "", 3, 2, 0.02, 0, 0.02, 25),
+    ("SMILE", "", 2, 1, 0.3, -1, 0.3, 10),
+    ("FROWN", "", 2, 1, 0.3, -1, 0.3, 10),
+    ("WIDE", "R", 1, 1, 0, -1, 0, 0),
+]
+
+# Textures, 64 x 64, three variants each: colours (r, g, b).
+BODY_VARIANTS = [
+    {"tunic": (150, 60, 40), "belt": (60, 40, 20), "legs": (70, 80, 110), "boots": (50, 35, 25), "skin": (215, 170, 130)},
+    {"tunic": (60, 110, 60), "belt": (90, 60, 30), "legs": (110, 90, 60), "boots": (40, 30, 20), "skin": (190, 140, 100)},
+    {"tunic": (70, 70, 140), "belt": (150, 120, 40), "legs": (50, 50, 50), "boots": (80, 50, 30), "skin": (160, 110, 80)},
+]
+HEAD_VARIANTS = [
+    {"skin": (215, 170, 130), "hair": (90, 60, 30), "eyes": (40, 70, 120), "lips": (170, 90, 80)},
+    {"skin": (190, 140, 100), "hair": (30, 25, 20), "eyes": (60, 50, 30), "lips": (150, 80, 70)},
+    {"skin": (160, 110, 80), "hair": (200, 170, 100), "eyes": (50, 100, 60), "lips": (130, 70, 60)},
+]
+
+# Gaits: speed (cm/s), frames a stride, share of a stride a foot stands,
+# pelvis drop and bob, swing height, arm swing, lean.
+GAITS = {
+    "WALK": {"speed": 150, "frames": 20, "stance": 0.5, "drop": 8, "bob": 1.5, "lift": 10, "arms": 18, "lean": 3},
+    "RUN": {"speed": 350, "frames": 18, "stance": 0.28, "drop": 12, "bob": 2, "lift": 26, "arms": 35, "lean": 10},
+    "SNEAK": {"speed": 80, "frames": 24, "stance": 0.55, "drop": 18, "bob": 1, "lift": 8, "arms": 8, "lean": 18},
+    "WALKW": {"speed": 110, "frames": 24, "stance": 0.5, "drop": 8, "bob": 1, "lift": 16, "arms": 25, "lean": 6},
+}
+
+# Key poses. A pose names what differs from standing at ease: root offset
+# (x, y, z) and turn (yaw, pitch, roll in degrees), pelvis drop "dy", spine
+# "lean" and chest "twist", head (pitch, yaw), arms {side: (forward, out,
+# twist, elbow, wrist)}, and either feet {side: ankle (x, y, z) relative to
+# the root} or legs {side: (forward, out, knee, ankle)}.
+ARMS_EASE = {"L": (0, 6, 0, 10, 0), "R": (0, 6, 0, 10, 0)}
+POSES = {
+    "STAND": {},
+    "SNEAK": {"dy": 18, "lean": 18, "arms": {"L": (20, 12, 0, 40, 0), "R": (20, 12, 0, 40, 0)},
+              "feet": {"L": (-11, 8, 4), "R": (11, 8, -4)}},
+    "FIST": {"dy": 3, "lean": 4, "arms": {"L": (45, 10, 20, 110, 0), "R": (40, 10, -20, 115, 0)},
+             "feet": {"L": (-12, 8, 10), "R": (12, 8, -10)}},
+    "1H": {"dy": 2, "lean": 2, "arms": {"L": (5, 12, 0, 20, 0), "R": (30, 8, 0, 50, 20)},
+           "feet": {"L": (-11, 8, 6), "R": (11, 8, -6)}},
+    "FISTAIM": {"dy": 6, "lean": 8, "twist": -10, "arms": {"L": (60, 8, 20, 120, 0), "R": (50, 8, -20, 125, 0)},
+                "feet": {"L": (-13, 8, 14), "R": (13, 8, -12)}},
+    "1HSAIM": {"dy": 6, "lean": 6, "twist": -12, "arms": {"L": (15, 20, 0, 30, 0), "R": (55, 5, 0, 60, 35)},
+               "feet": {"L": (-12, 8, 14), "R": (12, 8, -12)}},
+    "DEFEND": {"dy": 8, "lean": 10, "head": (10, 0), "arms": {"L": (80, 0, 40, 140, 0), "R": (75, 0, -40, 140, 0)},
+               "feet": {"L": (-13, 8, 10), "R": (13, 8, -14)}},
+    "IAIM": {"dy": 2, "lean": 6, "arms": {"L": (10, 8, 0, 30, 0), "R": (40, 4, 0, 70, 0)}},
+    "IDROP": {"dy": 30, "lean": 40, "arms": {"L": (20, 8, 0, 30, 0), "R": (70, 4, 0, 10, 0)},
+              "feet": {"L": (-11, 8, 8), "R": (11, 8, -8)}},
+    "IGET": {"dy": 40, "lean": 50, "arms": {"L": (20, 8, 0, 30, 0), "R": (80, 4, 0, 5, 0)},
+             "feet": {"L": (-11, 8, 10), "R": (11, 8, -10)}},
+    "ITHROW": {"twist": -25, "arms": {"L": (40, 10, 0, 20, 0), "R": (160, 10, 0, 60, 0)}},
+    "JUMPSTAND": {"dy": 14, "lean": 16, "arms": {"L": (-25, 10, 0, 20, 0), "R": (-25, 10, 0, 20, 0)}},
+    "JUMP": {"y": 30, "lean": 10, "arms": {"L": (60, 20, 0, 30, 0), "R": (60, 20, 0, 30, 0)},
+             "legs": {"L": (50, 5, 70, 0), "R": (10, 5, 40, 0)}},
+    "JUMPUP": {"y": 40, "arms": {"L": (170, 10, 0, 10, 0), "R": (170, 10, 0, 10, 0)},
+               "legs": {"L": (0, 3, 10, 0), "R": (0, 3, 10, 0)}},
+    "JUMPUPLOW": {"y": 25, "z": 20, "lean": 30, "arms": {"L": (80, 10, 0, 60, 0), "R": (80, 10, 0, 60, 0)},
+                  "legs": {"L": (70, 5, 90, 0), "R": (40, 5, 60, 0)}},
+    "JUMPUPMID": {"y": 60, "z": 15, "lean": 20, "arms": {"L": (120, 10, 0, 80, 0), "R": (120, 10, 0, 80, 0)},
+                  "legs": {"L": (60, 5, 100, 0), "R": (20, 5, 70, 0)}},
+    "HANG": {"y": 40, "arms": {"L": (175, 8, 0, 5, 0), "R": (175, 8, 0, 5, 0)},
+             "legs": {"L": (5, 2, 8, 0), "R": (2, 2, 5, 0)}},
+    "FALL": {"lean": 15, "head": (-10, 0), "arms": {"L": (90, 60, 0, 30, 0), "R": (90, 60, 0, 30, 0)},
+             "legs": {"L": (40, 10, 60, 0), "R": (10, 10, 30, 0)}},
+    "FALLB": {"lean": -20, "head": (20, 0), "arms": {"L": (40, 70, 0, 20, 0), "R": (40, 70, 0, 20, 0)},
+              "legs": {"L": (30, 10, 50, 0), "R": (50, 10, 40, 0)}},
+    "FALLDN": {"arms": {"L": (30, 50, 0, 30, 0), "R": (30, 50, 0, 30, 0)}, "legs": {"L": (20, 6, 35, 0), "R": (8, 6, 20, 0)}},
+    "FALLEN": {"y": -82, "pitch": 88, "head": (-30, 20), "arms": {"L": (20, 40, 0, 30, 0), "R": (150, 20, 0, 40, 0)},
+               "legs": {"L": (5, 8, 10, 0), "R": (20, 10, 30, 0)}},
+    "FALLENB": {"y": -84, "pitch": -88, "head": (20, -20), "arms": {"L": (10, 50, 0, 20, 0), "R": (20, 40, 0, 40, 0)},
+                "legs": {"L": (10, 8, 20, 0), "R": (30, 8, 40, 0)}},
+    "DEAD": {"y": -84, "pitch": 90, "roll": 8, "head": (-20, 40), "arms": {"L": (10, 30, 0, 10, 0), "R": (170, 10, 0, 20, 0)},
+             "legs": {"L": (0, 6, 5, 0), "R": (25, 10, 40, 0)}},
+    "DEADB": {"y": -86, "pitch": -90, "roll": -6, "head": (10, -50), "arms": {"L": (30, 70, 0, 30, 0), "R": (20, 60, 0, 50, 0)},
+              "legs": {"L": (5, 10, 5, 0), "R": (10, 14, 15, 0)}},
+    "SWIM": {"y": -40, "pitch": 20, "head": (-15, 0), "arms": {"L": (60, 40, 0, 40, 0), "R": (60, 40, 0, 40, 0)},
+             "legs": {"L": (20, 10, 40, 0), "R": (15, 10, 35, 0)}},
+    "SWIMF": {"y": -40, "pitch": 80, "head": (-60, 0), "arms": {"L": (150, 20, 0, 20, 0), "R": (40, 20, 0, 20, 0)},
+              "legs": {"L": (10, 5, 10, 0), "R": (-10, 5, 10, 0)}},
+    "DIVE": {"y": -80, "pitch": 60, "head": (-30, 0), "arms": {"L": (90, 40, 0, 30, 0), "R": (90, 40, 0, 30, 0)},
+             "legs": {"L": (20, 8, 30, 0), "R": (10, 8, 20, 0)}},
+    "DIVEF": {"y": -80, "pitch": 90, "head": (-50, 0), "arms": {"L": (170, 10, 0, 5, 0), "R": (170, 10, 0, 5, 0)},
+              "legs": {"L": (5, 3, 5, 0), "R": (-5, 3, 5, 0)}},
+    "DROWNED": {"y": -60, "pitch": 10, "head": (40, 0), "arms": {"L": (30, 60, 0, 50, 0), "R": (20, 70, 0, 40, 0)},
+                "legs": {"L": (30, 10, 50, 0), "R": (10, 10, 30, 0)}},
+    "STUMBLE": {"lean": 35, "z": 25, "dy": 10, "head": (20, 0), "arms": {"L": (60, 40, 0, 30, 0), "R": (50, 50, 0, 20, 0)},
+                "feet": {"L": (-12, 8, 28), "R": (12, 8, -8)}},
+    "STUMBLEB": {"lean": -20, "z": -25, "dy": 10, "head": (-20, 0), "arms": {"L": (30, 60, 0, 30, 0), "R": (40, 60, 0, 20, 0)},
+                 "feet": {"L": (-12, 8, -28), "R": (12, 8, 8)}},
+    "OOPS": {"lean": -8, "head": (-15, 0), "arms": {"L": (30, 50, 0, 60, 0), "R": (25, 55, 0, 50, 0)}},
+    "LOOK": {},
+}
+
+# Attacks: wind-up and strike poses of each fight word, and the hit frame's
+# share of the ani.
+STRIKES = {
+    "FIST": [
+        {"twist": 20, "arms": {"L": (60, 8, 20, 120, 0), "R": (40, 10, -20, 140, 0)}},
+        {"twist": -25, "z": 15, "arms": {"L": (50, 8, 20, 130, 0), "R": (95, 0, 0, 10, 0)}},
+        {"twist": 25, "z": 15, "arms": {"L": (95, 0, 0, 10, 0), "R": (40, 10, -20, 140, 0)}},
+        {"twist": -30, "z": 20, "lean": 15, "arms": {"L": (40, 8, 20, 130, 0), "R": (130, 0, 0, 40, 0)}},
+    ],
+    "1HS": [
+        {"twist": 30, "arms": {"L": (20, 20, 0, 40, 0), "R": (150, 30, 0, 100, 40)}},
+        {"twist": -30, "z": 20, "lean": 15, "arms": {"L": (10, 25, 0, 30, 0), "R": (70, -10, 0, 20, 10)}},
+        {"twist": -35, "z": 20, "arms": {"L": (15, 25, 0, 30, 0), "R": (90, 60, 0, 10, 0)}},
+        {"twist": 35, "z": 25, "lean": 10, "arms": {"L": (15, 25, 0, 30, 0), "R": (90, -30, 0, 10, 0)}},
+    ],
+}
+PARADES = {
+    "L": {"twist": 25, "arms": {"L": (40, 10, 0, 60, 0), "R": (80, -30, 0, 70, 60)}},
+    "M": {"lean": -5, "arms": {"L": (40, 10, 0, 60, 0), "R": (110, 0, 0, 80, 80)}},
+    "S": {"twist": -25, "z": -20, "arms": {"L": (40, 10, 0, 60, 0), "R": (80, 30, 0, 70, 60)}},
+}
+
+# Timing, in frames at FPS.
+FRAMES = {"stand": 8, "start": 6, "stop": 6, "turn": 10, "strafe": 12, "mode": 8, "draw": 12, "attack": 9,
+          "end": 2, "back": 6, "side": 9, "parade": 7, "defend": 5, "aimto": 6, "jump": 8, "fly": 8, "land": 8,
+          "climb": 10, "fall": 8, "rise": 10, "death": 12, "lie": 2, "swim": 16, "swimto": 6, "item": 6,
+          "dropped": 2, "hang": 6, "stumble": 8}
+# Playback speed of the stands: their few frames stretch over two seconds.
+STAND_FPS = 4
+TURN_DEGREES = 90
+STRAFE_DISTANCE = 60
