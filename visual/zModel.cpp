@@ -118,9 +118,12 @@ zCModel::zCModel(zCModelPrototype* proto)
         skin->AddRef();
         meshSoftSkinList.Append(skin);
     }
+    // The node states lie side by side: the frame walks them in order.
+    if (proto->nodeList.GetNumInArray() > 0)
+        nodeStateBlock = new zCModelNodeState[size_t(proto->nodeList.GetNumInArray())];
     for (int i = 0; i < proto->nodeList.GetNumInArray(); i++) {
         zCModelNode* pnode = proto->nodeList[i];
-        zCModelNodeState* node = new zCModelNodeState;
+        zCModelNodeState* node = &nodeStateBlock[i];
         node->protoNode = pnode;
         node->trafo = pnode->trafo;
         node->trafoObjToCam = pnode->trafo;
@@ -145,8 +148,7 @@ zCModel::~zCModel()
 {
     for (int i = 0; i < aniInstList.GetNumInArray(); i++)
         delete aniInstList[i];
-    for (int i = 0; i < nodeList.GetNumInArray(); i++)
-        delete nodeList[i];
+    delete[] nodeStateBlock;
     for (int i = 0; i < meshSoftSkinList.GetNumInArray(); i++)
         meshSoftSkinList[i]->Release();
     if (zCModelPrototype* base = GetBaseProto())

@@ -96,8 +96,12 @@ public:
 
 // ----------------------------------------------------------------------------
 //  zCModelNodeState - one model's state of one node
+//
+//  What the per-frame advance touches of a node (its local transform, entry
+//  count, master, parent and first entry) fills the first two cache lines,
+//  so that a node with one steady ani costs two lines of memory per frame.
 // ----------------------------------------------------------------------------
-class zCModelNodeState {
+class alignas(64) zCModelNodeState {
 public:
     enum { zMDL_MAX_ANIS_PER_NODE = 6 };
     enum { zMDL_NODEANI_BLENDIN = 0, zMDL_NODEANI_FULL = 1, zMDL_NODEANI_BLENDOUT = 2 };
@@ -127,17 +131,17 @@ public:
     void            AddWeight(int index, float delta);
     void            CalcBlending(zCModel* model);
 
-    // The data, in this order.
-    zCModelNodeState* parentNode = nullptr;
-    zCModelNode*    protoNode = nullptr;
-    zCVisual*       nodeVisual = nullptr;
-    zMAT4           trafo;
-    zMAT4           trafoObjToCam;
-    zAABB3D         bbox3D{};
-    zCModelTexAniState texAniState;
-    zTNodeAni       nodeAniList[zMDL_MAX_ANIS_PER_NODE];
+    // The data, the frame's first.
+    zMAT4           trafo;                                      // local: relative to the parent
     int             numNodeAnis = 0;
     int             masterAni = -1;
+    zCModelNodeState* parentNode = nullptr;
+    zTNodeAni       nodeAniList[zMDL_MAX_ANIS_PER_NODE];
+    zCModelNode*    protoNode = nullptr;
+    zCVisual*       nodeVisual = nullptr;
+    zMAT4           trafoObjToCam;                              // composed: camera, world or model space
+    zAABB3D         bbox3D{};
+    zCModelTexAniState texAniState;
 };
 
 // ----------------------------------------------------------------------------
@@ -264,6 +268,8 @@ public:
     zCModelPrototype* GetBaseProto() const { return modelProtoList.GetNumInArray() > 0 ? modelProtoList[0] : nullptr; }
 
 private:
+    zCModelNodeState* nodeStateBlock = nullptr;                 // the node states nodeList points into
+
     void            AddToHistory(zCModelAni* ani);
     void            RenderNodeList(zTRenderContext& renderContext, const zMAT4& objToCam);
     void            DrawNodeSkeleton(const zCModelNodeState* node) const;
