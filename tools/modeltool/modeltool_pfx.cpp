@@ -12,6 +12,8 @@
 //  frame, the live particles and the file. An unknown effect ends the tool
 //  with exit code 1; the seed is fixed, so a run gives the same pictures.
 // ============================================================================
+#include "modeltool_shared.h"
+
 #include "zCamera.h"
 #include "zConfig.h"
 #include "zConfigScript.h"
@@ -52,46 +54,6 @@ fs::path FindConfigAbove(fs::path dir)
             return {};
         dir = dir.parent_path();
     }
-}
-
-// The front buffer as a 24-bit picture, top row first (descriptor bit 5).
-bool WriteShot(const std::string& path, int width, int height)
-{
-    const std::vector<uint16_t> pixels = zRndHeadless_ReadBuffer(GR_BUFFER_FRONTBUFFER);
-    if (pixels.size() < size_t(width) * size_t(height))
-        return false;
-    std::vector<uint8_t> file(18, 0);
-    file[2] = 2;
-    file[12] = uint8_t(width), file[13] = uint8_t(width >> 8);
-    file[14] = uint8_t(height), file[15] = uint8_t(height >> 8);
-    file[16] = 24;
-    file[17] = 0x20;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint16_t v = pixels[size_t(y) * size_t(width) + size_t(x)];
-            const uint8_t r = uint8_t((v >> 11) << 3), g = uint8_t(((v >> 5) & 63) << 2), b = uint8_t((v & 31) << 3);
-            file.insert(file.end(), {b, g, r});
-        }
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out)
-        return false;
-    const bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    return std::fclose(out) == 0 && ok;
-}
-
-void SetUpCamera(zCRenderCamera& cam, zCVob* vob)
-{
-    cam.vpWidth = 640;
-    cam.vpHeight = 480;
-    cam.vpWidthF = 640.0f;
-    cam.vpHeightF = 480.0f;
-    cam.vpRight = 639.0f;
-    cam.vpBottom = 479.0f;
-    cam.vpCenterX = 320.0f;
-    cam.vpCenterY = 240.0f;
-    cam.SetFOV(2.0f);
-    cam.SetFarClipZ(20000.0f);
-    cam.SetVob(vob);
 }
 
 } // namespace
@@ -140,7 +102,7 @@ int zModelToolPfx(int argc, char** argv)
         zframeClock.Reset();
         zCVob* camVob = new zCVob;
         zCRenderCamera cam;
-        SetUpCamera(cam, camVob);
+        zModelToolSetUpCamera(cam, camVob);
         zCVob* vob = new zCVob;
         vob->trafo = zMAT4::MakeTranslation(zVEC3(0.0f, -40.0f, 300.0f));
         vob->trafoOSToWS = vob->trafo;
@@ -164,7 +126,7 @@ int zModelToolPfx(int argc, char** argv)
                 char number[16];
                 std::snprintf(number, sizeof number, "_%03d.tga", frame);
                 const std::string file = prefix + number;
-                if (!WriteShot(file, 640, 480)) {
+                if (!zModelToolWriteShot(file, 640, 480)) {
                     std::fprintf(stderr, "modeltool: cannot write %s\n", file.c_str());
                     result = 1;
                 }
