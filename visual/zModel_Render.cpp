@@ -51,11 +51,21 @@ void Print(zCView* view, int x, int y, const zTEXT& text)
 
 // A vob tree node somewhere below `root`, found by address only: a node that
 // has left the tree may already be freed and is never read.
+// Walked without recursion: a world file may nest vobs deeply.
 bool SubtreeHolds(const zCVobTreeNode* root, const zCVobTreeNode* wanted)
 {
-    for (const zCVobTreeNode* c = root->firstChild; c; c = c->next)
-        if (c == wanted || SubtreeHolds(c, wanted))
+    const zCVobTreeNode* n = root->firstChild;
+    while (n) {
+        if (n == wanted)
             return true;
+        if (n->firstChild) {
+            n = n->firstChild;
+            continue;
+        }
+        while (n != root && !n->next)
+            n = n->parent;
+        n = n == root ? nullptr : n->next;
+    }
     return false;
 }
 

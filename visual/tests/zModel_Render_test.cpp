@@ -205,20 +205,31 @@ TEST_F(ModelDrawTest, AttachedVobFollowsItsNodeAndIsDroppedOnceGone)
     world.InsertVob(owner);
     zCVob* fx = new zCVob;
     world.InsertVobUnderVob(fx, owner);
+    zCVob* sibling = new zCVob;                                 // in front of fx, with a child
+    world.InsertVobUnderVob(sibling, owner);
+    zCVob* deep = new zCVob;
+    world.InsertVobUnderVob(deep, sibling);
     zCVob* stranger = new zCVob;
     world.InsertVob(stranger);
     m->AddAttachedVob(fx->vobTreeNode, m->nodeList[1]);
     m->AddAttachedVob(stranger->vobTreeNode, m->nodeList[2]);   // not below the owner: dropped
+    m->AddAttachedVob(deep->vobTreeNode, m->nodeList[2]);
 
     Draw(m);
-    ASSERT_EQ(m->attachedVobList.GetNumInArray(), 1);
+    ASSERT_EQ(m->attachedVobList.GetNumInArray(), 2);
     EXPECT_EQ(m->attachedVobList[0].vobNode, fx->vobTreeNode);
+    EXPECT_EQ(m->attachedVobList[1].vobNode, deep->vobTreeNode);  // the last pair took the stranger's place
     EXPECT_FLOAT_EQ(fx->trafo.GetTranslation().y, 40);
 
     world.TakeOutVob(fx);
     Draw(m);
-    EXPECT_EQ(m->attachedVobList.GetNumInArray(), 0);
+    ASSERT_EQ(m->attachedVobList.GetNumInArray(), 1);
+    EXPECT_EQ(m->attachedVobList[0].vobNode, deep->vobTreeNode);
     delete fx;
+    world.TakeOutVob(deep);
+    delete deep;
+    world.TakeOutVob(sibling);
+    delete sibling;
     world.TakeOutVob(stranger);
     delete stranger;
     world.TakeOutVob(owner);
