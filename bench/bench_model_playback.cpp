@@ -10,7 +10,9 @@
 //  BM_EasedSlerp: the pairwise eased slerp of the node blend over 4096 pairs;
 //  ratio_vs_eigen is our time over Eigen 3's Quaternionf::slerp on the same
 //  pairs and weights (when Eigen is there); max_diff the largest component
-//  difference between the two.
+//  difference between the two, and max_err_ours / max_err_eigen each one's
+//  largest difference from the slerp worked in double precision (the float
+//  arc cosine loses digits for nearly equal pairs).
 // ============================================================================
 #include "zBenchTime.h"
 #include "zModelTestKit.h"
@@ -95,14 +97,23 @@ void BM_EasedSlerp(benchmark::State& state)
         benchmark::DoNotOptimize(eo.data());
     });
     float maxDiff = 0;
+    double errOurs = 0, errEigen = 0;
     for (int i = 0; i < kPairs; i++) {
         const zQUAT& q = out[size_t(i)];
         const Eigen::Quaternionf& e = eo[size_t(i)];
         maxDiff = std::max({ maxDiff, std::abs(q.x - e.x()), std::abs(q.y - e.y()), std::abs(q.z - e.z()),
                              std::abs(q.w - e.w()) });
+        const Eigen::Quaterniond exact = ea[size_t(i)].cast<double>().slerp(double(t[size_t(i)]),
+                                                                             ec[size_t(i)].cast<double>());
+        errOurs = std::max({ errOurs, std::abs(q.x - exact.x()), std::abs(q.y - exact.y()),
+                             std::abs(q.z - exact.z()), std::abs(q.w - exact.w()) });
+        errEigen = std::max({ errEigen, std::abs(e.x() - exact.x()), std::abs(e.y() - exact.y()),
+                              std::abs(e.z() - exact.z()), std::abs(e.w() - exact.w()) });
     }
     state.counters["ratio_vs_eigen"] = eigen > 0 ? ours / eigen : 0;
     state.counters["max_diff"] = maxDiff;
+    state.counters["max_err_ours"] = errOurs;
+    state.counters["max_err_eigen"] = errEigen;
 #endif
 }
 

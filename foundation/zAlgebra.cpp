@@ -424,17 +424,80 @@ void zQUAT::FromMatrix(const zMAT4& m)
     z = q[2];
 }
 
+namespace {
+
+// sin(t angle) / sin(angle) for cos(angle) = x in [0, 1] and t in [0, 1], as
+// the product  t (1 + b1 (1 + b2 (1 + ...)))  with bi = (ui t^2 - vi)(x - 1),
+// ui = 1 / (i (2i + 1)), vi = i / (2i + 1). Cut after 12 factors, the last
+// one stretched to stand for the rest, it stays within 1e-6 of the sines for
+// every angle up to a right one, which is all a shorter-arc slerp meets, and
+// costs a few multiplications where the sines cost library calls.
+constexpr int kSlerpFactors = 12;
+constexpr float kSlerpLastStretch = 1.8937224f;
+
+struct zTSlerpSeries {
+    float u[kSlerpFactors];
+    float v[kSlerpFactors];
+};
+
+constexpr zTSlerpSeries MakeSlerpSeries()
+{
+    zTSlerpSeries s{};
+    for (int i = 1; i <= kSlerpFactors; i++) {
+        const float stretch = i == kSlerpFactors ? kSlerpLastStretch : 1.0f;
+        s.u[i - 1] = stretch / float(i * (2 * i + 1));
+        s.v[i - 1] = stretch * float(i) / float(2 * i + 1);
+    }
+    return s;
+}
+
+constexpr zTSlerpSeries kSlerpSeries = MakeSlerpSeries();
+
+// Both weights of a slerp, for t and 1 - t: the factors' (x - 1) products
+// are shared.
+inline void SlerpWeights(float t, float xMinus1, float& weight0, float& weight1)
+{
+    const float tt = t * t, s = 1.0f - t, ss = s * s;
+    float r0 = 1.0f, r1 = 1.0f;
+#pragma GCC unroll 12
+    for (int i = kSlerpFactors - 1; i >= 0; i--) {
+        const float u = kSlerpSeries.u[i] * xMinus1, v = kSlerpSeries.v[i] * xMinus1;
+        r0 = 1.0f + (u * ss - v) * r0;
+        r1 = 1.0f + (u * tt - v) * r1;
+    }
+    weight0 = s * r0;
+    weight1 = t * r1;
+}
+
+} // namespace
+
 void zQUAT::Slerp(float t, const zQUAT& q0, const zQUAT& q1)
 {
     const float cosine = q0.Dot(q1);
-    const float sine = std::sqrt(std::fabs(1.0f - cosine * cosine));
-    if (sine < 1e-6f) {
+    float sineSq = std::fabs(1.0f - cosine * cosine);
+    if (sineSq < 1e-6f) {
+        // Near equal: 1 - cosine^2 has lost its digits (a cosine of an angle
+        // below 3e-4 rounds to 1). The same sine squared from the pairwise
+        // products, which keep them.
+        const float xy = q0.x * q1.y - q0.y * q1.x, xz = q0.x * q1.z - q0.z * q1.x;
+        const float xw = q0.x * q1.w - q0.w * q1.x, yz = q0.y * q1.z - q0.z * q1.y;
+        const float yw = q0.y * q1.w - q0.w * q1.y, zw = q0.z * q1.w - q0.w * q1.z;
+        sineSq = xy * xy + xz * xz + xw * xw + yz * yz + yw * yw + zw * zw;
+    }
+    if (sineSq < 1e-12f) {                                  // sine below 1e-6
         *this = q0;
         return;
     }
-    const float angle = std::atan2(sine, std::fabs(cosine));
-    const float a = std::sin((1.0f - t) * angle) / sine;
-    float b = std::sin(t * angle) / sine;
+    const float absCosine = std::fabs(cosine);
+    float a, b;
+    if (t >= 0.0f && t <= 1.0f) {
+        SlerpWeights(t, absCosine - 1.0f, a, b);
+    } else {
+        const float sine = std::sqrt(sineSq);
+        const float angle = std::atan2(sine, absCosine);
+        a = std::sin((1.0f - t) * angle) / sine;
+        b = std::sin(t * angle) / sine;
+    }
     if (cosine < 0.0f) b = -b;      // take the shorter way round
     x = a * q0.x + b * q1.x;
     y = a * q0.y + b * q1.y;

@@ -7,9 +7,13 @@
 //  fades, layer stops, directions, progress, scales, random anis and frames
 //  of 0 to 200 ms. After each operation the model must hold at most 6 active
 //  anis and 6 entries a node, weights within 0..1, no entry of an inactive
-//  instance and no NaN in a node transform.
+//  instance and no NaN in a node transform. Each frame is also drawn (the
+//  skeleton display on, culled or not), lit in the mode the frame picks and
+//  printed, which must hold to the same.
 // ============================================================================
 #include "zModelTestKit.h"
+
+#include "zCamera.h"
 
 #include "zError.h"
 
@@ -81,6 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zCModel* m = b.MakeModel();
     m->GetAniInst("S_STAND")->AddRandomAniEntry(m->GetAniInst("T_JUMP"), 1);
 
+    zCRenderCamera cam;
+    cam.camMatrix = zMAT4::MakeTranslation(zVEC3(0, -50, 300));
+    cam.camMatrixInv = cam.camMatrix.InverseRigid();
+    zCRenderCamera::activeCam = &cam;
+    zCModel::s_drawSkeleton = 1;
+    zCModel::s_printCalls.PrintText = [](zCView*, int, int, const zTEXT&) {};
+    const zCArray<zCBspVob*> noLights;
+
     zTBytes in{ data, size };
     while (in.More()) {
         const uint8_t op = in.Byte();
@@ -104,12 +116,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             m->isVisible = op & 1;
             inst->SetCombineXY(float(in.Byte()) / 255.0f, float(in.Byte()) / 255.0f);
             m->ProcessAniFrame();
+            zTRenderContext context;
+            context.clipFlags = (op & 2) ? zCRenderCamera::CLIP_FLAGS_ALL : 0;
+            m->Render(context);
+            m->SetDynamicLightMode((op >> 2) & 1);
+            m->ApplyLights(noLights, nullptr);
+            m->PrintActiveAnis(0, 0);
+            m->PrintDebugLines(0);
             break;
         }
         }
         CheckModel(m);
     }
     delete m;
+    zCRenderCamera::activeCam = nullptr;
+    zCModel::s_drawSkeleton = 0;
+    zCModel::s_printCalls = zCModel::zTPrintCalls();
     zframeClock.Reset();
     return 0;
 }

@@ -68,6 +68,9 @@ extern oTGameServiceCalls ogameCalls;
 // Fills the table with the layers the program links (sound so far); tests
 // leave it to their doubles.
 void                oInstallGameServices();
+// The model visual's part of it (oGameServices_Model.cpp): the console's model
+// commands, the model tree key, the ani debug infos and the model's own texts.
+void                oInstallModelServices();
 
 // ---- The calls, with the least forms behind null entries ------------------------------
 zCSoundSystem*      oCreateSoundSystem(int silent);

@@ -89,6 +89,7 @@ void oInstallGameServices()
     ogameCalls.ShutdownParticleSystem = &zCParticleFX::ShutdownSystem;
     zInstallEffectVisuals();
     zInstallModelVisuals();
+    oInstallModelServices();
     zsoundManPFXCalls = {&zCParticleFX::FindEmitterProto, &CreateHitEffect, &AssignHitEmitter, &SetHitEmitterBox,
                          &EmitHitParticles};
     ogameCalls.CreateSoundManager = CreateSoundManager;

@@ -118,9 +118,12 @@ zCModel::zCModel(zCModelPrototype* proto)
         skin->AddRef();
         meshSoftSkinList.Append(skin);
     }
+    // The node states lie side by side: the frame walks them in order.
+    if (proto->nodeList.GetNumInArray() > 0)
+        nodeStateBlock = new zCModelNodeState[size_t(proto->nodeList.GetNumInArray())];
     for (int i = 0; i < proto->nodeList.GetNumInArray(); i++) {
         zCModelNode* pnode = proto->nodeList[i];
-        zCModelNodeState* node = new zCModelNodeState;
+        zCModelNodeState* node = &nodeStateBlock[i];
         node->protoNode = pnode;
         node->trafo = pnode->trafo;
         node->trafoObjToCam = pnode->trafo;
@@ -145,8 +148,7 @@ zCModel::~zCModel()
 {
     for (int i = 0; i < aniInstList.GetNumInArray(); i++)
         delete aniInstList[i];
-    for (int i = 0; i < nodeList.GetNumInArray(); i++)
-        delete nodeList[i];
+    delete[] nodeStateBlock;
     for (int i = 0; i < meshSoftSkinList.GetNumInArray(); i++)
         meshSoftSkinList[i]->Release();
     if (zCModelPrototype* base = GetBaseProto())
@@ -351,20 +353,27 @@ void zCModel::RenderNodeList(zTRenderContext& renderContext, const zMAT4& objToC
     for (int i = 0; i < nodeList.GetNumInArray(); i++) {
         zCModelNodeState* node = nodeList[i];
         node->trafoObjToCam = (node->parentNode ? node->parentNode->trafoObjToCam : objToCam) * node->trafo;
-        if (!node->nodeVisual)
-            continue;
-        cam->camMatrix = node->trafoObjToCam;
-        cam->camMatrixInv = modelScaleOn ? node->trafoObjToCam.Inverse() : node->trafoObjToCam.InverseRigid();
-        zCRenderCamera::activeCamPos = cam->camMatrixInv.GetTranslation();
-        zTRenderContext nodeContext;
-        nodeContext.clipFlags = renderContext.clipFlags;
-        if (nodeContext.clipFlags >= 1) {
+        if (node->nodeVisual) {
+            const zCModelTexAniState& tex = node->texAniState;
+            for (int k = 0; k < tex.numNodeTex; k++)
+                for (int c = 0; c < zCModelTexAniState::zMDL_TEXANI_CHANNELS; c++)
+                    tex.nodeTexList[k]->actAniFrame[c] = tex.actAniFrames[c][k];
+            cam->camMatrix = node->trafoObjToCam;
+            cam->camMatrixInv = modelScaleOn ? node->trafoObjToCam.Inverse() : node->trafoObjToCam.InverseRigid();
+            zCRenderCamera::activeCamPos = cam->camMatrixInv.GetTranslation();
+            zTRenderContext nodeContext;
+            nodeContext.clipFlags = renderContext.clipFlags;
             // Each node is culled on its own.
-            cam->BuildFrustumPlanes();
-            if (cam->ClassifyBBox3D(node->nodeVisual->GetBBox3D(), nodeContext.clipFlags) == 1)
-                continue;
+            bool outside = false;
+            if (nodeContext.clipFlags >= 1) {
+                cam->BuildFrustumPlanes();
+                outside = cam->ClassifyBBox3D(node->nodeVisual->GetBBox3D(), nodeContext.clipFlags) == 1;
+            }
+            if (!outside)
+                isVisible |= node->nodeVisual->Render(nodeContext) ? 1 : 0;
         }
-        isVisible |= node->nodeVisual->Render(nodeContext) ? 1 : 0;
+        if (s_drawSkeleton)
+            DrawNodeSkeleton(node);
     }
     if (nodeList.GetNumInArray() > 0)
         modelDistToCam = nodeList[0]->trafoObjToCam.GetTranslation().Length();
@@ -380,19 +389,15 @@ int zCModel::Render(zTRenderContext& renderContext)
     if (modelScaleOn)
         objToCam.PostScale(modelScale);
     RenderNodeList(renderContext, objToCam);
+    UpdateAttachedVobs();
     if (meshSoftSkinList.GetNumInArray() > 0) {
         // Soft skins are deformed into camera space and drawn from there.
         cam->camMatrix = zMAT4::MakeIdentity();
         cam->camMatrixInv = zMAT4::MakeIdentity();
         zCRenderCamera::activeCamPos = zVEC3(0, 0, 0);
         cam->BuildFrustumPlanes();
-        std::vector<zMAT4> trafos(size_t(nodeList.GetNumInArray()));
-        for (int i = 0; i < nodeList.GetNumInArray(); i++)
-            trafos[size_t(i)] = nodeList[i]->trafoObjToCam;
-        for (int s = 0; s < meshSoftSkinList.GetNumInArray(); s++) {
-            meshSoftSkinList[s]->DeformVertices(trafos.data(), int(trafos.size()), modelDistToCam);
-            meshSoftSkinList[s]->RenderCamSpace(renderContext.clipFlags);
-        }
+        for (int s = 0; s < meshSoftSkinList.GetNumInArray(); s++)
+            RenderSoftSkin(meshSoftSkinList[s], renderContext.clipFlags);
         isVisible = 1;
     }
     return isVisible;

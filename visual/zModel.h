@@ -19,10 +19,13 @@
 
 #include <cstdint>
 
+class zCBspVob;
 class zCModel;
 class zCModelNodeState;
 class zCTexture;
+class zCView;
 class zCVob;
+class zCVobTreeNode;
 
 // ----------------------------------------------------------------------------
 //  zCModelAniInst - one model's state of one ani; the handle game code keeps
@@ -93,8 +96,12 @@ public:
 
 // ----------------------------------------------------------------------------
 //  zCModelNodeState - one model's state of one node
+//
+//  What the per-frame advance touches of a node (its local transform, entry
+//  count, master, parent and first entry) fills the first two cache lines,
+//  so that a node with one steady ani costs two lines of memory per frame.
 // ----------------------------------------------------------------------------
-class zCModelNodeState {
+class alignas(64) zCModelNodeState {
 public:
     enum { zMDL_MAX_ANIS_PER_NODE = 6 };
     enum { zMDL_NODEANI_BLENDIN = 0, zMDL_NODEANI_FULL = 1, zMDL_NODEANI_BLENDOUT = 2 };
@@ -124,17 +131,17 @@ public:
     void            AddWeight(int index, float delta);
     void            CalcBlending(zCModel* model);
 
-    // The data, in this order.
-    zCModelNodeState* parentNode = nullptr;
-    zCModelNode*    protoNode = nullptr;
-    zCVisual*       nodeVisual = nullptr;
-    zMAT4           trafo;
-    zMAT4           trafoObjToCam;
-    zAABB3D         bbox3D{};
-    zCModelTexAniState texAniState;
-    zTNodeAni       nodeAniList[zMDL_MAX_ANIS_PER_NODE];
+    // The data, the frame's first.
+    zMAT4           trafo;                                      // local: relative to the parent
     int             numNodeAnis = 0;
     int             masterAni = -1;
+    zCModelNodeState* parentNode = nullptr;
+    zTNodeAni       nodeAniList[zMDL_MAX_ANIS_PER_NODE];
+    zCModelNode*    protoNode = nullptr;
+    zCVisual*       nodeVisual = nullptr;
+    zMAT4           trafoObjToCam;                              // composed: camera, world or model space
+    zAABB3D         bbox3D{};
+    zCModelTexAniState texAniState;
 };
 
 // ----------------------------------------------------------------------------
@@ -161,6 +168,7 @@ public:
     bool            IsFinished() override { return false; }
     void            SetOwnerVob(zCVob* vob) override { homeVob = vob; }
     bool            CanTestVisibility() override { return true; }
+    void            ApplyLights(const zCArray<zCBspVob*>& lights, const zMAT4* trafoObjToWorld) override;
 
     // Nodes
     zCModelNodeState* FindNode(const zTEXT& name) const;
@@ -194,7 +202,26 @@ public:
     void            BlendRootMotion();
     void            BlendNodes();
 
+    // Drawing, lighting, node hits and debug output (zModel_Render.cpp)
+    int             RenderSoftSkin(zCMeshSoftSkin* skin, int clipFlags);
+    void            AddAttachedVob(zCVobTreeNode* vobNode, zCModelNodeState* node);
+    void            UpdateAttachedVobs();                       // attached vobs follow their nodes
+    void            PrelightNodes();
+    void            SetDynamicLightMode(int mode);
+    void            CollectNodesHitByNode(zCModel* srcModel, zCModelNodeState* srcNode, const zMAT4& trafoToSrcModel,
+                                          zCArray<zCModelNodeState*>& nodesHit);
+    void            GetNodeWeightRange(const zCModelAniInst* inst, float& weightMin, float& weightMax) const;
+    void            PrintActiveAnis(int x, int y, zCView* view = nullptr) const;    // null: the screen view
+    void            PrintDebugLines(int x, zCView* view = nullptr) const;
+
+    // An effect vob attached under the owner vob at a node.
+    struct zTAttachedVob {
+        zCVobTreeNode*  vobNode = nullptr;
+        zCModelNodeState* nodeState = nullptr;
+    };
+
     // The data, in this order (public: character and NPC code use them).
+    zCArray<zTAttachedVob> attachedVobList;
     int             nodeWorldFrame = 0;
     zCVob*          homeVob = nullptr;
     zCArray<zCModelPrototype*> modelProtoList;
@@ -229,12 +256,24 @@ public:
 
     // Switch of the skeleton drawing ("ZTOGGLE MODELSKELETON").
     static int      s_drawSkeleton;
+    // What the skeleton labels and the debug printouts ask of the 2D layer,
+    // which the program installs (tests record through it). Without a
+    // PrintText nothing is printed.
+    struct zTPrintCalls {
+        void        (*PrintText)(zCView* view, int x, int y, const zTEXT& text) = nullptr;
+        int         (*GetFontHeight)(zCView* view) = nullptr;
+    };
+    static zTPrintCalls s_printCalls;
 
     zCModelPrototype* GetBaseProto() const { return modelProtoList.GetNumInArray() > 0 ? modelProtoList[0] : nullptr; }
 
 private:
+    zCModelNodeState* nodeStateBlock = nullptr;                 // the node states nodeList points into
+
     void            AddToHistory(zCModelAni* ani);
     void            RenderNodeList(zTRenderContext& renderContext, const zMAT4& objToCam);
+    void            DrawNodeSkeleton(const zCModelNodeState* node) const;
+    void            LightNodes(const zMAT4& base, const zCArray<zCBspVob*>* lights);
     void            RemoveActive(int index);
     void            ProcessAniNodes(zCModelAniInst* inst, int frame, int nextFrame, bool interp, bool wrapped,
                                     float t, bool move);

@@ -86,6 +86,21 @@ zAABB3D GetNodeBBox3D(zCVisual* visual, zCModelNodeInst* node, const zMAT4& traf
     return box;
 }
 
+// The other model's nodes that the node of `visual` touches: the other model
+// tests them in its own space, carried into the first model's space.
+void CollectNodesHit(zCVisual* visual, zCModelNodeInst* node, const zMAT4& trafoOSToWS, zCVisual* otherVisual,
+                     const zMAT4& otherTrafoOSToWS, zCArray<zCModelNodeInst*>& hitNodes)
+{
+    zCModel* m = AsModel(visual);
+    zCModel* other = AsModel(otherVisual);
+    if (!m || !other || !node)
+        return;
+    zCArray<zCModelNodeState*> hits;
+    other->CollectNodesHitByNode(m, AsNode(node), trafoOSToWS.InverseRigid() * otherTrafoOSToWS, hits);
+    for (int i = 0; i < hits.GetNumInArray(); i++)
+        hitNodes.Append(reinterpret_cast<zCModelNodeInst*>(hits[i]));
+}
+
 zCVisual* GetNodeVisual(zCVisual* visual, zCModelNodeInst* node)
 {
     return AsModel(visual) && node ? AsNode(node)->nodeVisual : nullptr;
@@ -137,6 +152,7 @@ void zInstallModelVisuals()
     zmodelCalls.GetNodeTransform = &GetNodeTransform;
     zmodelCalls.GetNodeBBox3D = &GetNodeBBox3D;
     zmodelCalls.GetNodeVisual = &GetNodeVisual;
+    zmodelCalls.CollectNodesHit = &CollectNodesHit;
     zmoverModelCalls.StartAni = &MoverStartAni;
     zmoverModelCalls.StartAniByIndex = &MoverStartAniByIndex;
     zmoverModelCalls.GetNumAnis = &MoverGetNumAnis;

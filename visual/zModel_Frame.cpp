@@ -180,7 +180,17 @@ void zCModel::ProcessAniFrame()
 void zCModel::ProcessAniNodes(zCModelAniInst* inst, int f, int next, bool interp, bool wrapped, float t, bool move)
 {
     zCModelAni* ani = inst->protoAni;
+    constexpr int kPrefetchAhead = 4;
     for (int k = 0; k < ani->numNodes; k++) {
+        // The two cache lines the frame touches of a node a few ahead.
+        if (k + kPrefetchAhead < ani->numNodes) {
+            const int ahead = ani->nodeIndexList[k + kPrefetchAhead];
+            if (ahead >= 0 && ahead < nodeList.GetNumInArray()) {
+                const char* p = reinterpret_cast<const char*>(nodeList[ahead]);
+                __builtin_prefetch(p, 1);
+                __builtin_prefetch(p + 64, 1);
+            }
+        }
         const int idx = ani->nodeIndexList[k];
         if (idx < 0 || idx >= nodeList.GetNumInArray())
             continue;

@@ -332,6 +332,26 @@ TEST(zQUAT, SlerpHitsItsEndPointsTheShortWay)
     }
 }
 
+// Against the sines worked in double precision: the whole range of angles a
+// shorter-arc slerp meets, weights inside and outside 0..1, and pairs so
+// close that their float dot product is 1.
+TEST(zQUAT, SlerpFollowsTheSinesFromNearlyEqualPairsToRightAngles)
+{
+    for (double angle : { 1e-4, 3e-4, 0.01, 0.5, 1.0, 1.5, 1.57, 3.0 }) {
+        const zQUAT q0(0, 0, 0, 1);
+        const zQUAT q1(0, float(std::sin(angle / 2)), 0, float(std::cos(angle / 2)));
+        for (double t : { 0.0, 0.1, 0.25, 0.5, 0.9, 1.0, -0.5, 1.5 }) {
+            zQUAT s;
+            s.Slerp(float(t), q0, q1);
+            // q0 turned about y by t times the arc between them (the shorter
+            // one: for 3.0 the quaternions' own angle is 1.5).
+            const double half = angle / 2;
+            EXPECT_NEAR(s.y, std::sin(t * half), 2e-6) << angle << " " << t;
+            EXPECT_NEAR(s.w, std::cos(t * half), 2e-6) << angle << " " << t;
+        }
+    }
+}
+
 TEST(zQUAT, LerpTakesTheShortWayAndLeavesNormalisingToTheCaller)
 {
     const zQUAT a(0, 0, 0, 1), b(0, 0, 1, 0), bNeg(0, 0, -1, 0);

@@ -9,6 +9,9 @@
 //      modeltool mds FILE [-ZAUTOCONVERTDATA]
 //      modeltool pfx NAME [FRAMES [PREFIX]]    screenshots of a particle
 //                                              effect (modeltool_pfx.cpp)
+//      modeltool play FILE ANI [FRAMES]        a model script's ani played
+//      modeltool view FILE ANI [FRAMES [PREFIX]]   on a vob: trace or
+//                                              screenshots (modeltool_play.cpp)
 //
 //  asc reads FILE as mesh and tree into a prototype named after it and prints
 //  the node tree (depth first, children in tree order), each node's trafo,
@@ -22,6 +25,8 @@
 //  caches and prints the same. Reports go to stderr; a Fatal report ends the
 //  tool with exit code 1.
 // ============================================================================
+#include "modeltool_shared.h"
+
 #include "zModelProto.h"
 
 #include "z3d.h"
@@ -43,17 +48,8 @@
 
 namespace {
 
-std::string Num(float v)
-{
-    double r = std::round(double(v) * 10000.0) / 10000.0;
-    if (r == 0.0)
-        r = 0.0;                                                    // no "-0.0000"
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.4f", r);
-    return buf;
-}
-
-std::string Vec(const zVEC3& v) { return Num(v.x) + " " + Num(v.y) + " " + Num(v.z); }
+std::string Num(float v) { return zModelToolNum(v); }
+std::string Vec(const zVEC3& v) { return zModelToolVec(v); }
 
 void PrintMesh(const std::string& indent, zCVisual* visual)
 {
@@ -181,6 +177,7 @@ int RunMds(const std::string& path)
 int zModelToolViewModel(int argc, char** argv);
 int ModelToolSky(int argc, char** argv);
 int zModelToolPfx(int argc, char** argv);
+int zModelToolPlay(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -194,12 +191,15 @@ int main(int argc, char** argv)
         return ModelToolSky(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "pfx")
         return zModelToolPfx(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "play")
+        return zModelToolPlay(argc, argv);
     const std::string mode = argc >= 3 ? argv[1] : "";
     const bool mds = mode == "mds" && (argc == 3 || (argc == 4 && std::string(argv[3]) == "-ZAUTOCONVERTDATA"));
     if (!mds && (argc != 3 || mode != "asc")) {
         std::fprintf(stderr, "usage: modeltool asc FILE\n       modeltool mds FILE [-ZAUTOCONVERTDATA]\n"
                              "       modeltool sky LEVEL --time T [--out FILE.TGA]\n"
                              "       modeltool pfx NAME [FRAMES [PREFIX]]\n"
+                             "       modeltool play FILE ANI [FRAMES]\n"
                              "       modeltool view FILE.MDS [--ani NAME] [--shots N] [--every MS] [--prefix PREFIX]"
                              " [--trace FILE]\n");
         return 2;

@@ -164,3 +164,40 @@ TEST(ModelTool, WritesThreeScreenshotsOfAParticleEffectAndRefusesAnUnknownOne)
 }
 
 } // namespace
+
+namespace {
+
+// The generated model in a scratch folder; removed with the fixture.
+class ModelToolPlay : public ::testing::Test {
+protected:
+    std::string     root;
+
+    void            SetUp() override
+    {
+        char dir[] = "/tmp/skarbel-play-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        root = dir;
+        ASSERT_EQ(std::system(("cp '" + std::string(SKARBEL_VISUAL_DATA_DIR) + "/fig/'* '" + root + "/'").c_str()), 0);
+    }
+    void            TearDown() override { std::filesystem::remove_all(root); }
+    std::string     Tool(const std::string& args) const
+    {
+        return RunCommand("cd '" + root + "' && '" + SKARBEL_MODELTOOL + "' " + args + " 2>/dev/null; echo rc=$?");
+    }
+};
+
+// The alias plays the second ani backward, then fades into its next: the
+// vob follows the root, the weights cross over (SKARBEL_WRITE_GOLDEN=1
+// writes the golden anew).
+TEST_F(ModelToolPlay, PlayPrintsTheGoldenTraceAndRefusesAnUnknownAni)
+{
+    const std::string out = Tool("play FIG.MDS s_alias 16");
+    const std::string goldenPath = std::string(SKARBEL_VISUAL_GOLDEN_DIR) + "/fig_play.txt";
+    if (std::getenv("SKARBEL_WRITE_GOLDEN"))
+        std::ofstream(goldenPath, std::ios::binary) << out;
+    EXPECT_EQ(out, FileBytes(goldenPath));
+    EXPECT_EQ(Tool("play FIG.MDS S_NONE"), "rc=1\n");
+    EXPECT_EQ(Tool("play NOFILE.MDS S_ANI0"), "rc=1\n");
+}
+
+} // namespace
