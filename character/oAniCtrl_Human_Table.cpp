@@ -82,6 +82,20 @@ const char* const kObjectNames[] = {
     "T_OAIM_2_OTHROW", "S_OTHROW" };
 static_assert(std::size(kWaterNames) == 14 && std::size(kSwimNames) == 23 && std::size(kObjectNames) == 45);
 
+// The rows of a weapon mode after its run and walk stems; '%' is its walk prefix.
+struct zTPatternRow {
+    int row;
+    const char* pattern;
+};
+const zTPatternRow kRunRows[] = {
+    { H::ANI_T_JUMPB, "T_%JUMPB" }, { H::ANI_T_RUN_2_IAIM, "T_%RUN_2_IAIM" }, { H::ANI_T_IAIM_2_RUN, "T_IAIM_2_%RUN" },
+    { H::ANI_T_RUN_2_WALK, "T_%RUN_2_%WALK" }, { H::ANI_T_WALK_2_RUN, "T_%WALK_2_%RUN" },
+    { H::ANI_T_RUN_2_SNEAK, "T_%RUN_2_%SNEAK" }, { H::ANI_T_SNEAK_2_RUN, "T_%SNEAK_2_%RUN" } };
+const zTPatternRow kWalkRows[] = {
+    { H::ANI_T_RUNL_2_JUMP, "T_%RUNL_2_JUMP" }, { H::ANI_T_RUNR_2_JUMP, "T_%RUNR_2_JUMP" },
+    { H::ANI_T_JUMP_2_RUNL, "T_JUMP_2_%RUNL" }, { H::ANI_T_WALK_2_IAIM, "T_%WALK_2_IAIM" },
+    { H::ANI_T_IAIM_2_WALK, "T_IAIM_2_%WALK" } };
+
 // The weapon-drawing rows of a weapon mode; '%' is its walk prefix.
 const char* const kDrawPatterns[] = { "T_RUN_2_%", "S_%", "T_%_2_%RUN", "S_%RUN" };
 const char* const kDrawRunPatterns[] = { "T_%RUN_2_%", "T_%_2_RUN" };
@@ -162,20 +176,11 @@ void oCAniCtrl_Human::BuildMoveAniTable()
         const zTEXT run = zTEXT(prefix) + "RUN";
         const zTEXT walk = zTEXT(prefix) + "WALK";
         LookStem(ANI_RUN, w, run.c_str());
-        LookPattern(ANI_T_JUMPB, w, "T_%JUMPB", prefix);
-        LookPattern(ANI_T_RUN_2_IAIM, w, "T_%RUN_2_IAIM", prefix);
-        LookPattern(ANI_T_IAIM_2_RUN, w, "T_IAIM_2_%RUN", prefix);
-        LookPattern(ANI_T_RUN_2_WALK, w, "T_%RUN_2_%WALK", prefix);
-        LookPattern(ANI_T_WALK_2_RUN, w, "T_%WALK_2_%RUN", prefix);
-        LookPattern(ANI_T_RUN_2_SNEAK, w, "T_%RUN_2_%SNEAK", prefix);
-        LookPattern(ANI_T_SNEAK_2_RUN, w, "T_%SNEAK_2_%RUN", prefix);
-
+        for (const zTPatternRow& r : kRunRows)
+            LookPattern(r.row, w, r.pattern, prefix);
         LookStem(ANI_WALK, w, walk.c_str());
-        LookPattern(ANI_T_RUNL_2_JUMP, w, "T_%RUNL_2_JUMP", prefix);
-        LookPattern(ANI_T_RUNR_2_JUMP, w, "T_%RUNR_2_JUMP", prefix);
-        LookPattern(ANI_T_JUMP_2_RUNL, w, "T_JUMP_2_%RUNL", prefix);
-        LookPattern(ANI_T_WALK_2_IAIM, w, "T_%WALK_2_IAIM", prefix);
-        LookPattern(ANI_T_IAIM_2_WALK, w, "T_IAIM_2_%WALK", prefix);
+        for (const zTPatternRow& r : kWalkRows)
+            LookPattern(r.row, w, r.pattern, prefix);
 
         // The sneak stem by the script guild as it is now.
         const zTEXT sneak = (npc && npc->GetGuild() == 19) ? zTEXT("SNEAK") : zTEXT(prefix) + "SNEAK";
