@@ -137,6 +137,7 @@ void oCAniCtrl_Human::ResetStatics()
     walkKeyLatch = 1;
     turningEnabled = 1;
     lookupHook = nullptr;
+    traceHook = nullptr;
 }
 
 void oCAniCtrl_Human::StartStandAni()

@@ -167,7 +167,7 @@ public:
     static int      alwaysWalk;                                 // 0 at start
     static int      walkKeyLatch;                               // 1 at start
     static int      turningEnabled;                             // 1 at start; the console's turn command
-    static void     ResetStatics();                             // the start values (tests)
+    static void     ResetStatics();                             // every character static's start value (tests)
 
     // Every lookup of a table build, as it happens (tools); null: none.
     static void     (*lookupHook)(int row, int weaponMode, const zTEXT& name, zCModelAniInst* ani);

@@ -68,6 +68,15 @@ TEST_F(oCAniCtrlTableTest, ConstructionLeavesEverythingZeroButTheWeaponStateAndC
     EXPECT_EQ(ctrl->npc, nullptr);
     for (int i = 0; i < H::GetNumHandles(); i++)
         ASSERT_EQ(ctrl->aniTable[i], nullptr);
+    H::alwaysWalk = 1;
+    H::walkKeyLatch = 0;
+    H::turningEnabled = 0;
+    H::gilValuesIndex = 5;
+    H::ResetStatics();
+    EXPECT_EQ(H::alwaysWalk, 0);
+    EXPECT_EQ(H::walkKeyLatch, 1);
+    EXPECT_EQ(H::turningEnabled, 1);
+    EXPECT_EQ(H::gilValuesIndex, -1);
     ASSERT_NE(ctrl->GetClassDef(), nullptr);
     EXPECT_EQ(ctrl->GetClassDef()->className, "oCAniCtrl_Human");
     EXPECT_EQ(ctrl->GetClassDef()->baseClassName, "zCAIPlayer");
