@@ -3,6 +3,8 @@
 // ============================================================================
 #include "zAIPlayer.h"
 
+#include "oAniCtrl_Human.h"
+
 #include "zConstants.h"
 #include "zError.h"
 #include "zFrameClock.h"
@@ -21,6 +23,7 @@ namespace {
 
 const zTClassEntry kCharacterClasses[] = {
     zCLASS_ENTRY(zCAIPlayer, zCAIBase, 0),
+    zCLASS_ENTRY(oCAniCtrl_Human, zCAIPlayer, 0),
 };
 
 constexpr float kDeg = 3.14159265358979f / 180.0f;

@@ -10,6 +10,7 @@
 //  each input brings a new character. The input is a series of 17-byte
 //  steps: an operation byte and four floats taken bit for bit.
 // ============================================================================
+#include "zFuzzApp.h"
 #include "zWorldFuzz.h"
 
 #include "zAIPlayer.h"

@@ -4,6 +4,7 @@
 #include "oNpc.h"
 
 #include "oScriptObject.h"
+#include "zModel.h"
 
 zCLASS_DEFINITION(oCNpc)
 
@@ -70,7 +71,20 @@ oCNpc::oCNpc(int instanceIndex)
     EnterNpcList();
     if (oScriptObject::Bind(instanceIndex, this))
         instance = instanceIndex;
+    trueGuild = GetGuild();
     Init();
+}
+
+zCModel* oCNpc::GetModel()
+{
+    return visual && visual->visualKind == zVISUAL_KIND_MODEL ? static_cast<zCModel*>(visual) : nullptr;
+}
+
+void oCNpc::SetFightRanges(int step, int far, int third)
+{
+    fightRangeStep = step;
+    fightRangeFar = far;
+    fightRangeExtra = third;
 }
 
 oCNpc::~oCNpc()

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "oNpcInterface.h"
 #include "oVob.h"
 
 class oCAIHuman;
@@ -83,7 +84,7 @@ zTEXT               GetFocusModeName();                         // "no focus" wh
 extern int          oFightAutoAimUp, oFightAutoAimSide, oFightMeleeHeading;
 extern int          oFightStep, oFightStepBack, oFightHitStep, oFightParade, oFightStumble, oFightFallen;
 
-class oCNpc : public oCVob {
+class oCNpc : public oCNpcInterface {
     zCLASS_DECLARATION(oCNpc)
 public:
                     oCNpc();
@@ -139,6 +140,17 @@ public:
     void            ClearTalent(int bit) { talents &= ~(1u << (bit & 31)); }
     oCNpc*          GetFocusNpc() const { return focusNpc; }
 
+    // What the animation controller asks (the character layer's interface):
+    // guild, fight mode and fight talents from the script block.
+    int             GetGuild() override { return block[kGuildOffset / 4]; }
+    int             GetTrueGuild() override { return trueGuild; }
+    int             GetFightMode() override { return block[kFightModeOffset / 4]; }
+    zCModel*        GetModel() override;
+    bool            HasFightTalent(int mask) override { return (block[kFightTalentsOffset / 4] & mask) != 0; }
+    void            SetFightRanges(int step, int far, int third) override;
+    void            SetFightRangeBase(int base) override { fightRangeBase = base; }
+    bool            IsPlayer() override { return player == this; }
+
     int&            PlayerIndex() { return block[0]; }
     int*            MissionSlots() { return &block[kMissionSlotsOffset / 4]; }
 
@@ -150,6 +162,9 @@ public:
     static constexpr int kScriptBlockSize = 664;
     static constexpr int kMissionSlotsOffset = 192;
     static constexpr int kNumMissionSlots = 15;
+    static constexpr int kGuildOffset = 176;
+    static constexpr int kFightTalentsOffset = 256;
+    static constexpr int kFightModeOffset = 344;
 
     static oCNpc*   player;                                     // the controlled character, or null
 
@@ -170,6 +185,11 @@ public:
     int             commandMode = 1;
     int             commandsStopped = 0;
     int             logActions = 0;                             // the action log
+    int             trueGuild = 0;                              // the guild copied at binding
+    int             fightRangeBase = 0;                         // the weapon's reach
+    int             fightRangeStep = 0;
+    int             fightRangeFar = 0;
+    int             fightRangeExtra = 0;
 
 private:
     void            EnterNpcList();

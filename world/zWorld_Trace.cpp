@@ -12,6 +12,7 @@
 #include "zVob.h"
 #include "z3d.h"
 
+#include <algorithm>
 #include <cfloat>
 
 // One vob that the ray meets.
@@ -45,13 +46,28 @@ void zCWorld::TraceStaticLevel(const zVEC3& start, const zVEC3& ray, int flags, 
     zCPolygon* poly = nullptr;
     // The static level alone needs no vobs of the leaves passed (and so no list nodes).
     zCLinkList<zCVob*>* leafVobs = (flags & zTRACERAY_STAT_ONLY) ? nullptr : &vobs;
-    // Vobs the ray would pass over anyway (lights, filed in every leaf they
-    // reach, above all) are not listed.
-    const auto mayBeHit = [](const zCVob* vob, const void* world) {
-        return static_cast<const zCWorld*>(world)->MayBeHitByRay(vob);
+    // Vobs the ray would pass over anyway are not listed: lights, filed in
+    // every leaf they reach, and every vob whose box lies off the ray's box
+    // (a large leaf holds many vobs far from the ray; a box test of each is
+    // what kept ray tests among many characters slow). A ray that is not a
+    // number rejects nothing here.
+    struct zTRayFilter {
+        const zCWorld*  world;
+        zVEC3           mins, maxs;
     };
-    rayReport.foundHit = bspTree.TestRay(start, start + ray, polyTest, opaqueOnly, 1, hit, poly, leafVobs,
-                                         mayBeHit, this) ? 1 : 0;
+    const zVEC3 end = start + ray;
+    const zTRayFilter filter{ this, zVEC3(std::min(start.x, end.x), std::min(start.y, end.y), std::min(start.z, end.z)),
+                              zVEC3(std::max(start.x, end.x), std::max(start.y, end.y), std::max(start.z, end.z)) };
+    const auto mayBeHit = [](const zCVob* vob, const void* context) {
+        const zTRayFilter& f = *static_cast<const zTRayFilter*>(context);
+        const zAABB3D& box = vob->bbox3DWS;
+        if (box.maxs.x < f.mins.x || box.mins.x > f.maxs.x || box.maxs.y < f.mins.y || box.mins.y > f.maxs.y ||
+            box.maxs.z < f.mins.z || box.mins.z > f.maxs.z)
+            return false;
+        return f.world->MayBeHitByRay(vob);
+    };
+    rayReport.foundHit = bspTree.TestRay(start, end, polyTest, opaqueOnly, 1, hit, poly, leafVobs, mayBeHit, &filter)
+                             ? 1 : 0;
     if (rayReport.foundHit) {
         rayReport.foundIntersection = hit;
         rayReport.foundPoly = poly;
@@ -172,13 +188,15 @@ int zCWorld::RayTestNearestIgnoreList(const zVEC3& start, const zVEC3& ray, cons
 
 namespace {
 
-// The one-vob forms: no list for no vob, else a list of that vob.
+// The one-vob forms: no list for no vob, else a list of that vob. Ray tests
+// never nest, so one list per thread serves every call without allocating.
 int WithIgnoreList(zCWorld& world, int (zCWorld::*test)(const zVEC3&, const zVEC3&, const zCArray<zCVob*>*, int),
                    const zVEC3& start, const zVEC3& ray, zCVob* ignoreVob, int flags)
 {
     if (!ignoreVob)
         return (world.*test)(start, ray, nullptr, flags);
-    zCArray<zCVob*> list;
+    thread_local zCArray<zCVob*> list;
+    list.numInArray = 0;
     list.Append(ignoreVob);
     return (world.*test)(start, ray, &list, flags);
 }

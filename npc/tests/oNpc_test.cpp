@@ -7,11 +7,13 @@
 
 #include <cstddef>
 
+#include "oAniCtrl_Human.h"
 #include "oItem.h"
 #include "oMission.h"
 #include "oWorld.h"
 #include "zParser.h"
 #include "zTestSupport.h"
+#include "zModel.h"
 #include "zVob.h"
 
 namespace {
@@ -149,4 +151,61 @@ TEST_F(oCNpcTest, MissionsReachTheNpcsBlock)
     EXPECT_EQ(hero.MissionSlots()[0], 0);
     EXPECT_EQ(hero.MissionSlots()[14], 0);
     oCNpc::player = nullptr;
+}
+
+// What the animation controller asks of a character comes from the script
+// block (guild, fight talents, fight mode) and the NPC's own fields.
+TEST_F(oCNpcTest, TheCharacterInterfaceReadsTheBlockAndBindsAController)
+{
+    zCScriptParser parser;
+    ASSERT_EQ(parser.ParseText("class C_NPC { var int pad1[44]; var int guild; var int pad2[19]; var int fightTalents;\n"
+                               "              var int pad3[21]; var int fightMode; };\n"
+                               "instance FIGHTER(C_NPC) { guild = 5; fightTalents = 8; fightMode = 3; };\n", "NPC.D"), 0);
+    parser.RelocateClassMembers("C_NPC", oCNpc::GetScriptBlockOffset());
+    parser.Link();
+    zCScriptParser* previous = ogameParser;
+    ogameParser = &parser;
+    auto* npc = dynamic_cast<oCNpc*>(session.world.CreateVob(zVOB_TYPE_NSC, zTEXT("FIGHTER")));
+    ogameParser = previous;
+    ASSERT_NE(npc, nullptr);
+    oCNpcInterface& character = *npc;
+    EXPECT_EQ(character.GetGuild(), 5);
+    EXPECT_EQ(character.GetTrueGuild(), 5);
+    npc->block[oCNpc::kGuildOffset / 4] = 7;                    // an item's guild: the true one stays
+    EXPECT_EQ(character.GetGuild(), 7);
+    EXPECT_EQ(character.GetTrueGuild(), 5);
+    EXPECT_EQ(character.GetFightMode(), 3);
+    EXPECT_TRUE(character.HasFightTalent(0x38));
+    EXPECT_FALSE(character.HasFightTalent(0x7));
+    EXPECT_EQ(character.GetModel(), nullptr);
+    EXPECT_FALSE(character.IsPlayer());
+    oCNpc::player = npc;
+    EXPECT_TRUE(character.IsPlayer());
+    oCNpc::player = nullptr;
+    character.SetFightRanges(45, 400, 80);
+    character.SetFightRangeBase(90);
+    EXPECT_EQ(npc->fightRangeStep, 45);
+    EXPECT_EQ(npc->fightRangeFar, 400);
+    EXPECT_EQ(npc->fightRangeExtra, 80);
+    EXPECT_EQ(npc->fightRangeBase, 90);
+
+    // A controller bound to it builds its table on the NPC's model.
+    zCModelPrototype* proto = new zCModelPrototype;
+    for (const char* name : { "S_1HRUN", "S_1HSAIM" }) {
+        zCModelAni* ani = new zCModelAni;
+        ani->aniName = name;
+        proto->AddAni(ani);
+    }
+    npc->SetVisual(new zCModel(proto));                         // the NPC owns it
+    ASSERT_NE(character.GetModel(), nullptr);
+    {
+        oCAniCtrl_Human ctrl;
+        ctrl.SetVob(npc);
+        EXPECT_EQ(ctrl.npc, npc);
+        ASSERT_NE(ctrl.GetAni(oCAniCtrl_Human::ANI_RUN, 3), nullptr);
+        EXPECT_EQ(ctrl.GetAni(oCAniCtrl_Human::ANI_RUN, 3)->protoAni->aniName, "S_1HRUN");
+        EXPECT_EQ(ctrl.GetAni(oCAniCtrl_Human::CUR_WALK), ctrl.GetAni(oCAniCtrl_Human::ANI_RUN, 3));
+        EXPECT_EQ(npc->fightRangeStep, 0);                      // no guild values: the ranges are 0
+    }
+    delete npc;
 }

@@ -4,16 +4,24 @@
 //    simrunner --mode player --scenario NAME --frames N --step MS
 //              [--trace FILE] [--golden FILE] [--shot N FILE.tga]
 //    simrunner --mode player --list
+//    simrunner --mode player --dump-table [--guild G] [--talents MASK]
+//              [--kit FILE] [--trace FILE] [--golden FILE]
 //
 //  Runs a scenario of levels built in code without a window and prints one
 //  trace line per frame (or writes them to FILE). With --golden the trace is
 //  compared with a file: exit status 0 when equal, 1 with the first differing
 //  line reported otherwise; 2 for bad arguments. --shot writes frame N (from
-//  0) seen straight down as a TGA picture.
+//  0) seen straight down as a TGA picture. --dump-table binds a human
+//  animation controller to a character of script guild G (1) with the fight
+//  talents MASK (0; decimal or 0x hex) on a model of the kit's animations
+//  (one name a line; by default golden/anictrl_kit.txt) and prints every
+//  lookup of its table build: row, weapon mode, name, found or missing.
 // ============================================================================
+#include "oVob.h"
 #include "zAIPlayer.h"
 #include "z3d.h"
 #include "zObject.h"
+#include "zSimAniTable.h"
 #include "zSimPlayer.h"
 #include "zWorldClasses.h"
 
@@ -31,7 +39,9 @@ int Usage(const std::string& why)
     std::cerr << "simrunner: " << why << "\n"
               << "usage: simrunner --mode player --scenario NAME --frames N --step MS [--trace FILE] [--golden FILE]\n"
               << "                 [--shot N FILE.tga]\n"
-              << "       simrunner --mode player --list\n";
+              << "       simrunner --mode player --list\n"
+              << "       simrunner --mode player --dump-table [--guild G] [--talents MASK] [--kit FILE]\n"
+              << "                 [--trace FILE] [--golden FILE]\n";
     return 2;
 }
 
@@ -49,7 +59,10 @@ int main(int argc, char** argv)
     std::string mode, scenario, traceFile, goldenFile, shotFile;
     double shotFrame = -1;
     double frames = 100, step = 40;
-    bool list = false;
+    bool list = false, dumpTable = false;
+    double guild = 1;
+    long talents = 0;
+    std::string kitFile = SKARBEL_SIM_ANIKIT;
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
         auto value = [&](std::string& out) {
@@ -74,6 +87,17 @@ int main(int argc, char** argv)
                 return Usage("--shot takes a frame number and a file");
         } else if (arg == "--list") {
             list = true;
+        } else if (arg == "--dump-table") {
+            dumpTable = true;
+        } else if (arg == "--guild" && value(text)) {
+            if (!ParseNumber(text, -1000, 1000, guild) || guild != double(int(guild)))
+                return Usage("--guild takes a whole number from -1000 to 1000");
+        } else if (arg == "--talents" && value(text)) {
+            char* end = nullptr;
+            talents = std::strtol(text.c_str(), &end, 0);
+            if (text.empty() || *end != '\0' || talents < 0 || talents > 0x7FFFFFFF)
+                return Usage("--talents takes a mask from 0 to 0x7FFFFFFF");
+        } else if (arg == "--kit" && value(kitFile)) {
         } else {
             return Usage("unknown or incomplete option " + arg);
         }
@@ -84,6 +108,7 @@ int main(int argc, char** argv)
     zCClassRegistration foundation(zGetFoundationClassList());
     zCClassRegistration render(zGetRenderClassList());
     zCClassRegistration world(zGetWorldClassList());
+    zCClassRegistration gameBase(zGetGameBaseClassList());
     zCClassRegistration character(zGetCharacterClassList());
 
     if (list) {
@@ -92,9 +117,19 @@ int main(int argc, char** argv)
         return 0;
     }
     std::vector<unsigned char> shot;
-    const std::vector<std::string> lines = zCPlayerSim::Run(scenario, int(frames), float(step), int(shotFrame), &shot);
-    if (lines.empty())
-        return Usage("unknown scenario " + scenario + " (--list names them)");
+    std::vector<std::string> lines;
+    if (dumpTable) {
+        std::vector<std::string> kit;
+        if (!zSimReadAniKit(kitFile, kit)) {
+            std::cerr << "simrunner: cannot read " << kitFile << "\n";
+            return 2;
+        }
+        lines = zSimDumpAniTable(int(guild), int(talents), kit);
+    } else {
+        lines = zCPlayerSim::Run(scenario, int(frames), float(step), int(shotFrame), &shot);
+        if (lines.empty())
+            return Usage("unknown scenario " + scenario + " (--list names them)");
+    }
 
     if (traceFile.empty() && goldenFile.empty())
         for (const std::string& line : lines)
