@@ -23,6 +23,7 @@ class zCModel;
 class zCModelNodeState;
 class zCTexture;
 class zCVob;
+class zCVobTreeNode;
 
 // ----------------------------------------------------------------------------
 //  zCModelAniInst - one model's state of one ani; the handle game code keeps
@@ -186,7 +187,22 @@ public:
     int             IsAniActiveAlone(const zCModelAniInst* inst) const;
     int             IsAniActiveAloneByName(const zTEXT& name) const { return IsAniActiveAlone(GetAniInst(name)); }
     void            EnableRandomAnis(int on);
-    void            DoAniEvents(zCModelAniInst* /*inst*/) {}    // the events come with the event code
+
+    // Events, overlays and mesh libraries (zModelEvents.cpp)
+    void            DoAniEvents(zCModelAniInst* inst);          // fires what has become due
+    void            ApplyOverlayMds(const zTEXT& mdsName);
+    void            ApplyModelProtoOverlay(zCModelPrototype* proto);
+    void            RemoveOverlayMds(const zTEXT& mdsName);
+    void            RemoveModelProtoOverlay(zCModelPrototype* proto);
+    void            ResolveAniInstLinks();
+    void            ApplyMeshLib(const zTEXT& name, int removeOld = 0);
+    void            AddMeshLibAni(zCModelAniInst* inst, zCModelNodeMeshList* lib);
+    void            RemoveMeshLibAni(zCModelAniInst* inst);
+    void            ApplyMeshLibs();
+    void            AddAttachedVob(zCVobTreeNode* node, zCModelNodeState* nodeState);
+    void            UpdateAttachedVobs();                       // attached vobs to their nodes; gone ones dropped
+    // The set-mesh library this model loaded for an ani; null before its first set-mesh event.
+    zCModelNodeMeshList* GetAniMeshLib(const zCModelAni* ani) const;
 
     // The frame (zModel_Frame.cpp)
     void            ProcessAniFrame();
@@ -195,6 +211,27 @@ public:
     void            BlendNodes();
 
     // The data, in this order (public: character and NPC code use them).
+    struct zTAttachedVob {                                      // the vob is kept to test it before its node is touched
+        zCVobTreeNode*    vobNode = nullptr;
+        zCModelNodeState* nodeState = nullptr;
+        zCVob*            vob = nullptr;
+    };
+    struct zTPfxHandle {
+        zCVob*          vob = nullptr;
+        float           key = 0;
+    };
+    struct zTMeshLibAni {
+        zCModelAniInst* aniInst = nullptr;
+        zCModelNodeMeshList* meshLib = nullptr;
+    };
+    struct zTAniMeshLib {                                       // owned: one per ani that set meshes on this model
+        const zCModelAni* ani = nullptr;
+        zCModelNodeMeshList* meshLib = nullptr;
+    };
+    zCArray<zTAttachedVob> attachedVobList;
+    zCArray<zTPfxHandle> pfxHandleList;
+    zCArray<zTMeshLibAni> meshLibList;                          // ordered by the ani's layer
+    zCArray<zTAniMeshLib> aniMeshLibList;
     int             nodeWorldFrame = 0;
     zCVob*          homeVob = nullptr;
     zCArray<zCModelPrototype*> modelProtoList;
@@ -233,6 +270,10 @@ public:
     zCModelPrototype* GetBaseProto() const { return modelProtoList.GetNumInArray() > 0 ? modelProtoList[0] : nullptr; }
 
 private:
+    void            StartEventPfx(const zCModelAniEventRec& ev);
+    void            StopEventPfx(float key);
+    void            ReplaceAniInst(int index, zCModelAni* ani); // random-ani state kept, old instance deleted
+    int             GetAniInstIndex(const zTEXT& name) const;
     void            AddToHistory(zCModelAni* ani);
     void            RenderNodeList(zTRenderContext& renderContext, const zMAT4& objToCam);
     void            RemoveActive(int index);
