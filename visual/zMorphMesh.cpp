@@ -251,9 +251,16 @@ void zCMorphMesh::CalcMorphedVerts()
     if (!morphMesh || !morphProto)
         return;
     zCMesh* mesh = morphMesh;
+    zCMorphMeshProto* proto = morphProto;
+    zCMeshVertex** verts = mesh->vertList;
     const int numVert = mesh->numVert;
-    for (int v = 0; v < numVert; v++)
-        mesh->vertList[v]->position = zVEC3(0, 0, 0);
+
+    // The blend runs over a contiguous copy, from 0 at each listed vertex;
+    // every other vertex ends at its base position.
+    morphVerts.resize(size_t(numVert) * 3);
+    listedMark.resize(size_t(numVert), 0);
+    listedVerts.clear();
+    float* out = morphVerts.data();
     for (int i = 0; i < aniChannels.GetNumInArray(); i++) {
         const zTMorphAniInst* inst = aniChannels[i];
         const zCMorphAni* ani = inst->ani;
@@ -262,27 +269,69 @@ void zCMorphMesh::CalcMorphedVerts()
         const float* a = ani->GetFrame(ani->numFrames > 1 ? inst->frame : 0);
         const float* b = ani->GetFrame(ani->numFrames > 1 ? inst->nextFrame : 0);
         const float t = ani->numFrames > 1 ? inst->frac : 0.0f;
+        // The weighted values first, over contiguous arrays, then the scatter.
+        const int n3 = ani->numVert * 3;
+        blendValues.resize(size_t(n3));
+        float* value = blendValues.data();
+        for (int e = 0; e < n3; e++)
+            value[e] = d * (a[e] + (b[e] - a[e]) * t);
         const int32_t* index = ani->vertIndexList.data();
-        for (int j = 0; j < ani->numVert; j++, a += 3, b += 3) {
+        for (int j = 0; j < ani->numVert; j++, value += 3) {
             const int v = index[j];
             if (v >= numVert)
                 continue;
-            zVEC3& p = mesh->vertList[v]->position;
-            p.x = d * (a[0] + (b[0] - a[0]) * t) + k * p.x;
-            p.y = d * (a[1] + (b[1] - a[1]) * t) + k * p.y;
-            p.z = d * (a[2] + (b[2] - a[2]) * t) + k * p.z;
+            float* p = out + size_t(v) * 3;
+            if (!listedMark[size_t(v)]) {
+                listedMark[size_t(v)] = 1;
+                listedVerts.push_back(v);
+                p[0] = p[1] = p[2] = 0;
+            }
+            p[0] = value[0] + k * p[0];
+            p[1] = value[1] + k * p[1];
+            p[2] = value[2] + k * p[2];
         }
     }
+
     if (refShapeAni) {
-        const float* base = refShapeAni->GetFrame(0);
+        // The reference-shape animation is the base; the shared mesh is left
+        // off its reference positions everywhere.
+        const float* shape = refShapeAni->GetFrame(0);
         const int n = std::min(refShapeAni->numVert, numVert);
-        for (int v = 0; v < n; v++, base += 3)
-            mesh->vertList[v]->position = mesh->vertList[v]->position + zVEC3(base[0], base[1], base[2]);
+        for (int v = 0; v < numVert; v++) {
+            const float* p = out + size_t(v) * 3;
+            zVEC3 pos = listedMark[size_t(v)] ? zVEC3(p[0], p[1], p[2]) : zVEC3(0, 0, 0);
+            if (v < n)
+                pos = pos + zVEC3(shape[3 * v], shape[3 * v + 1], shape[3 * v + 2]);
+            verts[v]->position = pos;
+        }
+        proto->allOffBase = 1;
     } else {
-        const int n = std::min(int(morphProto->refPositions.size()), numVert);
-        for (int v = 0; v < n; v++)
-            mesh->vertList[v]->position = mesh->vertList[v]->position + morphProto->refPositions[size_t(v)];
+        // The reference positions are the base: the vertices an earlier morph
+        // of the shared mesh moved go back, then the blended ones are set.
+        const int numRef = std::min(int(proto->refPositions.size()), numVert);
+        const zVEC3* ref = proto->refPositions.data();
+        auto baseOf = [&](int v) { return v < numRef ? ref[v] : zVEC3(0, 0, 0); };
+        if (proto->allOffBase || listedVerts.size() * 4 >= size_t(numVert)) {
+            for (int v = 0; v < numVert; v++) {                 // many: every vertex, in order
+                const float* p = out + size_t(v) * 3;
+                const zVEC3 base = baseOf(v);
+                verts[v]->position = listedMark[size_t(v)] ? zVEC3(p[0] + base.x, p[1] + base.y, p[2] + base.z) : base;
+            }
+        } else {
+            for (int32_t v : proto->offBaseVerts)
+                if (v < numVert)
+                    verts[v]->position = baseOf(v);
+            for (int32_t v : listedVerts) {
+                const float* p = out + size_t(v) * 3;
+                const zVEC3 base = baseOf(v);
+                verts[v]->position = zVEC3(p[0] + base.x, p[1] + base.y, p[2] + base.z);
+            }
+        }
+        proto->offBaseVerts.swap(listedVerts);
+        proto->allOffBase = 0;
     }
+    for (int32_t v : proto->allOffBase ? listedVerts : proto->offBaseVerts)
+        listedMark[size_t(v)] = 0;
 }
 
 // ----------------------------------------------------------------------------

@@ -94,6 +94,10 @@ public:
     zCMesh*         refMesh = nullptr;
     std::vector<zVEC3> refPositions;
     std::vector<zCMorphAni*> aniList;
+    // The vertices of the shared mesh the last morph moved off their
+    // reference positions (all of them while allOffBase is set).
+    std::vector<int32_t> offBaseVerts;
+    int             allOffBase = 1;
 
     static zCMorphMeshProto* s_morphRoot;
 
@@ -166,6 +170,10 @@ public:
 
 private:
     void            DrawMesh(int clipFlags);
+    std::vector<float> morphVerts;                              // the blend's scratch, 3 floats a vertex
+    std::vector<float> blendValues;                             // one instance's weighted values
+    std::vector<uint8_t> listedMark;                            // vertices blended in this pass
+    std::vector<int32_t> listedVerts;                           // the same, in the order first blended
 };
 
 // The eased weight the morph blends with: the pairwise ease applied twice.

@@ -163,6 +163,7 @@ void zCMorphMeshProto::SetRefMesh(zCMesh* mesh)
     if (refMesh)
         zMdlReleaseVisualChain(refMesh);
     refMesh = mesh;
+    allOffBase = 1;
     refPositions.clear();
     if (!mesh)
         return;

@@ -381,6 +381,29 @@ TEST_F(MorphVisual, AFullInstanceSitsAtItsOffsetAndAdditiveOnesAddUp)
     EXPECT_EQ(Vert0(), ref + zVEC3(1, 0, 0));
 }
 
+TEST_F(MorphVisual, MeshesSharingAPrototypeEachMorphFromTheReference)
+{
+    const zVEC3 ref = proto->refPositions[0];
+    Add("T_SMILE", 1, 0, -1, zCMorphAni::zMORPH_FLAG_HOLD);
+    zCMorphAni* wide = Add("R_WIDE", 1, 0, 0, zCMorphAni::zMORPH_FLAG_REFSHAPE, zVEC3(7, 7, 7));
+    zCMorphMesh* other = new zCMorphMesh(proto);
+    mesh->StartAni("T_SMILE", 1, -2);
+    Render(40);
+    EXPECT_EQ(Vert0(), ref + zVEC3(0, 10, 0));
+    zTRenderContext context;
+    context.clipFlags = 0;
+    other->Render(context);                                     // nothing playing: the reference shape
+    EXPECT_EQ(Vert0(), ref);
+    other->StartAni(wide, 1, -2);
+    other->Render(context);
+    EXPECT_EQ(Vert0(), zVEC3(7, 7, 7));
+    EXPECT_EQ(mesh->GetMesh()->vertList[1]->position, zVEC3(0, 0, 0));   // no shape entry: no base
+    Render(40);
+    EXPECT_EQ(Vert0(), ref + zVEC3(0, 10, 0));
+    EXPECT_EQ(mesh->GetMesh()->vertList[1]->position, proto->refPositions[1]);
+    other->Release();
+}
+
 TEST_F(MorphVisual, StartsOnAnOccupiedLayerAndRestarts)
 {
     zCMorphAni* a = Add("T_A", 1, 0.2f, 1000);
