@@ -8,7 +8,7 @@
 //                                              effect (modeltool_pfx.cpp)
 //      modeltool view FILE.MMS [ANI [FRAMES [PREFIX]]]
 //                                              screenshots of a morph-mesh
-//                                              head playing (modeltool_view.cpp)
+//                                              head playing (modeltool_morph.cpp)
 //
 //  asc reads FILE as mesh and tree into a prototype named after it and prints
 //  the node tree (depth first, children in tree order), each node's trafo,
@@ -180,7 +180,7 @@ int RunMds(const std::string& path)
 
 int ModelToolSky(int argc, char** argv);
 int zModelToolPfx(int argc, char** argv);
-int zModelToolView(int argc, char** argv);
+int zModelToolViewMorph(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -188,8 +188,8 @@ int main(int argc, char** argv)
         return ModelToolSky(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "pfx")
         return zModelToolPfx(argc, argv);
-    if (argc >= 2 && std::string(argv[1]) == "view")
-        return zModelToolView(argc, argv);
+    if (argc >= 3 && std::string(argv[1]) == "view" && zTEXT(argv[2]).ToUpper().Search(".MMS") >= 0)
+        return zModelToolViewMorph(argc, argv);
     const std::string mode = argc >= 3 ? argv[1] : "";
     const bool mds = mode == "mds" && (argc == 3 || (argc == 4 && std::string(argv[3]) == "-ZAUTOCONVERTDATA"));
     if (!mds && (argc != 3 || mode != "asc")) {

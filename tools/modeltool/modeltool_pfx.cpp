@@ -12,6 +12,8 @@
 //  frame, the live particles and the file. An unknown effect ends the tool
 //  with exit code 1; the seed is fixed, so a run gives the same pictures.
 // ============================================================================
+#include "modeltool_shared.h"
+
 #include "zCamera.h"
 #include "zConfig.h"
 #include "zConfigScript.h"
@@ -31,14 +33,30 @@
 #include "glide.h"
 #include "win.h"
 
-#include "modeltool_shot.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path FindConfigAbove(fs::path dir)
+{
+    for (;;) {
+        std::error_code ec;
+        if (fs::is_regular_file(dir / "config.d", ec))
+            return dir;
+        if (dir == dir.root_path() || dir.parent_path() == dir)
+            return {};
+        dir = dir.parent_path();
+    }
+}
+
+} // namespace
 
 int zModelToolPfx(int argc, char** argv)
 {
@@ -84,7 +102,7 @@ int zModelToolPfx(int argc, char** argv)
         zframeClock.Reset();
         zCVob* camVob = new zCVob;
         zCRenderCamera cam;
-        SetUpCamera(cam, camVob);
+        zModelToolSetUpCamera(cam, camVob);
         zCVob* vob = new zCVob;
         vob->trafo = zMAT4::MakeTranslation(zVEC3(0.0f, -40.0f, 300.0f));
         vob->trafoOSToWS = vob->trafo;
@@ -104,9 +122,16 @@ int zModelToolPfx(int argc, char** argv)
             rnd->DrawDeferredPolys();                           // the blended ones wait for this
             rnd->EndFrame();
             rnd->Vid_Blit();                                    // the frame to the front buffer
-            const std::string file = TakeShotAt(frame, frames, prefix, result);
-            if (!file.empty())
+            if (frame == std::max(1, frames / 5) || frame == std::max(1, frames / 2) || frame == frames) {
+                char number[16];
+                std::snprintf(number, sizeof number, "_%03d.tga", frame);
+                const std::string file = prefix + number;
+                if (!zModelToolWriteShot(file, 640, 480)) {
+                    std::fprintf(stderr, "modeltool: cannot write %s\n", file.c_str());
+                    result = 1;
+                }
                 std::printf("frame %d: %d live, %s\n", frame, fx->CountLiveParticles(), file.c_str());
+            }
         }
         zCRenderCamera::activeCam = nullptr;
         delete vob;

@@ -1,10 +1,10 @@
 // ============================================================================
-//  modeltool_view.cpp - screenshots of a morph-mesh head playing
+//  modeltool_morph.cpp - screenshots of a morph-mesh head playing
 //
 //      modeltool view FILE.MMS [ANI [FRAMES [PREFIX]]]
 //
-//  run in the game's data folder (or below one holding config.d): loads the
-//  morph mesh as the game does (the compiled file, else the script and its
+//  with the file's folder as the game root (the compiled file goes to
+//  _COMPILED/ANIMS below it): loads the morph mesh as the game does (the compiled file, else the script and its
 //  exports), starts ANI (by default the first animation whose name holds
 //  "TALK", else the first one) with full weight and its own hold time, and
 //  draws FRAMES frames of 40 ms (50 by default) on the software board at
@@ -15,8 +15,8 @@
 //  stand from the reference shape, and the file. A prototype without mesh
 //  or animation ends the tool with exit code 1.
 // ============================================================================
+#include "zCamera.h"
 #include "zConfig.h"
-#include "zConfigScript.h"
 #include "zError.h"
 #include "zFrameClock.h"
 #include "zMorphMesh.h"
@@ -24,15 +24,19 @@
 #include "zRandom.h"
 #include "zRenderer.h"
 #include "zRndGlide.h"
+#include "zRndGlide_Headless.h"
 #include "z3d.h"
 
-#include "modeltool_shot.h"
+#include "modeltool_shared.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -59,27 +63,23 @@ float LargestOffset(const zCMorphMesh* mesh)
 
 } // namespace
 
-int zModelToolView(int argc, char** argv)
+int zModelToolViewMorph(int argc, char** argv)
 {
     if (argc < 3 || argc > 6) {
         std::fprintf(stderr, "usage: modeltool view FILE.MMS [ANI [FRAMES [PREFIX]]]\n");
         return 2;
     }
-    const zTEXT file = argv[2];
+    const fs::path path = fs::absolute(argv[2]);
+    const zTEXT file = path.filename().string();
     zTEXT aniName = argc > 3 ? argv[3] : "";
     aniName.ToUpper();
     const int frames = argc > 4 ? std::max(1, std::atoi(argv[4])) : 50;
-    std::string prefix = argc > 5 ? argv[5] : fs::path(argv[2]).stem().string();
+    std::string prefix = argc > 5 ? argv[5] : path.stem().string();
     if (argc <= 5)
         std::transform(prefix.begin(), prefix.end(), prefix.begin(), ::tolower);
 
-    const fs::path root = FindConfigAbove(fs::current_path());
-    if (!root.empty()) {
-        zInstallConfigScript();
-        zconfig.Init(zTEXT());
-    } else {
-        zconfig.InitDefault(fs::current_path().string().c_str());
-    }
+    const fs::path shots = fs::current_path();
+    zconfig.InitDefault(path.parent_path().string());
     zCClassRegistration foundation(zGetFoundationClassList());
     zCClassRegistration render(zGetRenderClassList());
     zCRnd_Glide* rnd = zRndHeadless_Up("voodoo2");
@@ -115,7 +115,7 @@ int zModelToolView(int argc, char** argv)
         const float size = std::max({ extent.x, extent.y, extent.z, 1.0f });
         const int axis = extent.x <= extent.y && extent.x <= extent.z ? 0 : (extent.y <= extent.z ? 1 : 2);
         zCRenderCamera cam;                                     // placed by its own matrix, no vob
-        SetUpCamera(cam, nullptr);
+        zModelToolSetUpCamera(cam, nullptr);
         auto placeCamera = [&](float side) {
             const float turn = side > 0 ? 90.0f : -90.0f;
             zMAT4 m = axis == 0   ? zMAT4::MakeRotationDeg(zVEC3(0, 1, 0), turn)
@@ -139,15 +139,23 @@ int zModelToolView(int argc, char** argv)
             DrawnFrom(cam, mesh);
             rnd->EndFrame();
             rnd->Vid_Blit();
-            const std::string shot = TakeShotAt(frame, frames, prefix, result);
-            if (!shot.empty())
-                std::printf("frame %d: %s, %d playing, largest offset %.3f, %s\n", frame, ani->aniName.c_str(),
-                            mesh->aniChannels.GetNumInArray(), double(LargestOffset(mesh)), shot.c_str());
+            if (frame != std::max(1, frames / 5) && frame != std::max(1, frames / 2) && frame != frames)
+                continue;
+            char number[16];
+            std::snprintf(number, sizeof number, "_%03d.tga", frame);
+            const std::string shot = prefix + number;
+            if (!zModelToolWriteShot((shots / shot).string(), 640, 480)) {
+                std::fprintf(stderr, "modeltool: cannot write %s\n", shot.c_str());
+                result = 1;
+            }
+            std::printf("frame %d: %s, %d playing, largest offset %.3f, %s\n", frame, ani->aniName.c_str(),
+                        mesh->aniChannels.GetNumInArray(), double(LargestOffset(mesh)), shot.c_str());
         }
         zCRenderCamera::activeCam = nullptr;
     }
     if (mesh)
         mesh->Release();
     zRndHeadless_Down();
+    fs::current_path(shots);
     return result;
 }
