@@ -211,10 +211,9 @@ public:
     void            BlendNodes();
 
     // The data, in this order (public: character and NPC code use them).
-    struct zTAttachedVob {                                      // the vob is kept to test it before its node is touched
-        zCVobTreeNode*    vobNode = nullptr;
+    struct zTAttachedVob {                                      // an effect vob attached under the owner vob at a node
+        zCVobTreeNode*  vobNode = nullptr;
         zCModelNodeState* nodeState = nullptr;
-        zCVob*            vob = nullptr;
     };
     struct zTPfxHandle {
         zCVob*          vob = nullptr;

@@ -220,19 +220,25 @@ void zCModel::StopEventPfx(float key)
 void zCModel::AddAttachedVob(zCVobTreeNode* node, zCModelNodeState* nodeState)
 {
     if (node && nodeState)
-        attachedVobList.Append(zTAttachedVob{ node, nodeState, node->GetVob() });
+        attachedVobList.Append(zTAttachedVob{ node, nodeState });
 }
 
 void zCModel::UpdateAttachedVobs()
 {
     for (int i = 0; i < attachedVobList.GetNumInArray();) {
-        zTAttachedVob& entry = attachedVobList[i];
-        if (WorldHolds(homeVob, entry.vob)) {
-            entry.vob->SetLocalTransform(CalcNodeToModelTrafo(entry.nodeState));
+        const zTAttachedVob& entry = attachedVobList[i];
+        // Only a tree node still found below the owner is touched: the world
+        // deletes an effect's vob, and its node, once the effect has played.
+        bool held = false;
+        if (homeVob && homeVob->homeWorld && homeVob->vobTreeNode)
+            for (zCVobTreeNode* n = homeVob->vobTreeNode->GetFirstChild(); n && !held; n = n->GetNextChild())
+                held = n == entry.vobNode;
+        if (held && entry.vobNode->GetVob()) {
+            entry.vobNode->GetVob()->SetLocalTransform(CalcNodeToModelTrafo(entry.nodeState));
             i++;
             continue;
         }
-        entry = attachedVobList[attachedVobList.GetNumInArray() - 1];
+        attachedVobList[i] = attachedVobList[attachedVobList.GetNumInArray() - 1];
         attachedVobList.numInArray--;
     }
 }

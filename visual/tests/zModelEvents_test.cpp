@@ -275,7 +275,7 @@ TEST_F(ModelEvents, AOneShotWithAKeyWarnsAndAnAttachedEffectFollowsItsNode)
     EXPECT_TRUE(log.Contains("D: zModel(zCModel::DoAniEvents): tried to give a handle to a oneShot PFX, pfx: BURST"));
     EXPECT_EQ(m->pfxHandleList.GetNumInArray(), 0);
     ASSERT_EQ(m->attachedVobList.GetNumInArray(), 1);
-    zCVob* fx = m->attachedVobList[0].vob;
+    zCVob* fx = m->attachedVobList[0].vobNode->GetVob();
     EXPECT_EQ(fx->vobTreeNode->GetParent(), owner->vobTreeNode);
     EXPECT_EQ(fx->trafo.GetTranslation().y, 50.0f);
     EXPECT_FALSE(fx->cdStatic || fx->cdDyn);
