@@ -15,6 +15,7 @@
 #include "zModelVisuals.h"
 #include "zParticleFX.h"
 #include "zModelProto.h"
+#include "zMorphMesh.h"
 #include "zMusicSystem.h"
 #include "zSky.h"
 #include "zSndMSS.h"
@@ -72,7 +73,11 @@ void ToggleSoundManagerDebug()
         zsoundMan->SetDebug(!zsoundMan->GetDebug());
 }
 
-void SetModelCacheCheck(int on) { zCModelPrototype::s_autoConvertData = on != 0; }
+void SetModelCacheCheck(int on)
+{
+    zCModelPrototype::s_autoConvertData = on != 0;
+    zCMorphMeshProto::s_autoConvertData = on != 0;
+}
 void SetSkyFarZ(zCSkyControler* sky, float farZ) { sky->SetFarZ(farZ); }
 void SetSkyTime(zCSkyControler* sky, float time) { sky->SetTime(time); }
 

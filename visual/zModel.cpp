@@ -151,6 +151,10 @@ zCModel::~zCModel()
     delete[] nodeStateBlock;
     for (int i = 0; i < meshSoftSkinList.GetNumInArray(); i++)
         meshSoftSkinList[i]->Release();
+    for (int i = 0; i < aniMeshLibList.GetNumInArray(); i++)
+        delete aniMeshLibList[i].meshLib;
+    for (int i = 1; i < modelProtoList.GetNumInArray(); i++)
+        modelProtoList[i]->Release();                           // the overlays' references
     if (zCModelPrototype* base = GetBaseProto())
         base->Release();
 }

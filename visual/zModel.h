@@ -194,7 +194,20 @@ public:
     int             IsAniActiveAlone(const zCModelAniInst* inst) const;
     int             IsAniActiveAloneByName(const zTEXT& name) const { return IsAniActiveAlone(GetAniInst(name)); }
     void            EnableRandomAnis(int on);
-    void            DoAniEvents(zCModelAniInst* /*inst*/) {}    // the events come with the event code
+
+    // Events, overlays and mesh libraries (zModelEvents.cpp)
+    void            DoAniEvents(zCModelAniInst* inst);          // fires what has become due
+    void            ApplyOverlayMds(const zTEXT& mdsName);
+    void            ApplyModelProtoOverlay(zCModelPrototype* proto);
+    void            RemoveOverlayMds(const zTEXT& mdsName);
+    void            RemoveModelProtoOverlay(zCModelPrototype* proto);
+    void            ResolveAniInstLinks();
+    void            ApplyMeshLib(const zTEXT& name, int removeOld = 0);
+    void            AddMeshLibAni(zCModelAniInst* inst, zCModelNodeMeshList* lib);
+    void            RemoveMeshLibAni(zCModelAniInst* inst);
+    void            ApplyMeshLibs();
+    // The set-mesh library this model loaded for an ani; null before its first set-mesh event.
+    zCModelNodeMeshList* GetAniMeshLib(const zCModelAni* ani) const;
 
     // The frame (zModel_Frame.cpp)
     void            ProcessAniFrame();
@@ -221,7 +234,22 @@ public:
     };
 
     // The data, in this order (public: character and NPC code use them).
+    struct zTPfxHandle {
+        zCVob*          vob = nullptr;
+        float           key = 0;
+    };
+    struct zTMeshLibAni {
+        zCModelAniInst* aniInst = nullptr;
+        zCModelNodeMeshList* meshLib = nullptr;
+    };
+    struct zTAniMeshLib {                                       // owned: one per ani that set meshes on this model
+        const zCModelAni* ani = nullptr;
+        zCModelNodeMeshList* meshLib = nullptr;
+    };
     zCArray<zTAttachedVob> attachedVobList;
+    zCArray<zTPfxHandle> pfxHandleList;
+    zCArray<zTMeshLibAni> meshLibList;                          // ordered by the ani's layer
+    zCArray<zTAniMeshLib> aniMeshLibList;
     int             nodeWorldFrame = 0;
     zCVob*          homeVob = nullptr;
     zCArray<zCModelPrototype*> modelProtoList;
@@ -270,6 +298,10 @@ public:
 private:
     zCModelNodeState* nodeStateBlock = nullptr;                 // the node states nodeList points into
 
+    void            StartEventPfx(const zCModelAniEventRec& ev);
+    void            StopEventPfx(float key);
+    void            ReplaceAniInst(int index, zCModelAni* ani); // random-ani state kept, old instance deleted
+    int             GetAniInstIndex(const zTEXT& name) const;
     void            AddToHistory(zCModelAni* ani);
     void            RenderNodeList(zTRenderContext& renderContext, const zMAT4& objToCam);
     void            DrawNodeSkeleton(const zCModelNodeState* node) const;

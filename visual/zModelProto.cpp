@@ -52,7 +52,7 @@ zCModelNode::~zCModelNode()
 
 // A mesh animation hangs its frames behind its first mesh on the next-LOD
 // links; the head owns them, so the last reference to it frees them too.
-static void ReleaseVisualChain(zCVisual* visual)
+void zMdlReleaseVisualChain(zCVisual* visual)
 {
     if (visual->GetRefCtr() <= 1) {
         zCVisual* follower = visual->nextLODVisual;
@@ -74,7 +74,7 @@ void zCModelNode::SetNodeVisual(zCVisual* newVisual)
     if (newVisual)
         newVisual->AddRef();
     if (visual)
-        ReleaseVisualChain(visual);
+        zMdlReleaseVisualChain(visual);
     visual = newVisual;
 }
 
@@ -200,7 +200,17 @@ void zCModelNodeMeshList::Add(void* nodeInst, zCVisual* mesh)
 {
     if (!nodeInst || !mesh)
         return;
+    if (mesh->GetRefCtr() > 0)
+        mesh->AddRef();
     list.Append(zTEntry{ nodeInst, mesh });
+}
+
+void zCModelNodeMeshList::Clear()
+{
+    for (int i = 0; i < list.GetNumInArray(); i++)
+        if (list[i].mesh->GetRefCtr() > 0)
+            list[i].mesh->Release();
+    list.numInArray = 0;
 }
 
 // ----------------------------------------------------------------------------

@@ -40,6 +40,9 @@ enum { zMDL_REPORT_ID = 1000 };
 bool zMdlNextLine(const std::string& data, size_t& pos, zTEXT& line);
 class zFILE;
 void zMdlReadWhole(zFILE& openFile, std::string& data);         // the file is closed afterwards
+// Releases a visual; at its last reference the frames hung behind it on the
+// next-LOD links (a mesh animation) go too.
+void zMdlReleaseVisualChain(zCVisual* visual);
 
 // ----------------------------------------------------------------------------
 //  zCModelNode - one node of the hierarchy
@@ -178,14 +181,23 @@ public:
 // ----------------------------------------------------------------------------
 //  zCModelNodeMeshList - (node instance, mesh) pairs a model records and re-applies
 // ----------------------------------------------------------------------------
+//  A counted visual (a mesh) is held with one reference, so a library can put
+//  back a mesh that no node shows any more; uncounted visuals are not held.
 class zCModelNodeMeshList {
 public:
     struct zTEntry {
         void*       nodeInst = nullptr;
         zCVisual*   mesh = nullptr;
     };
+                    zCModelNodeMeshList() = default;
+                    ~zCModelNodeMeshList() { Clear(); }
+                    zCModelNodeMeshList(const zCModelNodeMeshList&) = delete;
+    zCModelNodeMeshList& operator=(const zCModelNodeMeshList&) = delete;
+
     void            Add(void* nodeInst, zCVisual* mesh);        // null either: ignored
-    void            Clear() { list.numInArray = 0; }
+    void            Clear();
+    void            BuildFromModel(class zCModel* model);       // every node without "ZS_" and its visual
+    void            ApplyToModel(class zCModel* model);         // each pair's visual onto its node, texture lists kept
     zCArray<zTEntry> list;
 };
 
@@ -237,6 +249,10 @@ public:
     int             LoadMDH(const zTEXT& fileName);             // 1 when usable; else the tree stays empty
     void            SaveMDM();                                  // nothing without meshes and soft skins
     int             LoadMDM(const zTEXT& fileName);             // 1, or 0 when missing or damaged
+    // The meshes onto the prototype's nodes (model null), a model's node
+    // states (library null) or, as (node state, mesh) pairs, into a library.
+    static int      LoadMDM(const zTEXT& fileName, zCModelPrototype* proto, class zCModel* model,
+                            zCModelNodeMeshList* meshLib);
     static uint32_t GetMDMFileVersion() { return 0x0501; }
     void            ClearHierarchy();                           // nodes, tree, soft skins, boxes, checksum
     static bool     CacheFileExists(const zTEXT& fileName);     // in DIR_COMPILED_ANIMS

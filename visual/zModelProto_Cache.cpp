@@ -20,7 +20,9 @@
 #include "zDisk.h"
 #include "zError.h"
 #include "zFileBin.h"
+#include "zCacheChunk.h"
 #include "zMeshSoftSkin.h"
+#include "zModel.h"
 #include "zResourceFile.h"
 
 #include <cstring>
@@ -48,71 +50,6 @@ const uint16_t kManVersion = 9;
 const uint16_t kNoParent   = 0xFFFF;
 const size_t   kSampleSize = 28;
 
-// The body of one chunk, read whole; every read is checked against its end.
-class zCChunkBody {
-public:
-    bool    Load(zCFileBin& file)
-    {
-        const long size = file.nextChunk - file.BinPos();
-        if (size < 0)
-            return false;
-        data.assign(size_t(size), 0);
-        return size == 0 || file.BinRead(data.data(), size) == size;
-    }
-    size_t  Left() const { return data.size() - pos; }
-    bool    Read(void* out, size_t count)
-    {
-        if (count > Left())
-            return ok = false;
-        if (count)
-            std::memcpy(out, data.data() + pos, count);
-        pos += count;
-        return true;
-    }
-    template <typename T> T Get()
-    {
-        T value{};
-        Read(&value, sizeof value);
-        return value;
-    }
-    zTEXT   GetString()
-    {
-        const void* end = Left() ? std::memchr(data.data() + pos, '\n', Left()) : nullptr;
-        if (!end) {
-            ok = false;
-            return zTEXT();
-        }
-        const size_t n = size_t(static_cast<const uint8_t*>(end) - (data.data() + pos));
-        zTEXT text(reinterpret_cast<const char*>(data.data() + pos), n);
-        pos += n + 1;
-        return text;
-    }
-    zVEC3   GetVec3()
-    {
-        const float x = Get<float>(), y = Get<float>(), z = Get<float>();
-        return zVEC3(x, y, z);
-    }
-    void    GetBox(zAABB3D& box)
-    {
-        box.mins = GetVec3();
-        box.maxs = GetVec3();
-    }
-    void    GetMatrix(zMAT4& m)
-    {
-        for (int r = 0; r < 4; ++r) {
-            m.v[r].x = Get<float>();
-            m.v[r].y = Get<float>();
-            m.v[r].z = Get<float>();
-            m.v[r].w = Get<float>();
-        }
-    }
-    bool    ok = true;
-
-private:
-    std::vector<uint8_t> data;
-    size_t  pos = 0;
-};
-
 void WriteVec3(zCFileBin& file, const zVEC3& v)
 {
     file.BinWriteFloat(v.x);
@@ -124,14 +61,6 @@ void WriteBox(zCFileBin& file, const zAABB3D& box)
 {
     WriteVec3(file, box.mins);
     WriteVec3(file, box.maxs);
-}
-
-// The next chunk's header; false when the file ends in a header or a chunk
-// claims more bytes than the file holds.
-bool NextChunk(zCFileBin& file, uint16_t& id)
-{
-    file.BinReadChunk(id);
-    return !file.BinReadFailed() && file.nextChunk <= file.BinSize() && file.nextChunk >= file.BinPos();
 }
 
 // The source check of a stamp chunk: only with the switch; the stamp is read
@@ -229,7 +158,7 @@ int zCModelPrototype::LoadMDH(const zTEXT& fileName)
     bool readNodes = false, ok = true;
     while (ok && file.BinHasMoreChunks()) {
         uint16_t id = 0;
-        if (!NextChunk(file, id)) {
+        if (!zCacheNextChunk(file, id)) {
             ok = false;
             break;
         }
@@ -318,15 +247,25 @@ void zCModelPrototype::SaveMDM()
 
 int zCModelPrototype::LoadMDM(const zTEXT& fileName)
 {
+    return LoadMDM(fileName, this, nullptr, nullptr);
+}
+
+int zCModelPrototype::LoadMDM(const zTEXT& fileName, zCModelPrototype* proto, zCModel* model,
+                              zCModelNodeMeshList* meshLib)
+{
     zLOG::Report(zERR_INFO, zMDL_REPORT_ID, "D: MDL: Loading Model-Mesh: " + fileName);
+    if (!proto && !model)
+        return 0;
     zconfig.ChangeDir(zDIR_COMPILED_ANIMS);
     zCFileBin file;
     if (!file.BinOpen(fileName))
         return 0;
-    std::vector<zCModelNode*> slots;
+    // A slot is a prototype node or a node state of the model; null: not found.
+    std::vector<void*> slots;
+    const int numNodes = model ? model->nodeList.GetNumInArray() : proto->nodeList.GetNumInArray();
     while (file.BinHasMoreChunks()) {
         uint16_t id = 0;
-        if (!NextChunk(file, id))
+        if (!zCacheNextChunk(file, id))
             return 0;
         switch (id) {
         case zMDM_CHUNK_HEADER: {
@@ -347,7 +286,7 @@ int zCModelPrototype::LoadMDM(const zTEXT& fileName)
             slots.clear();
             for (int i = 0; i < count && body.ok; ++i) {
                 const zTEXT name = body.GetString();
-                zCModelNode* node = SearchNode(name);
+                void* node = model ? static_cast<void*>(model->FindNode(name)) : static_cast<void*>(proto->SearchNode(name));
                 if (!node && body.ok)
                     zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
                                  "D: MDL: zModelProto(zCModelProto::LoadMDM): Mesh-ASC applied to wrong model: " + fileName +
@@ -360,14 +299,18 @@ int zCModelPrototype::LoadMDM(const zTEXT& fileName)
         }
         case zMDM_CHUNK_MESHES:
             file.BinSeek(file.nextChunk);
-            for (zCModelNode* node : slots) {
+            for (void* node : slots) {
                 zCMesh* mesh = new zCMesh;
                 if (!mesh->LoadMSH(file)) {
                     mesh->Release();
                     return 0;
                 }
-                if (node)
-                    node->SetNodeVisual(mesh);
+                if (node && model && meshLib)
+                    meshLib->Add(node, mesh);
+                else if (node && model)
+                    static_cast<zCModelNodeState*>(node)->SetNodeVisual(mesh, 1);
+                else if (node)
+                    static_cast<zCModelNode*>(node)->SetNodeVisual(mesh);
                 mesh->Release();
             }
             file.nextChunk = file.BinPos();                     // the meshes' end chunks are empty
@@ -376,19 +319,28 @@ int zCModelPrototype::LoadMDM(const zTEXT& fileName)
             zCChunkBody body;
             if (!body.Load(file))
                 return 0;
-            body.Get<uint32_t>();                               // the checksum: compared only for a model's own mesh
+            const uint32_t checksum = body.Get<uint32_t>();
             const int count = body.Get<uint16_t>();
             if (!body.ok)
                 return 0;
+            if (model && (!model->GetBaseProto() || model->GetBaseProto()->nodeListChecksum != checksum)) {
+                zLOG::Report(zERR_FAULT, zMDL_REPORT_ID,
+                             "D: zModel(zCModelAni::LoadMDM): the file's node-hierarchy is incompatible to 'meshAndTree';"
+                             "applied mesh and mds-'meshAndTree' entry need to have exactly the same hierachy => adjust them");
+                break;                                          // the rest of the chunk is skipped
+            }
             for (int i = 0; i < count; ++i) {
                 zCMeshSoftSkin* skin = new zCMeshSoftSkin;
-                if (!skin->Load(file) || !skin->NodeIndicesBelow(nodeList.numInArray)) {
+                if (!skin->Load(file) || !skin->NodeIndicesBelow(numNodes)) {
                     zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
                                  "D: MDL: zModelProto(zCModelProto::LoadMDM): damaged soft skin in " + fileName);
                     skin->Release();
                     return 0;
                 }
-                meshSoftSkinList.Append(skin);
+                if (model)
+                    model->meshSoftSkinList.Append(skin);
+                else
+                    proto->meshSoftSkinList.Append(skin);
             }
             file.nextChunk = file.BinPos();
             continue;
@@ -471,7 +423,7 @@ int zCModelAni::LoadMAN(const zTEXT& aniFileName, zCModelPrototype* proto, const
     bool header = false, rawData = false;
     while (file.BinHasMoreChunks()) {
         uint16_t id = 0;
-        if (!NextChunk(file, id))
+        if (!zCacheNextChunk(file, id))
             return 0;
         if (id == zMAN_CHUNK_HEADER) {
             zCChunkBody body;

@@ -244,6 +244,8 @@ void zCModel::StopAniInst(zCModelAniInst* inst, int removeFromActive)
         inst->rootRotLast = inst->rootRotCurrent = zQUAT(0, 0, 0, 0);
     for (int i = 0; i < inst->randAniList.GetNumInArray(); i++)
         BlendOutAni(inst->randAniList[i].aniInst);
+    if (GetAniMeshLib(ani))
+        RemoveMeshLibAni(inst);
     inst->actFrame = inst->direction == 1 ? float(ani->numFrames) : 0.0f;
     DoAniEvents(inst);
 }

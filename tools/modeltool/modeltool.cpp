@@ -10,8 +10,12 @@
 //      modeltool pfx NAME [FRAMES [PREFIX]]    screenshots of a particle
 //                                              effect (modeltool_pfx.cpp)
 //      modeltool play FILE ANI [FRAMES]        a model script's ani played
-//      modeltool view FILE ANI [FRAMES [PREFIX]]   on a vob: trace or
-//                                              screenshots (modeltool_play.cpp)
+//                                              on a vob, traced (modeltool_play.cpp)
+//      modeltool view FILE.MDS [--ani NAME] ...   screenshots of a model
+//                                              playing (modeltool_view_mds.cpp)
+//      modeltool view FILE.MMS [ANI [FRAMES [PREFIX]]]
+//                                              screenshots of a morph-mesh
+//                                              head playing (modeltool_morph.cpp)
 //
 //  asc reads FILE as mesh and tree into a prototype named after it and prints
 //  the node tree (depth first, children in tree order), each node's trafo,
@@ -178,6 +182,7 @@ int zModelToolViewModel(int argc, char** argv);
 int ModelToolSky(int argc, char** argv);
 int zModelToolPfx(int argc, char** argv);
 int zModelToolPlay(int argc, char** argv);
+int zModelToolViewMorph(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -193,6 +198,8 @@ int main(int argc, char** argv)
         return zModelToolPfx(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "play")
         return zModelToolPlay(argc, argv);
+    if (argc >= 3 && std::string(argv[1]) == "view" && zTEXT(argv[2]).ToUpper().Search(".MMS") >= 0)
+        return zModelToolViewMorph(argc, argv);
     const std::string mode = argc >= 3 ? argv[1] : "";
     const bool mds = mode == "mds" && (argc == 3 || (argc == 4 && std::string(argv[3]) == "-ZAUTOCONVERTDATA"));
     if (!mds && (argc != 3 || mode != "asc")) {

@@ -1,0 +1,391 @@
+// ============================================================================
+//  zMorphMesh.cpp - the morph-mesh visual
+//
+//  Each render advances the active instances by the frame time (blend in,
+//  hold, blend out; frames in order or at random), starts at most one random
+//  animation, rebuilds the shared mesh's vertex positions from the base shape
+//  and the eased, weighted offsets, and draws the mesh. The vertices stay
+//  valid only until another morph mesh of the prototype renders.
+// ============================================================================
+#include "zMorphMesh.h"
+
+#include "zCamera.h"
+#include "zError.h"
+#include "zFrameClock.h"
+#include "zMaterial.h"
+#include "zPolygon.h"
+#include "zRandom.h"
+#include "zRenderer.h"
+#include "z3d.h"
+
+#include <cmath>
+
+zCLASS_DEFINITION(zCMorphMesh)
+
+namespace {
+const zTClassEntry s_morphClasses[] = {
+    zCLASS_ENTRY(zCMorphMesh, zCVisual, 0),
+};
+
+inline float ClampScreen(float value, float largest)
+{
+    if (!(value >= 0.0f))
+        return 0.0f;
+    return value > largest ? largest : value;
+}
+} // namespace
+
+std::span<const zTClassEntry> zGetMorphMeshClassList()
+{
+    return s_morphClasses;
+}
+
+float zMorphEaseWeight(float w)
+{
+    const float pi = 3.1415927f, halfPi = 1.5707964f;
+    const float s = (std::sin(w * pi - halfPi) + 1.0f) * 0.5f;
+    return (std::sin(s * pi - halfPi) + 1.0f) * 0.5f;
+}
+
+// ----------------------------------------------------------------------------
+//  Life
+// ----------------------------------------------------------------------------
+zCMorphMesh::zCMorphMesh()
+{
+    visualKind = zVISUAL_KIND_MORPHMESH;
+}
+
+zCMorphMesh::zCMorphMesh(zCMorphMeshProto* proto) : zCMorphMesh()
+{
+    if (!proto)
+        return;
+    morphProto = proto->AddRef();
+    morphMesh = proto->refMesh;
+    if (morphMesh)
+        morphMesh->AddRef();
+}
+
+zCMorphMesh::~zCMorphMesh()
+{
+    for (int i = 0; i < aniChannels.GetNumInArray(); i++)
+        delete aniChannels[i];
+    if (morphMesh)
+        morphMesh->Release();
+    if (morphProto)
+        morphProto->Release();
+}
+
+zCMorphMesh* zCMorphMesh::Load(const zTEXT& fileName)
+{
+    zCMorphMeshProto* proto = zCMorphMeshProto::Load(fileName);
+    if (!proto)
+        return nullptr;
+    zCMorphMesh* mesh = new zCMorphMesh(proto);
+    proto->Release();                                           // the visual holds its own
+    return mesh;
+}
+
+zAABB3D zCMorphMesh::GetBBox3D()
+{
+    return morphMesh ? morphMesh->bbox3D : zAABB3D{};
+}
+
+zTEXT zCMorphMesh::GetVisualName()
+{
+    return morphProto ? morphProto->GetName() : zTEXT();
+}
+
+// ----------------------------------------------------------------------------
+//  Animations
+// ----------------------------------------------------------------------------
+zCMorphAni* zCMorphMesh::FindAni(const zTEXT& name) const
+{
+    return morphProto ? morphProto->FindAni(name) : nullptr;
+}
+
+void zCMorphMesh::StartAni(const zTEXT& name, float weight, float holdTime)
+{
+    StartAni(FindAni(name), weight, holdTime);
+}
+
+void zCMorphMesh::StartAni(zCMorphAni* ani, float weight, float holdTime)
+{
+    if (!ani)
+        return;
+    if (ani->flags & zCMorphAni::zMORPH_FLAG_REFSHAPE) {
+        refShapeAni = ani;
+        return;
+    }
+    bool found = false;
+    int insertAt = aniChannels.GetNumInArray();
+    for (int i = 0; i < aniChannels.GetNumInArray(); i++) {
+        zTMorphAniInst* inst = aniChannels[i];
+        if (inst->ani == ani) {
+            if (inst->state == zMORPH_BLEND_OUT)
+                inst->state = zMORPH_BLEND_IN;
+            found = true;
+            continue;
+        }
+        if (inst->ani->layer == ani->layer) {
+            inst->state = zMORPH_BLEND_OUT;
+        } else if (inst->ani->layer > ani->layer) {
+            insertAt = i;
+            break;
+        }
+    }
+    if (found)
+        return;
+    zTMorphAniInst* inst = new zTMorphAniInst;
+    inst->ani = ani;
+    inst->weightDest = weight;
+    inst->blendInSpeed = ani->blendInSpeed;
+    inst->blendOutSpeed = ani->blendOutSpeed;
+    inst->holdTime = holdTime == -2.0f ? ani->holdTime : holdTime;
+    aniChannels.Append(nullptr);
+    for (int k = aniChannels.GetNumInArray() - 1; k > insertAt; k--)
+        aniChannels[k] = aniChannels[k - 1];
+    aniChannels[insertAt] = inst;
+}
+
+void zCMorphMesh::StopAni(zCMorphAni* ani)
+{
+    for (int i = 0; i < aniChannels.GetNumInArray(); i++)
+        if (aniChannels[i]->ani == ani) {
+            delete aniChannels[i];
+            aniChannels.RemoveIndex(i);
+            return;
+        }
+}
+
+void zCMorphMesh::AddRandAni(zCMorphAni* ani, float intervalA, float varA, float intervalB, float varB, float probA)
+{
+    if (!ani)
+        return;
+    zTMorphRandAni rec;
+    rec.timer = intervalB * 2000.0f;
+    rec.ani = ani;
+    rec.intervalA = intervalA;
+    rec.varA = varA;
+    rec.intervalB = intervalB;
+    rec.varB = varB;
+    rec.probA = probA;
+    randAniList.Append(rec);
+}
+
+void zCMorphMesh::AdvanceAnis()
+{
+    const float dt = zframeClock.frameTimeFloat;
+    for (int i = 0; i < aniChannels.GetNumInArray();) {
+        zTMorphAniInst* inst = aniChannels[i];
+        zCMorphAni* ani = inst->ani;
+        switch (inst->state) {
+        case zMORPH_BLEND_IN:
+            inst->weight += dt * inst->blendInSpeed;
+            if (inst->weight >= inst->weightDest) {
+                inst->weight = inst->weightDest;
+                inst->state = zMORPH_HOLD;
+            }
+            break;
+        case zMORPH_HOLD:
+            if (!(ani->flags & zCMorphAni::zMORPH_FLAG_HOLD)) {
+                if (inst->holdTime > 0)
+                    inst->holdTime -= dt;
+                else
+                    inst->state = zMORPH_BLEND_OUT;
+            }
+            break;
+        default:
+            inst->weight += dt * inst->blendOutSpeed;
+            if (!(inst->weight > 0)) {
+                delete inst;
+                aniChannels.RemoveIndex(i);
+                continue;
+            }
+            break;
+        }
+        if (ani->numFrames > 1) {
+            const float n = float(ani->numFrames);
+            float pos = inst->actFrame + dt * ani->speed;
+            if (pos >= n)
+                pos = std::fmod(pos, n);                        // the same as subtracting n until below it
+            if (!(pos >= 0 && pos < n))
+                pos = 0;                                        // a speed that is no number
+            const int f = int(pos);
+            inst->frac = pos - float(f);
+            if (!(ani->flags & zCMorphAni::zMORPH_FLAG_RANDOM)) {
+                inst->actFrame = pos;
+                inst->frame = f;
+                inst->nextFrame = f + 1 >= ani->numFrames ? 0 : f + 1;
+            } else if (f == inst->frame) {
+                inst->actFrame = pos;
+            } else {
+                inst->frame = inst->nextFrame;
+                inst->actFrame = float(inst->frame) + inst->frac;
+                do
+                    inst->nextFrame = zRand() % ani->numFrames;
+                while (inst->nextFrame == inst->frame);
+            }
+        }
+        i++;
+    }
+    ProcessRandAnis(dt);
+}
+
+void zCMorphMesh::ProcessRandAnis(float dt)
+{
+    for (int i = 0; i < randAniList.GetNumInArray(); i++) {
+        zTMorphRandAni& rec = randAniList[i];
+        rec.timer -= dt;
+        if (rec.timer >= 0)
+            continue;
+        StartAni(rec.ani, 0.6f + float(zRand()) * 0.4f / 32767.0f, -2.0f);
+        const bool useA = float(zRand()) / 32767.0f < rec.probA;
+        const float spread = (float(zRand()) - 16383.5f) * 2.0f / 32767.0f;
+        rec.timer = useA ? (spread * rec.varA + rec.intervalA) * 1000.0f : (spread * rec.varB + rec.intervalB) * 1000.0f;
+        return;
+    }
+}
+
+void zCMorphMesh::CalcMorphedVerts()
+{
+    if (!morphMesh || !morphProto)
+        return;
+    zCMesh* mesh = morphMesh;
+    zCMorphMeshProto* proto = morphProto;
+    zCMeshVertex** verts = mesh->vertList;
+    const int numVert = mesh->numVert;
+
+    // The blend runs over a contiguous copy, from 0 at each listed vertex;
+    // every other vertex ends at its base position.
+    morphVerts.resize(size_t(numVert) * 3);
+    listedMark.resize(size_t(numVert), 0);
+    listedVerts.clear();
+    float* out = morphVerts.data();
+    for (int i = 0; i < aniChannels.GetNumInArray(); i++) {
+        const zTMorphAniInst* inst = aniChannels[i];
+        const zCMorphAni* ani = inst->ani;
+        const float d = zMorphEaseWeight(inst->weight);
+        const float k = (ani->flags & zCMorphAni::zMORPH_FLAG_ADDITIVE) ? 1.0f : 1.0f - d;
+        const float* a = ani->GetFrame(ani->numFrames > 1 ? inst->frame : 0);
+        const float* b = ani->GetFrame(ani->numFrames > 1 ? inst->nextFrame : 0);
+        const float t = ani->numFrames > 1 ? inst->frac : 0.0f;
+        // The weighted values first, over contiguous arrays, then the scatter.
+        const int n3 = ani->numVert * 3;
+        blendValues.resize(size_t(n3));
+        float* value = blendValues.data();
+        for (int e = 0; e < n3; e++)
+            value[e] = d * (a[e] + (b[e] - a[e]) * t);
+        const int32_t* index = ani->vertIndexList.data();
+        for (int j = 0; j < ani->numVert; j++, value += 3) {
+            const int v = index[j];
+            if (v >= numVert)
+                continue;
+            float* p = out + size_t(v) * 3;
+            if (!listedMark[size_t(v)]) {
+                listedMark[size_t(v)] = 1;
+                listedVerts.push_back(v);
+                p[0] = p[1] = p[2] = 0;
+            }
+            p[0] = value[0] + k * p[0];
+            p[1] = value[1] + k * p[1];
+            p[2] = value[2] + k * p[2];
+        }
+    }
+
+    if (refShapeAni) {
+        // The reference-shape animation is the base; the shared mesh is left
+        // off its reference positions everywhere.
+        const float* shape = refShapeAni->GetFrame(0);
+        const int n = std::min(refShapeAni->numVert, numVert);
+        for (int v = 0; v < numVert; v++) {
+            const float* p = out + size_t(v) * 3;
+            zVEC3 pos = listedMark[size_t(v)] ? zVEC3(p[0], p[1], p[2]) : zVEC3(0, 0, 0);
+            if (v < n)
+                pos = pos + zVEC3(shape[3 * v], shape[3 * v + 1], shape[3 * v + 2]);
+            verts[v]->position = pos;
+        }
+        proto->allOffBase = 1;
+    } else {
+        // The reference positions are the base: the vertices an earlier morph
+        // of the shared mesh moved go back, then the blended ones are set.
+        const int numRef = std::min(int(proto->refPositions.size()), numVert);
+        const zVEC3* ref = proto->refPositions.data();
+        auto baseOf = [&](int v) { return v < numRef ? ref[v] : zVEC3(0, 0, 0); };
+        if (proto->allOffBase || listedVerts.size() * 4 >= size_t(numVert)) {
+            for (int v = 0; v < numVert; v++) {                 // many: every vertex, in order
+                const float* p = out + size_t(v) * 3;
+                const zVEC3 base = baseOf(v);
+                verts[v]->position = listedMark[size_t(v)] ? zVEC3(p[0] + base.x, p[1] + base.y, p[2] + base.z) : base;
+            }
+        } else {
+            for (int32_t v : proto->offBaseVerts)
+                if (v < numVert)
+                    verts[v]->position = baseOf(v);
+            for (int32_t v : listedVerts) {
+                const float* p = out + size_t(v) * 3;
+                const zVEC3 base = baseOf(v);
+                verts[v]->position = zVEC3(p[0] + base.x, p[1] + base.y, p[2] + base.z);
+            }
+        }
+        proto->offBaseVerts.swap(listedVerts);
+        proto->allOffBase = 0;
+    }
+    for (int32_t v : proto->allOffBase ? listedVerts : proto->offBaseVerts)
+        listedMark[size_t(v)] = 0;
+}
+
+// ----------------------------------------------------------------------------
+//  Drawing
+// ----------------------------------------------------------------------------
+int zCMorphMesh::Render(zTRenderContext& renderContext)
+{
+    AdvanceAnis();
+    CalcMorphedVerts();
+    DrawMesh(renderContext.clipFlags);
+    return 1;
+}
+
+void zCMorphMesh::DrawMesh(int clipFlags)
+{
+    zCRenderCamera* cam = zCRenderCamera::activeCam;
+    if (!morphMesh || !cam || !zrenderer)
+        return;
+    zCMesh* mesh = morphMesh;
+    const int stamp = ++mesh->masterFrameCtr;
+    const zMAT4& toView = cam->camMatrix;
+    zTRnd_DrawStats& stats = zrenderer->drawStats;
+    for (int p = 0; p < mesh->numPoly; p++) {
+        zCPolygon* poly = mesh->polyList[p];
+        if (clipFlags > 0) {
+            if (!poly->ClipToFrustum(clipFlags))
+                continue;
+        } else {
+            poly->ResetClipVertList();
+        }
+        if (poly->numClipVert < 3)
+            continue;
+        for (int i = 0; i < poly->numClipVert; i++) {
+            zCMeshVertex* vert = poly->clipVert[i];
+            if (vert->transformed == stamp)
+                continue;
+            vert->vertCamSpace = toView * vert->position;
+            const float w = 1.0f / vert->vertCamSpace.z;
+            vert->vertCamSpaceZInv = w;
+            vert->vertScrX = ClampScreen(cam->vpCenterX + cam->projScale * vert->vertCamSpace.x * w, cam->vpRight);
+            vert->vertScrY = ClampScreen(cam->vpCenterY - cam->projScale * vert->vertCamSpace.y * w, cam->vpBottom);
+            vert->transformed = stamp;
+            stats.numVertTransformed++;
+        }
+        const zCMeshVertex* p0 = poly->clipVert[0];
+        const zCMeshVertex* p1 = poly->clipVert[1];
+        const zCMeshVertex* p2 = poly->clipVert[2];
+        const float cross = (p0->vertScrX - p1->vertScrX) * (p2->vertScrY - p1->vertScrY) -
+                            (p0->vertScrY - p1->vertScrY) * (p2->vertScrX - p1->vertScrX);
+        if (!(cross > 0))
+            continue;
+        poly->ApplyCamLight(zCRenderCamera::activeCamPos, zCPolygon::s_camLightRange);
+        zrenderer->DrawPoly(poly);
+        stats.numPolysDrawn++;
+        stats.numTrisDrawn += poly->numClipVert - 2;
+    }
+}
