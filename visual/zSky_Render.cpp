@@ -137,7 +137,6 @@ inline bool CloudShade4(__m128 t, __m128 strength, __m128 sum, __m128i& shade)
         kEdge = {0.5f - 0x1p-23f, 0.5f - 0x1p-23f, 0.5f - 0x1p-23f, 0.5f - 0x1p-23f},
         kTurns = {1.0f / (2.0f * kPi), 1.0f / (2.0f * kPi), 1.0f / (2.0f * kPi), 1.0f / (2.0f * kPi)},
         kTurn = {2.0f * kPi, 2.0f * kPi, 2.0f * kPi, 2.0f * kPi}, kHalfTurn = {kPi, kPi, kPi, kPi},
-        kQuarterTurn = {0.5f * kPi, 0.5f * kPi, 0.5f * kPi, 0.5f * kPi},
         kC3 = {1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f},
         kC5 = {1.0f / 120.0f, 1.0f / 120.0f, 1.0f / 120.0f, 1.0f / 120.0f},
         kC7 = {1.0f / 5040.0f, 1.0f / 5040.0f, 1.0f / 5040.0f, 1.0f / 5040.0f},
@@ -147,9 +146,10 @@ inline bool CloudShade4(__m128 t, __m128 strength, __m128 sum, __m128i& shade)
     const __m128 turns = _mm_mul_ps(x, kTurns);
     const __m128 k = _mm_cvtepi32_ps(_mm_cvtps_epi32(turns));
     __m128 r = _mm_sub_ps(x, _mm_mul_ps(k, kTurn));
-    const __m128 folded = _mm_sub_ps(_mm_or_ps(_mm_and_ps(kSign, r), kHalfTurn), r);
-    const __m128 wide = _mm_cmpgt_ps(_mm_andnot_ps(kSign, r), kQuarterTurn);
-    r = _mm_or_ps(_mm_and_ps(wide, folded), _mm_andnot_ps(wide, r));
+    // The fold: |r| beyond a quarter turn becomes pi - |r| (exact there, and
+    // the smaller of the two), turned by r's sign as copysign(pi, r) - r is.
+    const __m128 sign = _mm_and_ps(kSign, r), size = _mm_andnot_ps(kSign, r);
+    r = _mm_xor_ps(sign, _mm_min_ps(size, _mm_sub_ps(kHalfTurn, size)));
     const __m128 r2 = _mm_mul_ps(r, r), r4 = _mm_mul_ps(r2, r2);
     const __m128 low = _mm_sub_ps(kOne, _mm_mul_ps(r2, kC3));
     const __m128 mid = _mm_sub_ps(kC5, _mm_mul_ps(r2, kC7));
@@ -157,9 +157,8 @@ inline bool CloudShade4(__m128 t, __m128 strength, __m128 sum, __m128i& shade)
     const __m128 v = _mm_mul_ps(_mm_sub_ps(kOne, _mm_mul_ps(_mm_add_ps(s, kOne), strength)), kFull);
     shade = _mm_cvtps_epi32(v);
     const __m128 far = _mm_cmpnlt_ps(_mm_andnot_ps(kSign, x), kNear);      // NaN too
-    const __m128 halfTurns = _mm_cmpge_ps(_mm_sub_ps(turns, k), kEdge);
-    const __m128 halfShade = _mm_cmpge_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(shade)), kEdge);
-    return _mm_movemask_ps(_mm_or_ps(far, _mm_or_ps(halfTurns, halfShade))) == 0;
+    const __m128 half = _mm_cmpge_ps(_mm_max_ps(_mm_sub_ps(turns, k), _mm_sub_ps(v, _mm_cvtepi32_ps(shade))), kEdge);
+    return _mm_movemask_ps(_mm_or_ps(far, half)) == 0;
 }
 #endif
 
@@ -195,15 +194,19 @@ void ShadeCorners(zCMeshVertex* const* vert, zCMeshFeature* const* feat, int cou
                 continue;
             }
             zCMeshFeature *f0 = feat[i], *f1 = feat[i1], *f2 = feat[i2], *f3 = feat[i3];
-            const __m128i level = _mm_setr_epi32(f0->lightStat.r, f1->lightStat.r, f2->lightStat.r, f3->lightStat.r);
+            // The levels gathered as four 16-bit numbers, each widened to 32 bits.
+            const uint64_t levels = uint64_t(f0->lightStat.r) | uint64_t(f1->lightStat.r) << 16 |
+                                    uint64_t(f2->lightStat.r) << 32 | uint64_t(f3->lightStat.r) << 48;
+            const __m128i level = _mm_unpacklo_epi16(_mm_cvtsi64_si128(int64_t(levels)), _mm_setzero_si128());
             __m128i index = _mm_srai_epi32(_mm_madd_epi16(level, shade), 8);     // level x shade, in 16 bits
             index = _mm_packs_epi32(index, index);
             index = _mm_min_epi16(_mm_max_epi16(index, _mm_setzero_si128()), _mm_set1_epi16(kLast));
+            const uint64_t indices = uint64_t(_mm_cvtsi128_si64(index));
             // In corner order; a repeated last corner writes its light again.
-            f0->lightDyn = table[_mm_extract_epi16(index, 0)];
-            f1->lightDyn = table[_mm_extract_epi16(index, 1)];
-            f2->lightDyn = table[_mm_extract_epi16(index, 2)];
-            f3->lightDyn = table[_mm_extract_epi16(index, 3)];
+            f0->lightDyn = table[indices & 0xFFFF];
+            f1->lightDyn = table[indices >> 16 & 0xFFFF];
+            f2->lightDyn = table[indices >> 32 & 0xFFFF];
+            f3->lightDyn = table[indices >> 48];
         }
     }
 #endif
