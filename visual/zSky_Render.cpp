@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #endif
 
@@ -115,7 +115,7 @@ int CloudShade(float t, float strength, const zVEC3& p)
     return RoundToInt((1.0f - (s + 1.0f) * strength) * 255.0f);
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
 // A corner's position and the next float, in one load.
 static_assert(offsetof(zCMeshVertex, position) == 0 && sizeof(zCMeshVertex) >= 16);
 inline __m128 Position4(const zCMeshVertex* v)
@@ -175,7 +175,7 @@ void ShadeCorners(zCMeshVertex* const* vert, zCMeshFeature* const* feat, int cou
         feat[i]->lightDyn = table[std::clamp<long>(index, 0, kLast)];
     };
     int i = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(__x86_64__)
     // Four corners at a time; a short last group repeats its last corner.
     if (std::fabs(strength) < 60.0f) {
         const __m128 t4 = _mm_set1_ps(t), strength4 = _mm_set1_ps(strength);
