@@ -3,7 +3,8 @@
 //
 //  BM_SkyCloudShadow tints N level vertices (quads of four) through the light
 //  table, without and with cloud shadows (the sine road); the goal: cost per
-//  vertex flat from 10k to 1M, the sine road at most 3 x the table road.
+//  vertex flat from 10k to 1M, the sine road at most 3 x the table road
+//  (ratio_to_table: the two roads timed in turns).
 //  BM_SkyInterpolate blends the presets and rebuilds the light table for a
 //  moving time; the goal: constant per call. BM_SkyBoardFrame draws an
 //  outdoor frame at 640 x 480 on the software board over terrain grids of
@@ -15,6 +16,7 @@
 #include "z3d.h"
 #include "zBenchCamera.h"
 #include "zBenchGlideTex.h"
+#include "zBenchTime.h"
 #include "zBenchWorld.h"
 #include "zBspTestKit.h"
 #include "zCamera.h"
@@ -76,6 +78,19 @@ void BM_SkyCloudShadow(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(level.count) * 4);
+    if (state.range(1)) {
+        // The sine road against the table road over the same level, in turns.
+        auto pass = [&](float scale) {
+            return [&, scale] {
+                sky.cloudShadowScale = scale;
+                zframeClock.totalTimeFloat += 40.0f;
+                for (long q = 0; q < level.count; ++q)
+                    sky.ApplyCloudShadow(&level.polys[size_t(q)]);
+                benchmark::ClobberMemory();
+            };
+        };
+        zBenchSetRatio(state, "ratio_to_table", zBenchRatioInTurns(pass(1.0f), pass(0.0f), 15, 0.02));
+    }
     zrenderer = nullptr;
 }
 BENCHMARK(BM_SkyCloudShadow)->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 //  reading their bytes through the file layer alone, and decoding a long
 //  ADPCM file against libsndfile's own read loop
 // ============================================================================
+#include "zBenchTime.h"
 #include "zConfig.h"
 #include "zDisk_File.h"
 #include "zScratchRoot.h"
@@ -78,6 +79,18 @@ public:
 
 } // namespace
 
+// The peer: the waves' bytes through the file layer alone, by path.
+static void ReadThroughFileLayer(int count, std::vector<uint8_t>& buffer)
+{
+    for (int i = 0; i < count; ++i) {
+        zFILE_FILE file("W" + zTEXT(i) + ".WAV");
+        file.Open(false);
+        const long size = file.Size();
+        file.Read(buffer.data(), std::min(size, long(buffer.size())));
+        file.Close();
+    }
+}
+
 // Every wave found, opened, read and described as the sound system loads it.
 static void BM_SoundCacheInWaves(benchmark::State& state)
 {
@@ -86,7 +99,7 @@ static void BM_SoundCacheInWaves(benchmark::State& state)
     zCSndSys_MSS::s_cache = new zCLRUCache<CWaveData>(3145728, 0);
     zCSndSys_MSS::s_searchWave = new CWaveData;
     hostSampleLibUseScript(nullptr);
-    for (auto _ : state) {
+    auto cacheIn = [count] {
         std::vector<zTSfxFrame> frames(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             frames[size_t(i)].block.waveFile.Set("W" + zTEXT(i) + ".WAV");
@@ -94,9 +107,15 @@ static void BM_SoundCacheInWaves(benchmark::State& state)
         }
         for (zTSfxFrame& f : frames)
             f.ReleaseWave();
-    }
+    };
+    for (auto _ : state)
+        cacheIn();
     state.counters["per_file_us"] =
         benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Against the file layer alone over the same files, in turns.
+    std::vector<uint8_t> buffer(1 << 16);
+    zBenchSetRatio(state, "ratio_to_file_layer",
+                   zBenchRatioInTurns(cacheIn, [&] { ReadThroughFileLayer(count, buffer); }, 9, 0.05));
     zCSndSys_MSS::s_searchWave->refCtr = 0;
     delete zCSndSys_MSS::s_searchWave;
     zCSndSys_MSS::s_searchWave = nullptr;
@@ -105,20 +124,13 @@ static void BM_SoundCacheInWaves(benchmark::State& state)
 }
 BENCHMARK(BM_SoundCacheInWaves)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// The peer: the same files' bytes through the file layer alone, by path.
 static void BM_SoundFileLayerRead(benchmark::State& state)
 {
     const int count = int(state.range(0));
     zCWaveFolder folder(count);
     std::vector<uint8_t> buffer(1 << 16);
     for (auto _ : state)
-        for (int i = 0; i < count; ++i) {
-            zFILE_FILE file("W" + zTEXT(i) + ".WAV");
-            file.Open(false);
-            const long size = file.Size();
-            file.Read(buffer.data(), std::min(size, long(buffer.size())));
-            file.Close();
-        }
+        ReadThroughFileLayer(count, buffer);
     state.counters["per_file_us"] =
         benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

@@ -6,6 +6,7 @@
 //
 //  The sample library plays on OpenAL Soft's null output (no display).
 // ============================================================================
+#include "zBenchTime.h"
 #include "zConfig.h"
 #include "zFrameClock.h"
 #include "zScratchRoot.h"
@@ -258,6 +259,26 @@ static std::string PairScript(int count)
     return text + "instance CS_IHI (C_SFX) { waveFile = \"LOOP.WAV\"; };\n";
 }
 
+// The peer: the same pair names built and found in a hash map.
+class zCHitChoiceHashMap {
+public:
+    zCHitChoiceHashMap()
+    {
+        for (int i = 0; i < 45; ++i)
+            codes.push_back(std::string(1, char('A' + i / 26)) + char('A' + i % 26));
+        for (int i = 0; i < 2000; ++i)
+            pairs[codes[size_t(i / 45)] + "_" + codes[size_t(i % 45)]] = i;
+    }
+    void Choose(int m)
+    {
+        const std::string pair = codes[size_t(m / 45)] + "_" + codes[size_t(m % 45)];
+        auto it = pairs.find(pair);
+        benchmark::DoNotOptimize(it);
+    }
+    std::vector<std::string> codes;
+    std::unordered_map<std::string, int> pairs;
+};
+
 static void BM_SoundHitChoice(benchmark::State& state)
 {
     zCBenchSound bench(PairScript(2000));
@@ -267,32 +288,32 @@ static void BM_SoundHitChoice(benchmark::State& state)
     zCPFXEmitter* emitter = nullptr;
     for (int p = 0; p < man.slots[4].pairSounds.GetNumInArray(); ++p)   // every sound loaded once, as in play
         man.slots[4].pairSounds[p]->LoadWithPrefix("CS_IHI_", sfx, emitter);
-    int i = 0;
-    for (auto _ : state) {
-        const int m = i++ % 2000;
+    auto choose = [&](int m) {
         const zTEXT pair = man.GetMaterialCode("IH", m / 45) + "_" + man.GetMaterialCode("HI", m % 45);
         if (zTScriptSound* entry = man.FindPairSound(4, pair))
             entry->LoadWithPrefix("CS_IHI_", sfx, emitter);
         benchmark::DoNotOptimize(sfx);
-    }
+    };
+    int i = 0;
+    for (auto _ : state)
+        choose(i++ % 2000);
+    // Against the hash map in turns, over every pair.
+    zCHitChoiceHashMap peer;
+    auto all = [](auto&& one) {
+        return [one] {
+            for (int k = 0; k < 2000; ++k)
+                one(k);
+        };
+    };
+    zBenchSetRatio(state, "ratio_to_hash", zBenchRatioInTurns(all(choose), all([&peer](int m) { peer.Choose(m); }), 15, 0.02));
 }
 BENCHMARK(BM_SoundHitChoice);
 
-// The peer: the same pair names built and found in a hash map.
 static void BM_SoundHitChoiceHashMap(benchmark::State& state)
 {
-    std::vector<std::string> codes;
-    for (int i = 0; i < 45; ++i)
-        codes.push_back(std::string(1, char('A' + i / 26)) + char('A' + i % 26));
-    std::unordered_map<std::string, int> pairs;
-    for (int i = 0; i < 2000; ++i)
-        pairs[codes[size_t(i / 45)] + "_" + codes[size_t(i % 45)]] = i;
+    zCHitChoiceHashMap peer;
     int i = 0;
-    for (auto _ : state) {
-        const int m = i++ % 2000;
-        const std::string pair = codes[size_t(m / 45)] + "_" + codes[size_t(m % 45)];
-        auto it = pairs.find(pair);
-        benchmark::DoNotOptimize(it);
-    }
+    for (auto _ : state)
+        peer.Choose(i++ % 2000);
 }
 BENCHMARK(BM_SoundHitChoiceHashMap);

@@ -10,6 +10,7 @@
 #include "zFrameClock.h"
 #include "zVob.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -131,15 +132,29 @@ static int CompareHandles(zTPlayingSound* const* a, zTPlayingSound* const* b)
     return (*a)->handle < (*b)->handle ? -1 : (*a)->handle > (*b)->handle ? 1 : 0;
 }
 
+// Handles rise strictly along the table (a new one is always the last + 1 and
+// goes in by its order), so a record lies no further from either end than
+// its handle lies from that end's handle: the search starts within those
+// bounds, which hold only the record itself while no sound has ended.
 zTPlayingSound* zCSndSys_MSS::FindPlayingSound(int handle)
 {
-    if (handle == 0)
+    const int count = s_playing.GetNumInArray();
+    if (handle == 0 || count == 0)
         return nullptr;
-    s_playing.SetCompare(CompareHandles);
-    zTPlayingSound key;
-    key.handle = handle;
-    const int index = s_playing.Search(&key);
-    return index >= 0 ? s_playing[index] : nullptr;
+    const int64_t first = s_playing[0]->handle, last = s_playing[count - 1]->handle;
+    int64_t low = std::max<int64_t>(0, count - 1 - (last - handle));
+    int64_t high = std::min<int64_t>(count - 1, int64_t(handle) - first);
+    while (low <= high) {
+        const int64_t mid = (low + high) / 2;
+        zTPlayingSound* sound = s_playing[int(mid)];
+        if (sound->handle == handle)
+            return sound;
+        if (sound->handle < handle)
+            low = mid + 1;
+        else
+            high = mid - 1;
+    }
+    return nullptr;
 }
 
 // Handles only grow: one past the last given out, even when the sounds with

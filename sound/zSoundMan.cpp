@@ -11,6 +11,7 @@
 #include "zVisual.h"
 #include "zWorld.h"
 
+#include <algorithm>
 #include <cstdint>
 
 zTSoundManPFXCalls zsoundManPFXCalls;
@@ -51,9 +52,15 @@ bool IsClass(int objectClass) { return objectClass >= 0 && objectClass <= 3; }
 uint64_t NameKey(const zTEXT& name)
 {
     uint64_t key = 0;
-    for (size_t i = 0; i < 8; ++i)
-        key = key << 8 | (i < name.size() ? uint8_t(name[i]) : 0);
+    const size_t n = std::min<size_t>(name.size(), 8);
+    for (size_t i = 0; i < n; ++i)
+        key |= uint64_t(uint8_t(name[i])) << (56 - 8 * i);
     return key;
+}
+
+size_t KeySlot(uint64_t key, int shift)
+{
+    return size_t((key * 0x9E3779B97F4A7C15ull) >> shift);
 }
 
 // The rest of a name after its first underscore; empty without one.
@@ -95,6 +102,44 @@ void zTScriptSound::LoadWithPrefix(const zTEXT& namePrefix, zCSoundFX*& sfxOut, 
 void zTScriptSound::Load(zCSoundFX*& sfxOut, zCPFXEmitter*& emitterOut)
 {
     LoadWithPrefix(zTEXT(), sfxOut, emitterOut);
+}
+
+// ---- The pairs by key -------------------------------------------------------------------------------------------
+void zCPairKeyIndex::Build(const zCArraySort<zTScriptSound*>& pairs)
+{
+    const int count = pairs.GetNumInArray();
+    covered = -1;
+    for (int p = 0; p < count; ++p)
+        if (pairs[p]->name.size() > 8 || (p > 0 && pairs[p]->key <= pairs[p - 1]->key))
+            return;
+    int bits = 4;
+    while ((size_t(1) << bits) < size_t(count) * 2)
+        ++bits;
+    shift = 64 - bits;
+    keys.assign(size_t(1) << bits, 0);
+    places.assign(size_t(1) << bits, -1);
+    const size_t mask = keys.size() - 1;
+    for (int p = 0; p < count; ++p) {
+        size_t at = KeySlot(pairs[p]->key, shift);
+        while (places[at] >= 0)
+            at = (at + 1) & mask;
+        keys[at] = pairs[p]->key;
+        places[at] = p;
+    }
+    covered = count;
+}
+
+int zCPairKeyIndex::Find(uint64_t key) const
+{
+    if (covered <= 0)
+        return -1;
+    const size_t mask = keys.size() - 1;
+    for (size_t at = KeySlot(key, shift);; at = (at + 1) & mask) {
+        if (places[at] < 0)
+            return -1;
+        if (keys[at] == key)
+            return places[at];
+    }
 }
 
 // ---- The tables ------------------------------------------------------------------------------------------------------
@@ -194,8 +239,10 @@ void zCSoundManager::Init()
             (name.Search("SS_") >= 0 ? ssSounds : dsSounds).Append(sound);
         }
     }
-    for (zTCollisionSoundSlot& slot : slots)
+    for (zTCollisionSoundSlot& slot : slots) {
         slot.pairSounds.QuickSort();
+        slot.pairIndex.Build(slot.pairSounds);
+    }
     codeLists.QuickSort();
     ssSounds.QuickSort();
     dsSounds.QuickSort();
@@ -223,12 +270,17 @@ zTEXT zCSoundManager::GetMaterialCode(const zTEXT& code, int material) const
     return zTEXT();
 }
 
-// Binary search of the slot's pairs by their first eight bytes, whole names
+// The slot's pairs by key where the index covers them (a longer name is none
+// of them), else a binary search by their first eight bytes, whole names
 // compared only where those agree (a lookup per hit).
 zTScriptSound* zCSoundManager::FindPairSound(int slot, const zTEXT& pair) const
 {
     const zCArraySort<zTScriptSound*>& pairs = slots[slot].pairSounds;
     const uint64_t key = NameKey(pair);
+    if (slots[slot].pairIndex.Covers(pairs.GetNumInArray())) {
+        const int at = pair.size() > 8 ? -1 : slots[slot].pairIndex.Find(key);
+        return at >= 0 ? pairs[at] : nullptr;
+    }
     int low = 0, high = pairs.GetNumInArray() - 1;
     while (low <= high) {
         const int mid = (low + high) / 2;

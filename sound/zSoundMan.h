@@ -20,6 +20,7 @@
 #include "zTree.h"
 
 #include <cstdint>
+#include <vector>
 
 class zCPFXEmitter;                                             // an emitter prototype of the particle effects
 class zCSoundFX;
@@ -57,9 +58,27 @@ struct zTScriptSound {
     void            LoadWithPrefix(const zTEXT& prefix, zCSoundFX*& sfxOut, zCPFXEmitter*& emitterOut);
 };
 
+// A slot's pairs by their keys, for the lookup per hit: open addressing over
+// the places in pairSounds. It serves only a list whose keys rise strictly and
+// whose names are at most eight bytes long, where a key finds what the binary
+// search by name would find; other lists are searched.
+class zCPairKeyIndex {
+public:
+    void            Build(const zCArraySort<zTScriptSound*>& pairs);
+    bool            Covers(int count) const { return count == covered; }
+    int             Find(uint64_t key) const;                   // the place in the list, or -1
+
+private:
+    std::vector<uint64_t> keys;
+    std::vector<int> places;                                    // -1: free
+    int             covered = -1;                               // the list's length; -1: none
+    int             shift = 64;
+};
+
 struct zTCollisionSoundSlot {
     zTScriptSound   defaultSound;                               // "CS_" + letter + kind + letter; empty name: none
     zCArraySort<zTScriptSound*> pairSounds;                     // by name, owned
+    zCPairKeyIndex  pairIndex;                                  // made by Init
 };
 
 struct zTMaterialCodeList {

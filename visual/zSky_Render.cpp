@@ -24,6 +24,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
@@ -101,6 +105,113 @@ float CloudSin(float x)
     const float r2 = r * r, r4 = r2 * r2;
     const float low = 1.0f - r2 * (1.0f / 6.0f), mid = 1.0f / 120.0f - r2 * (1.0f / 5040.0f);
     return r * (low + r4 * (mid + r4 * (1.0f / 362880.0f)));
+}
+
+// The shade of one corner at cloud time t: 255 in full light, less under a
+// cloud.
+int CloudShade(float t, float strength, const zVEC3& p)
+{
+    const float s = CloudSin(t - (p.x + p.z) * 0.0005f);
+    return RoundToInt((1.0f - (s + 1.0f) * strength) * 255.0f);
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// A corner's position and the next float, in one load.
+static_assert(offsetof(zCMeshVertex, position) == 0 && sizeof(zCMeshVertex) >= 16);
+inline __m128 Position4(const zCMeshVertex* v)
+{
+    return _mm_loadu_ps(&v->position.x);
+}
+
+// CloudShade for four corners at once, step for step the same float
+// operations, so every lane comes out as the single corner would. Both
+// roundings take the nearest value, ties to even, which is RoundToInt's
+// result unless the remainder is (within its last bit) a half: a lane like
+// that, or an angle far off or not a number, makes it give up (false), and
+// the group takes the single corners' road. |strength| must stay below 60:
+// the shades then fit 16 bits.
+inline bool CloudShade4(__m128 t, __m128 strength, __m128 sum, __m128i& shade)
+{
+    static const __m128 kSign = {-0.0f, -0.0f, -0.0f, -0.0f}, kOne = {1.0f, 1.0f, 1.0f, 1.0f},
+        kStep = {0.0005f, 0.0005f, 0.0005f, 0.0005f}, kNear = {1.0e6f, 1.0e6f, 1.0e6f, 1.0e6f},
+        kEdge = {0.5f - 0x1p-23f, 0.5f - 0x1p-23f, 0.5f - 0x1p-23f, 0.5f - 0x1p-23f},
+        kTurns = {1.0f / (2.0f * kPi), 1.0f / (2.0f * kPi), 1.0f / (2.0f * kPi), 1.0f / (2.0f * kPi)},
+        kTurn = {2.0f * kPi, 2.0f * kPi, 2.0f * kPi, 2.0f * kPi}, kHalfTurn = {kPi, kPi, kPi, kPi},
+        kC3 = {1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f},
+        kC5 = {1.0f / 120.0f, 1.0f / 120.0f, 1.0f / 120.0f, 1.0f / 120.0f},
+        kC7 = {1.0f / 5040.0f, 1.0f / 5040.0f, 1.0f / 5040.0f, 1.0f / 5040.0f},
+        kC9 = {1.0f / 362880.0f, 1.0f / 362880.0f, 1.0f / 362880.0f, 1.0f / 362880.0f},
+        kFull = {255.0f, 255.0f, 255.0f, 255.0f};
+    const __m128 x = _mm_sub_ps(t, _mm_mul_ps(sum, kStep));
+    const __m128 turns = _mm_mul_ps(x, kTurns);
+    const __m128 k = _mm_cvtepi32_ps(_mm_cvtps_epi32(turns));
+    __m128 r = _mm_sub_ps(x, _mm_mul_ps(k, kTurn));
+    // The fold: |r| beyond a quarter turn becomes pi - |r| (exact there, and
+    // the smaller of the two), turned by r's sign as copysign(pi, r) - r is.
+    const __m128 sign = _mm_and_ps(kSign, r), size = _mm_andnot_ps(kSign, r);
+    r = _mm_xor_ps(sign, _mm_min_ps(size, _mm_sub_ps(kHalfTurn, size)));
+    const __m128 r2 = _mm_mul_ps(r, r), r4 = _mm_mul_ps(r2, r2);
+    const __m128 low = _mm_sub_ps(kOne, _mm_mul_ps(r2, kC3));
+    const __m128 mid = _mm_sub_ps(kC5, _mm_mul_ps(r2, kC7));
+    const __m128 s = _mm_mul_ps(r, _mm_add_ps(low, _mm_mul_ps(r4, _mm_add_ps(mid, _mm_mul_ps(r4, kC9)))));
+    const __m128 v = _mm_mul_ps(_mm_sub_ps(kOne, _mm_mul_ps(_mm_add_ps(s, kOne), strength)), kFull);
+    shade = _mm_cvtps_epi32(v);
+    const __m128 far = _mm_cmpnlt_ps(_mm_andnot_ps(kSign, x), kNear);      // NaN too
+    const __m128 half = _mm_cmpge_ps(_mm_max_ps(_mm_sub_ps(turns, k), _mm_sub_ps(v, _mm_cvtepi32_ps(shade))), kEdge);
+    return _mm_movemask_ps(_mm_or_ps(far, half)) == 0;
+}
+#endif
+
+// The light of `count` corners under the clouds at cloud time t: the level
+// (the static red) times the shade, through the light table.
+void ShadeCorners(zCMeshVertex* const* vert, zCMeshFeature* const* feat, int count, float t, float strength,
+                  const zTRGBA* table)
+{
+    constexpr int kLast = zCSkyControler_Outdoor::LIGHT_TABLE_SIZE - 1;
+    // One corner (RoundToInt may wrap for one far off, whose light is then
+    // clamped like any other).
+    auto shadeCorner = [&](int i) {
+        const long index = (long(feat[i]->lightStat.r) * CloudShade(t, strength, vert[i]->position)) >> 8;
+        feat[i]->lightDyn = table[std::clamp<long>(index, 0, kLast)];
+    };
+    int i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Four corners at a time; a short last group repeats its last corner.
+    if (std::fabs(strength) < 60.0f) {
+        const __m128 t4 = _mm_set1_ps(t), strength4 = _mm_set1_ps(strength);
+        for (; i < count; i += 4) {
+            const int last = count - 1;
+            const int i1 = std::min(i + 1, last), i2 = std::min(i + 2, last), i3 = std::min(i + 3, last);
+            // x + z of each corner, from its first four floats loaded at once.
+            const __m128 a = _mm_shuffle_ps(Position4(vert[i]), Position4(vert[i1]), _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 b = _mm_shuffle_ps(Position4(vert[i2]), Position4(vert[i3]), _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 sum =
+                _mm_add_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+            __m128i shade;
+            if (!CloudShade4(t4, strength4, sum, shade)) {
+                for (int k = i; k <= i3; ++k)
+                    shadeCorner(k);
+                continue;
+            }
+            zCMeshFeature *f0 = feat[i], *f1 = feat[i1], *f2 = feat[i2], *f3 = feat[i3];
+            // The levels gathered as four 16-bit numbers, each widened to 32 bits.
+            const uint64_t levels = uint64_t(f0->lightStat.r) | uint64_t(f1->lightStat.r) << 16 |
+                                    uint64_t(f2->lightStat.r) << 32 | uint64_t(f3->lightStat.r) << 48;
+            const __m128i level = _mm_unpacklo_epi16(_mm_cvtsi64_si128(int64_t(levels)), _mm_setzero_si128());
+            __m128i index = _mm_srai_epi32(_mm_madd_epi16(level, shade), 8);     // level x shade, in 16 bits
+            index = _mm_packs_epi32(index, index);
+            index = _mm_min_epi16(_mm_max_epi16(index, _mm_setzero_si128()), _mm_set1_epi16(kLast));
+            const uint64_t indices = uint64_t(_mm_cvtsi128_si64(index));
+            // In corner order; a repeated last corner writes its light again.
+            f0->lightDyn = table[indices & 0xFFFF];
+            f1->lightDyn = table[indices >> 16 & 0xFFFF];
+            f2->lightDyn = table[indices >> 32 & 0xFFFF];
+            f3->lightDyn = table[indices >> 48];
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        shadeCorner(i);
 }
 
 zCVob* CameraVob(const zCRenderCamera* cam)
@@ -291,21 +402,8 @@ void zCSkyControler_Outdoor::ApplyCloudShadow(zCPolygon* poly)
         return;
     const int count = std::min<int>(poly->numClipVert, zCPolygon::MAX_CLIP_VERT);
     if (cloudShadowScale > 0.0f && !(poly->flags & 8)) {
-        // The shade of every corner first, then the light written: the byte
-        // stores would otherwise hold up the next corner's sine.
         const float t = zframeClock.totalTimeFloat * 0.0007142857f;
-        const float strength = cloudShadowScale * 0.35f;
-        int shade[zCPolygon::MAX_CLIP_VERT];
-        for (int i = 0; i < count; ++i) {
-            const zVEC3& p = poly->clipVert[i]->position;
-            const float s = CloudSin(t - (p.x + p.z) * 0.0005f);
-            shade[i] = RoundToInt((1.0f - (s + 1.0f) * strength) * 255.0f);
-        }
-        for (int i = 0; i < count; ++i) {
-            zCMeshFeature* feat = poly->clipFeat[i];
-            const long index = (long(feat->lightStat.r) * shade[i]) >> 8;
-            feat->lightDyn = polyLightTable[std::clamp<long>(index, 0, LIGHT_TABLE_SIZE - 1)];
-        }
+        ShadeCorners(poly->clipVert, poly->clipFeat, count, t, cloudShadowScale * 0.35f, polyLightTable);
         return;
     }
     for (int i = 0; i < count; ++i) {

@@ -219,6 +219,32 @@ TEST_F(zSoundManTest, MaterialCodesFallBackQuietly)
     EXPECT_EQ(man->GetMaterialCode(first, 1), "");
 }
 
+// A slot's pairs are found by name whether their keys are indexed (each its
+// own) or searched (two instances naming one pair of one slot).
+TEST_F(zSoundManTest, PairsAreFoundByNameIndexedOrSearched)
+{
+    StartManager(std::string(kCollisionSounds) +
+                 "instance CS_MHIX_MEME (C_SFX) { waveFile = \"door.wav\"; };\n"
+                 "instance CS_MHIY_MEME (C_SFX) { waveFile = \"door.wav\"; };\n"
+                 "instance CS_IHL_ST_WO (C_SFX) { waveFile = \"door.wav\"; };\n"
+                 "instance CS_IHL_ME_ME (C_SFX) { waveFile = \"door.wav\"; };\n");
+    EXPECT_TRUE(man->slots[6].pairIndex.Covers(3));
+    EXPECT_FALSE(man->slots[1].pairIndex.Covers(3));
+    const struct {
+        int         slot;
+        const char* pair;
+        const char* found;                                      // empty: none
+    } cases[] = {
+        {6, "WO_ST", "WO_ST"}, {6, "ST_WO", "ST_WO"}, {6, "ME_ME", "ME_ME"},             // indexed
+        {6, "WO_SU", ""}, {6, "WO_STXXXXX", ""}, {6, "", ""},
+        {1, "ME_ME", "ME_ME"}, {1, "MEME", "MEME"}, {1, "MEMEXXXXX", ""}, {1, "ME", ""},  // searched
+    };
+    for (auto& c : cases) {
+        const zTScriptSound* entry = man->FindPairSound(c.slot, c.pair);
+        EXPECT_EQ(entry ? entry->name : zTEXT(), zTEXT(c.found)) << c.slot << " " << c.pair;
+    }
+}
+
 // ---- Hits ----------------------------------------------------------------------------------------------------------------
 TEST_F(zSoundManTest, AnItemHittingAnNpcIsTheNpcHittingTheItemWithThePairSound)
 {

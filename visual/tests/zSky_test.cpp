@@ -306,6 +306,49 @@ TEST_F(zSky, CloudShadowTintsVertexLightThroughTheTable)
     sky.ApplyCloudShadow(nullptr);
 }
 
+// Corners are shaded four at a time: every corner of polygons of 3 to 9
+// corners (short last groups included) takes the light of its own place and
+// level, as the sine gives it; a corner far off does not disturb the others.
+TEST_F(zSky, CloudShadowShadesEveryCornerByItsOwnPlace)
+{
+    zCSkyControler_Outdoor sky;
+    sky.SetTime(0.4f);
+    sky.Interpolate();
+    sky.cloudShadowScale = 0.8f;
+    zframeClock.totalTimeFloat = 123456.0f;
+    const float t = 123456.0f * 0.0007142857f, strength = 0.8f * 0.35f;
+    zCPolyKit kit;
+    uint32_t seed = 99;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int corners = 3; corners <= 9; ++corners) {
+        SCOPED_TRACE(corners);
+        zCPolygon* poly = kit.Make({zVEC3(0, 0, 0), zVEC3(1, 0, 0), zVEC3(0, 0, 1)}, false);
+        while (poly->polyNumVert < corners)
+            poly->AddVertex(kit.Vert(zVEC3(0, 0, 0)));
+        std::vector<int> want(size_t(corners), -1);
+        for (int i = 0; i < corners; ++i) {
+            zCMeshVertex* v = poly->vertex[i];
+            v->position = zVEC3(float(next() % 40000) - 20000.0f, 5.0f, float(next() % 40000) - 20000.0f);
+            const uint8_t level = uint8_t(next());
+            poly->feature[i]->lightStat = zTRGBA{level, 0, 0, 255};
+            poly->feature[i]->lightDyn = zTRGBA{1, 2, 3, 4};
+            const double m = (1.0 - (std::sin(double(t) - double(v->position.x + v->position.z) * 0.0005) + 1.0) *
+                                        strength) * 255.0;
+            if (std::fabs(m - std::floor(m) - 0.5) > 0.01)      // clear of a rounding tie
+                want[size_t(i)] = std::clamp(int((long(level) * std::lround(m)) >> 8), 0, 254);
+        }
+        if (corners == 9)
+            poly->vertex[4]->position.x = 3.0e9f;               // far off: the library's sine, on its own
+        poly->ResetClipVertList();
+        sky.ApplyCloudShadow(poly);
+        for (int i = 0; i < corners; ++i) {
+            if (want[size_t(i)] < 0 || (corners == 9 && i == 4))
+                continue;
+            EXPECT_EQ(poly->feature[i]->lightDyn.ToText(), sky.polyLightTable[want[size_t(i)]].ToText()) << i;
+        }
+    }
+}
+
 // ---- Fog ---------------------------------------------------------------------------------------------------------
 
 TEST_F(zSky, FogThickensAsTheCameraSinksIntoTheLevelsLowerBand)
