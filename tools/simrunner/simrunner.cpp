@@ -4,16 +4,22 @@
 //    simrunner --mode player --scenario NAME --frames N --step MS
 //              [--trace FILE] [--golden FILE] [--shot N FILE.tga]
 //    simrunner --mode player --list
+//    simrunner --mode camsim --scenario NAME --frames N --step MS
+//              [--trace FILE] [--golden FILE] [--data DIR]
 //
 //  Runs a scenario of levels built in code without a window and prints one
 //  trace line per frame (or writes them to FILE). With --golden the trace is
 //  compared with a file: exit status 0 when equal, 1 with the first differing
 //  line reported otherwise; 2 for bad arguments. --shot writes frame N (from
-//  0) seen straight down as a TGA picture.
+//  0) seen straight down as a TGA picture (player mode). The camera mode
+//  reads the camera script from DIR/scripts (the project's data/ unless
+//  --data names another).
 // ============================================================================
+#include "zAICamera.h"
 #include "zAIPlayer.h"
 #include "z3d.h"
 #include "zObject.h"
+#include "zSimCamera.h"
 #include "zSimPlayer.h"
 #include "zWorldClasses.h"
 
@@ -31,7 +37,9 @@ int Usage(const std::string& why)
     std::cerr << "simrunner: " << why << "\n"
               << "usage: simrunner --mode player --scenario NAME --frames N --step MS [--trace FILE] [--golden FILE]\n"
               << "                 [--shot N FILE.tga]\n"
-              << "       simrunner --mode player --list\n";
+              << "       simrunner --mode player --list\n"
+              << "       simrunner --mode camsim --scenario NAME --frames N --step MS [--trace FILE] [--golden FILE]\n"
+              << "                 [--data DIR]\n";
     return 2;
 }
 
@@ -46,7 +54,7 @@ bool ParseNumber(const std::string& text, double lo, double hi, double& out)
 
 int main(int argc, char** argv)
 {
-    std::string mode, scenario, traceFile, goldenFile, shotFile;
+    std::string mode, scenario, traceFile, goldenFile, shotFile, dataDir = SKARBEL_SIM_DATA_DIR;
     double shotFrame = -1;
     double frames = 100, step = 40;
     bool list = false;
@@ -63,12 +71,13 @@ int main(int argc, char** argv)
         } else if (arg == "--scenario" && value(scenario)) {
         } else if (arg == "--trace" && value(traceFile)) {
         } else if (arg == "--golden" && value(goldenFile)) {
+        } else if (arg == "--data" && value(dataDir)) {
         } else if (arg == "--frames" && value(text)) {
             if (!ParseNumber(text, 1, 100000, frames) || frames != double(int(frames)))
                 return Usage("--frames takes a whole number from 1 to 100000");
         } else if (arg == "--step" && value(text)) {
-            if (!ParseNumber(text, 0, 100, step))
-                return Usage("--step takes milliseconds from 0 to 100");
+            if (!ParseNumber(text, 0, 100, step) || !(step > 0))
+                return Usage("--step takes milliseconds above 0, up to 100");
         } else if (arg == "--shot" && value(text) && value(shotFile)) {
             if (!ParseNumber(text, 0, 99999, shotFrame) || shotFrame != double(int(shotFrame)))
                 return Usage("--shot takes a frame number and a file");
@@ -78,21 +87,27 @@ int main(int argc, char** argv)
             return Usage("unknown or incomplete option " + arg);
         }
     }
-    if (mode != "player")
+    if (mode != "player" && mode != "camsim")
         return Usage(mode.empty() ? "no --mode given" : "unknown mode " + mode);
 
     zCClassRegistration foundation(zGetFoundationClassList());
     zCClassRegistration render(zGetRenderClassList());
     zCClassRegistration world(zGetWorldClassList());
     zCClassRegistration character(zGetCharacterClassList());
+    zCClassRegistration camera(zGetCameraClassList());
+    const bool player = mode == "player";
 
     if (list) {
-        for (const std::string& name : zCPlayerSim::ScenarioNames())
+        for (const std::string& name : player ? zCPlayerSim::ScenarioNames() : zCCameraSim::ScenarioNames())
             std::cout << name << "\n";
         return 0;
     }
+    if (!player && !shotFile.empty())
+        return Usage("--shot is a player mode option");
     std::vector<unsigned char> shot;
-    const std::vector<std::string> lines = zCPlayerSim::Run(scenario, int(frames), float(step), int(shotFrame), &shot);
+    const std::vector<std::string> lines =
+        player ? zCPlayerSim::Run(scenario, int(frames), float(step), int(shotFrame), &shot)
+               : zCCameraSim::Run(dataDir, scenario, int(frames), float(step));
     if (lines.empty())
         return Usage("unknown scenario " + scenario + " (--list names them)");
 
