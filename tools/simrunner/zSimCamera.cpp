@@ -178,10 +178,27 @@ bool zCCameraSim::Setup(const std::string& scenario)
         camScriptParser->Parse("camera.src");
         camScriptParser->Link();
         std::filesystem::current_path(previous, error);
+        AddClutter();
         s.build(*this);
         return true;
     }
     return false;
+}
+
+void zCCameraSim::AddClutter()
+{
+    // A square grid over the ground of 8,000 by 8,000; the paths run within
+    // 800 of the origin across x and from -800 to 1,600 along z.
+    const int perSide = int(std::ceil(std::sqrt(double(clutterBlocks) * 1.2)));
+    const float span = 8000.0f / float(perSide > 0 ? perSide : 1);
+    for (int i = 0, placed = 0; placed < clutterBlocks && i < perSide * perSide * 2; i++) {
+        const float x = -4000.0f + (float(i % perSide) + 0.5f) * span;
+        const float z = -4000.0f + (float((i / perSide) % perSide) + 0.5f) * span;
+        if (std::fabs(x) < 800.0f && z > -800.0f && z < 1600.0f)
+            continue;
+        level.Block(zVEC3(x - 10, -10, z - 10), zVEC3(x + 10, 40.0f + float(i % 7) * 20.0f, z + 10));
+        placed++;
+    }
 }
 
 void zCCameraSim::AddTarget(const zVEC3& feet)
@@ -190,13 +207,26 @@ void zCCameraSim::AddTarget(const zVEC3& feet)
     target = new zCVob;
     target->SetVisual(new zCModel(figure));
     level.world.InsertVob(target);
-    target->SetWorldPosition(feet + zVEC3(0, 100, 0));
-    target->FaceDirection(zVEC3(0, 0, 1));
     camVob = new zCVob;
     level.world.InsertVob(camVob);
-    camVob->SetWorldPosition(feet + zVEC3(0, 100, -150));
     renderCamera.SetVob(camVob);
     renderCamera.SetFarClipZ(5000.0f);
+    startFeet = feet;
+    Rewind();
+}
+
+void zCCameraSim::Rewind()
+{
+    if (!target)
+        return;
+    target->SetWorldPosition(startFeet + zVEC3(0, 100, 0));
+    target->FaceDirection(zVEC3(0, 0, 1));
+    camVob->SetWorldPosition(startFeet + zVEC3(0, 100, -150));
+    delete cam;
+    zCScriptParser* parser = camScriptParser;                  // the modes stay read
+    camScriptParser = nullptr;
+    zCAICamera::ResetStatics();
+    camScriptParser = parser;
     cam = new zCAICamera;
     cam->renderCamera = &renderCamera;
     cam->SetWorld(&level.world);
@@ -208,6 +238,7 @@ void zCCameraSim::AddTarget(const zVEC3& feet)
     int cut = zCAM_EVENT_CUT;
     cam->SetEventFlags(cut);
     cam->SetMode(CAMMODNORMAL, zCArray<zCVob*>());
+    frame = 0;
 }
 
 void zCCameraSim::Frame(float stepMs)

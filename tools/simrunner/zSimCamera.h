@@ -41,6 +41,8 @@ public:
 
     // The target with its feet at `feet` facing +z, and the camera behind it.
     void            AddTarget(const zVEC3& feet);
+    // The target back at its start and a new camera AI set up again, frame 0.
+    void            Rewind();
     void            Frame(float stepMs);                        // the scenario's step, then the camera's frame
     std::string     TraceLine(int frame) const;
 
@@ -54,6 +56,9 @@ public:
     zCVob*          camVob = nullptr;
     zCRenderCamera  renderCamera;
     int             frame = 0;                                  // frames run so far
+    // Blocks of 12 polygons that Setup spreads over the ground before the
+    // scenario's own pieces, clear of the scenarios' paths (benchmarks).
+    int             clutterBlocks = 0;
     // The scenario's step: moves the target and gives the frame's events.
     std::function<int(zCCameraSim& sim, int frame)> step;
 
@@ -61,4 +66,6 @@ private:
     std::string     dataDir;
     zCModelPrototype* figure = nullptr;
     int             eventsOfFrame = 0;
+    zVEC3           startFeet = zVEC3(0.0f);
+    void            AddClutter();
 };
