@@ -4,6 +4,7 @@
 // ============================================================================
 #include "zAIPlayer.h"
 #include "zCrc.h"
+#include "zSimGoldenKit.h"
 #include "zSimPlayer.h"
 #include "zWorldTestSupport.h"
 
@@ -17,20 +18,8 @@ TEST(zCPlayerSim, ScenariosEqualTheirGoldens)
 {
     zCWorldTestClasses classes;
     zCClassRegistration character(zGetCharacterClassList());
-    for (const std::string& name : zCPlayerSim::ScenarioNames()) {
-        std::ifstream in(std::string(SKARBEL_SIM_GOLDEN_DIR) + "/player_" + name + ".txt");
-        ASSERT_TRUE(in) << name;
-        std::vector<std::string> golden;
-        for (std::string line; std::getline(in, line);)
-            golden.push_back(line);
-        const std::vector<std::string> run = zCPlayerSim::Run(name, 60, 40.0f);
-        EXPECT_EQ(run.size(), golden.size()) << name;
-        for (size_t i = 0; i < run.size() && i < golden.size(); i++)
-            if (run[i] != golden[i]) {
-                ADD_FAILURE() << name << " line " << i + 1 << "\n  golden: " << golden[i] << "\n  run:    " << run[i];
-                break;
-            }
-    }
+    for (const std::string& name : zCPlayerSim::ScenarioNames())
+        zExpectGoldenTrace("player_" + name + ".txt", zCPlayerSim::Run(name, 60, 40.0f));
 }
 
 TEST(zCPlayerSim, UnknownScenarioRunsNothing)

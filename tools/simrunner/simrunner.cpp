@@ -6,22 +6,28 @@
 //    simrunner --mode player --list
 //    simrunner --mode player --dump-table [--guild G] [--talents MASK]
 //              [--kit FILE] [--trace FILE] [--golden FILE]
+//    simrunner --mode camsim --scenario NAME --frames N --step MS
+//              [--trace FILE] [--golden FILE] [--data DIR]
 //
 //  Runs a scenario of levels built in code without a window and prints one
 //  trace line per frame (or writes them to FILE). With --golden the trace is
 //  compared with a file: exit status 0 when equal, 1 with the first differing
 //  line reported otherwise; 2 for bad arguments. --shot writes frame N (from
-//  0) seen straight down as a TGA picture. --dump-table binds a human
-//  animation controller to a character of script guild G (1) with the fight
-//  talents MASK (0; decimal or 0x hex) on a model of the kit's animations
-//  (one name a line; by default golden/anictrl_kit.txt) and prints every
-//  lookup of its table build: row, weapon mode, name, found or missing.
+//  0) seen straight down as a TGA picture (player mode). --dump-table binds
+//  a human animation controller to a character of script guild G (1) with
+//  the fight talents MASK (0; decimal or 0x hex) on a model of the kit's
+//  animations (one name a line; by default golden/anictrl_kit.txt) and
+//  prints every lookup of its table build: row, weapon mode, name, found or
+//  missing. The camera mode reads the camera script from DIR/scripts (the
+//  project's data/ unless --data names another).
 // ============================================================================
 #include "oVob.h"
+#include "zAICamera.h"
 #include "zAIPlayer.h"
 #include "z3d.h"
 #include "zObject.h"
 #include "zSimAniTable.h"
+#include "zSimCamera.h"
 #include "zSimPlayer.h"
 #include "zWorldClasses.h"
 
@@ -41,7 +47,9 @@ int Usage(const std::string& why)
               << "                 [--shot N FILE.tga]\n"
               << "       simrunner --mode player --list\n"
               << "       simrunner --mode player --dump-table [--guild G] [--talents MASK] [--kit FILE]\n"
-              << "                 [--trace FILE] [--golden FILE]\n";
+              << "                 [--trace FILE] [--golden FILE]\n"
+              << "       simrunner --mode camsim --scenario NAME --frames N --step MS [--trace FILE] [--golden FILE]\n"
+              << "                 [--data DIR]\n";
     return 2;
 }
 
@@ -56,7 +64,7 @@ bool ParseNumber(const std::string& text, double lo, double hi, double& out)
 
 int main(int argc, char** argv)
 {
-    std::string mode, scenario, traceFile, goldenFile, shotFile;
+    std::string mode, scenario, traceFile, goldenFile, shotFile, dataDir = SKARBEL_SIM_DATA_DIR;
     double shotFrame = -1;
     double frames = 100, step = 40;
     bool list = false, dumpTable = false;
@@ -76,12 +84,13 @@ int main(int argc, char** argv)
         } else if (arg == "--scenario" && value(scenario)) {
         } else if (arg == "--trace" && value(traceFile)) {
         } else if (arg == "--golden" && value(goldenFile)) {
+        } else if (arg == "--data" && value(dataDir)) {
         } else if (arg == "--frames" && value(text)) {
             if (!ParseNumber(text, 1, 100000, frames) || frames != double(int(frames)))
                 return Usage("--frames takes a whole number from 1 to 100000");
         } else if (arg == "--step" && value(text)) {
-            if (!ParseNumber(text, 0, 100, step))
-                return Usage("--step takes milliseconds from 0 to 100");
+            if (!ParseNumber(text, 0, 100, step) || !(step > 0))
+                return Usage("--step takes milliseconds above 0, up to 100");
         } else if (arg == "--shot" && value(text) && value(shotFile)) {
             if (!ParseNumber(text, 0, 99999, shotFrame) || shotFrame != double(int(shotFrame)))
                 return Usage("--shot takes a frame number and a file");
@@ -102,7 +111,7 @@ int main(int argc, char** argv)
             return Usage("unknown or incomplete option " + arg);
         }
     }
-    if (mode != "player")
+    if (mode != "player" && mode != "camsim")
         return Usage(mode.empty() ? "no --mode given" : "unknown mode " + mode);
 
     zCClassRegistration foundation(zGetFoundationClassList());
@@ -110,12 +119,16 @@ int main(int argc, char** argv)
     zCClassRegistration world(zGetWorldClassList());
     zCClassRegistration gameBase(zGetGameBaseClassList());
     zCClassRegistration character(zGetCharacterClassList());
+    zCClassRegistration camera(zGetCameraClassList());
+    const bool player = mode == "player";
 
     if (list) {
-        for (const std::string& name : zCPlayerSim::ScenarioNames())
+        for (const std::string& name : player ? zCPlayerSim::ScenarioNames() : zCCameraSim::ScenarioNames())
             std::cout << name << "\n";
         return 0;
     }
+    if (!player && !shotFile.empty())
+        return Usage("--shot is a player mode option");
     std::vector<unsigned char> shot;
     std::vector<std::string> lines;
     if (dumpTable) {
@@ -126,7 +139,8 @@ int main(int argc, char** argv)
         }
         lines = zSimDumpAniTable(int(guild), int(talents), kit);
     } else {
-        lines = zCPlayerSim::Run(scenario, int(frames), float(step), int(shotFrame), &shot);
+        lines = player ? zCPlayerSim::Run(scenario, int(frames), float(step), int(shotFrame), &shot)
+                       : zCCameraSim::Run(dataDir, scenario, int(frames), float(step));
         if (lines.empty())
             return Usage("unknown scenario " + scenario + " (--list names them)");
     }

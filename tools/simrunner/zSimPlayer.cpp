@@ -266,10 +266,14 @@ zCVob* zCPlayerSim::AddCharacter(const zVEC3& feet, const zVEC3& at, float runSp
 zCModelPrototype* zCPlayerSim::Figure(float runSpeed)
 {
     zCModelPrototype*& proto = figures[runSpeed];
-    if (proto) {
-        proto->refCtr++;
-        return proto;
-    }
+    if (!proto)
+        proto = zSimBuildFigure(runSpeed);
+    proto->refCtr++;
+    return proto;
+}
+
+zCModelPrototype* zSimBuildFigure(float runSpeed)
+{
     // Nodes below the root: the head's node is the top of the head (a node
     // without a mesh has a point for its box), hands and feet.
     static const struct { zTEXT name; zVEC3 at; } kNodes[] = {
@@ -306,9 +310,8 @@ zCModelPrototype* zCPlayerSim::Figure(float runSpeed)
                 .pos = pose(run ? runSpeed / kFps : 0.0f) });
     }
     b.Link();
-    proto = b.proto;
-    proto->refCtr += 2;                                         // the cache's and the new model's
-    return proto;
+    b.proto->refCtr++;                                          // the caller's; the builder drops its own
+    return b.proto;
 }
 
 void zCPlayerSim::StartAni(const char* name)

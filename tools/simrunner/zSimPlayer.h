@@ -28,6 +28,12 @@ class zCModel;
 class zCModelPrototype;
 class zCVob;
 
+// The runner's figure: 200 high, 50 wide and deep, its root 100 above the
+// feet; head, hands and feet nodes; the anis the movement AI starts, all
+// looping, the run carrying the root forward at `runSpeed` per second. A new
+// prototype with one reference for the caller.
+zCModelPrototype*   zSimBuildFigure(float runSpeed);
+
 class zCPlayerSimAI : public zCAIPlayer {
 public:
     void            DoAI(zCVob* vob, int& deleteRequested) override;   // steps 1 to 7

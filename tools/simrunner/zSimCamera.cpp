@@ -1,0 +1,283 @@
+// ============================================================================
+//  zSimCamera.cpp - the runner's camera mode (see zSimCamera.h)
+// ============================================================================
+#include "zSimCamera.h"
+
+#include "zAICamera.h"
+#include "zFrameClock.h"
+#include "zModel.h"
+#include "zModelVisuals.h"
+#include "zParser.h"
+#include "zSimPlayer.h"
+#include "zVob.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr int kLookLeft = 0x400000;
+
+// Moves the target by `by` and turns it by `degrees` about y.
+void Move(zCCameraSim& s, const zVEC3& by, float degrees = 0.0f)
+{
+    zCVob* t = s.target;
+    if (degrees != 0.0f) {
+        const zVEC3 at = t->GetWorldAtVector();
+        const float r = degrees * 3.14159265358979f / 180.0f;
+        t->FaceDirection(zVEC3(at.x * std::cos(r) + at.z * std::sin(r), 0.0f, at.z * std::cos(r) - at.x * std::sin(r)));
+    }
+    t->SetWorldPosition(t->GetWorldPosition() + by);
+}
+
+// A step walking forward at `speed` units a second.
+int Walk(zCCameraSim& s, float speed, float ms)
+{
+    Move(s, s.target->GetWorldAtVector() * (speed * ms / 1000.0f));
+    return zCAM_EVENT_FORWARD;
+}
+
+struct zTCamScenario {
+    const char*     name;
+    void            (*build)(zCCameraSim& sim);
+};
+
+const zTCamScenario kScenarios[] = {
+    { "walk", [](zCCameraSim& s) {
+          s.level.Ground(-4000, -4000, 4000, 4000);
+          s.level.Compile();
+          s.AddTarget(zVEC3(0.0f));
+          s.step = [](zCCameraSim& c, int) { return Walk(c, 150.0f, zframeClock.frameTimeFloat); };
+      } },
+    { "run", [](zCCameraSim& s) {
+          s.level.Ground(-4000, -4000, 4000, 4000);
+          s.level.Compile();
+          s.AddTarget(zVEC3(0.0f));
+          s.step = [](zCCameraSim& c, int) { return Walk(c, 500.0f, zframeClock.frameTimeFloat); };
+      } },
+    // Walking, then put 6 m aside at once: a cut.
+    { "teleport", [](zCCameraSim& s) {
+          s.level.Ground(-4000, -4000, 4000, 4000);
+          s.level.Compile();
+          s.AddTarget(zVEC3(0.0f));
+          s.step = [](zCCameraSim& c, int frame) {
+              if (frame == 25)
+                  Move(c, zVEC3(600.0f, 0.0f, 0.0f));
+              return Walk(c, 150.0f, zframeClock.frameTimeFloat);
+          };
+      } },
+    { "stand", [](zCCameraSim& s) {
+          s.level.Ground(-4000, -4000, 4000, 4000);
+          s.level.Block(zVEC3(-300, -10, 300), zVEC3(-100, 250, 500));
+          s.level.Compile();
+          s.AddTarget(zVEC3(0.0f));
+          s.step = [](zCCameraSim&, int) { return 0; };
+      } },
+    // Backing up to a wall: the camera has no room behind.
+    { "wall", [](zCCameraSim& s) {
+          s.level.Ground(-4000, -4000, 4000, 4000);
+          s.level.Wall(zVEC3(0, 0, -150), zVEC3(0, 0, 1), 1200, 0, 400);
+          s.level.Compile();
+          s.AddTarget(zVEC3(0.0f));
+          s.step = [](zCCameraSim& c, int) {
+              if (c.target->GetWorldPosition().z <= -90.0f)
+                  return 0;
+              Move(c, c.target->GetWorldAtVector() * (-100.0f * zframeClock.frameTimeFloat / 1000.0f));
+              return int(zCAM_EVENT_BACKWARD);
+          };
+      } },
+    // A corridor 180 wide, the target walking along it and turning in it.
+    { "corridor", [](zCCameraSim& s) {
+          s.level.Ground(-4000, -4000, 4000, 4000);
+          s.level.Wall(zVEC3(-90, 0, 400), zVEC3(1, 0, 0), 1600, 0, 300);
+          s.level.Wall(zVEC3(90, 0, 400), zVEC3(-1, 0, 0), 1600, 0, 300);
+          s.level.Compile();
+          s.AddTarget(zVEC3(0.0f));
+          s.step = [](zCCameraSim& c, int frame) {
+              if (frame >= 40 && frame < 70) {
+                  Move(c, zVEC3(0.0f), 6.0f);
+                  return int(zCAM_EVENT_TURNRIGHT);
+              }
+              return Walk(c, 150.0f, zframeClock.frameTimeFloat) ;
+          };
+      } },
+    // Standing in the open, looking around to the left for a second.
+    { "look", [](zCCameraSim& s) {
+          s.level.Ground(-4000, -4000, 4000, 4000);
+          s.level.Compile();
+          s.AddTarget(zVEC3(0.0f));
+          s.step = [](zCCameraSim&, int frame) { return frame >= 10 && frame < 35 ? zCAM_EVENT_LOOK | kLookLeft : 0; };
+      } },
+    // Shut in a closet: no place for the camera is free, the search fails.
+    { "blocked", [](zCCameraSim& s) {
+          s.level.Ground(-4000, -4000, 4000, 4000);
+          s.level.Block(zVEC3(-120, -10, -120), zVEC3(-40, 260, 120));
+          s.level.Block(zVEC3(40, -10, -120), zVEC3(120, 260, 120));
+          s.level.Block(zVEC3(-40, -10, -120), zVEC3(40, 260, -40));
+          s.level.Block(zVEC3(-40, -10, 40), zVEC3(40, 260, 120));
+          s.level.Block(zVEC3(-120, 260, -120), zVEC3(120, 300, 120));
+          s.level.Compile();
+          s.AddTarget(zVEC3(0.0f));
+          s.step = [](zCCameraSim&, int) { return 0; };
+      } },
+};
+
+std::string Num(float v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", double(v));
+    return std::string(buf) == "-0.00" ? "0.00" : buf;
+}
+
+std::string Vec(const zVEC3& v) { return Num(v.x) + " " + Num(v.y) + " " + Num(v.z); }
+
+} // namespace
+
+zCCameraSim::zCCameraSim(const std::string& dataDir) : dataDir(dataDir)
+{
+    zInstallModelVisuals();
+    zCAICamera::ResetStatics();
+    figure = zSimBuildFigure(0.0f);
+}
+
+zCCameraSim::~zCCameraSim()
+{
+    if (zCRenderCamera::activeCam == &renderCamera)
+        zCRenderCamera::activeCam = nullptr;
+    delete cam;
+    zCAICamera::ResetStatics();
+    figure->Release();
+}
+
+const std::vector<std::string>& zCCameraSim::ScenarioNames()
+{
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const zTCamScenario& s : kScenarios)
+            out.push_back(s.name);
+        return out;
+    }();
+    return names;
+}
+
+bool zCCameraSim::Setup(const std::string& scenario)
+{
+    for (const zTCamScenario& s : kScenarios) {
+        if (scenario != s.name)
+            continue;
+        // The shipped modes, read where the script set lies; nothing written there.
+        std::error_code error;
+        const auto previous = std::filesystem::current_path(error);
+        std::filesystem::current_path(dataDir + "/scripts", error);
+        if (error)
+            return false;
+        camScriptParser = new zCScriptParser(100);
+        camScriptParser->EnableTreeSave(0);
+        camScriptParser->EnableImageSave(0);
+        camScriptParser->Parse("camera.src");
+        camScriptParser->Link();
+        std::filesystem::current_path(previous, error);
+        AddClutter();
+        s.build(*this);
+        return true;
+    }
+    return false;
+}
+
+void zCCameraSim::AddClutter()
+{
+    // A square grid over the ground of 8,000 by 8,000; the paths run within
+    // 800 of the origin across x and from -800 to 1,600 along z.
+    const int perSide = int(std::ceil(std::sqrt(double(clutterBlocks) * 1.2)));
+    const float span = 8000.0f / float(perSide > 0 ? perSide : 1);
+    for (int i = 0, placed = 0; placed < clutterBlocks && i < perSide * perSide * 2; i++) {
+        const float x = -4000.0f + (float(i % perSide) + 0.5f) * span;
+        const float z = -4000.0f + (float((i / perSide) % perSide) + 0.5f) * span;
+        if (std::fabs(x) < 800.0f && z > -800.0f && z < 1600.0f)
+            continue;
+        level.Block(zVEC3(x - 10, -10, z - 10), zVEC3(x + 10, 40.0f + float(i % 7) * 20.0f, z + 10));
+        placed++;
+    }
+}
+
+void zCCameraSim::AddTarget(const zVEC3& feet)
+{
+    figure->refCtr++;
+    target = new zCVob;
+    target->SetVisual(new zCModel(figure));
+    level.world.InsertVob(target);
+    camVob = new zCVob;
+    level.world.InsertVob(camVob);
+    renderCamera.SetVob(camVob);
+    renderCamera.SetFarClipZ(5000.0f);
+    startFeet = feet;
+    Rewind();
+}
+
+void zCCameraSim::Rewind()
+{
+    if (!target)
+        return;
+    target->SetWorldPosition(startFeet + zVEC3(0, 100, 0));
+    target->FaceDirection(zVEC3(0, 0, 1));
+    camVob->SetWorldPosition(startFeet + zVEC3(0, 100, -150));
+    delete cam;
+    zCScriptParser* parser = camScriptParser;                  // the modes stay read
+    camScriptParser = nullptr;
+    zCAICamera::ResetStatics();
+    camScriptParser = parser;
+    cam = new zCAICamera;
+    cam->renderCamera = &renderCamera;
+    cam->SetWorld(&level.world);
+    cam->SwitchCamera(camVob, 1);
+    cam->prevCamVob = camVob;
+    // The player's set-up: the target alone, a cut, the normal mode.
+    cam->ClearTargetList();
+    cam->SetTarget(target);
+    int cut = zCAM_EVENT_CUT;
+    cam->SetEventFlags(cut);
+    cam->SetMode(CAMMODNORMAL, zCArray<zCVob*>());
+    frame = 0;
+}
+
+void zCCameraSim::Frame(float stepMs)
+{
+    zframeClock.SetFrameTime(stepMs);
+    eventsOfFrame = step ? step(*this, frame) : 0;
+    if (eventsOfFrame) {
+        int code = eventsOfFrame;
+        cam->SetEventFlags(code);
+    }
+    int done = 0;
+    cam->DoAI(camVob, done);
+    frame++;
+}
+
+std::string zCCameraSim::TraceLine(int index) const
+{
+    if (!cam)
+        return "";
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "%x", unsigned(cam->moveFlags));
+    return std::to_string(index) + " " + cam->GetMode().c_str() + " flags " + flags + " focus " + Vec(cam->focusPos)
+           + " cam " + Vec(camVob->GetWorldPosition()) + " azi " + Num(cam->prevAzimuth) + " elev "
+           + Num(cam->prevElevation) + " range " + Num(cam->distance) + " rays " + std::to_string(cam->rayTestCount)
+           + " look " + std::to_string(cam->lookActive) + " fallback " + std::to_string(cam->fallbackActive)
+           + " move " + std::to_string(zCAICamera::moveState);
+}
+
+std::vector<std::string> zCCameraSim::Run(const std::string& dataDir, const std::string& scenario, int frames,
+                                          float stepMs)
+{
+    std::vector<std::string> lines;
+    zframeClock.Reset();
+    zCCameraSim sim(dataDir);
+    if (!sim.Setup(scenario))
+        return lines;
+    for (int i = 0; i < frames; i++) {
+        sim.Frame(stepMs);
+        lines.push_back(sim.TraceLine(i));
+    }
+    return lines;
+}

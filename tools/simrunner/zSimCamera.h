@@ -1,0 +1,71 @@
+// ============================================================================
+//  zSimCamera.h - the runner's camera mode: the camera AI following a target
+//  through a level built in code
+//
+//  zCCameraSim sets the camera up as the game session does for the player
+//  (the target list cleared, SetTarget, the cut event, SetMode with an empty
+//  list) in the modes of the shipped camera script, with a render camera on
+//  its vob. The target is the runner's figure (a model prototype built in
+//  code) moved along a scripted path; each frame the scenario reports the
+//  player's key events (codes 2 to 256 and the look bits 0x80000 to
+//  0x800000) before the camera's DoAI. One trace line per frame: frame, mode,
+//  event flags, focus, camera position, azimuth, elevation, range, rays,
+//  look, fallback and move state.
+// ============================================================================
+#pragma once
+
+#include "zAlgebra.h"
+#include "zCamera.h"
+#include "zSimLevel.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class zCAICamera;
+class zCModelPrototype;
+class zCVob;
+
+class zCCameraSim {
+public:
+    // The camera script is read from `dataDir`/scripts/camera.src.
+    explicit        zCCameraSim(const std::string& dataDir);
+                    ~zCCameraSim();
+                    zCCameraSim(const zCCameraSim&) = delete;
+    zCCameraSim&    operator=(const zCCameraSim&) = delete;
+
+    static const std::vector<std::string>& ScenarioNames();
+    // Builds the named scenario; false (and nothing built) for an unknown name
+    // or a camera script that could not be read.
+    bool            Setup(const std::string& scenario);
+
+    // The target with its feet at `feet` facing +z, and the camera behind it.
+    void            AddTarget(const zVEC3& feet);
+    // The target back at its start and a new camera AI set up again, frame 0.
+    void            Rewind();
+    void            Frame(float stepMs);                        // the scenario's step, then the camera's frame
+    std::string     TraceLine(int frame) const;
+
+    // A whole run: the trace lines of `frames` frames; empty for an unknown scenario.
+    static std::vector<std::string> Run(const std::string& dataDir, const std::string& scenario, int frames,
+                                        float stepMs);
+
+    zCSimLevel      level;
+    zCAICamera*     cam = nullptr;
+    zCVob*          target = nullptr;                           // the world owns it
+    zCVob*          camVob = nullptr;
+    zCRenderCamera  renderCamera;
+    int             frame = 0;                                  // frames run so far
+    // Blocks of 12 polygons that Setup spreads over the ground before the
+    // scenario's own pieces, clear of the scenarios' paths (benchmarks).
+    int             clutterBlocks = 0;
+    // The scenario's step: moves the target and gives the frame's events.
+    std::function<int(zCCameraSim& sim, int frame)> step;
+
+private:
+    std::string     dataDir;
+    zCModelPrototype* figure = nullptr;
+    int             eventsOfFrame = 0;
+    zVEC3           startFeet = zVEC3(0.0f);
+    void            AddClutter();
+};
