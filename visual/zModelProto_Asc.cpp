@@ -21,6 +21,9 @@
 #include "zVisual.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cmath>
 #include <memory>
@@ -45,9 +48,51 @@ long long zCAscReader::framesMade = 0;
 // ----------------------------------------------------------------------------
 //  Lines and words
 // ----------------------------------------------------------------------------
+namespace {
+
+// A plain decimal word read without a copy: true when the quick reading
+// took the whole word, or stopped at a blank that ends the number for
+// strtod/strtol as well. A leading '+' is taken as they take it.
+template <typename T>
+bool QuickNumber(std::string_view word, T& value)
+{
+    const char* first = word.data();
+    const char* const last = first + word.size();
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
+        ++first;
+    const auto [end, error] = std::from_chars(first, last, value);
+    return error == std::errc() && (end == last || std::isspace(static_cast<unsigned char>(*end)));
+}
+
+} // namespace
+
+float zAsc::WordFloat(std::string_view word)
+{
+    double value = 0.0;
+    return QuickNumber(word, value) ? float(value) : zTEXT(word).ToFloat();    // else hex, out of range, ...
+}
+
+int zAsc::WordInt(std::string_view word)
+{
+    long value = 0;
+    return QuickNumber(word, value) ? int(std::clamp<long>(value, INT_MIN, INT_MAX)) : zTEXT(word).ToInt();
+}
+
 bool zCAscReader::ReadLine()
 {
     return zMdlNextLine(data, pos, line);
+}
+
+bool zCAscReader::NextView(std::string_view& view)
+{
+    if (pos >= data.size())
+        return false;
+    size_t end = data.find('\n', pos);
+    if (end == std::string::npos)
+        end = data.size();
+    view = std::string_view(data.data() + pos, end - pos);
+    pos = end + 1;
+    return true;
 }
 
 void zCAscReader::SkipAscBlock()
@@ -803,12 +848,14 @@ zCMesh* zCAscReader::ReadMesh(bool softSkin, zCModelNode* node, int matRef)
     return mesh;
 }
 
+// The list lines are read in place: the list readers only pick words.
 void zCAscReader::ReadVertexList(zCMesh* mesh, int count)
 {
     mesh->GrowVertArray(SaneCount(count));
-    for (int i = 0; i < count && ReadLine(); ++i) {
-        zVEC3 p(line.GetWord(7, kBlankTab).ToFloat(), line.GetWord(9, kBlankTab).ToFloat(),
-                line.GetWord(11, kBlankTab).ToFloat());
+    std::string_view row, words[11];
+    for (int i = 0; i < count && NextView(row); ++i) {
+        const int n = kBlankTabWords.Split(row, words, 11);
+        zVEC3 p(WordAt(words, n, 7), WordAt(words, n, 9), WordAt(words, n, 11));
         zCModelPrototype::ConvertAscAxes(p);
         mesh->AddVertex(p);
     }
@@ -822,12 +869,18 @@ std::vector<zTFaceInfo> zCAscReader::ReadFaceList(zCMesh* mesh, int count)
     std::vector<zTFaceInfo> faces;
     faces.reserve(size_t(sane));
     int dropped = 0;
-    for (int i = 0; i < count && ReadLine(); ++i) {
-        const int a = line.GetWord(6, ":").GetWord(1, "B").ToInt();
-        const int b = line.GetWord(9, ":").GetWord(1, "C").ToInt();
-        const int c = line.GetWord(12, ":").GetWord(1, "A").ToInt();
+    static const zTWordSplit beforeB("B", " "), beforeC("C", " "), beforeA("A", " ");
+    std::string_view row, words[12];
+    for (int i = 0; i < count && NextView(row); ++i) {
+        const int n = kFaceColonWords.Split(row, words, 12);
+        auto corner = [&](int number, const zTWordSplit& cut) {
+            return number > n ? 0 : WordInt(cut.Word(words[number - 1], 1));
+        };
+        const int a = corner(6, beforeB);
+        const int b = corner(9, beforeC);
+        const int c = corner(12, beforeA);
         zTFaceInfo face;
-        face.matId = line.GetWord(18, kFaceIdSet, kFaceIdSet).ToInt();
+        face.matId = WordInt(kFaceIdWords.Word(row, 18));
         if (a < 0 || b < 0 || c < 0 || a >= mesh->numVert || b >= mesh->numVert || c >= mesh->numVert)
             ++dropped;
         else
@@ -846,8 +899,11 @@ std::vector<zVEC2> zCAscReader::ReadTVertList(int count)
 {
     std::vector<zVEC2> tverts;
     tverts.reserve(size_t(SaneCount(count)));
-    for (int i = 0; i < count && ReadLine(); ++i)
-        tverts.emplace_back(line.GetWord(7, kBlankTab).ToFloat(), 1.0f - line.GetWord(9, kBlankTab).ToFloat());
+    std::string_view row, words[9];
+    for (int i = 0; i < count && NextView(row); ++i) {
+        const int n = kBlankTabWords.Split(row, words, 9);
+        tverts.emplace_back(WordAt(words, n, 7), 1.0f - WordAt(words, n, 9));
+    }
     ReadToClose();
     return tverts;
 }
@@ -855,12 +911,14 @@ std::vector<zVEC2> zCAscReader::ReadTVertList(int count)
 void zCAscReader::ReadTFaceList(const std::vector<zTFaceInfo>& faces, const std::vector<zVEC2>& tverts, int count)
 {
     auto tvert = [&](int i) { return i >= 0 && size_t(i) < tverts.size() ? tverts[size_t(i)] : zVEC2(0, 0); };
-    for (int i = 0; i < count && ReadLine(); ++i) {
+    std::string_view row, words[11];
+    for (int i = 0; i < count && NextView(row); ++i) {
         if (size_t(i) >= faces.size() || !faces[size_t(i)].poly)
             continue;                                           // its face was dropped, or there is none
-        const int a = line.GetWord(7, kBlankTab).ToInt();
-        const int b = line.GetWord(9, kBlankTab).ToInt();
-        const int c = line.GetWord(11, kBlankTab).ToInt();
+        const int n = kBlankTabWords.Split(row, words, 11);
+        const int a = n >= 7 ? WordInt(words[6]) : 0;
+        const int b = n >= 9 ? WordInt(words[8]) : 0;
+        const int c = n >= 11 ? WordInt(words[10]) : 0;
         faces[size_t(i)].poly->SetMapping(tvert(a), tvert(b), tvert(c));
     }
     ReadToClose();
