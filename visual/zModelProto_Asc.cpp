@@ -64,12 +64,50 @@ bool QuickNumber(std::string_view word, T& value)
     return error == std::errc() && (end == last || std::isspace(static_cast<unsigned char>(*end)));
 }
 
+// The exporter's numbers: an optional '-', digits, an optional fraction,
+// the whole word or up to a blank. Digits that make an integer of at most
+// 2^53 over a power of ten of at most 10^22 are both exact doubles, and one
+// division rounds their quotient correctly: the double strtod gives.
+bool ShortDecimal(std::string_view word, double& value)
+{
+    static const double kPowers[] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+    const char* p = word.data();
+    const char* const last = p + word.size();
+    const bool negative = p != last && *p == '-';
+    p += negative;
+    uint64_t digits = 0;
+    int count = 0, fraction = -1;                               // digits after the point, -1 without a point
+    for (; p != last; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (++count > 16)
+                return false;
+            digits = digits * 10 + uint64_t(c - '0');
+            fraction += fraction >= 0;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            break;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || digits > (uint64_t(1) << 53))
+        return false;
+    const double magnitude = fraction > 0 ? double(digits) / kPowers[fraction] : double(digits);
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 } // namespace
 
 float zAsc::WordFloat(std::string_view word)
 {
     double value = 0.0;
-    return QuickNumber(word, value) ? float(value) : zTEXT(word).ToFloat();    // else hex, out of range, ...
+    if (ShortDecimal(word, value) || QuickNumber(word, value))
+        return float(value);
+    return zTEXT(word).ToFloat();                               // hex, out of range, ...
 }
 
 int zAsc::WordInt(std::string_view word)
