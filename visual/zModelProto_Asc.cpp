@@ -626,7 +626,14 @@ void zCAscReader::FinishNodeMesh(zCModelNode* node, zCModelTreeNode* parentEntry
         return;
     zCMesh* mesh = static_cast<zCMesh*>(node->visual);
     if (mesh->numPoly > 0 && mesh->numVert > 0) {
-        mesh->ComputeBBox3D();
+        if (mesh->visualKind == zVISUAL_KIND_SOFTSKIN) {
+            mesh->ComputeBBox3D();
+        } else {
+            // Moved into node space below, where its box tree is built again:
+            // the scene-space box needs the (axis-aligned) root box only.
+            mesh->obbox3D.BuildOBBTree(mesh->numPoly, mesh->polyList, 1);
+            mesh->obbox3D.GetBBox3D(mesh->bbox3D);
+        }
         proto->bbox3D.Union(mesh->bbox3D);
     }
     // The corner normals are smoothed once, after the last move (below):
