@@ -213,6 +213,6 @@ void BM_Skinning(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ModelLoad)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_ModelLoad)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadTracks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Skinning)->ArgsProduct({ { 1000, 5000, 20000 }, { 1, 2, 3 } })->Unit(benchmark::kMicrosecond);
