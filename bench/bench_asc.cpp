@@ -4,7 +4,8 @@
 //  Exports of 50 bones and about 1k, 10k and 100k triangles are written by
 //  tools/modelgen and read into a new prototype each pass. Items are the
 //  file's lines, so items per second shows the time per line across sizes;
-//  ratio_vs_assimp compares with assimp reading the same file, when it is there.
+//  ratio_vs_assimp compares with assimp reading the same file, when it is there,
+//  timed in turns with ours.
 // ============================================================================
 #include "zBenchAssimp.h"
 #include "zBenchTime.h"
@@ -52,13 +53,11 @@ void BM_ReadAscMeshAndTree(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * lines);
     state.counters["lines"] = double(lines);
     const zTAssimp& ai = zTAssimp::Get();
-    if (ai.import) {
-        const double peer = zBenchSecondsPerCall([&] {
-            if (const zTAssimp::Scene* scene = ai.import(path.c_str(), 0))
-                ai.release(scene);
-        });
-        state.counters["ratio_vs_assimp"] = zBenchSecondsPerCall(own) / peer;
-    }
+    if (ai.import)
+        zBenchSetRatio(state, "ratio_vs_assimp", zBenchRatioInTurns(own, [&] {
+                           if (const zTAssimp::Scene* scene = ai.import(path.c_str(), 0))
+                               ai.release(scene);
+                       }));
     (void)polys;
     std::error_code ec;
     std::filesystem::remove_all(root, ec);

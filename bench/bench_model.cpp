@@ -21,6 +21,7 @@
 #include "zBenchAssimp.h"
 #include "zBenchTime.h"
 #include "zConfig.h"
+#include "zDisk.h"
 #include "zError.h"
 #include "zMeshSoftSkin.h"
 #include "zModelProto.h"
@@ -63,6 +64,7 @@ void BM_ModelLoad(benchmark::State& state)
 {
     Quiet();
     const std::filesystem::path before = std::filesystem::current_path();
+    const zTEXT beforeRoot = zFILE::GetRootDir();               // the configuration below moves it
     const int anis = int(state.range(0));
     const std::string root = TempDir("skarbel-bench-mds");
     if (!Modelgen("--figure FIG 50 5000 " + std::to_string(anis) + " 100 '" + root + "'"))
@@ -88,6 +90,7 @@ void BM_ModelLoad(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * anis);
     state.counters["source_over_cache"] = source / zBenchSecondsPerCall(load);
     zconfig.Clear();
+    zFILE::SetRootDir(beforeRoot);                              // later benchmarks' paths are not below it
     std::filesystem::current_path(before);                      // the root made current goes
     std::error_code ec;
     std::filesystem::remove_all(root, ec);

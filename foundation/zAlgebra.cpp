@@ -5,8 +5,10 @@
 #include "zAlgebra.h"
 #include "zError.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 //  Element access out of range
@@ -247,30 +249,53 @@ zMAT4 zMAT4::Transpose() const
                  zVEC4(v[0].w, v[1].w, v[2].w, v[3].w));
 }
 
-bool zInvertGaussJordan(const zMAT4& source, zMAT4& result)
-{
-    zMAT4 a = source;
-    result = zMAT4::MakeIdentity();
-    for (int d = 0; d < 4; d++) {
-        int pivotRow = d;   // the first of equally large candidates wins
-        for (int r = d + 1; r < 4; r++)
-            if (std::fabs(a.v[r][d]) > std::fabs(a.v[pivotRow][d])) pivotRow = r;
-        a.v[d].Swap(a.v[pivotRow]);
-        result.v[d].Swap(result.v[pivotRow]);
+namespace {
 
-        const float pivot = a.v[d][d];
-        if (pivot == 0.0f) return false;
-        const float scale = 1.0f / pivot;
-        a.v[d] *= scale;
-        result.v[d] *= scale;
-        for (int j = 0; j < 4; j++) {
-            if (j == d) continue;
-            const float f = a.v[j][d];
-            a.v[j] -= a.v[d] * f;
-            result.v[j] -= result.v[d] * f;
-        }
+typedef float zTRow __attribute__((vector_size(16)));
+
+// Column d of the elimination over whole rows, four lanes at once: every
+// element sees the products and differences of an element-by-element walk,
+// in the same order. False for a zero pivot, before the rows are scaled.
+template <int d>
+bool EliminateColumn(zTRow (&a)[4], zTRow (&r)[4])
+{
+    int pivotRow = d;   // the first of equally large candidates wins
+    for (int row = d + 1; row < 4; row++)
+        if (std::fabs(a[row][d]) > std::fabs(a[pivotRow][d])) pivotRow = row;
+    if (pivotRow != d) {
+        std::swap(a[d], a[pivotRow]);
+        std::swap(r[d], r[pivotRow]);
+    }
+    const float pivot = a[d][d];
+    if (pivot == 0.0f) return false;
+    const float scale = 1.0f / pivot;
+    a[d] *= scale;
+    r[d] *= scale;
+    for (int j = 0; j < 4; j++) {
+        if (j == d) continue;
+        const float f = a[j][d];
+        a[j] -= a[d] * f;
+        r[j] -= r[d] * f;
     }
     return true;
+}
+
+} // namespace
+
+bool zInvertGaussJordan(const zMAT4& source, zMAT4& result)
+{
+    static_assert(sizeof(zVEC4) == sizeof(zTRow));
+    zTRow a[4], r[4];
+    for (int i = 0; i < 4; i++) {
+        std::memcpy(&a[i], &source.v[i], sizeof(zTRow));
+        r[i] = zTRow{ float(i == 0), float(i == 1), float(i == 2), float(i == 3) };
+    }
+    // At a zero pivot the rows so far stand as the result.
+    const bool invertible = EliminateColumn<0>(a, r) && EliminateColumn<1>(a, r) && EliminateColumn<2>(a, r) &&
+                            EliminateColumn<3>(a, r);
+    for (int i = 0; i < 4; i++)
+        std::memcpy(&result.v[i], &r[i], sizeof(zTRow));
+    return invertible;
 }
 
 zMAT4 zMAT4::Inverse() const

@@ -358,14 +358,32 @@ void zCMesh::ComputeVertexNormals(int mode, const zCBspTree* bsp)
     // Without a tree the neighbours of a corner are the mesh's polygons that
     // hold its vertex: looked up among (vertex, polygon) pairs sorted by
     // vertex, then polygon, so each corner visits them in polygon order, as a
-    // walk over every polygon would.
+    // walk over every polygon would. Each corner (cornerStart[pi] + c) keeps
+    // the range of its vertex's pairs, whose polygons all hold that vertex.
     std::vector<std::pair<const zCMeshVertex*, int>> users;
+    std::vector<int> cornerStart;
+    std::vector<std::pair<int, int>> cornerUsers;
     if (!root && mode != 2) {
+        cornerStart.resize(size_t(numPoly) + 1, 0);
+        for (int pi = 0; pi < numPoly; ++pi)
+            cornerStart[size_t(pi) + 1] = cornerStart[size_t(pi)] + polyList[pi]->polyNumVert;
+        users.reserve(size_t(cornerStart.back()));
         for (int pi = 0; pi < numPoly; ++pi)
             for (int c = 0; c < polyList[pi]->polyNumVert; ++c)
                 users.emplace_back(polyList[pi]->vertex[c], pi);
         std::sort(users.begin(), users.end());
         users.erase(std::unique(users.begin(), users.end()), users.end());
+        cornerUsers.resize(size_t(cornerStart.back()));
+        for (size_t first = 0, last; first < users.size(); first = last) {
+            for (last = first + 1; last < users.size() && users[last].first == users[first].first; ++last) {
+            }
+            for (size_t u = first; u < last; ++u) {
+                const zCPolygon* p = polyList[users[u].second];
+                for (int c = 0; c < p->polyNumVert; ++c)
+                    if (p->vertex[c] == users[first].first)
+                        cornerUsers[size_t(cornerStart[size_t(users[u].second)] + c)] = { int(first), int(last) };
+            }
+        }
     }
 
     for (int pi = 0; pi < numPoly; ++pi) {
@@ -408,8 +426,8 @@ void zCMesh::ComputeVertexNormals(int mode, const zCBspTree* bsp)
         for (int c = 0; c < b->polyNumVert; ++c) {
             zVEC3 sum = own;
             if (smoothing) {
-                auto add = [&](const zCPolygon* n) {
-                    if (n == b || !n->HasVertex(b->vertex[c]))
+                auto add = [&](const zCPolygon* n, bool holdsVertex) {
+                    if (n == b || (!holdsVertex && !n->HasVertex(b->vertex[c])))
                         return;
                     if (mode == 0) {
                         const bool qualifies = root ? n->material && n->material->smooth : n->material == mat;
@@ -424,12 +442,11 @@ void zCMesh::ComputeVertexNormals(int mode, const zCBspTree* bsp)
                 };
                 if (root) {
                     for (int ni = 0; ni < numCand; ++ni)
-                        add(cand[ni]);
+                        add(cand[ni], false);
                 } else {
-                    const std::pair<const zCMeshVertex*, int> from(b->vertex[c], INT32_MIN);
-                    for (auto it = std::lower_bound(users.begin(), users.end(), from);
-                         it != users.end() && it->first == b->vertex[c]; ++it)
-                        add(polyList[it->second]);
+                    const std::pair<int, int> range = cornerUsers[size_t(cornerStart[size_t(pi)] + c)];
+                    for (int u = range.first; u < range.second; ++u)
+                        add(polyList[users[size_t(u)].second], true);
                 }
                 sum.Normalize();
             }

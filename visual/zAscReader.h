@@ -9,7 +9,9 @@
 
 #include "zModelProto.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class zCMeshSoftSkin;
@@ -25,6 +27,67 @@ inline const zTEXT kBlankTab(" \t");
 inline const zTEXT kBlankTabCr(" \t\r");
 inline const zTEXT kFaceIdSet(" /t/r");
 inline const long long kMaxFrameMatrices = 4LL << 20;             // of all tracks of one read: 256 MB
+
+// The words of a line exactly as zTEXT::GetWord(n, delimiters, skip) counts
+// them, found in place: a skip character ends a word, a delimiter is a word
+// of its own (skip wins where a character is in both), anything else runs on.
+class zTWordSplit {
+public:
+                    zTWordSplit(std::string_view delimiters, std::string_view skip)
+    {
+        for (const char c : delimiters)
+            kind[uint8_t(c)] = kDelimiter;
+        for (const char c : skip)
+            kind[uint8_t(c)] = kSkip;
+    }
+    // Views of the first `max` words into `words`; returns how many there are.
+    int             Split(std::string_view line, std::string_view* words, int max) const
+    {
+        int n = 0;
+        const char* p = line.data();
+        const char* const end = p + line.size();
+        while (p < end && n < max) {
+            const uint8_t k = kind[uint8_t(*p)];
+            if (k == kSkip) {
+                ++p;
+            } else if (k == kDelimiter) {
+                words[n++] = std::string_view(p, 1);
+                ++p;
+            } else {
+                const char* start = p;
+                while (++p < end && kind[uint8_t(*p)] == kWord) {
+                }
+                words[n++] = std::string_view(start, size_t(p - start));
+            }
+        }
+        return n;
+    }
+    std::string_view Word(std::string_view line, int n) const   // empty when missing
+    {
+        std::string_view words[32];
+        if (n < 1 || n > 32)
+            return {};
+        return Split(line, words, n) == n ? words[n - 1] : std::string_view();
+    }
+
+private:
+    enum : uint8_t { kWord = 0, kDelimiter = 1, kSkip = 2 };
+    uint8_t         kind[256] = {};
+};
+
+// zTEXT(word).ToFloat() and zTEXT(word).ToInt(), plain decimal numbers
+// without a copy.
+float               WordFloat(std::string_view word);
+int                 WordInt(std::string_view word);
+inline float        WordAt(const std::string_view* words, int count, int number)   // 0 for a missing word
+{
+    return number > count ? 0.0f : WordFloat(words[number - 1]);
+}
+
+// The word sets of the list and sample lines.
+inline const zTWordSplit kBlankTabWords(" \t", " ");          // GetWord(n, kBlankTab): a tab is a word
+inline const zTWordSplit kFaceColonWords(":", " ");
+inline const zTWordSplit kFaceIdWords(" /t/r", " /t/r");
 
 struct zTFaceInfo {
     zCPolygon*      poly = nullptr;                             // null: the face was dropped
@@ -42,6 +105,7 @@ public:
 private:
     // Lines
     static bool     ReadLine();                                 // false at the end of the file
+    static bool     NextView(std::string_view& view);           // the same, in place; `line` stays
     static bool     ReadUpper()                                 // the same, upper-cased
     {
         if (!ReadLine())

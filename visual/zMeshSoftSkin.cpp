@@ -14,7 +14,9 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <type_traits>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -332,45 +334,70 @@ int zCMeshSoftSkin::Load(zCFileBin& file)
 // ----------------------------------------------------------------------------
 void zCMeshSoftSkin::DeformVertices(const zMAT4* nodeTrafos, int numNodes, float camDistance)
 {
-    // The stream is walked in place: one check a vertex that its entries are
-    // all there, then the entries as they stand.
-    struct zTRawEntry {
-        int32_t     node;
-        float       weight, x, y, z;
+    // Four lanes at once: a node's transform is kept as its four columns, so
+    // that M * p is c0 * x + c1 * y + c2 * z + c3, every lane summed in the
+    // order of the row-by-row sums (the same products and roundings). The
+    // stream is walked in place: one check a vertex that its entries are all
+    // there, then the entries as they stand.
+    typedef float zTLanes __attribute__((vector_size(16)));
+    struct zTColumns {
+        zTLanes     c[4];
     };
-    static_assert(sizeof(zTRawEntry) == zENTRY_SIZE);
-    auto place = [&](const zTRawEntry& e) {
-        const zVEC3 p(e.x, e.y, e.z);
-        if (e.node < 0 || e.node >= numNodes)
-            return p;                                           // a node the model lacks: left in place
-        return nodeTrafos[e.node] * p;
-    };
-    const uint8_t* at = vertWeightStream.data();
-    const uint8_t* const end = at + streamEnd;
-    const bool far = camDistance > kFarDistance;
-    for (int v = 0; v < numVert && end - at >= 4; ++v) {
-        int32_t count;
-        std::memcpy(&count, at, 4);
-        at += 4;
-        if (count <= 0)
-            continue;
-        if (end - at < long(count) * zENTRY_SIZE)
-            break;
-        zTRawEntry e;
-        std::memcpy(&e, at, zENTRY_SIZE);
-        if (far) {
-            vertList[v]->position = place(e);
-            at += size_t(count) * zENTRY_SIZE;
-            continue;
-        }
-        zVEC3 sum = e.weight * place(e);
-        at += zENTRY_SIZE;
-        for (int k = 1; k < count; ++k, at += zENTRY_SIZE) {
-            std::memcpy(&e, at, zENTRY_SIZE);
-            sum += e.weight * place(e);
-        }
-        vertList[v]->position = sum;
+    static_assert(zENTRY_SIZE == 20);
+    static thread_local std::vector<zTColumns> columns;
+    columns.resize(size_t(std::max(numNodes, 0)));
+    for (int n = 0; n < numNodes; ++n) {
+        const zMAT4& m = nodeTrafos[n];
+        for (int k = 0; k < 4; ++k)
+            columns[size_t(n)].c[k] = zTLanes{ m.v[0][k], m.v[1][k], m.v[2][k], 0.0f };
     }
+    const zTColumns* const cols = columns.data();
+    const unsigned numCols = unsigned(std::max(numNodes, 0));
+    // An entry: node index, weight, the position in the node's space.
+    auto place = [cols, numCols](const uint8_t* entry) {
+        int32_t node;
+        float p[3];
+        std::memcpy(&node, entry, 4);
+        std::memcpy(p, entry + 8, 12);
+        if (unsigned(node) >= numCols)
+            return zTLanes{ p[0], p[1], p[2], 0.0f };           // a node the model lacks: left in place
+        const zTColumns& m = cols[node];
+        return m.c[0] * p[0] + m.c[1] * p[1] + m.c[2] * p[2] + m.c[3];
+    };
+    auto weighted = [&place](const uint8_t* entry) {
+        float weight;
+        std::memcpy(&weight, entry + 4, 4);
+        return weight * place(entry);
+    };
+    auto deform = [&](auto far) {
+        const uint8_t* at = vertWeightStream.data();
+        const uint8_t* const end = at + streamEnd;
+        zCMeshVertex* const* const verts = vertList;
+        for (int v = 0; v < numVert && end - at >= 4; ++v) {
+            int32_t count;
+            std::memcpy(&count, at, 4);
+            at += 4;
+            if (count <= 0)
+                continue;
+            if (end - at < long(count) * zENTRY_SIZE)
+                break;
+            zTLanes sum;
+            if constexpr (far()) {
+                sum = place(at);
+                at += size_t(count) * zENTRY_SIZE;
+            } else {
+                sum = weighted(at);
+                at += zENTRY_SIZE;
+                for (int k = 1; k < count; ++k, at += zENTRY_SIZE)
+                    sum += weighted(at);
+            }
+            verts[v]->position = zVEC3(sum[0], sum[1], sum[2]);
+        }
+    };
+    if (camDistance > kFarDistance)
+        deform(std::true_type());
+    else
+        deform(std::false_type());
 }
 
 int zCMeshSoftSkin::RenderCamSpace(int clipFlags)

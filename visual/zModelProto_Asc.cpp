@@ -21,6 +21,9 @@
 #include "zVisual.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cmath>
 #include <memory>
@@ -45,9 +48,89 @@ long long zCAscReader::framesMade = 0;
 // ----------------------------------------------------------------------------
 //  Lines and words
 // ----------------------------------------------------------------------------
+namespace {
+
+// A plain decimal word read without a copy: true when the quick reading
+// took the whole word, or stopped at a blank that ends the number for
+// strtod/strtol as well. A leading '+' is taken as they take it.
+template <typename T>
+bool QuickNumber(std::string_view word, T& value)
+{
+    const char* first = word.data();
+    const char* const last = first + word.size();
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
+        ++first;
+    const auto [end, error] = std::from_chars(first, last, value);
+    return error == std::errc() && (end == last || std::isspace(static_cast<unsigned char>(*end)));
+}
+
+// The exporter's numbers: an optional '-', digits, an optional fraction,
+// the whole word or up to a blank. Digits that make an integer of at most
+// 2^53 over a power of ten of at most 10^22 are both exact doubles, and one
+// division rounds their quotient correctly: the double strtod gives.
+bool ShortDecimal(std::string_view word, double& value)
+{
+    static const double kPowers[] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+    const char* p = word.data();
+    const char* const last = p + word.size();
+    const bool negative = p != last && *p == '-';
+    p += negative;
+    uint64_t digits = 0;
+    int count = 0, fraction = -1;                               // digits after the point, -1 without a point
+    for (; p != last; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (++count > 16)
+                return false;
+            digits = digits * 10 + uint64_t(c - '0');
+            fraction += fraction >= 0;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            break;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || digits > (uint64_t(1) << 53))
+        return false;
+    const double magnitude = fraction > 0 ? double(digits) / kPowers[fraction] : double(digits);
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+} // namespace
+
+float zAsc::WordFloat(std::string_view word)
+{
+    double value = 0.0;
+    if (ShortDecimal(word, value) || QuickNumber(word, value))
+        return float(value);
+    return zTEXT(word).ToFloat();                               // hex, out of range, ...
+}
+
+int zAsc::WordInt(std::string_view word)
+{
+    long value = 0;
+    return QuickNumber(word, value) ? int(std::clamp<long>(value, INT_MIN, INT_MAX)) : zTEXT(word).ToInt();
+}
+
 bool zCAscReader::ReadLine()
 {
     return zMdlNextLine(data, pos, line);
+}
+
+bool zCAscReader::NextView(std::string_view& view)
+{
+    if (pos >= data.size())
+        return false;
+    size_t end = data.find('\n', pos);
+    if (end == std::string::npos)
+        end = data.size();
+    view = std::string_view(data.data() + pos, end - pos);
+    pos = end + 1;
+    return true;
 }
 
 void zCAscReader::SkipAscBlock()
@@ -543,7 +626,14 @@ void zCAscReader::FinishNodeMesh(zCModelNode* node, zCModelTreeNode* parentEntry
         return;
     zCMesh* mesh = static_cast<zCMesh*>(node->visual);
     if (mesh->numPoly > 0 && mesh->numVert > 0) {
-        mesh->ComputeBBox3D();
+        if (mesh->visualKind == zVISUAL_KIND_SOFTSKIN) {
+            mesh->ComputeBBox3D();
+        } else {
+            // Moved into node space below, where its box tree is built again:
+            // the scene-space box needs the (axis-aligned) root box only.
+            mesh->obbox3D.BuildOBBTree(mesh->numPoly, mesh->polyList, 1);
+            mesh->obbox3D.GetBBox3D(mesh->bbox3D);
+        }
         proto->bbox3D.Union(mesh->bbox3D);
     }
     // The corner normals are smoothed once, after the last move (below):
@@ -803,12 +893,14 @@ zCMesh* zCAscReader::ReadMesh(bool softSkin, zCModelNode* node, int matRef)
     return mesh;
 }
 
+// The list lines are read in place: the list readers only pick words.
 void zCAscReader::ReadVertexList(zCMesh* mesh, int count)
 {
     mesh->GrowVertArray(SaneCount(count));
-    for (int i = 0; i < count && ReadLine(); ++i) {
-        zVEC3 p(line.GetWord(7, kBlankTab).ToFloat(), line.GetWord(9, kBlankTab).ToFloat(),
-                line.GetWord(11, kBlankTab).ToFloat());
+    std::string_view row, words[11];
+    for (int i = 0; i < count && NextView(row); ++i) {
+        const int n = kBlankTabWords.Split(row, words, 11);
+        zVEC3 p(WordAt(words, n, 7), WordAt(words, n, 9), WordAt(words, n, 11));
         zCModelPrototype::ConvertAscAxes(p);
         mesh->AddVertex(p);
     }
@@ -822,12 +914,18 @@ std::vector<zTFaceInfo> zCAscReader::ReadFaceList(zCMesh* mesh, int count)
     std::vector<zTFaceInfo> faces;
     faces.reserve(size_t(sane));
     int dropped = 0;
-    for (int i = 0; i < count && ReadLine(); ++i) {
-        const int a = line.GetWord(6, ":").GetWord(1, "B").ToInt();
-        const int b = line.GetWord(9, ":").GetWord(1, "C").ToInt();
-        const int c = line.GetWord(12, ":").GetWord(1, "A").ToInt();
+    static const zTWordSplit beforeB("B", " "), beforeC("C", " "), beforeA("A", " ");
+    std::string_view row, words[12];
+    for (int i = 0; i < count && NextView(row); ++i) {
+        const int n = kFaceColonWords.Split(row, words, 12);
+        auto corner = [&](int number, const zTWordSplit& cut) {
+            return number > n ? 0 : WordInt(cut.Word(words[number - 1], 1));
+        };
+        const int a = corner(6, beforeB);
+        const int b = corner(9, beforeC);
+        const int c = corner(12, beforeA);
         zTFaceInfo face;
-        face.matId = line.GetWord(18, kFaceIdSet, kFaceIdSet).ToInt();
+        face.matId = WordInt(kFaceIdWords.Word(row, 18));
         if (a < 0 || b < 0 || c < 0 || a >= mesh->numVert || b >= mesh->numVert || c >= mesh->numVert)
             ++dropped;
         else
@@ -846,8 +944,11 @@ std::vector<zVEC2> zCAscReader::ReadTVertList(int count)
 {
     std::vector<zVEC2> tverts;
     tverts.reserve(size_t(SaneCount(count)));
-    for (int i = 0; i < count && ReadLine(); ++i)
-        tverts.emplace_back(line.GetWord(7, kBlankTab).ToFloat(), 1.0f - line.GetWord(9, kBlankTab).ToFloat());
+    std::string_view row, words[9];
+    for (int i = 0; i < count && NextView(row); ++i) {
+        const int n = kBlankTabWords.Split(row, words, 9);
+        tverts.emplace_back(WordAt(words, n, 7), 1.0f - WordAt(words, n, 9));
+    }
     ReadToClose();
     return tverts;
 }
@@ -855,12 +956,14 @@ std::vector<zVEC2> zCAscReader::ReadTVertList(int count)
 void zCAscReader::ReadTFaceList(const std::vector<zTFaceInfo>& faces, const std::vector<zVEC2>& tverts, int count)
 {
     auto tvert = [&](int i) { return i >= 0 && size_t(i) < tverts.size() ? tverts[size_t(i)] : zVEC2(0, 0); };
-    for (int i = 0; i < count && ReadLine(); ++i) {
+    std::string_view row, words[11];
+    for (int i = 0; i < count && NextView(row); ++i) {
         if (size_t(i) >= faces.size() || !faces[size_t(i)].poly)
             continue;                                           // its face was dropped, or there is none
-        const int a = line.GetWord(7, kBlankTab).ToInt();
-        const int b = line.GetWord(9, kBlankTab).ToInt();
-        const int c = line.GetWord(11, kBlankTab).ToInt();
+        const int n = kBlankTabWords.Split(row, words, 11);
+        const int a = n >= 7 ? WordInt(words[6]) : 0;
+        const int b = n >= 9 ? WordInt(words[8]) : 0;
+        const int c = n >= 11 ? WordInt(words[10]) : 0;
         faces[size_t(i)].poly->SetMapping(tvert(a), tvert(b), tvert(c));
     }
     ReadToClose();

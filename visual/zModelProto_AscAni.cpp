@@ -16,9 +16,7 @@
 #include "zResourceFile.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 using namespace zAsc;
@@ -28,54 +26,6 @@ namespace {
 const int   kMaxLinksRead = 16;
 const int   kMaxLinksKept = 3;
 const float kWeakLink     = 0.01f;
-
-// The words of a sample line as the two-argument GetWord with blank and tab
-// as delimiters sees them: every tab is a word of its own, blanks only part
-// words. Returns how many of the first `max` words were found.
-int SplitSampleWords(std::string_view line, std::string_view* words, int max)
-{
-    int n = 0;
-    size_t i = 0;
-    const size_t len = line.size();
-    while (i < len && n < max) {
-        const char c = line[i];
-        if (c == ' ') {
-            ++i;
-        } else if (c == '\t') {
-            words[n++] = std::string_view(line.data() + i, 1);
-            ++i;
-        } else {
-            const size_t start = i;
-            while (i < len && line[i] != ' ' && line[i] != '\t')
-                ++i;
-            words[n++] = std::string_view(line.data() + start, i - start);
-        }
-    }
-    return n;
-}
-
-// atof of a word (0 for a missing one): the leading number, as a double
-// made float. Plain decimal numbers take the quick road; whatever it does not
-// take whole goes to atof itself.
-float WordFloat(const std::string_view* words, int count, int number)
-{
-    if (number > count)
-        return 0.0f;
-    const std::string_view w = words[number - 1];
-    const char* first = w.data();
-    const char* last  = w.data() + w.size();
-    if (first != last && *first == '+')
-        ++first;
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error == std::errc() && end == last && (first == w.data() || *first != '-'))
-        return float(value);
-    char buf[64];
-    const size_t n = std::min(w.size(), sizeof buf - 1);
-    std::copy_n(w.data(), n, buf);
-    buf[n] = '\0';
-    return float(std::atof(buf));
-}
 
 } // namespace
 
@@ -142,12 +92,8 @@ template <typename F>
 void zCAscReader::ReadTrackSamples(zMAT4* frames, F take)
 {
     int index = -1;
-    while (pos < data.size()) {
-        size_t end = data.find('\n', pos);
-        if (end == std::string::npos)
-            end = data.size();
-        const std::string_view sample(data.data() + pos, end - pos);
-        pos = end + 1;
+    std::string_view sample;
+    while (NextView(sample)) {
         if (sample.find('}') != std::string_view::npos) {
             line.assign(sample);
             break;
@@ -162,8 +108,8 @@ void zCAscReader::ReadPosTrack(zMAT4* frames)
 {
     ReadTrackSamples(frames, [](zMAT4& m, std::string_view sample) {
         std::string_view words[11];
-        const int n = SplitSampleWords(sample, words, 11);
-        zVEC3 p(WordFloat(words, n, 7), WordFloat(words, n, 9), WordFloat(words, n, 11));
+        const int n = kBlankTabWords.Split(sample, words, 11);
+        zVEC3 p(WordAt(words, n, 7), WordAt(words, n, 9), WordAt(words, n, 11));
         zCModelPrototype::ConvertAscAxes(p);
         m.SetTranslation(p);
     });
@@ -173,9 +119,9 @@ void zCAscReader::ReadRotTrack(zMAT4* frames)
 {
     ReadTrackSamples(frames, [](zMAT4& m, std::string_view sample) {
         std::string_view words[13];
-        const int n = SplitSampleWords(sample, words, 13);
-        zVEC3 axis(WordFloat(words, n, 7), WordFloat(words, n, 9), WordFloat(words, n, 11));
-        float angle = WordFloat(words, n, 13);
+        const int n = kBlankTabWords.Split(sample, words, 13);
+        zVEC3 axis(WordAt(words, n, 7), WordAt(words, n, 9), WordAt(words, n, 11));
+        float angle = WordAt(words, n, 13);
         EngineAxis(axis, angle);
         const zVEC3 t = m.GetTranslation();
         m = zMAT4::MakeRotation(axis, angle);

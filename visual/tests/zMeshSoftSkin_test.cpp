@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,39 @@ TEST(MeshSoftSkin, DeformationByDistance)
     EXPECT_EQ(skin->vertList[0]->position, zVEC3(1, 5, 10));
     skin->DeformVertices(nodes, 2, 501.0f);
     EXPECT_EQ(skin->vertList[0]->position, zVEC3(1, 10, 0));
+    skin->Release();
+}
+
+// Every vertex comes out bit for bit as the sum, link by link, of weight
+// times (node transform * position), a node the model lacks leaving the
+// position in place.
+TEST(MeshSoftSkin, DeformationIsTheWeightedSumOfTheLinks)
+{
+    const std::vector<std::vector<zTWeightEntry>> links = {
+        { Link(0, 1.0f, zVEC3(0.1f, -2.3f, 7.7f)) },
+        { Link(2, 0.3f, zVEC3(1.3f, 0.7f, -0.9f)), Link(1, 0.7f, zVEC3(-4.1f, 3.3f, 0.05f)) },
+        { Link(1, 0.45f, zVEC3(3, 1, 2)), Link(9, 0.35f, zVEC3(-1, 5, 0.5f)), Link(0, 0.2f, zVEC3(0.3f, 0.3f, 0.3f)) },
+        { Link(-1, 0.6f, zVEC3(2, 2, 2)), Link(2, 0.4f, zVEC3(1.1f, 1.9f, -3.7f)) },
+    };
+    zCMeshSoftSkin* skin = Skin(links);
+    zMAT4 nodes[3];
+    for (int n = 0; n < 3; ++n) {
+        nodes[n] = zMAT4::MakeRotation(zVEC3(0.3f, 0.8f, -0.5f) * (1.0f / std::sqrt(0.98f)), 0.7f + 0.9f * float(n));
+        nodes[n].SetTranslation(zVEC3(1.25f * float(n), -3.5f, 0.1f * float(n + 1)));
+    }
+    auto place = [&](const zTWeightEntry& e) {
+        return e.nodeIndex < 0 || e.nodeIndex >= 3 ? e.vertPosOS : nodes[e.nodeIndex] * e.vertPosOS;
+    };
+    for (const float distance : { 100.0f, 900.0f }) {
+        skin->DeformVertices(nodes, 3, distance);
+        for (size_t v = 0; v < links.size(); ++v) {
+            zVEC3 want = distance > 500.0f ? place(links[v][0]) : links[v][0].weight * place(links[v][0]);
+            for (size_t k = 1; k < links[v].size() && distance <= 500.0f; ++k)
+                want += links[v][k].weight * place(links[v][k]);
+            const zVEC3 got = skin->vertList[v]->position;
+            EXPECT_TRUE(got.x == want.x && got.y == want.y && got.z == want.z) << "vertex " << v << " at " << distance;
+        }
+    }
     skin->Release();
 }
 
