@@ -37,6 +37,12 @@ void StartAniInst(oCNpc* npc, void* ani, int mode)
         model->StartAniInst(static_cast<zCModelAniInst*>(ani), mode);
 }
 
+void ApplyOverlayMds(oCNpc* npc, const zTEXT& mdsName)
+{
+    if (zCModel* model = ModelOf(npc))
+        model->ApplyOverlayMds(mdsName);
+}
+
 void AddRandomAniEntry(void* ani, void* randomAni, int weight)
 {
     static_cast<zCModelAniInst*>(ani)->AddRandomAniEntry(static_cast<zCModelAniInst*>(randomAni), weight);
@@ -73,6 +79,7 @@ void oInstallModelServices()
     oconsoleCalls.ToggleModelSkeleton = [] { zCModel::s_drawSkeleton = !zCModel::s_drawSkeleton; };
     oconsoleCalls.GetAniInst = GetAniInst;
     oconsoleCalls.StartAniInst = StartAniInst;
+    oconsoleCalls.ApplyOverlayMds = ApplyOverlayMds;
     oconsoleCalls.AddRandomAniEntry = AddRandomAniEntry;
     oconsoleCalls.SetRandomFrequency = SetRandomFrequency;
     ogameKeyCalls.PrintModelTree = PrintModelTree;

@@ -79,6 +79,17 @@ TEST_F(oCModelServicesTest, ConsoleStartsAnisAndAddsRandomAnisOnThePlayersModel)
     EXPECT_EQ(zCModel::s_drawSkeleton, 0);
 }
 
+TEST_F(oCModelServicesTest, ConsoleAppliesAnOverlayToThePlayersModel)
+{
+    zCModelProtoBuilder overlay{ { -1, 0, 0 }, "OVL_WALK" };
+    overlay.Add({ .name = "S_RUN" });
+    EXPECT_EQ(Eval("apply overlaymds OVL_WALK.MDS"), "OVL_WALK.MDS applied.");
+    ASSERT_EQ(model->modelProtoList.GetNumInArray(), 2);
+    EXPECT_EQ(model->modelProtoList[1], overlay.proto);
+    EXPECT_EQ(model->GetAniInst("S_RUN")->protoAni, overlay.proto->SearchAni("S_RUN"));
+    EXPECT_EQ(model->GetAniInst("S_IDLE")->protoAni, b.proto->SearchAni("S_IDLE"));
+}
+
 TEST_F(oCModelServicesTest, ModelTreeKeyAndAniInfosReachThePlayersModel)
 {
     oCallService(ogameKeyCalls.PrintModelTree, player);
