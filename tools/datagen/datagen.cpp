@@ -18,6 +18,7 @@
 //  by the engine's own font converter. Everything is drawn here; nothing is
 //  taken from elsewhere.
 // ============================================================================
+#include "datagen_halls.h"
 #include "win.h"
 #include "zDisk.h"
 #include "zError.h"
@@ -865,6 +866,8 @@ int Generate(const std::string& data)
     if (!Waves(data))
         return 1;
     if (!MarkerMeshes(data))
+        return 1;
+    if (!HallsLevel(data))
         return 1;
     std::vector<uint8_t> indices;
     uint8_t palette[256][3];

@@ -1,0 +1,79 @@
+// ============================================================================
+//  oGameContent_test.cpp - the project's own game content in data/: the game
+//  scripts bind to the engine's blocks, and the session runs on them
+// ============================================================================
+#include "oGameSessionTest.h"
+
+#include "oMission.h"
+
+namespace {
+
+class oGameContentTest : public oGameSessionTest {
+protected:
+    std::string Dump() const
+    {
+        std::string all;
+        for (const std::string& line : log->Lines())
+            all += line + "\n";
+        return all;
+    }
+
+    // A member's offset inside its class block.
+    static int MemberOffset(const char* className, const char* member)
+    {
+        zCScriptSymbol* cls = ogameParser->GetSymbolByName(className);
+        zCScriptSymbol* sym = ogameParser->GetSymbolByName(zTEXT(className) + "." + member);
+        if (!cls || !sym)
+            return -1;
+        return int(sym->GetOffset() - cls->classBase);
+    }
+};
+
+TEST_F(oGameContentTest, TheGameScriptsBindToTheEngineBlocks)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    session = new oCGame;
+    ASSERT_EQ(session->LoadScripts("GAME.SRC"), 1) << Dump();
+    EXPECT_TRUE(ogameParser->CheckClassSizeByName("C_NPC", 664));
+    EXPECT_TRUE(ogameParser->CheckClassSizeByName("C_ITEM", 248));
+    EXPECT_TRUE(ogameParser->CheckClassSizeByName("C_MOB", 108));
+    EXPECT_TRUE(ogameParser->CheckClassSizeByName("C_MISSION", 52));
+    const struct {
+        const char* cls;
+        const char* member;
+        int offset;
+    } members[] = {
+        {"C_NPC", "MISSION", 192},     {"C_NPC", "SCRIPTWP", 648},     {"C_NPC", "DAILYROUTINE", 356},
+        {"C_NPC", "SENSESRANGE", 444}, {"C_ITEM", "VISUAL", 192},      {"C_ITEM", "MATERIAL", 244},
+        {"C_ITEM", "FOODVALUE", 116},  {"C_MOB", "VISUAL", 72},        {"C_MOB", "MATERIAL", 104},
+        {"C_MOB", "OWNER", 64},        {"C_MISSION", "CONDITION", 20}, {"C_MISSION", "OFFER", 28},
+    };
+    for (const auto& m : members)
+        EXPECT_EQ(MemberOffset(m.cls, m.member), m.offset) << m.cls << "." << m.member;
+}
+
+// A new game on the game scripts alone: the player is PC_HERO with its
+// values, and the mission's functions give their known results.
+TEST_F(oGameContentTest, ANewGameBindsTheHeroAndTheMission)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    zoptions->SetString("gameScripts", "GAME.SRC");
+    zoptions->SetString("gamePath", "");
+    NewGame();
+    EXPECT_TRUE(InOrder({"U: Loading world:  (GAME.SRC)", "U:GAM: Initializing the players NPC (PC_HERO)"}));
+    oCNpc* player = session->GetPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetInstance(), ogameParser->GetIndex("PC_HERO"));
+    EXPECT_EQ(player->block[0], 0) << "player index 0";
+    EXPECT_EQ(player->block[(104 + 6 * 4) / 4], 12) << "strength";
+    EXPECT_EQ(player->block[(104 + 1 * 4) / 4], 40) << "from the prototype";
+    EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
+
+    oCMission* mission = oCMission::FindOrCreate(player, player, ogameParser->GetIndex("MIS_LOSTKEY"));
+    ASSERT_NE(mission, nullptr);
+    EXPECT_EQ(mission->CheckCondition(), 1);
+    mission->Offer();
+    EXPECT_EQ(ScriptInt("MIS_LOSTKEY_OFFERED"), 1);
+}
+
+} // namespace
