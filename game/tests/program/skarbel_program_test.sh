@@ -84,6 +84,37 @@ music)
     has 'ZOPT_SND_MUSIC_VOL_FLOAT=float:0.75' scripts/OPTIONS.TVX
     has 'ZOPT_SND_SFX_VOL_FLOAT=float:1\.' scripts/OPTIONS.TVX
     ;;
+road)
+    # The typical road on the project's own content: New game in the hall,
+    # Escape, Leave; no fault on the way.
+    SKARBEL_KEYSCRIPT=keyscripts/road.txt "$program" -nosound -nonetwork -ZNOSOUND -ZNOMUSIC -TESTMODE \
+        -PARSE:GAME.SRC -3D:HALLS.TVX >out.txt 2>&1 || fail "exit code $?"
+    head -1 out.txt | grep -q -F '* Skarbel PL.64b *' || fail "the banner is not the first line"
+    in_order '* Skarbel PL.64b *' '*** Kroster-Init ... Done !' 'menuselection "New Game" HALLS.TVX' \
+        'U: Loading world: HALLS.TVX (GAME.SRC)' 'U:GAM: Initializing the players NPC (PC_HERO)' \
+        'U:GAM: Creating players NPC-vob' 'menuselection "exit"' '*** Kroster-ShutDown ...'
+    hasnt 'Fault:'
+    hasnt 'Fatal:'
+    hasnt 'have errors'
+    ;;
+road_noworld)
+    # Without the level the world's report comes, the player stands in an
+    # empty world and the road still ends cleanly.
+    rm worlds/HALLS.TVX
+    SKARBEL_KEYSCRIPT=keyscripts/road.txt "$program" -nosound -nonetwork -ZNOSOUND -ZNOMUSIC -TESTMODE \
+        -PARSE:GAME.SRC -3D:HALLS.TVX >out.txt 2>&1 || fail "exit code $?"
+    in_order 'U: Loading world: HALLS.TVX (GAME.SRC)' 'U:GAM: Creating players NPC-vob' 'menuselection "exit"' \
+        '*** Kroster-ShutDown ...'
+    has 'could not open world file "HALLS.TVX"'
+    ;;
+road_badscripts)
+    # A syntax error in the game scripts is the parser's report; the road goes on.
+    printf 'func void BROKEN ( { ;\n' >>scripts/GAME/GAME_WORLD.D
+    SKARBEL_KEYSCRIPT=keyscripts/road.txt "$program" -nosound -nonetwork -ZNOSOUND -ZNOMUSIC -TESTMODE \
+        -PARSE:GAME.SRC -3D:HALLS.TVX >out.txt 2>&1 || fail "exit code $?"
+    has 'have errors'
+    in_order 'U: Loading world: HALLS.TVX (GAME.SRC)' 'menuselection "exit"' '*** Kroster-ShutDown ...'
+    ;;
 *)
     fail "unknown case $case_name"
     ;;
