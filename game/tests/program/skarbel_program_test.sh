@@ -92,7 +92,18 @@ road)
     head -1 out.txt | grep -q -F '* Skarbel PL.64b *' || fail "the banner is not the first line"
     in_order '* Skarbel PL.64b *' '*** Kroster-Init ... Done !' 'menuselection "New Game" HALLS.TVX' \
         'U: Loading world: HALLS.TVX (GAME.SRC)' 'U:GAM: Initializing the players NPC (PC_HERO)' \
-        'U:GAM: Creating players NPC-vob' 'menuselection "exit"' '*** Kroster-ShutDown ...'
+        'U:GAM: Creating players NPC-vob' 'D: WORLD: Saving World: "SAVEGAME0.TVX"' \
+        'D: WORLD: Loading WorldFile.. SAVEGAME0.TVX' 'menuselection "exit"' '*** Kroster-ShutDown ...'
+    has '^saveGame 1' worlds/SAVEGAME0.TVX
+    # The two vob-tree dumps, before the save and after the load, are the
+    # same but for the camera's vob, which the load makes anew.
+    grep -h 'D:   *- ' out.txt | sed 's/^[^D]*//' >dumps.txt
+    total=$(wc -l <dumps.txt)
+    [ "$total" -gt 10 ] && [ $((total % 2)) = 0 ] || fail "no two vob-tree dumps ($total lines)"
+    head -n $((total / 2)) dumps.txt | grep -v 'AI: zCAICamera' >before.txt
+    tail -n $((total / 2)) dumps.txt | grep -v 'AI: zCAICamera' >after.txt
+    cmp -s before.txt after.txt || { diff before.txt after.txt; fail "the vob trees before the save and after the load differ"; }
+    grep -q 'START_PLAYER' before.txt || fail "the dump lacks the level's vobs"
     hasnt 'Fault:'
     hasnt 'Fatal:'
     hasnt 'have errors'
