@@ -7,7 +7,8 @@
 //  HALLS_SRC.TVX (the level component, four lights, start points, a small
 //  way net and the door vob), and the three textures into data/textures.
 //  `worldtool compile HALLS_SRC.TVX HALLS.TVX` in data/worlds makes the lit
-//  level (tools/gendata.sh runs both).
+//  level (tools/gendata.sh runs both). The waypoints' marker mesh goes to
+//  data/meshes/WAYPOINT.3DS.
 // ============================================================================
 #include "datagen_halls.h"
 
@@ -227,6 +228,22 @@ bool HallsLevel(const std::string& data)
     std::vector<uint8_t> image;
     const bool meshWritten = zBuild3dsImage(mesh, image) && WriteBytes(worlds + "/HALLS.3DS", image);
     if (!meshWritten) {
+        mesh->Release();
+        return false;
+    }
+
+    // The marker the editor shows at a waypoint: a small arrow along +z.
+    zCMesh* marker = new zCMesh;
+    zCMaterial* markerMat = Material("WAYPOINT_MARK", "");
+    zCLevelMeshBuilder m(marker);
+    m.Block(zVEC3(-5, 0, -20), zVEC3(5, 10, 10), markerMat);
+    m.Tri(zVEC3(-15, 10, 10), zVEC3(15, 10, 10), zVEC3(0, 10, 30), zVEC3(0, 1, 0), markerMat);
+    m.Tri(zVEC3(-15, 10, 10), zVEC3(15, 10, 10), zVEC3(0, 10, 30), zVEC3(0, -1, 0), markerMat);
+    markerMat->Release();
+    std::vector<uint8_t> markerImage;
+    const bool markerWritten = zBuild3dsImage(marker, markerImage) && WriteBytes(data + "/meshes/WAYPOINT.3DS", markerImage);
+    marker->Release();
+    if (!markerWritten) {
         mesh->Release();
         return false;
     }
