@@ -76,4 +76,44 @@ TEST_F(oGameContentTest, ANewGameBindsTheHeroAndTheMission)
     EXPECT_EQ(ScriptInt("MIS_LOSTKEY_OFFERED"), 1);
 }
 
+// The typical road in process on the checked-in level: the player on the
+// nested start point, the camera behind, save, a step ahead, load, the clock
+// from the command line and the music zone of the hall.
+TEST_F(oGameContentTest, TheRoadInTheHall)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC -TIME:8:30");
+    zoptions->SetString("gameScripts", "GAME.SRC");
+    zoptions->SetString("gamePath", "HALLS.TVX");
+    NewGame();
+    session->timeStep = 0.04f;
+    oCTraceMusic music;
+    zmusic = &music;
+    oCNpc* player = session->GetPlayer();
+    ASSERT_NE(player, nullptr);
+    const zVEC3 start(0.0f, 100.0f, 300.0f);                    // START_PLAYER, met last, + 100 up
+    EXPECT_TRUE(Near(player->GetWorldPosition(), start));
+    EXPECT_TRUE(Near(player->trafoOSToWS.GetYAxis(), zVEC3(0.0f, 1.0f, 0.0f)));
+    ASSERT_NE(session->GetCameraVob(), nullptr);
+    EXPECT_NEAR((session->GetCameraVob()->GetWorldPosition() - player->GetWorldPosition()).Length(), 150.0f, 0.01f);
+    int hour = -1, minute = -1;
+    session->GetWorldClock()->GetTime(hour, minute);
+    EXPECT_EQ(hour, 8);
+    EXPECT_EQ(minute, 30);
+
+    session->RunFrame();
+    EXPECT_FALSE(Lines("T: Theme OC_").empty()) << "the hall lies in the zone around the origin";
+
+    session->SaveGame("SAVEGAME0.TVX");
+    player = session->GetPlayer();
+    const zVEC3 saved = player->GetWorldPosition();
+    session->testMode = 1;
+    EXPECT_EQ(session->HandleEvent('K'), 1);
+    EXPECT_NEAR((session->GetPlayer()->GetWorldPosition() - saved).Length(), 300.0f, 0.01f);
+    session->LoadGame("SAVEGAME0.TVX");
+    ASSERT_NE(session->GetPlayer(), nullptr);
+    EXPECT_TRUE(Near(session->GetPlayer()->GetWorldPosition(), saved));
+    EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
+    zmusic = nullptr;
+}
+
 } // namespace

@@ -272,20 +272,22 @@ bool HallsLevel(const std::string& data)
         Light(world, "LIGHT_PLATFORM", zVEC3(-1000, 400, -1000), 1500.0f, zTRGBA{90, 140, 255, 255});
         Light(world, "LIGHT_SIDEROOM", zVEC3(2000, 300, 0), 1200.0f, zTRGBA{255, 255, 255, 255});
 
-        zCVob* start = new zCVobStartpoint;
-        start->SetName("START_HALL");
-        world.InsertVob(start);
-        start->SetWorldPosition(zVEC3(0, 0, -800));
         zCVob* group = new zCVob;
         group->SetName("HALL_MIDDLE");
         world.InsertVob(group);
         zCVob* inner = new zCVob;
         inner->SetName("HALL_MIDDLE_MARK");
         world.InsertVobUnderVob(inner, group);
-        zCVob* player = new zCVobStartpoint;                          // met last: the player's
+        zCVob* player = new zCVobStartpoint;
         player->SetName("START_PLAYER");
         world.InsertVobUnderVob(player, inner);
         player->SetWorldPosition(zVEC3(0, 0, 300));
+        // Inserted after the group, so the walk meets it first and the
+        // nested START_PLAYER last: the player's.
+        zCVob* start = new zCVobStartpoint;
+        start->SetName("START_HALL");
+        world.InsertVob(start);
+        start->SetWorldPosition(zVEC3(0, 0, -800));
 
         Waypoint(world, "OC1", zVEC3(0, 0, 0));
         Waypoint(world, "OC2", zVEC3(0, 0, 1000));
