@@ -6,6 +6,12 @@
 
 #include "oMission.h"
 
+#include "z3d.h"
+
+#include <iterator>
+#include <regex>
+#include <set>
+
 namespace {
 
 class oGameContentTest : public oGameSessionTest {
@@ -114,6 +120,30 @@ TEST_F(oGameContentTest, TheRoadInTheHall)
     EXPECT_TRUE(Near(session->GetPlayer()->GetWorldPosition(), saved));
     EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
     zmusic = nullptr;
+}
+
+// Every visual the item and mob scripts name is a mesh that datagen drew and
+// the mesh loader reads.
+TEST_F(oGameContentTest, TheItemsAndTheCrateHaveTheirMeshes)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    std::set<std::string> visuals;
+    for (const char* source : {"GAME_ITEMS.D", "GAME_WORLD.D"}) {
+        std::ifstream in(root->root + "/scripts/GAME/" + source);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::regex visual(R"re(\bvisual\s*=\s*"([^"]+)")re");
+        for (std::sregex_iterator it(text.begin(), text.end(), visual), end; it != end; ++it)
+            visuals.insert((*it)[1]);
+    }
+    EXPECT_EQ(visuals.size(), 11u);
+    for (const std::string& name : visuals) {
+        zCMesh* mesh = zCMesh::Load(name.c_str());
+        EXPECT_NE(mesh, nullptr) << name;
+        if (mesh) {
+            EXPECT_GT(mesh->numPoly, 0) << name;
+            mesh->Release();
+        }
+    }
 }
 
 } // namespace

@@ -8,7 +8,8 @@
 //  way net and the door vob), and the three textures into data/textures.
 //  `worldtool compile HALLS_SRC.TVX HALLS.TVX` in data/worlds makes the lit
 //  level (tools/gendata.sh runs both). The waypoints' marker mesh goes to
-//  data/meshes/WAYPOINT.3DS.
+//  data/meshes/WAYPOINT.3DS, the meshes of the game scripts' items and crate
+//  beside it.
 // ============================================================================
 #include "datagen_halls.h"
 
@@ -217,11 +218,54 @@ void Connect(zCWorld& world, const char* a, const char* b)
     net->ConnectWayNodes(net->FindWayNodeByName(na), net->FindWayNodeByName(nb));
 }
 
+// The meshes of the items the debug keys hand out and of the crate: a few
+// blocks each, in one coloured material, standing on y = 0.
+struct zTItemPart {
+    zVEC3 lo, hi;
+};
+struct zTItemMesh {
+    const char* file;
+    const char* material;
+    zTRGBA      color;
+    std::vector<zTItemPart> parts;
+};
+
+bool ItemMeshes(const std::string& dir)
+{
+    const zTItemMesh items[] = {
+        {"IT_BLADE_SHORT.3DS", "IT_STEEL", {180, 185, 195, 255}, {{{-2, 0, -1}, {2, 20, 1}}, {{-8, 20, -2}, {8, 23, 2}}, {{-3, 23, -1}, {3, 90, 1}}}},
+        {"IT_BLADE_LONG.3DS", "IT_STEEL", {180, 185, 195, 255}, {{{-2, 0, -1}, {2, 30, 1}}, {{-10, 30, -2}, {10, 33, 2}}, {{-3, 33, -1}, {3, 130, 1}}}},
+        {"IT_CLUB.3DS", "IT_WOOD", {120, 80, 40, 255}, {{{-2, 0, -2}, {2, 40, 2}}, {{-5, 40, -5}, {5, 70, 5}}}},
+        {"IT_ARROW.3DS", "IT_WOOD", {150, 110, 60, 255}, {{{-0.5f, 0, -0.5f}, {0.5f, 70, 0.5f}}, {{-2, 70, -0.5f}, {2, 75, 0.5f}}}},
+        {"IT_ARMOUR.3DS", "IT_LEATHER", {110, 70, 40, 255}, {{{-20, 0, -8}, {20, 50, 8}}, {{-28, 40, -8}, {28, 50, 8}}}},
+        {"IT_HELMET.3DS", "IT_STEEL", {150, 150, 160, 255}, {{{-12, 0, -12}, {12, 14, 12}}, {{-14, 0, -14}, {14, 3, 14}}}},
+        {"IT_NUGGET.3DS", "IT_ORE", {90, 100, 140, 255}, {{{-4, 0, -3}, {4, 5, 3}}, {{-2, 5, -2}, {3, 7, 2}}}},
+        {"IT_APPLE.3DS", "IT_APPLE", {190, 40, 30, 255}, {{{-4, 0, -4}, {4, 8, 4}}, {{-0.5f, 8, -0.5f}, {0.5f, 10, 0.5f}}}},
+        {"IT_LOAF.3DS", "IT_BREAD", {200, 150, 80, 255}, {{{-12, 0, -6}, {12, 8, 6}}, {{-10, 8, -5}, {10, 11, 5}}}},
+        {"IT_KEY.3DS", "IT_BRASS", {200, 170, 60, 255}, {{{-3, 0, -0.5f}, {3, 6, 0.5f}}, {{-0.5f, 6, -0.5f}, {0.5f, 16, 0.5f}}, {{0.5f, 12, -0.5f}, {3, 14, 0.5f}}}},
+        {"MOB_CRATE.3DS", "MOB_CRATE", {140, 100, 55, 255}, {{{-40, 0, -40}, {40, 80, 40}}}},
+    };
+    for (const zTItemMesh& item : items) {
+        zCMesh* mesh = new zCMesh;
+        zCMaterial* mat = zMakeLevelMaterial(item.material);
+        mat->color = item.color;
+        for (const zTItemPart& part : item.parts)
+            zCLevelMeshBuilder(mesh).Block(part.lo, part.hi, mat);
+        mat->Release();
+        std::vector<uint8_t> image;
+        const bool written = zBuild3dsImage(mesh, image) && WriteBytes(dir + "/" + item.file, image);
+        mesh->Release();
+        if (!written)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool HallsLevel(const std::string& data)
 {
-    if (!Textures(data + "/textures"))
+    if (!Textures(data + "/textures") || !ItemMeshes(data + "/meshes"))
         return false;
     const std::string worlds = data + "/worlds";
     zCMesh* mesh = HallMesh();
