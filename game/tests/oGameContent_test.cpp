@@ -7,6 +7,7 @@
 #include "oMission.h"
 
 #include "z3d.h"
+#include "zGoldenPicture.h"
 
 #include <iterator>
 #include <regex>
@@ -144,6 +145,35 @@ TEST_F(oGameContentTest, TheItemsAndTheCrateHaveTheirMeshes)
             mesh->Release();
         }
     }
+}
+
+// The menu's "New game" on the game options of the README's run reaches the
+// hall; its first frame at the fixed step is the golden's. Until the
+// humanoid model is in data/ the player has no body in it.
+TEST_F(oGameContentTest, TheFirstFrameInTheHallMatchesTheGolden)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    zoptions->SetString("gameScripts", "GAME.SRC");
+    zoptions->SetString("gamePath", "HALLS.TVX");
+    Keys({{30, "ENTER"}});
+    manager->Menu();
+    oCGame* game = manager->GetGameSession();
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(InOrder({"menuselection \"New Game\"", "U: Loading world: HALLS.TVX (GAME.SRC)",
+                         "U:GAM: Creating players NPC-vob"}));
+    game->timeStep = 0.04f;
+    game->RunFrame();
+    std::vector<uint16_t> picture = zRndHeadless_ReadBuffer(GR_BUFFER_FRONTBUFFER);
+    const int w = 640, h = 480;
+    ASSERT_GE(picture.size(), size_t(w * h));
+    picture.resize(size_t(w * h));
+    std::string golden = SKARBEL_SESSION_GOLDEN;
+    golden = golden.substr(0, golden.rfind('/') + 1) + "halls_first_frame.bin";
+    zExpectGoldenPicture(picture, golden, w * h / 4);
+    EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
+    manager->Done();
+    manager.reset();
+    zCMenu::ResetState();
 }
 
 } // namespace

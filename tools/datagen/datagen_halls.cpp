@@ -81,14 +81,14 @@ bool Textures(const std::string& dir)
 {
     // Floor: large flags with dark joints.
     const bool floor = HallTexture(dir + "/HALL_FLOOR.TGA", [](int x, int y, uint8_t& r, uint8_t& g, uint8_t& b) {
-        const bool joint = x % 32 == 0 || y % 32 == 0;
+        const bool joint = x % 32 == 31 || y % 32 == 31;
         const int v = joint ? 60 : 120 + Grain(x, y) * 3;
         r = uint8_t(v), g = uint8_t(v - 8), b = uint8_t(v - 20);
     });
     // Wall: courses of bricks, every other course shifted by half.
     const bool wall = HallTexture(dir + "/HALL_WALL.TGA", [](int x, int y, uint8_t& r, uint8_t& g, uint8_t& b) {
         const int shift = (y / 16) % 2 ? 16 : 0;
-        const bool joint = y % 16 == 0 || (x + shift) % 32 == 0;
+        const bool joint = y % 16 == 15 || (x + shift) % 32 == 31;
         const int v = joint ? 70 : 140 + Grain(x, y) * 2;
         r = uint8_t(v), g = uint8_t(v * 3 / 4), b = uint8_t(v / 2);
     });
@@ -311,10 +311,10 @@ bool HallsLevel(const std::string& data)
         compo->SetVisual(mesh);
         world.InsertVob(compo);
 
-        Light(world, "LIGHT_HALL_WEST", zVEC3(-800, 450, 0), 2500.0f, zTRGBA{255, 240, 220, 255});
-        Light(world, "LIGHT_HALL_EAST", zVEC3(800, 450, 0), 2500.0f, zTRGBA{255, 240, 220, 255});
-        Light(world, "LIGHT_PLATFORM", zVEC3(-1000, 400, -1000), 1500.0f, zTRGBA{90, 140, 255, 255});
-        Light(world, "LIGHT_SIDEROOM", zVEC3(2000, 300, 0), 1200.0f, zTRGBA{255, 255, 255, 255});
+        Light(world, "LIGHT_HALL_WEST", zVEC3(-700, 350, 200), 5000.0f, zTRGBA{255, 240, 220, 255});
+        Light(world, "LIGHT_HALL_EAST", zVEC3(700, 350, 800), 5000.0f, zTRGBA{255, 240, 220, 255});
+        Light(world, "LIGHT_PLATFORM", zVEC3(-1000, 400, -1000), 3000.0f, zTRGBA{90, 140, 255, 255});
+        Light(world, "LIGHT_SIDEROOM", zVEC3(2000, 300, 0), 2500.0f, zTRGBA{255, 255, 255, 255});
 
         zCVob* group = new zCVob;
         group->SetName("HALL_MIDDLE");
