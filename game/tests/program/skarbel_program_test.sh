@@ -108,6 +108,18 @@ road)
     hasnt 'Fatal:'
     hasnt 'have errors'
     ;;
+road_again)
+    # "New game" in the in-game menu (two down from "Resume") replaces the
+    # running game with a new one; Escape, "Leave".
+    printf '40 ENTER down\n41 ENTER up\n164 ESCAPE down\n165 ESCAPE up\n228 DOWN down\n229 DOWN up\n252 DOWN down\n253 DOWN up\n276 ENTER down\n277 ENTER up\n400 ESCAPE down\n401 ESCAPE up\n464 UP down\n465 UP up\n488 ENTER down\n489 ENTER up\n' >again.txt
+    SKARBEL_KEYSCRIPT=again.txt "$program" -nosound -nonetwork -ZNOSOUND -ZNOMUSIC -TESTMODE \
+        -PARSE:GAME.SRC -3D:HALLS.TVX >out.txt 2>&1 || fail "exit code $?"
+    in_order 'menuselection "New Game" HALLS.TVX' 'U:GAM: Creating players NPC-vob' 'menuselection "exit"' \
+        '*** Kroster-ShutDown ...'
+    [ "$(grep -c 'menuselection "New Game" HALLS.TVX' out.txt)" = 2 ] || fail "not two new games"
+    [ "$(grep -c 'U:GAM: Creating players NPC-vob' out.txt)" = 2 ] || fail "not two players"
+    hasnt 'Fault:'
+    ;;
 road_noworld)
     # Without the level the world's report comes, the player stands in an
     # empty world and the road still ends cleanly.
