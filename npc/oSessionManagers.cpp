@@ -131,6 +131,27 @@ int Mis_PlayerHasFailed()
     return 0;
 }
 
+// The model built-ins in their least form: the visual is set by name; the
+// body and head set-up comes with the NPC's body visuals, so its arguments
+// are taken and dropped.
+int Mdl_SetVisual()
+{
+    const zTEXT name = PopText();
+    if (auto* npc = static_cast<oCNpc*>(Current()->GetInstance(130)))
+        npc->SetVisual(name);
+    return 0;
+}
+
+int Mdl_SetVisualBody()
+{
+    for (int i = 0; i < 3; i++)
+        PopInt();
+    for (int i = 0; i < 3; i++)
+        PopText();
+    Current()->GetInstance(130);
+    return 0;
+}
+
 } // namespace
 
 void oDefineExternals(zCScriptParser* parser, oCWorldClock* clock)
@@ -145,6 +166,9 @@ void oDefineExternals(zCScriptParser* parser, oCWorldClock* clock)
     parser->DefineExternal("Mis_PlayerIsOnMission", Mis_PlayerIsOnMission, zPAR_TYPE_INT, zPAR_TYPE_INT, 0);
     parser->DefineExternal("Mis_PlayerHasCompleted", Mis_PlayerHasCompleted, zPAR_TYPE_INT, zPAR_TYPE_INT, 0);
     parser->DefineExternal("Mis_PlayerHasFailed", Mis_PlayerHasFailed, zPAR_TYPE_INT, zPAR_TYPE_INT, 0);
+    parser->DefineExternal("Mdl_SetVisual", Mdl_SetVisual, zPAR_TYPE_VOID, zPAR_TYPE_INSTANCE, zPAR_TYPE_STRING, 0);
+    parser->DefineExternal("Mdl_SetVisualBody", Mdl_SetVisualBody, zPAR_TYPE_VOID, zPAR_TYPE_INSTANCE, zPAR_TYPE_STRING,
+                           zPAR_TYPE_STRING, zPAR_TYPE_STRING, zPAR_TYPE_INT, zPAR_TYPE_INT, zPAR_TYPE_INT, 0);
     parser->DefineExternal("Wld_IsTime", Wld_IsTime, zPAR_TYPE_INT, zPAR_TYPE_INT, zPAR_TYPE_INT, zPAR_TYPE_INT,
                            zPAR_TYPE_INT, 0);
     if (clock) {

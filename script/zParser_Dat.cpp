@@ -87,7 +87,17 @@ bool ClassLayoutsSound(const zCScriptSymbolTable& table)
 
 void MakeDirectoriesFor(zFILE& file)
 {
-    std::filesystem::path target(hpResolve(file.GetFullPath()));
+    // A file of the volume layer names its path from the root, without the
+    // root in front: the directories go below the root, never at the top of
+    // the host's file system.
+    zTEXT full = file.GetFullPath();
+    zTEXT root = zFILE::GetRootDir();
+    zTEXT upper = full;
+    upper.ToUpper();
+    root.ToUpper();
+    if (!root.empty() && upper.compare(0, root.size(), root) != 0)
+        full = zFILE::JoinToRoot(full);
+    std::filesystem::path target(hpResolve(full));
     std::error_code ec;
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ec);

@@ -202,6 +202,7 @@ TEST_F(oGameShellTest, MissingFilesOfTheLeastFormsAreReportedAndStartUpGoesOn)
 {
     ogameCalls.StartupVisualFX = nullptr;
     ogameCalls.CreateCutsceneRecorder = nullptr;
+    std::filesystem::remove(root->root + "/scripts/visualfx.src");
     StartEngine();
     EXPECT_EQ(Lines("C: *** Visual FX Implementation v0.09b").size(), 1u);
     EXPECT_EQ(Lines("\"visualfx.src\" not found").size(), 1u);

@@ -39,7 +39,7 @@ using zSoundMenu = zMenuTest;
 TEST_F(zSoundMenu, DownAndEnterAreHeardAtTheirFrames)
 {
     for (const char* f : {"scripts/sfx.src", "scripts/SFX/SFX_CLASSES.D", "scripts/SFX/SFX_MENU.D",
-                          "scripts/SFX/SFX_WORLD.D", "scripts/SFX/SFX_COLLISION.D"})
+                          "scripts/SFX/SFX_WORLD.D", "scripts/SFX/SFX_COLLISION.D", "scripts/SFX/SFX_GAME.D"})
         CopyData(f, std::string(f).substr(8));
     for (const auto& entry : std::filesystem::directory_iterator(std::string(SKARBEL_DATA_DIR) + "/sound/sfx"))
         if (entry.is_regular_file())

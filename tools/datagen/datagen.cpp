@@ -18,6 +18,7 @@
 //  by the engine's own font converter. Everything is drawn here; nothing is
 //  taken from elsewhere.
 // ============================================================================
+#include "datagen_halls.h"
 #include "win.h"
 #include "zDisk.h"
 #include "zError.h"
@@ -721,6 +722,11 @@ bool Waves(const std::string& data)
         {"BREAK_WOOD.WAV", {0.35f, 300.0f, 150.0f, 0.6f, 0.7f}},
         {"BREAK_GLAS.WAV", {0.3f, 3000.0f, 2200.0f, 0.5f, 0.5f}},
         {"SPLASH.WAV", {0.3f, 500.0f, 200.0f, 0.5f, 0.8f}},
+        // The key help's two clicks and the two craft sounds of the game.
+        {"HELP_ON.WAV", {0.08f, 900.0f, 1200.0f, 0.4f}},
+        {"HELP_OFF.WAV", {0.08f, 1200.0f, 900.0f, 0.4f}},
+        {"PCH_QCOOK.WAV", {0.6f, 240.0f, 260.0f, 0.4f, 0.7f}},
+        {"PCH_QREPAIRHUT.WAV", {0.5f, 160.0f, 150.0f, 0.5f, 0.5f}},
     };
     for (auto& w : own)
         if (!WriteWave(sfx + "/" + w.name, w.tone, 22050, 1, SF_FORMAT_PCM_16))
@@ -865,6 +871,8 @@ int Generate(const std::string& data)
     if (!Waves(data))
         return 1;
     if (!MarkerMeshes(data))
+        return 1;
+    if (!HallsLevel(data))
         return 1;
     std::vector<uint8_t> indices;
     uint8_t palette[256][3];

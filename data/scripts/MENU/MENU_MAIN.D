@@ -21,7 +21,8 @@ instance MENU_MAIN_GAME (P_MENUSCREEN)
     itemNames[0]    = "MENU_ITEM_MAIN_TITLE";
     itemNames[1]    = "MENU_ITEM_RESUME";
     itemNames[2]    = "MENU_ITEM_OPTIONS";
-    itemNames[3]    = "MENU_ITEM_LEAVE";
+    itemNames[3]    = "MENU_ITEM_GAME_NEW_GAME";
+    itemNames[4]    = "MENU_ITEM_LEAVE";
 };
 
 instance MENU_ITEM_MAIN_TITLE (P_MENUENTRY)
@@ -38,6 +39,16 @@ instance MENU_ITEM_NEW_GAME (P_MENUENTRY)
     texts[0]        = "Neues Spiel";
     texts[1]        = "New game";
     posY            = 1800;
+    selectActions[0]        = DO_SET_ACTION;
+    selectActionParams[0]   = "NEW_GAME";
+};
+
+// A new game from within a game: the running one is replaced.
+instance MENU_ITEM_GAME_NEW_GAME (P_MENUENTRY)
+{
+    texts[0]        = "Neues Spiel";
+    texts[1]        = "New game";
+    posY            = 3300;
     selectActions[0]        = DO_SET_ACTION;
     selectActionParams[0]   = "NEW_GAME";
 };

@@ -84,6 +84,60 @@ music)
     has 'ZOPT_SND_MUSIC_VOL_FLOAT=float:0.75' scripts/OPTIONS.TVX
     has 'ZOPT_SND_SFX_VOL_FLOAT=float:1\.' scripts/OPTIONS.TVX
     ;;
+road)
+    # The typical road on the project's own content: New game in the hall,
+    # Escape, Leave; no fault on the way.
+    SKARBEL_KEYSCRIPT=keyscripts/road.txt "$program" -nosound -nonetwork -ZNOSOUND -ZNOMUSIC -TESTMODE \
+        -PARSE:GAME.SRC -3D:HALLS.TVX >out.txt 2>&1 || fail "exit code $?"
+    head -1 out.txt | grep -q -F '* Skarbel PL.64b *' || fail "the banner is not the first line"
+    in_order '* Skarbel PL.64b *' '*** Kroster-Init ... Done !' 'menuselection "New Game" HALLS.TVX' \
+        'U: Loading world: HALLS.TVX (GAME.SRC)' 'U:GAM: Initializing the players NPC (PC_HERO)' \
+        'U:GAM: Creating players NPC-vob' 'D: WORLD: Saving World: "SAVEGAME0.TVX"' \
+        'D: WORLD: Loading WorldFile.. SAVEGAME0.TVX' 'menuselection "exit"' '*** Kroster-ShutDown ...'
+    has '^saveGame 1' worlds/SAVEGAME0.TVX
+    # The two vob-tree dumps, before the save and after the load, are the
+    # same but for the camera's vob, which the load makes anew.
+    grep -h 'D:   *- ' out.txt | sed 's/^[^D]*//' >dumps.txt
+    total=$(wc -l <dumps.txt)
+    [ "$total" -gt 10 ] && [ $((total % 2)) = 0 ] || fail "no two vob-tree dumps ($total lines)"
+    head -n $((total / 2)) dumps.txt | grep -v 'AI: zCAICamera' >before.txt
+    tail -n $((total / 2)) dumps.txt | grep -v 'AI: zCAICamera' >after.txt
+    cmp -s before.txt after.txt || { diff before.txt after.txt; fail "the vob trees before the save and after the load differ"; }
+    grep -q 'START_PLAYER' before.txt || fail "the dump lacks the level's vobs"
+    hasnt 'Fault:'
+    hasnt 'Fatal:'
+    hasnt 'have errors'
+    ;;
+road_again)
+    # "New game" in the in-game menu (two down from "Resume") replaces the
+    # running game with a new one; Escape, "Leave".
+    printf '40 ENTER down\n41 ENTER up\n164 ESCAPE down\n165 ESCAPE up\n228 DOWN down\n229 DOWN up\n252 DOWN down\n253 DOWN up\n276 ENTER down\n277 ENTER up\n400 ESCAPE down\n401 ESCAPE up\n464 UP down\n465 UP up\n488 ENTER down\n489 ENTER up\n' >again.txt
+    SKARBEL_KEYSCRIPT=again.txt "$program" -nosound -nonetwork -ZNOSOUND -ZNOMUSIC -TESTMODE \
+        -PARSE:GAME.SRC -3D:HALLS.TVX >out.txt 2>&1 || fail "exit code $?"
+    in_order 'menuselection "New Game" HALLS.TVX' 'U:GAM: Creating players NPC-vob' 'menuselection "exit"' \
+        '*** Kroster-ShutDown ...'
+    [ "$(grep -c 'menuselection "New Game" HALLS.TVX' out.txt)" = 2 ] || fail "not two new games"
+    [ "$(grep -c 'U:GAM: Creating players NPC-vob' out.txt)" = 2 ] || fail "not two players"
+    hasnt 'Fault:'
+    ;;
+road_noworld)
+    # Without the level the world's report comes, the player stands in an
+    # empty world and the road still ends cleanly.
+    rm worlds/HALLS.TVX
+    SKARBEL_KEYSCRIPT=keyscripts/road.txt "$program" -nosound -nonetwork -ZNOSOUND -ZNOMUSIC -TESTMODE \
+        -PARSE:GAME.SRC -3D:HALLS.TVX >out.txt 2>&1 || fail "exit code $?"
+    in_order 'U: Loading world: HALLS.TVX (GAME.SRC)' 'U:GAM: Creating players NPC-vob' 'menuselection "exit"' \
+        '*** Kroster-ShutDown ...'
+    has 'could not open world file "HALLS.TVX"'
+    ;;
+road_badscripts)
+    # A syntax error in the game scripts is the parser's report; the road goes on.
+    printf 'func void BROKEN ( { ;\n' >>scripts/GAME/GAME_WORLD.D
+    SKARBEL_KEYSCRIPT=keyscripts/road.txt "$program" -nosound -nonetwork -ZNOSOUND -ZNOMUSIC -TESTMODE \
+        -PARSE:GAME.SRC -3D:HALLS.TVX >out.txt 2>&1 || fail "exit code $?"
+    has 'have errors'
+    in_order 'U: Loading world: HALLS.TVX (GAME.SRC)' 'menuselection "exit"' '*** Kroster-ShutDown ...'
+    ;;
 *)
     fail "unknown case $case_name"
     ;;

@@ -1,0 +1,179 @@
+// ============================================================================
+//  oGameContent_test.cpp - the project's own game content in data/: the game
+//  scripts bind to the engine's blocks, and the session runs on them
+// ============================================================================
+#include "oGameSessionTest.h"
+
+#include "oMission.h"
+
+#include "z3d.h"
+#include "zGoldenPicture.h"
+
+#include <iterator>
+#include <regex>
+#include <set>
+
+namespace {
+
+class oGameContentTest : public oGameSessionTest {
+protected:
+    std::string Dump() const
+    {
+        std::string all;
+        for (const std::string& line : log->Lines())
+            all += line + "\n";
+        return all;
+    }
+
+    // A member's offset inside its class block.
+    static int MemberOffset(const char* className, const char* member)
+    {
+        zCScriptSymbol* cls = ogameParser->GetSymbolByName(className);
+        zCScriptSymbol* sym = ogameParser->GetSymbolByName(zTEXT(className) + "." + member);
+        if (!cls || !sym)
+            return -1;
+        return int(sym->GetOffset() - cls->classBase);
+    }
+};
+
+TEST_F(oGameContentTest, TheGameScriptsBindToTheEngineBlocks)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    session = new oCGame;
+    ASSERT_EQ(session->LoadScripts("GAME.SRC"), 1) << Dump();
+    EXPECT_TRUE(ogameParser->CheckClassSizeByName("C_NPC", 664));
+    EXPECT_TRUE(ogameParser->CheckClassSizeByName("C_ITEM", 248));
+    EXPECT_TRUE(ogameParser->CheckClassSizeByName("C_MOB", 108));
+    EXPECT_TRUE(ogameParser->CheckClassSizeByName("C_MISSION", 52));
+    const struct {
+        const char* cls;
+        const char* member;
+        int offset;
+    } members[] = {
+        {"C_NPC", "MISSION", 192},     {"C_NPC", "SCRIPTWP", 648},     {"C_NPC", "DAILYROUTINE", 356},
+        {"C_NPC", "SENSESRANGE", 444}, {"C_ITEM", "VISUAL", 192},      {"C_ITEM", "MATERIAL", 244},
+        {"C_ITEM", "FOODVALUE", 116},  {"C_MOB", "VISUAL", 72},        {"C_MOB", "MATERIAL", 104},
+        {"C_MOB", "OWNER", 64},        {"C_MISSION", "CONDITION", 20}, {"C_MISSION", "OFFER", 28},
+    };
+    for (const auto& m : members)
+        EXPECT_EQ(MemberOffset(m.cls, m.member), m.offset) << m.cls << "." << m.member;
+}
+
+// A new game on the game scripts alone: the player is PC_HERO with its
+// values, and the mission's functions give their known results.
+TEST_F(oGameContentTest, ANewGameBindsTheHeroAndTheMission)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    zoptions->SetString("gameScripts", "GAME.SRC");
+    zoptions->SetString("gamePath", "");
+    NewGame();
+    EXPECT_TRUE(InOrder({"U: Loading world:  (GAME.SRC)", "U:GAM: Initializing the players NPC (PC_HERO)"}));
+    oCNpc* player = session->GetPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetInstance(), ogameParser->GetIndex("PC_HERO"));
+    EXPECT_EQ(player->block[0], 0) << "player index 0";
+    EXPECT_EQ(player->block[(104 + 6 * 4) / 4], 12) << "strength";
+    EXPECT_EQ(player->block[(104 + 1 * 4) / 4], 40) << "from the prototype";
+    EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
+
+    oCMission* mission = oCMission::FindOrCreate(player, player, ogameParser->GetIndex("MIS_LOSTKEY"));
+    ASSERT_NE(mission, nullptr);
+    EXPECT_EQ(mission->CheckCondition(), 1);
+    mission->Offer();
+    EXPECT_EQ(ScriptInt("MIS_LOSTKEY_OFFERED"), 1);
+}
+
+// The typical road in process on the checked-in level: the player on the
+// nested start point, the camera behind, save, a step ahead, load, the clock
+// from the command line and the music zone of the hall.
+TEST_F(oGameContentTest, TheRoadInTheHall)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC -TIME:8:30");
+    zoptions->SetString("gameScripts", "GAME.SRC");
+    zoptions->SetString("gamePath", "HALLS.TVX");
+    NewGame();
+    session->timeStep = 0.04f;
+    oCTraceMusic music;
+    zmusic = &music;
+    oCNpc* player = session->GetPlayer();
+    ASSERT_NE(player, nullptr);
+    const zVEC3 start(0.0f, 100.0f, 300.0f);                    // START_PLAYER, met last, + 100 up
+    EXPECT_TRUE(Near(player->GetWorldPosition(), start));
+    EXPECT_TRUE(Near(player->trafoOSToWS.GetYAxis(), zVEC3(0.0f, 1.0f, 0.0f)));
+    ASSERT_NE(session->GetCameraVob(), nullptr);
+    EXPECT_NEAR((session->GetCameraVob()->GetWorldPosition() - player->GetWorldPosition()).Length(), 150.0f, 0.01f);
+    int hour = -1, minute = -1;
+    session->GetWorldClock()->GetTime(hour, minute);
+    EXPECT_EQ(hour, 8);
+    EXPECT_EQ(minute, 30);
+
+    session->RunFrame();
+    EXPECT_FALSE(Lines("T: Theme OC_").empty()) << "the hall lies in the zone around the origin";
+
+    session->SaveGame("SAVEGAME0.TVX");
+    player = session->GetPlayer();
+    const zVEC3 saved = player->GetWorldPosition();
+    session->testMode = 1;
+    EXPECT_EQ(session->HandleEvent('K'), 1);
+    EXPECT_NEAR((session->GetPlayer()->GetWorldPosition() - saved).Length(), 300.0f, 0.01f);
+    session->LoadGame("SAVEGAME0.TVX");
+    ASSERT_NE(session->GetPlayer(), nullptr);
+    EXPECT_TRUE(Near(session->GetPlayer()->GetWorldPosition(), saved));
+    EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
+    zmusic = nullptr;
+}
+
+// Every visual the item and mob scripts name is a mesh that datagen drew and
+// the mesh loader reads.
+TEST_F(oGameContentTest, TheItemsAndTheCrateHaveTheirMeshes)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    std::set<std::string> visuals;
+    for (const char* source : {"GAME_ITEMS.D", "GAME_WORLD.D"}) {
+        std::ifstream in(root->root + "/scripts/GAME/" + source);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::regex visual(R"re(\bvisual\s*=\s*"([^"]+)")re");
+        for (std::sregex_iterator it(text.begin(), text.end(), visual), end; it != end; ++it)
+            visuals.insert((*it)[1]);
+    }
+    EXPECT_EQ(visuals.size(), 11u);
+    for (const std::string& name : visuals) {
+        zCMesh* mesh = zCMesh::Load(name.c_str());
+        EXPECT_NE(mesh, nullptr) << name;
+        if (mesh) {
+            EXPECT_GT(mesh->numPoly, 0) << name;
+            mesh->Release();
+        }
+    }
+}
+
+// The menu's "New game" on the game options of the README's run reaches the
+// hall; its first frame at the fixed step is the golden's. Until the
+// humanoid model is in data/ the player has no body in it.
+TEST_F(oGameContentTest, TheFirstFrameInTheHallMatchesTheGolden)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    zoptions->SetString("gameScripts", "GAME.SRC");
+    zoptions->SetString("gamePath", "HALLS.TVX");
+    Keys({{30, "ENTER"}});
+    manager->Menu();
+    oCGame* game = manager->GetGameSession();
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(InOrder({"menuselection \"New Game\"", "U: Loading world: HALLS.TVX (GAME.SRC)",
+                         "U:GAM: Creating players NPC-vob"}));
+    game->timeStep = 0.04f;
+    game->RunFrame();
+    std::vector<uint16_t> picture = zRndHeadless_ReadBuffer(GR_BUFFER_FRONTBUFFER);
+    const int w = 640, h = 480;
+    ASSERT_GE(picture.size(), size_t(w * h));
+    picture.resize(size_t(w * h));
+    std::string golden = SKARBEL_SESSION_GOLDEN;
+    golden = golden.substr(0, golden.rfind('/') + 1) + "halls_first_frame.bin";
+    zExpectGoldenPicture(picture, golden, w * h / 4);
+    EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
+    manager->Done();
+    manager.reset();
+    zCMenu::ResetState();
+}
+
+} // namespace

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Regenerates the project's generated data from a built tree:
+# tools/gendata.sh BUILD_DIR [DATA_DIR]. datagen draws the fonts, pictures,
+# sounds, meshes and the level's source; the world tool compiles the level
+# into its lit form. Running it again gives the same bytes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=$(cd "${1:-build}" && pwd)
+data=$(cd "${2:-data}" && pwd)
+"$dir/tools/datagen/datagen" "$data" >/dev/null
+(cd "$data/worlds" && "$dir/tools/worldtool/worldtool" compile HALLS_SRC.TVX HALLS.TVX --date 2026-01-01 >/dev/null)
