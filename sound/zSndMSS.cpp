@@ -26,11 +26,6 @@ int CompareWaves(CWaveData* const* a, CWaveData* const* b)
     return (*a)->name.compare((*b)->name);
 }
 
-int ComparePlaying(zTPlayingSound* const* a, zTPlayingSound* const* b)
-{
-    return (*a)->handle < (*b)->handle ? -1 : (*a)->handle > (*b)->handle ? 1 : 0;
-}
-
 void Info(const zTEXT& text) { zLOG::Report(zERR_INFO, kChannel, text); }
 void Warn(const zTEXT& text) { zLOG::Report(zERR_WARN, kChannel, text); }
 

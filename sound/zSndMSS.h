@@ -287,4 +287,5 @@ private:
     static zTSoundHandle StartSample(zTPlayingSound* sound, HAILSAMPLE sample);
     static void     StartNew(zTPlayingSound* sound);            // sample, properties, start
     static void     ApplyProps(zTPlayingSound* sound, int propsOrder);
+    static int      ComparePlaying(zTPlayingSound* const* a, zTPlayingSound* const* b);    // by handle
 };

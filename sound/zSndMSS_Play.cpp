@@ -127,7 +127,7 @@ int zTPlayingSound::CalcPan3D()
 }
 
 // ---- The table ----------------------------------------------------------------------------------------------------
-static int CompareHandles(zTPlayingSound* const* a, zTPlayingSound* const* b)
+int zCSndSys_MSS::ComparePlaying(zTPlayingSound* const* a, zTPlayingSound* const* b)
 {
     return (*a)->handle < (*b)->handle ? -1 : (*a)->handle > (*b)->handle ? 1 : 0;
 }
@@ -306,7 +306,7 @@ zTSoundHandle zCSndSys_MSS::StartSample(zTPlayingSound* sound, HAILSAMPLE sample
         AIL_set_sample_loop_count(sample, sound->looping ? 0 : 1);
         AIL_start_sample(sample);
     }
-    s_playing.SetCompare(CompareHandles);
+    s_playing.SetCompare(ComparePlaying);
     s_playing.InsertSort(sound);
     if (s_debug)
         LogStartedSound(*sound);

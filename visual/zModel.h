@@ -78,6 +78,7 @@ public:
     zQUAT           rootRotBase = zQUAT(0, 0, 0, 1);
     int             firstFrame = 1;
     float           rootWeight = 0;
+    int             rootStepInterp = 0;                         // this frame's root step was interpolated
 };
 
 // ----------------------------------------------------------------------------

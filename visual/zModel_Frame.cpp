@@ -136,6 +136,7 @@ void zCModel::ProcessAniFrame()
                     }
                 }
             }
+            inst->rootStepInterp = interp;
             if (ani->aniType == zCModelAni::zMDL_ANI_TYPE_COMB)
                 inst->CombineAni(this, f, interp ? next : -1);
             if (ani->aniSamples)
@@ -270,16 +271,17 @@ void zCModel::HandleAniEnd(zCModelAniInst* inst, int& wrapped)
     wrapped = 1;
     DoAniEvents(inst);
     const float restFrame = forward ? float(n) - 0.0001f : 0.0f;
+    int passes = 0;                                             // loop passes run through in this step
     if (next == inst) {
         if (inst->IsFadingOut()) {
             inst->direction = 0;
             inst->actFrame = restFrame;
         } else if (forward) {
-            while (inst->actFrame >= float(n))
+            for (; inst->actFrame >= float(n); passes++)
                 inst->actFrame -= float(n);
             inst->aniEventIndex = 0;
         } else {
-            while (inst->actFrame < 0)
+            for (; inst->actFrame < 0; passes++)
                 inst->actFrame += float(n);
             inst->aniEventIndex = uint8_t(ani->numAniEvents - 1);
         }
@@ -303,8 +305,25 @@ void zCModel::HandleAniEnd(zCModelAniInst* inst, int& wrapped)
         StopAniInst(inst, 1);
     }
 
+    if (ani->rootNodeIndex < 0 || !ani->aniSamples || n <= 0)
+        return;
+    if (passes > 0 && !inst->rootStepInterp) {
+        // Whole sample rows: the next step runs from the last row taken to the
+        // loop's end (its seam moves as far as its last row does), then from
+        // the first row to the new one. Moving the root back by the loop's
+        // length per pass makes the next step exactly that.
+        const int r = ani->rootNodeIndex;
+        const zVEC3 last = ani->GetSample(n - 1, r).position;
+        const zVEC3 seam = n > 1 ? last - ani->GetSample(n - 2, r).position : zVEC3(0, 0, 0);
+        zVEC3 loop = (last + seam - ani->GetSample(0, r).position) * float(passes);
+        if (!forward)
+            loop = zVEC3(0, 0, 0) - loop;
+        inst->rootPosStart = inst->rootPosStart - loop;
+        inst->rootPosLast = inst->rootPosLast - loop;
+        return;
+    }
     // Re-base the root so that the step after the wrap repeats the one before.
-    if (ani->rootNodeIndex >= 0 && ani->aniSamples && n > 0) {
+    {
         const zVEC3 d = inst->rootPosLast - inst->rootPosStart;
         int frame = int(std::floor(inst->actFrame));
         if (frame >= n)

@@ -83,10 +83,15 @@ void SetMaterialTexture(zCMaterial* mat, zCTexture* tex)
         old->Release();
 }
 
-// Rounded to the nearest integer, halves up, exactly and without a branch or
-// a library call; |v| below 2^29.
+// Rounded to the nearest integer, halves up, exactly and without a library
+// call. Below 2^30 in size the sum stays within an int; a value beyond is held
+// at +-2^30 and one that is not a number gives 0 (a corner with a broken
+// position then takes the table's first light).
 int RoundToInt(float v)
 {
+    constexpr float kLimit = 1073741824.0f;
+    if (!(std::fabs(v) < kLimit)) [[unlikely]]
+        return std::isnan(v) ? 0 : v > 0 ? int(kLimit) : -int(kLimit);
     return int(double(v) + (0.5 + 1073741824.0)) - 1073741824;
 }
 
@@ -168,8 +173,8 @@ void ShadeCorners(zCMeshVertex* const* vert, zCMeshFeature* const* feat, int cou
                   const zTRGBA* table)
 {
     constexpr int kLast = zCSkyControler_Outdoor::LIGHT_TABLE_SIZE - 1;
-    // One corner (RoundToInt may wrap for one far off, whose light is then
-    // clamped like any other).
+    // One corner (one far off gets a held shade, whose light is then clamped
+    // like any other).
     auto shadeCorner = [&](int i) {
         const long index = (long(feat[i]->lightStat.r) * CloudShade(t, strength, vert[i]->position)) >> 8;
         feat[i]->lightDyn = table[std::clamp<long>(index, 0, kLast)];

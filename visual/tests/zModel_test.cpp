@@ -448,6 +448,31 @@ TEST_F(ModelTest, LoopWrapsAndTheRootRepeatsItsStep)
     EXPECT_EQ(run->aniEventIndex, 0);
 }
 
+// Without interpolation (far or not drawn) the root takes whole sample rows;
+// across the wrap it moves from the last row taken to the loop's end and on
+// from the first row to the new one, so over many loops it covers its rows'
+// distance at any frame time.
+TEST_F(ModelTest, LoopWrapWithoutInterpolationKeepsTheRowsDistance)
+{
+    b.Add({ .name = "S_RUN", .flags = "M", .next = "S_RUN",
+            .pos = [](int f, int) { return zVEC3(0, 0, 10.0f * float(f)); } });
+    zCModel* m = Make();
+    for (const float ms : { 20.0f, 40.0f, 60.0f, 100.0f, 450.0f }) {      // half a frame up to a loop and more
+        m->StartAni("S_RUN", zCModel::zMDL_STARTANI_FORCE);
+        zTestSetFrameTime(ms);
+        double frames = 0, sampled = 0;                         // frames run, the row of the last step
+        float moved = 0;
+        for (int step = 0; step < 60; step++) {
+            sampled = std::floor(frames);
+            m->ProcessAniFrame();
+            frames += double(ms) * 0.025;
+            EXPECT_GE(m->vobTrans.z, 0.0f) << ms << " ms, step " << step;
+            moved += m->vobTrans.z;
+        }
+        EXPECT_NEAR(moved, 10.0 * sampled, 10.0) << ms << " ms";
+    }
+}
+
 TEST_F(ModelTest, EndWithoutNextStopsOrFades)
 {
     b.Add({ .name = "S_A", .layer = 1, .frames = 2, .blendOut = -4 });

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <numeric>
 
@@ -308,7 +309,8 @@ TEST_F(zSky, CloudShadowTintsVertexLightThroughTheTable)
 
 // Corners are shaded four at a time: every corner of polygons of 3 to 9
 // corners (short last groups included) takes the light of its own place and
-// level, as the sine gives it; a corner far off does not disturb the others.
+// level, as the sine gives it; a corner far off or not a number does not
+// disturb the others.
 TEST_F(zSky, CloudShadowShadesEveryCornerByItsOwnPlace)
 {
     zCSkyControler_Outdoor sky;
@@ -339,6 +341,10 @@ TEST_F(zSky, CloudShadowShadesEveryCornerByItsOwnPlace)
         }
         if (corners == 9)
             poly->vertex[4]->position.x = 3.0e9f;               // far off: the library's sine, on its own
+        if (corners == 8) {                                     // not a number: no shade, the first light
+            poly->vertex[5]->position.z = std::numeric_limits<float>::quiet_NaN();
+            want[5] = 0;
+        }
         poly->ResetClipVertList();
         sky.ApplyCloudShadow(poly);
         for (int i = 0; i < corners; ++i) {
