@@ -25,6 +25,8 @@
 #include "zTexture.h"
 #include "zConstants.h"
 #include "zoption.h"
+#include "zModel.h"
+#include "zMorphMesh.h"
 #include "zParticleFX.h"
 #include "zView.h"
 #include "zVob.h"
@@ -69,6 +71,8 @@ void RegisterEngineClasses()
     zCClassDef::RegisterList(zGetFoundationClassList());
     zCClassDef::RegisterList(zGetRenderClassList());
     zCClassDef::RegisterList(zGetWorldClassList());
+    zCClassDef::RegisterList(zGetModelClassList());
+    zCClassDef::RegisterList(zGetMorphMeshClassList());
     zCClassDef::RegisterList(zGetParticleFXClassList());
     zCClassDef::RegisterList(zGetGameBaseClassList());
     zCClassDef::RegisterList(zGetCameraClassList());
@@ -83,6 +87,8 @@ void UnregisterEngineClasses()
     zCClassDef::UnregisterList(zGetCameraClassList());
     zCClassDef::UnregisterList(zGetGameBaseClassList());
     zCClassDef::UnregisterList(zGetParticleFXClassList());
+    zCClassDef::UnregisterList(zGetMorphMeshClassList());
+    zCClassDef::UnregisterList(zGetModelClassList());
     zCClassDef::UnregisterList(zGetWorldClassList());
     zCClassDef::UnregisterList(zGetRenderClassList());
     zCClassDef::UnregisterList(zGetFoundationClassList());

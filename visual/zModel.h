@@ -18,6 +18,7 @@
 #include "zVisual.h"
 
 #include <cstdint>
+#include <span>
 
 class zCBspVob;
 class zCModel;
@@ -317,3 +318,6 @@ private:
 
 // The eased weight of a pairwise cross-fade: (sin(t*pi - pi/2) + 1) / 2.
 float zMdlEaseWeight(float t);
+
+// The model's class list.
+std::span<const zTClassEntry> zGetModelClassList();

@@ -363,6 +363,14 @@ void zCModel::ApplyMeshLib(const zTEXT& arg, int removeOld)
             zCModelAni* noAni = nullptr;
             temp->Load3DSMAXAsc(noAni, name + ".asc", zTEXT(), 0, 0, 0, 1, 1, 0);
             delete noAni;
+            {
+                // The library's meshes are stored lit as a model of their own
+                // lights them; the model holds a reference of the prototype.
+                temp->refCtr++;
+                std::unique_ptr<zCModel, void (*)(zCModel*)> lit(new zCModel(temp.get()),
+                                                                 [](zCModel* m) { m->Release(); });
+                lit->PrelightNodes();
+            }
             temp->SaveMDM();
         }
         zCModelPrototype::LoadMDM(name + ".mdm", nullptr, this, nullptr);

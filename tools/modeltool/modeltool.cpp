@@ -146,16 +146,11 @@ void PrintAni(zCModelAni* ani)
 
 int RunMds(const std::string& path)
 {
-    std::filesystem::path file = std::filesystem::absolute(path);
-    std::filesystem::create_directories(file.parent_path() / "_COMPILED" / "ANIMS");
-    zconfig.InitDefault(file.parent_path().string());
     zCClassRegistration foundation{ zGetFoundationClassList() };
     zCClassRegistration render{ zGetRenderClassList() };
-    zCModelPrototype* proto = zCModelPrototype::Load(file.filename().string());
-    if (!proto) {
-        std::fprintf(stderr, "modeltool: %s not loaded\n", path.c_str());
+    zCModelPrototype* proto = zModelToolLoadScript(path);
+    if (!proto)
         return 1;
-    }
     std::printf("model %s: %d nodes, checksum %08x\n", proto->modelProtoName.c_str(), proto->nodeList.numInArray,
                 unsigned(proto->nodeListChecksum));
     for (int i = 0; i < proto->nodeList.numInArray; ++i) {

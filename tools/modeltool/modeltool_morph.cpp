@@ -82,6 +82,7 @@ int zModelToolViewMorph(int argc, char** argv)
     zconfig.InitDefault(path.parent_path().string());
     zCClassRegistration foundation(zGetFoundationClassList());
     zCClassRegistration render(zGetRenderClassList());
+    zCClassRegistration morphMeshes(zGetMorphMeshClassList());
     zCRnd_Glide* rnd = zRndHeadless_Up("voodoo2");
     if (!rnd) {
         std::fprintf(stderr, "modeltool: no software board\n");
@@ -139,15 +140,9 @@ int zModelToolViewMorph(int argc, char** argv)
             DrawnFrom(cam, mesh);
             rnd->EndFrame();
             rnd->Vid_Blit();
-            if (frame != std::max(1, frames / 5) && frame != std::max(1, frames / 2) && frame != frames)
+            const std::string shot = TakeShotAt(frame, frames, prefix, result, shots);
+            if (shot.empty())
                 continue;
-            char number[16];
-            std::snprintf(number, sizeof number, "_%03d.tga", frame);
-            const std::string shot = prefix + number;
-            if (!WriteShot((shots / shot).string(), 640, 480)) {
-                std::fprintf(stderr, "modeltool: cannot write %s\n", shot.c_str());
-                result = 1;
-            }
             std::printf("frame %d: %s, %d playing, largest offset %.3f, %s\n", frame, ani->aniName.c_str(),
                         mesh->aniChannels.GetNumInArray(), double(LargestOffset(mesh)), shot.c_str());
         }

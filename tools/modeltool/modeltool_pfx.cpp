@@ -13,8 +13,6 @@
 //  with exit code 1; the seed is fixed, so a run gives the same pictures.
 // ============================================================================
 #include "zCamera.h"
-#include "zConfig.h"
-#include "zConfigScript.h"
 #include "zDecal.h"
 #include "zEffectVisuals.h"
 #include "zError.h"
@@ -53,14 +51,7 @@ int zModelToolPfx(int argc, char** argv)
     if (argc <= 4)
         std::transform(prefix.begin(), prefix.end(), prefix.begin(), ::tolower);
 
-    const fs::path cwd = fs::current_path();
-    const fs::path root = FindConfigAbove(cwd);
-    if (!root.empty()) {
-        zInstallConfigScript();
-        zconfig.Init(zTEXT());
-    } else {
-        zconfig.InitDefault(cwd.string().c_str());
-    }
+    InitToolConfig();
     zCClassRegistration foundation(zGetFoundationClassList());
     zCClassRegistration render(zGetRenderClassList());
     zCClassRegistration world(zGetWorldClassList());

@@ -17,7 +17,6 @@
 // ============================================================================
 #include "modeltool_shared.h"
 
-#include "zConfig.h"
 #include "zError.h"
 #include "zFrameClock.h"
 #include "zModel.h"
@@ -29,26 +28,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 namespace {
 
 constexpr float kFrameMs = 40.0f;
-
-// The model script's prototype, with the script's directory as the game root.
-zCModelPrototype* LoadScript(const std::string& path)
-{
-    const std::filesystem::path file = std::filesystem::absolute(path);
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path() / "_COMPILED" / "ANIMS", ec);
-    zconfig.InitDefault(file.parent_path().string());
-    zCModelPrototype* proto = zCModelPrototype::Load(file.filename().string());
-    if (!proto)
-        std::fprintf(stderr, "modeltool: %s not loaded\n", path.c_str());
-    return proto;
-}
 
 void ReportToStderr()
 {
@@ -129,8 +114,9 @@ int zModelToolPlay(int argc, char** argv)
     ReportToStderr();
     zCClassRegistration foundation(zGetFoundationClassList());
     zCClassRegistration render(zGetRenderClassList());
+    zCClassRegistration models(zGetModelClassList());
     zInstallModelVisuals();
-    zCModelPrototype* proto = LoadScript(args.file);
+    zCModelPrototype* proto = zModelToolLoadScript(args.file);
     zCVob* vob = proto ? MakeModelVob(proto, args.ani, zVEC3(0, 0, 0)) : nullptr;
     if (!vob) {
         zUninstallModelVisuals();

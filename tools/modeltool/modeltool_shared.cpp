@@ -1,10 +1,14 @@
 // ============================================================================
-//  modeltool_shared.cpp - number texts of the printouts
+//  modeltool_shared.cpp - number texts of the printouts, the model script
 // ============================================================================
 #include "modeltool_shared.h"
 
+#include "zConfig.h"
+#include "zModelProto.h"
+
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 std::string zModelToolNum(float v)
 {
@@ -19,4 +23,16 @@ std::string zModelToolNum(float v)
 std::string zModelToolVec(const zVEC3& v)
 {
     return zModelToolNum(v.x) + " " + zModelToolNum(v.y) + " " + zModelToolNum(v.z);
+}
+
+zCModelPrototype* zModelToolLoadScript(const std::string& path)
+{
+    const std::filesystem::path file = std::filesystem::absolute(path);
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path() / "_COMPILED" / "ANIMS", ec);
+    zconfig.InitDefault(file.parent_path().string());
+    zCModelPrototype* proto = zCModelPrototype::Load(file.filename().string());
+    if (!proto)
+        std::fprintf(stderr, "modeltool: %s not loaded\n", path.c_str());
+    return proto;
 }

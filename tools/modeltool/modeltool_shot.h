@@ -1,10 +1,13 @@
 // ============================================================================
 //  modeltool_shot.h - what the picture-taking commands of the model tool
-//  share: the data folder above, the camera and the screenshot
+//  share: the configuration of the data folder above, the camera and the
+//  screenshots
 // ============================================================================
 #pragma once
 
 #include "zCamera.h"
+#include "zConfig.h"
+#include "zConfigScript.h"
 #include "zRndGlide_Headless.h"
 #include "zVob.h"
 
@@ -28,6 +31,20 @@ inline fs::path FindConfigAbove(fs::path dir)
         if (dir == dir.root_path() || dir.parent_path() == dir)
             return {};
         dir = dir.parent_path();
+    }
+}
+
+// The configuration: the game's own (read through the configuration script)
+// in a data folder or below one holding config.d, else the defaults with the
+// working folder as the game root.
+inline void InitToolConfig()
+{
+    const fs::path cwd = fs::current_path();
+    if (!FindConfigAbove(cwd).empty()) {
+        zInstallConfigScript();
+        zconfig.Init(zTEXT());
+    } else {
+        zconfig.InitDefault(cwd.string().c_str());
     }
 }
 
@@ -72,19 +89,26 @@ inline void SetUpCamera(zCRenderCamera& cam, zCVob* vob)
 }
 
 
-// After a fifth, half and all of `frames`: the picture PREFIX_NNN.tga is
-// written and its name returned (empty on other frames); `failed` is set
-// with a line on stderr when it cannot be written.
-inline std::string TakeShotAt(int frame, int frames, const std::string& prefix, int& failed)
+// The picture PREFIX_NNN.tga of `frame`, written into `folder` (the working
+// folder when empty); its name is returned. `failed` is set with a line on
+// stderr when it cannot be written.
+inline std::string WriteFrameShot(int frame, const std::string& prefix, int& failed, const fs::path& folder = {})
 {
-    if (frame != std::max(1, frames / 5) && frame != std::max(1, frames / 2) && frame != frames)
-        return std::string();
     char number[16];
     std::snprintf(number, sizeof number, "_%03d.tga", frame);
     const std::string file = prefix + number;
-    if (!WriteShot(file, 640, 480)) {
+    if (!WriteShot(folder.empty() ? file : (folder / file).string(), 640, 480)) {
         std::fprintf(stderr, "modeltool: cannot write %s\n", file.c_str());
         failed = 1;
     }
     return file;
+}
+
+// After a fifth, half and all of `frames`: the frame's picture is written
+// (WriteFrameShot) and its name returned; empty on other frames.
+inline std::string TakeShotAt(int frame, int frames, const std::string& prefix, int& failed, const fs::path& folder = {})
+{
+    if (frame != std::max(1, frames / 5) && frame != std::max(1, frames / 2) && frame != frames)
+        return std::string();
+    return WriteFrameShot(frame, prefix, failed, folder);
 }

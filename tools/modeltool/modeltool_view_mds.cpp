@@ -17,8 +17,6 @@
 //  the whole run, one a line. A model or ani that cannot be found ends the
 //  tool with exit code 1; a run always gives the same pictures.
 // ============================================================================
-#include "zConfig.h"
-#include "zConfigScript.h"
 #include "zError.h"
 #include "zFrameClock.h"
 #include "zMaterial.h"
@@ -104,16 +102,11 @@ int zModelToolViewModel(int argc, char** argv)
     }
     aniName.ToUpper();
 
-    const fs::path cwd = fs::current_path();
-    if (!FindConfigAbove(cwd).empty()) {
-        zInstallConfigScript();
-        zconfig.Init(zTEXT());
-    } else {
-        zconfig.InitDefault(cwd.string().c_str());
-    }
+    InitToolConfig();
     zCClassRegistration foundation(zGetFoundationClassList());
     zCClassRegistration render(zGetRenderClassList());
     zCClassRegistration world(zGetWorldClassList());
+    zCClassRegistration models(zGetModelClassList());
 
     zCRnd_Glide* rnd = zRndHeadless_Up("voodoo2");
     if (!rnd) {
@@ -170,16 +163,8 @@ int zModelToolViewModel(int argc, char** argv)
             rnd->DrawDeferredPolys();
             rnd->EndFrame();
             rnd->Vid_Blit();
-            if (frame >= first && (frame - first) % step == 0) {
-                char number[16];
-                std::snprintf(number, sizeof number, "_%03d.tga", frame);
-                const std::string file = prefix + number;
-                if (!WriteShot(file, 640, 480)) {
-                    std::fprintf(stderr, "modeltool: cannot write %s\n", file.c_str());
-                    result = 1;
-                }
-                std::printf("frame %d: %s\n", frame, file.c_str());
-            }
+            if (frame >= first && (frame - first) % step == 0)
+                std::printf("frame %d: %s\n", frame, WriteFrameShot(frame, prefix, result).c_str());
         }
         zCRenderCamera::activeCam = nullptr;
         floor->Release();

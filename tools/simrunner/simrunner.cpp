@@ -24,6 +24,7 @@
 #include "oVob.h"
 #include "zAICamera.h"
 #include "zAIPlayer.h"
+#include "zModel.h"
 #include "z3d.h"
 #include "zObject.h"
 #include "zSimAniTable.h"
@@ -117,6 +118,7 @@ int main(int argc, char** argv)
     zCClassRegistration foundation(zGetFoundationClassList());
     zCClassRegistration render(zGetRenderClassList());
     zCClassRegistration world(zGetWorldClassList());
+    zCClassRegistration models(zGetModelClassList());
     zCClassRegistration gameBase(zGetGameBaseClassList());
     zCClassRegistration character(zGetCharacterClassList());
     zCClassRegistration camera(zGetCameraClassList());

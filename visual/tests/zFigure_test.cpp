@@ -3,12 +3,15 @@
 //  tools/modelgen): every ani the human animation table and the movement
 //  code look up by name, the body's weights, the feet on the floor in the
 //  stand, planted feet and the speeds of the strides, the same model from
-//  the exports and from the caches.
+//  the exports and from the caches; the morph-mesh head and the second body
+//  of the mesh library.
 // ============================================================================
 #include "zModelScriptKit.h"
 #include "zModelTestKit.h"
 #include "zMeshSoftSkin.h"
 #include "zModel.h"
+#include "zMorphMesh.h"
+#include "zRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@
 #include <sstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -166,6 +170,43 @@ protected:
         fn(*temp);
         temp->Release();
     }
+    // The face's parts on the reference head: the mouth and the jaw lie 3 to
+    // 20 below the head's middle, the eyes up to 5 above it; all of them in
+    // front, near the middle line. Each listed vertex must lie in the part.
+    static void ExpectInFacePart(const char* what, const std::vector<zVEC3>& head, const std::vector<int>& verts,
+                                 float low, float high)
+    {
+        float centre = 0;
+        for (const zVEC3& p : head)
+            centre += p.y / float(head.size());
+        float side = 0;
+        for (int v : verts) {
+            ASSERT_LT(size_t(v), head.size()) << what;
+            const zVEC3& p = head[size_t(v)];
+            EXPECT_GT(p.y, centre + low) << what << " " << v;
+            EXPECT_LT(p.y, centre + high) << what << " " << v;
+            EXPECT_LT(std::fabs(p.x), 6.0f) << what << " " << v;
+            EXPECT_GT(p.z * (side == 0 ? (side = p.z) : side), 0.0f) << what << " " << v;
+        }
+    }
+    static void ExpectMouthAndJaw(const std::vector<zVEC3>& head, const std::vector<int>& verts)
+    {
+        ExpectInFacePart("TALK", head, verts, -20, -3);
+    }
+    static void ExpectEyes(const std::vector<zVEC3>& head, const std::vector<int>& verts)
+    {
+        ExpectInFacePart("BLINK", head, verts, 0, 5);
+    }
+    // The name of a file in the compiled folder, whatever its case; empty
+    // when there is none.
+    static std::string CompiledFile(const std::string& name)
+    {
+        for (const auto& e : std::filesystem::directory_iterator(root->root + "/_COMPILED/ANIMS"))
+            if (zTEXT(e.path().filename().string()).ToUpper() == zTEXT(name).ToUpper())
+                return e.path().string();
+        return std::string();
+    }
+
     // The vertex positions of each frame of the first node mesh.
     static std::vector<std::vector<zVEC3>> MeshFrames(const char* file, int first, int last)
     {
@@ -314,11 +355,8 @@ TEST_F(zCFigureTest, TheFaceFramesMoveOnlyTheirOwnParts)
     const std::vector<std::vector<zVEC3>> ref = MeshFrames("FIGURE_HEAD.ASC", 0, 0);
     ASSERT_EQ(ref.size(), 1u);
     ASSERT_GT(ref[0].size(), 40u);
-    float centre = 0;
-    for (const zVEC3& p : ref[0])
-        centre += p.y / float(ref[0].size());
     struct zTFace { const char* name; int first, last; };
-    std::map<std::string, std::vector<size_t>> moved;
+    std::map<std::string, std::vector<int>> moved;
     for (const zTFace& face : { zTFace{ "TALK", 1, 4 }, zTFace{ "BLINK", 5, 7 }, zTFace{ "SMILE", 8, 9 },
                                 zTFace{ "FROWN", 10, 11 }, zTFace{ "WIDE", 12, 12 } }) {
         const std::vector<std::vector<zVEC3>> frames = MeshFrames("FIGURE_FACE.ASC", face.first, face.last);
@@ -328,27 +366,248 @@ TEST_F(zCFigureTest, TheFaceFramesMoveOnlyTheirOwnParts)
                 ASSERT_EQ(frame.size(), ref[0].size()) << face.name;
                 const zVEC3 d = frame[v] - ref[0][v];
                 if (std::max({ std::fabs(d.x), std::fabs(d.y), std::fabs(d.z) }) >= 0.001f) {
-                    moved[face.name].push_back(v);
+                    moved[face.name].push_back(int(v));
                     break;
                 }
             }
         EXPECT_FALSE(moved[face.name].empty()) << face.name;
     }
-    // The mouth and the jaw lie below the head's middle, the eyes above it;
-    // all of them in front, near the middle line.
-    auto within = [&](const char* name, float low, float high) {
-        float side = 0;
-        for (size_t v : moved[name]) {
-            const zVEC3& p = ref[0][v];
-            EXPECT_GT(p.y, centre + low) << name << " " << v;
-            EXPECT_LT(p.y, centre + high) << name << " " << v;
-            EXPECT_LT(std::fabs(p.x), 6.0f) << name << " " << v;
-            EXPECT_GT(p.z * (side == 0 ? (side = p.z) : side), 0.0f) << name << " " << v;
-        }
-    };
-    within("TALK", -20, -3);
-    within("BLINK", 0, 5);
+    ExpectMouthAndJaw(ref[0], moved["TALK"]);
+    ExpectEyes(ref[0], moved["BLINK"]);
     EXPECT_GT(moved["WIDE"].size(), moved["TALK"].size() * 3);
+}
+
+// ----------------------------------------------------------------------------
+//  The morph-mesh head and the mesh library, as the game loads them
+// ----------------------------------------------------------------------------
+using zTMorphMeshPtr = std::unique_ptr<zCMorphMesh, void (*)(zCMorphMesh*)>;
+
+zTMorphMeshPtr LoadFigureHead()
+{
+    return { zCMorphMesh::Load("FIGURE_HEAD.MMS"), [](zCMorphMesh* m) { if (m) m->Release(); } };
+}
+
+// What the prototype holds, as text: the reference and each ani's settings,
+// vertices and offsets.
+std::string MorphProtoText(const zCMorphMeshProto& proto)
+{
+    std::ostringstream out;
+    out << proto.protoName.c_str() << " " << proto.refPositions.size() << "\n";
+    for (const zVEC3& p : proto.refPositions)
+        out << p.x << " " << p.y << " " << p.z << "\n";
+    for (const zCMorphAni* a : proto.aniList) {
+        out << a->aniName.c_str() << " " << a->layer << " " << a->blendInSpeed << " " << a->blendOutSpeed << " "
+            << a->holdTime << " " << a->speed << " " << int(a->flags) << " " << a->numFrames << ":";
+        for (int v : a->vertIndexList)
+            out << " " << v;
+        for (float f : a->frameData)
+            out << " " << f;
+        out << "\n";
+    }
+    return out.str();
+}
+
+// One frame of the morph clock: the anis advance and the shared mesh takes
+// their shape, as a render does before it draws.
+void MorphFrame(zCMorphMesh& mesh)
+{
+    mesh.AdvanceAnis();
+    mesh.CalcMorphedVerts();
+}
+
+// The vertices of the shared mesh off `base`.
+std::vector<int> MovedOff(const zCMorphMesh& mesh, const std::vector<zVEC3>& base)
+{
+    std::vector<int> out;
+    for (int v = 0; v < mesh.GetMesh()->numVert; ++v)
+        if ((mesh.GetMesh()->vertList[v]->position - base[size_t(v)]).Length() > 1e-4f)
+            out.push_back(v);
+    return out;
+}
+
+std::vector<zVEC3> MeshPositions(const zCMorphMesh& mesh)
+{
+    std::vector<zVEC3> out;
+    for (int v = 0; v < mesh.GetMesh()->numVert; ++v)
+        out.push_back(mesh.GetMesh()->vertList[v]->position);
+    return out;
+}
+
+// The head's script makes the prototype and writes the compiled file; a
+// later load reads that file alone (the exports moved away) into the same
+// prototype.
+TEST_F(zCFigureTest, TheHeadScriptLoadsAndIsReadBackFromItsCompiledFile)
+{
+    if (const std::string old = CompiledFile("FIGURE_HEAD.MMB"); !old.empty())
+        std::filesystem::remove(old);
+    std::string text;
+    {
+        zTMorphMeshPtr head = LoadFigureHead();
+        ASSERT_NE(head, nullptr);
+        ASSERT_NE(head->GetMesh(), nullptr);
+        const zCMorphMeshProto& proto = *head->GetProto();
+        EXPECT_EQ(proto.protoName, "FIGURE_HEAD");
+        EXPECT_EQ(proto.refPositions.size(), MeshFrames("FIGURE_HEAD.ASC", 0, 0).at(0).size());
+        std::vector<std::string> names;
+        for (const zCMorphAni* a : proto.aniList)
+            names.push_back(a->aniName.c_str());
+        EXPECT_EQ(names, (std::vector<std::string>{ "TALK", "BLINK", "SMILE", "FROWN", "WIDE" }));
+        EXPECT_TRUE(proto.FindAni("TALK")->flags & zCMorphAni::zMORPH_FLAG_RANDOM);
+        EXPECT_TRUE(proto.FindAni("WIDE")->flags & zCMorphAni::zMORPH_FLAG_REFSHAPE);
+        EXPECT_EQ(proto.FindAni("TALK")->numFrames, 4);
+        text = MorphProtoText(proto);
+    }
+    ASSERT_FALSE(CompiledFile("FIGURE_HEAD.MMB").empty());
+    EXPECT_EQ(zCMorphMeshProto::SearchName("FIGURE_HEAD"), nullptr);      // the last reference went with the mesh
+
+    const std::string hidden = root->root + "/hidden";
+    std::filesystem::create_directories(hidden);
+    for (const char* file : { "FIGURE_HEAD.ASC", "FIGURE_FACE.ASC" })
+        std::filesystem::rename(root->root + "/" + file, hidden + "/" + file);
+    {
+        zCLogRecorder log;
+        zTMorphMeshPtr head = LoadFigureHead();
+        ASSERT_NE(head, nullptr);
+        ASSERT_NE(head->GetMesh(), nullptr);
+        EXPECT_EQ(MorphProtoText(*head->GetProto()), text);
+        for (const std::string& line : log.Lines())
+            EXPECT_EQ(line.find("Warn:"), std::string::npos) << line;
+    }
+    for (const char* file : { "FIGURE_HEAD.ASC", "FIGURE_FACE.ASC" })
+        std::filesystem::rename(hidden + "/" + file, root->root + "/" + file);
+}
+
+// TALK lists the mouth and the jaw, exactly the vertices its frames move, and
+// playing it moves nothing else; WIDE becomes the base the others morph from.
+TEST_F(zCFigureTest, TalkMovesTheMouthAndJawOverTheWideBase)
+{
+    zTMorphMeshPtr head = LoadFigureHead();
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(head->GetMesh(), nullptr);
+    const std::vector<zVEC3> ref = head->GetProto()->refPositions;
+    const zCMorphAni* talk = head->FindAni("TALK");
+    ASSERT_NE(talk, nullptr);
+    ASSERT_FALSE(talk->vertIndexList.empty());
+    ExpectMouthAndJaw(ref, std::vector<int>(talk->vertIndexList.begin(), talk->vertIndexList.end()));
+
+    // WIDE: no instance, a new base for the whole head, a wider one.
+    head->StartAni("WIDE", 1.0f, -2.0f);
+    EXPECT_EQ(head->aniChannels.GetNumInArray(), 0);
+    EXPECT_EQ(head->refShapeAni, head->FindAni("WIDE"));
+    MorphFrame(*head);
+    const std::vector<zVEC3> wide = MeshPositions(*head);
+    EXPECT_GT(MovedOff(*head, ref).size(), talk->vertIndexList.size() * 3);
+    auto width = [](const std::vector<zVEC3>& verts) {
+        float lo = verts[0].x, hi = verts[0].x;
+        for (const zVEC3& p : verts)
+            lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+        return hi - lo;
+    };
+    EXPECT_GT(width(wide), width(ref) * 1.02f);
+
+    // TALK over it: only its own vertices leave the wide head, all of them
+    // at some frame.
+    zSRand(1);
+    head->StartAni("TALK", 1.0f, -2.0f);
+    std::set<int> moved;
+    for (int f = 0; f < 100; ++f) {
+        MorphFrame(*head);
+        for (int v : MovedOff(*head, wide)) {
+            EXPECT_NE(std::find(talk->vertIndexList.begin(), talk->vertIndexList.end(), v), talk->vertIndexList.end())
+                << "vertex " << v << " at frame " << f;
+            moved.insert(v);
+        }
+    }
+    EXPECT_EQ(moved.size(), talk->vertIndexList.size());
+}
+
+// BLINK, added as a random ani, first comes after twice interval B, then
+// after interval A or B (each within its variation), and closes only the
+// eyes; between blinks the face is at rest.
+TEST_F(zCFigureTest, BlinkAddedAsARandomAniClosesOnlyTheEyesWithinItsIntervals)
+{
+    zTMorphMeshPtr head = LoadFigureHead();
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(head->GetMesh(), nullptr);
+    const std::vector<zVEC3> ref = head->GetProto()->refPositions;
+    zCMorphAni* blink = head->FindAni("BLINK");
+    ASSERT_NE(blink, nullptr);
+    ExpectEyes(ref, std::vector<int>(blink->vertIndexList.begin(), blink->vertIndexList.end()));
+
+    const float intervalA = 2.0f, varA = 0.5f, intervalB = 6.0f, varB = 0.5f;
+    zSRand(7);
+    head->AddRandAni(blink, intervalA, varA, intervalB, varB, 0.5f);
+    std::vector<float> starts;
+    bool wasOn = false;
+    int closedFrames = 0;
+    for (int f = 1; f <= 90 * 25; ++f) {                        // 90 s in frames of 40 ms
+        MorphFrame(*head);
+        const bool on = head->aniChannels.GetNumInArray() > 0;
+        if (on && !wasOn)
+            starts.push_back(float(f) * 40.0f);
+        wasOn = on;
+        const std::vector<int> moved = MovedOff(*head, ref);
+        closedFrames += !moved.empty();
+        for (int v : moved)
+            EXPECT_NE(std::find(blink->vertIndexList.begin(), blink->vertIndexList.end(), v), blink->vertIndexList.end())
+                << "vertex " << v << " at frame " << f;
+        if (!on)
+            EXPECT_TRUE(moved.empty()) << "frame " << f;
+    }
+    ASSERT_GE(starts.size(), 10u);
+    EXPECT_NEAR(starts[0], intervalB * 2000.0f, 40.0f);
+    bool sawA = false, sawB = false;
+    for (size_t i = 1; i < starts.size(); ++i) {
+        const float gap = (starts[i] - starts[i - 1]) / 1000.0f;
+        const bool a = std::fabs(gap - intervalA) <= varA + 0.04f, b = std::fabs(gap - intervalB) <= varB + 0.04f;
+        EXPECT_TRUE(a || b) << "gap " << gap << " s before blink " << i;
+        sawA |= a, sawB |= b;
+    }
+    EXPECT_TRUE(sawA && sawB);
+    EXPECT_GE(closedFrames, int(starts.size()));                // every blink shows
+}
+
+// The second body replaces the first on every model that asks for it; its
+// export is turned into FIGURE_BODY1.MDM by the first request only.
+TEST_F(zCFigureTest, ApplyMeshLibSwapsTheBodyAndWritesItsLibraryOnce)
+{
+    if (const std::string old = CompiledFile("FIGURE_BODY1.MDM"); !old.empty())
+        std::filesystem::remove(old);
+    auto width = [](const zCMeshSoftSkin& skin) {
+        float w = 0;
+        for (int k = 0; k < skin.numVert; ++k)
+            w += std::fabs(skin.vertList[k]->position.x) + std::fabs(skin.vertList[k]->position.z);
+        return w;
+    };
+    zCMeshSoftSkin* own = proto->meshSoftSkinList[0];
+    zCLogRecorder log;
+    std::filesystem::file_time_type written{};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto owned = MakeModel();
+        zCModel& model = *owned;
+        model.ApplyMeshLib("FIGURE_BODY1", 1);
+        ASSERT_EQ(model.meshSoftSkinList.GetNumInArray(), 1);
+        const zCMeshSoftSkin& body = *model.meshSoftSkinList[0];
+        EXPECT_NE(&body, own);
+        EXPECT_EQ(body.numVert, own->numVert);
+        EXPECT_GT(width(body), width(*own) * 1.03f);            // the stouter body
+        for (const char* slot : { "ZS_RIGHTHAND", "ZS_SWORD", "BIP01 HEAD" })
+            EXPECT_NE(model.FindNode(slot), nullptr) << slot;
+        const std::string mdm = CompiledFile("FIGURE_BODY1.MDM");
+        ASSERT_FALSE(mdm.empty());
+        if (round == 0)
+            written = std::filesystem::last_write_time(mdm);
+        else
+            EXPECT_EQ(std::filesystem::last_write_time(mdm), written);
+    }
+    EXPECT_EQ(log.Count("D: MDL: Converting Mesh-ASC into .MDM: \"FIGURE_BODY1\""), 1);
+    for (const std::string& line : log.Lines()) {
+        // The soft skin is named after its node, which no mesh file has.
+        const bool meshSource = line.find("SaveMSH): source-file not found: ZM_BODY") != std::string::npos;
+        EXPECT_TRUE(meshSource || line.find("Warn:") == std::string::npos) << line;
+    }
+    EXPECT_EQ(proto->meshSoftSkinList[0], own);                 // the prototype keeps its body
 }
 
 // The two bodies of the mesh library hang on the figure's own nodes.

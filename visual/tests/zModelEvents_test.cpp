@@ -8,6 +8,7 @@
 #include "zParticleFXTestKit.h"
 
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -381,6 +382,10 @@ TEST_F(ModelEvents, AMeshLibraryWithoutCacheIsConvertedOnceAndAnotherHierarchyRe
     ASSERT_NE(NodeMesh(m, "BIP01 N1"), nullptr);               // the mesh node's mesh went to its bone
     EXPECT_EQ(NodeMesh(m, "BIP01 N1")->numVert, 3);
     EXPECT_EQ(m->FindNode("BIP01 N2")->nodeVisual, nullptr);   // the old meshes went
+    std::set<int> greys;                                        // stored prelit: shaded, not the reader's flat grey
+    for (int k = 0; k < 3; ++k)
+        greys.insert(NodeMesh(m, "BIP01 N1")->polyList[0]->feature[k]->lightStat.r);
+    EXPECT_GT(greys.size(), 1u);
 
     zCModel* second = Make();
     log.Clear();
