@@ -234,6 +234,8 @@ bool zCCameraSim::Setup(const std::string& scenario)
     std::filesystem::current_path(previous, error);
     AddClutter();
     s->build(*this);
+    if (zCView::s_screen)
+        level.world.ComputeStaticVertexLight();                 // lit for the pictures; the rays see no light
     return true;
 }
 
