@@ -11,6 +11,14 @@
 //  0x800000) before the camera's DoAI. One trace line per frame: frame, mode,
 //  event flags, focus, camera position, azimuth, elevation, range, rays,
 //  look, fallback and move state.
+//
+//  With the board up (zCSimBoard: the software board headless at 640 x 480,
+//  the render camera on the screen view) a frame can be taken as a picture:
+//  ShotFrame draws the level (lit by its sun once, at Setup) as the camera
+//  sees it, the boxes of the target and its opponents in red over it, and
+//  the camera's control dots when they are on. The melee scenario needs the
+//  board in every frame (its pose checks project through the screen), so
+//  Run brings it up there.
 // ============================================================================
 #pragma once
 
