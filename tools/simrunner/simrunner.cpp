@@ -7,13 +7,16 @@
 //    simrunner --mode player --dump-table [--guild G] [--talents MASK]
 //              [--kit FILE] [--trace FILE] [--golden FILE]
 //    simrunner --mode camsim --scenario NAME --frames N --step MS
-//              [--trace FILE] [--golden FILE] [--data DIR]
+//              [--trace FILE] [--golden FILE] [--data DIR] [--shot N FILE.tga]
 //
 //  Runs a scenario of levels built in code without a window and prints one
 //  trace line per frame (or writes them to FILE). With --golden the trace is
 //  compared with a file: exit status 0 when equal, 1 with the first differing
-//  line reported otherwise; 2 for bad arguments. --shot writes frame N (from
-//  0) seen straight down as a TGA picture (player mode). --dump-table binds
+//  line reported otherwise; 2 for bad arguments. Without --frames a run lasts
+//  100 frames, or up to the shot's frame when that lies later. --shot writes
+//  frame N (from 0) as a TGA picture: in player mode seen straight down, in
+//  camera mode as the camera sees it, drawn on the software board headless
+//  (640 by 480, the boxes of the target and its opponents red). --dump-table binds
 //  a human animation controller to a character of script guild G (1) with
 //  the fight talents MASK (0; decimal or 0x hex) on a model of the kit's
 //  animations (one name a line; by default golden/anictrl_kit.txt) and
@@ -50,7 +53,7 @@ int Usage(const std::string& why)
               << "       simrunner --mode player --dump-table [--guild G] [--talents MASK] [--kit FILE]\n"
               << "                 [--trace FILE] [--golden FILE]\n"
               << "       simrunner --mode camsim --scenario NAME --frames N --step MS [--trace FILE] [--golden FILE]\n"
-              << "                 [--data DIR]\n";
+              << "                 [--data DIR] [--shot N FILE.tga]\n";
     return 2;
 }
 
@@ -68,7 +71,7 @@ int main(int argc, char** argv)
     std::string mode, scenario, traceFile, goldenFile, shotFile, dataDir = SKARBEL_SIM_DATA_DIR;
     double shotFrame = -1;
     double frames = 100, step = 40;
-    bool list = false, dumpTable = false;
+    bool list = false, dumpTable = false, framesGiven = false;
     double guild = 1;
     long talents = 0;
     std::string kitFile = SKARBEL_SIM_ANIKIT;
@@ -89,6 +92,7 @@ int main(int argc, char** argv)
         } else if (arg == "--frames" && value(text)) {
             if (!ParseNumber(text, 1, 100000, frames) || frames != double(int(frames)))
                 return Usage("--frames takes a whole number from 1 to 100000");
+            framesGiven = true;
         } else if (arg == "--step" && value(text)) {
             if (!ParseNumber(text, 0, 100, step) || !(step > 0))
                 return Usage("--step takes milliseconds above 0, up to 100");
@@ -114,6 +118,8 @@ int main(int argc, char** argv)
     }
     if (mode != "player" && mode != "camsim")
         return Usage(mode.empty() ? "no --mode given" : "unknown mode " + mode);
+    if (!framesGiven && shotFrame >= frames)
+        frames = shotFrame + 1;                                 // without --frames the run reaches the shot
 
     zCClassRegistration foundation(zGetFoundationClassList());
     zCClassRegistration render(zGetRenderClassList());
@@ -129,8 +135,6 @@ int main(int argc, char** argv)
             std::cout << name << "\n";
         return 0;
     }
-    if (!player && !shotFile.empty())
-        return Usage("--shot is a player mode option");
     std::vector<unsigned char> shot;
     std::vector<std::string> lines;
     if (dumpTable) {
@@ -142,7 +146,7 @@ int main(int argc, char** argv)
         lines = zSimDumpAniTable(int(guild), int(talents), kit);
     } else {
         lines = player ? zCPlayerSim::Run(scenario, int(frames), float(step), int(shotFrame), &shot)
-                       : zCCameraSim::Run(dataDir, scenario, int(frames), float(step));
+                       : zCCameraSim::Run(dataDir, scenario, int(frames), float(step), int(shotFrame), &shot);
         if (lines.empty())
             return Usage("unknown scenario " + scenario + " (--list names them)");
     }

@@ -8,12 +8,17 @@
 #include "zModel.h"
 #include "zModelVisuals.h"
 #include "zParser.h"
+#include "zRndGlide_Headless.h"
+#include "zRndGlide_Lib.h"
 #include "zSimPlayer.h"
+#include "zView.h"
 #include "zVob.h"
+#include "zWorld.h"
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -41,6 +46,7 @@ int Walk(zCCameraSim& s, float speed, float ms)
 struct zTCamScenario {
     const char*     name;
     void            (*build)(zCCameraSim& sim);
+    bool            board = false;                              // runs only with the board up
 };
 
 const zTCamScenario kScenarios[] = {
@@ -121,7 +127,33 @@ const zTCamScenario kScenarios[] = {
           s.AddTarget(zVEC3(0.0f));
           s.step = [](zCCameraSim&, int) { return 0; };
       } },
+    // The target standing in a fight with three opponents before it: the
+    // melee camera with its debug display (the fans of control dots) on.
+    { "melee3", [](zCCameraSim& s) {
+          s.level.Ground(-4000, -4000, 4000, 4000);
+          s.level.Compile();
+          for (const zVEC3& feet : { zVEC3(-160, 0, 300), zVEC3(0, 0, 350), zVEC3(160, 0, 300) })
+              s.AddOpponent(feet);
+          s.start = [](zCCameraSim& c) {
+              zCArray<zCVob*> list;
+              for (zCVob* vob : c.opponents)
+                  list.Append(vob);
+              c.cam->SetMode(CAMMODMELEE, list);
+              zTEXT reply;
+              c.cam->EvalConsole("TOGGLE CAMDEBUG", reply);
+          };
+          s.AddTarget(zVEC3(0.0f));
+          s.step = [](zCCameraSim&, int) { return 0; };
+      }, true },
 };
+
+const zTCamScenario* FindScenario(const std::string& name)
+{
+    for (const zTCamScenario& s : kScenarios)
+        if (name == s.name)
+            return &s;
+    return nullptr;
+}
 
 std::string Num(float v)
 {
@@ -133,6 +165,22 @@ std::string Num(float v)
 std::string Vec(const zVEC3& v) { return Num(v.x) + " " + Num(v.y) + " " + Num(v.z); }
 
 } // namespace
+
+zCSimBoard::zCSimBoard()
+{
+    zRndHeadless_Up("voodoo2");
+    zCView::SetVideoMode(kWidth, kHeight, 16);
+    zCWorld::InstallRenderCalls();
+}
+
+zCSimBoard::~zCSimBoard()
+{
+    zCRenderCamera::activeCam = nullptr;
+    zCRenderCamera::vobCalls = zTCameraVobCalls{};
+    zCView::ResetState();
+    zRndHeadless_Down();
+    FreeGlideLibrary();
+}
 
 zCCameraSim::zCCameraSim(const std::string& dataDir) : dataDir(dataDir)
 {
@@ -161,28 +209,34 @@ const std::vector<std::string>& zCCameraSim::ScenarioNames()
     return names;
 }
 
+bool zCCameraSim::NeedsBoard(const std::string& scenario)
+{
+    const zTCamScenario* s = FindScenario(scenario);
+    return s && s->board;
+}
+
 bool zCCameraSim::Setup(const std::string& scenario)
 {
-    for (const zTCamScenario& s : kScenarios) {
-        if (scenario != s.name)
-            continue;
-        // The shipped modes, read where the script set lies; nothing written there.
-        std::error_code error;
-        const auto previous = std::filesystem::current_path(error);
-        std::filesystem::current_path(dataDir + "/scripts", error);
-        if (error)
-            return false;
-        camScriptParser = new zCScriptParser(100);
-        camScriptParser->EnableTreeSave(0);
-        camScriptParser->EnableImageSave(0);
-        camScriptParser->Parse("camera.src");
-        camScriptParser->Link();
-        std::filesystem::current_path(previous, error);
-        AddClutter();
-        s.build(*this);
-        return true;
-    }
-    return false;
+    const zTCamScenario* s = FindScenario(scenario);
+    if (!s)
+        return false;
+    // The shipped modes, read where the script set lies; nothing written there.
+    std::error_code error;
+    const auto previous = std::filesystem::current_path(error);
+    std::filesystem::current_path(dataDir + "/scripts", error);
+    if (error)
+        return false;
+    camScriptParser = new zCScriptParser(100);
+    camScriptParser->EnableTreeSave(0);
+    camScriptParser->EnableImageSave(0);
+    camScriptParser->Parse("camera.src");
+    camScriptParser->Link();
+    std::filesystem::current_path(previous, error);
+    AddClutter();
+    s->build(*this);
+    if (zCView::s_screen)
+        level.world.ComputeStaticVertexLight();                 // lit for the pictures; the rays see no light
+    return true;
 }
 
 void zCCameraSim::AddClutter()
@@ -210,9 +264,23 @@ void zCCameraSim::AddTarget(const zVEC3& feet)
     camVob = new zCVob;
     level.world.InsertVob(camVob);
     renderCamera.SetVob(camVob);
+    if (zCView::s_screen)
+        renderCamera.SetTargetView(zCView::s_screen);
     renderCamera.SetFarClipZ(5000.0f);
     startFeet = feet;
     Rewind();
+}
+
+zCVob* zCCameraSim::AddOpponent(const zVEC3& feet)
+{
+    figure->refCtr++;
+    zCVob* vob = new zCVob;
+    vob->SetVisual(new zCModel(figure));
+    level.world.InsertVob(vob);
+    vob->SetWorldPosition(feet + zVEC3(0, 100, 0));
+    vob->FaceDirection(zVEC3(0, 0, -1));
+    opponents.push_back(vob);
+    return vob;
 }
 
 void zCCameraSim::Rewind()
@@ -238,6 +306,8 @@ void zCCameraSim::Rewind()
     int cut = zCAM_EVENT_CUT;
     cam->SetEventFlags(cut);
     cam->SetMode(CAMMODNORMAL, zCArray<zCVob*>());
+    if (start)
+        start(*this);
     frame = 0;
 }
 
@@ -254,6 +324,52 @@ void zCCameraSim::Frame(float stepMs)
     frame++;
 }
 
+std::vector<unsigned char> zCCameraSim::ShotFrame(float stepMs)
+{
+    zCRnd_Glide* rnd = dynamic_cast<zCRnd_Glide*>(zrenderer);
+    if (!rnd || !zCView::s_screen) {
+        Frame(stepMs);
+        return {};
+    }
+    zTRGBA background{ 0, 0, 0, 255 };
+    rnd->Vid_Clear(background);
+    Frame(stepMs);
+    // The boxes red, the target's and the opponents': drawn here in the
+    // board's colour form rather than by the world (which the debug display
+    // may have asked to), depth-tested like the world's lines.
+    std::vector<zCVob*> fighters = opponents;
+    fighters.push_back(target);
+    std::vector<int> flags;
+    for (zCVob* vob : fighters) {
+        flags.push_back(vob->drawBBox3D);
+        vob->drawBBox3D = 0;
+    }
+    level.world.Render(&renderCamera);
+    // The level's drawing covers what the camera drew during its frame: the
+    // control dots once more (nothing when they are off), over the level.
+    cam->DrawControlDots();
+    zlineCache.Flush(zCView::s_screen);
+    constexpr int kRed565 = 0xF800;
+    for (size_t i = 0; i < fighters.size(); i++) {
+        zCRenderCamera::DrawBBox3D(fighters[i]->bbox3DWS, kRed565);
+        fighters[i]->drawBBox3D = flags[i] & 1;
+    }
+    rnd->Vid_Blit();
+    const std::vector<uint16_t> pixels = zRndHeadless_ReadBuffer(GR_BUFFER_FRONTBUFFER);
+    const int w = zCSimBoard::kWidth, h = zCSimBoard::kHeight;
+    if (pixels.size() < size_t(w) * size_t(h))
+        return {};
+    std::vector<unsigned char> out = { 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                       w & 255, w >> 8, h & 255, h >> 8, 24, 0x20 };
+    out.reserve(out.size() + size_t(w) * size_t(h) * 3);
+    for (size_t i = 0; i < size_t(w) * size_t(h); i++) {
+        const uint16_t v = pixels[i];
+        out.insert(out.end(), { (unsigned char)((v & 31) << 3), (unsigned char)(((v >> 5) & 63) << 2),
+                                (unsigned char)((v >> 11) << 3) });
+    }
+    return out;
+}
+
 std::string zCCameraSim::TraceLine(int index) const
 {
     if (!cam)
@@ -268,15 +384,21 @@ std::string zCCameraSim::TraceLine(int index) const
 }
 
 std::vector<std::string> zCCameraSim::Run(const std::string& dataDir, const std::string& scenario, int frames,
-                                          float stepMs)
+                                          float stepMs, int shotFrame, std::vector<unsigned char>* shot)
 {
     std::vector<std::string> lines;
     zframeClock.Reset();
+    std::optional<zCSimBoard> board;
+    if (NeedsBoard(scenario) || (shot && shotFrame >= 0))
+        board.emplace();
     zCCameraSim sim(dataDir);
     if (!sim.Setup(scenario))
         return lines;
     for (int i = 0; i < frames; i++) {
-        sim.Frame(stepMs);
+        if (i == shotFrame && shot)
+            *shot = sim.ShotFrame(stepMs);
+        else
+            sim.Frame(stepMs);
         lines.push_back(sim.TraceLine(i));
     }
     return lines;
