@@ -229,3 +229,56 @@ TEST_F(VisualFX, PathsToDefaultAndVobTargets)
     EXPECT_EQ(fx.GetTarget(), nullptr);
     EXPECT_TRUE((fx.trajectory.GetKey(1).position - zVEC3(100, 50, 1000)).Length() < 0.01f);
 }
+
+// Motion at 40 ms frames along a 1000-unit path: LINEAR at 500/s ends just
+// after 2 s (not with stay-at-end), PINGPONG turns back, SINE is eased.
+TEST_F(VisualFX, MotionAlongThePathByEaseAndLoop)
+{
+    zCWorld level;
+    zCVob* caster = new zCVob;
+    caster->trafo = caster->trafoOSToWS = zMAT4::MakeTranslation(zVEC3(0, 0, 0));
+    level.InsertVob(caster);
+    zframeClock.SetFrameTime(40.0f);
+
+    struct Case { const char* loop; int stay; int ease; float vel; };
+    auto run = [&](const Case& c, int frames, std::vector<float>& z, int& stoppedAt) {
+        CFXVis_Base fx;
+        fx.SetByScript("FX_EMBER_BOLT");
+        fx.block.emTrjLoopMode_S.Set(c.loop);
+        fx.block.emTrjStayAtEnd = c.stay;
+        fx.block.emTrjEaseFunc_S.Set(c.ease == zFXEASE_SINE ? "SINE" : "LINEAR");
+        fx.block.emTrjEaseVel = c.vel;
+        fx.ParseStrings();
+        fx.SetOrigin(caster);
+        fx.SetTargetPosition(zVEC3(0, 0, 1000));
+        stoppedAt = -1;
+        for (int f = 1; f <= frames; f++) {
+            int del = 0;
+            fx.DoAI(fx.GetVob(), del);
+            z.push_back(fx.GetVob()->GetWorldPosition().z);
+            if (fx.killRequested && stoppedAt < 0)
+                stoppedAt = f;
+        }
+    };
+    std::vector<float> z;
+    int stoppedAt = 0;
+    run({ "NONE", 0, zFXEASE_LINEAR, 500.0f }, 60, z, stoppedAt);
+    EXPECT_TRUE(stoppedAt == 50 || stoppedAt == 51) << stoppedAt;  // 2 s and a float's width: past the end
+    EXPECT_NEAR(z[24], 500.0f, 0.5f);                           // 1 s
+    z.clear();
+    run({ "NONE", 1, zFXEASE_LINEAR, 500.0f }, 60, z, stoppedAt);
+    EXPECT_EQ(stoppedAt, -1);
+    EXPECT_NEAR(z.back(), 1000.0f, 0.5f);
+    z.clear();
+    run({ "PINGPONG", 0, zFXEASE_LINEAR, 500.0f }, 75, z, stoppedAt);
+    EXPECT_EQ(stoppedAt, -1);
+    EXPECT_NEAR(z[74], 500.0f, 25.0f);                          // on its way back at 3 s
+    EXPECT_LT(z[74], z[60]);
+    z.clear();
+    run({ "NONE", 0, zFXEASE_SINE, 2.0f }, 60, z, stoppedAt);
+    EXPECT_NEAR(z[11] / 1000.0f, CFXVis_Base::EaseSine(0.24f), 0.002f);   // 0.48 s of 2 s
+    EXPECT_TRUE(stoppedAt == 50 || stoppedAt == 51) << stoppedAt;
+    z.clear();
+    run({ "NONE", 0, zFXEASE_SINE, 0.0f }, 3, z, stoppedAt);    // no duration: over in its first frame
+    EXPECT_EQ(stoppedAt, 1);
+}
