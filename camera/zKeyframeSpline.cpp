@@ -235,6 +235,7 @@ int zCKeyframeSpline::LocateByTime(float time, int& segment, float& s)
         return 0;
     s = std::clamp(s, 0.0f, 1.0f);
     cursor = int(3.0f * s + float(segment));
+    currentSegment = segment;
     return 1;
 }
 
@@ -364,7 +365,7 @@ int zCKeyframeSpline::GetTrafoAtDistance(float distance, zMAT4& trafo, int mode)
 // ---- debug drawing --------------------------------------------------------------------------------------------------
 // A camera-space line, projected with whole pixels, clipped to the screen view
 // and drawn with its depths; nothing unless both ends lie at depth 1 or more.
-void zCKeyframeSpline::DrawProjected(const zVEC3& worldA, const zVEC3& worldB, int color, bool clipAtEye) const
+void zCKeyframeSpline::DrawProjected(const zVEC3& worldA, const zVEC3& worldB, int color, bool clipAtEye)
 {
     const zCRenderCamera* cam = zCRenderCamera::activeCam;
     zVEC3 a = cam->camMatrix * worldA;

@@ -58,6 +58,10 @@ public:
 
     void            DrawKeys(int color) const;                  // into the active camera's frame
     void            DrawCurve(int color, float detail) const;
+    // A world-space line in the active camera's frame, projected, clipped to
+    // the screen view and drawn with depth; with clipAtEye a line crossing the
+    // eye plane is cut there first.
+    static void     DrawProjected(const zVEC3& a, const zVEC3& b, int color, bool clipAtEye);
 
     // Read by users.
     int             GetNumSegments() const { return numSegments; }
@@ -65,6 +69,7 @@ public:
     float           GetStartTime() const { return numSegments ? segments[0].startTime : 0.0f; }
     float           GetEndTime() const { return numSegments ? segments[numSegments - 1].endTime : 0.0f; }
     int             GetCursor() const { return cursor; }
+    int             GetCurrentSegment() const { return currentSegment; }   // of the last evaluation by time
     const zTSplineSegment* GetSegments() const { return segments; }
     const float*    GetArcLengths() const { return arcLength; }
 
@@ -77,12 +82,12 @@ private:
     int             KeyIndex(float u) const;
     int             LocateByTime(float time, int& segment, float& s);
     void            Pose(const zTSplineSegment& seg, float s, int mode, float u, float slerpParam, int j, zMAT4& trafo) const;
-    void            DrawProjected(const zVEC3& a, const zVEC3& b, int color, bool clipAtEye) const;
 
     zTSplineSegment* segments = nullptr;
     int             numSegments = 0;
     float*          arcLength = nullptr;                        // numSegments + 1 entries
     float           totalLength = 0.0f;
     int             cursor = 0;
+    int             currentSegment = 0;
     zCArray<zTSplineKey*> keys;
 };

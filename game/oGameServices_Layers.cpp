@@ -9,6 +9,7 @@
 
 #include "oGameConsole.h"
 #include "oGameKeys.h"
+#include "oVisFX.h"
 
 #include "zDecal.h"
 #include "zEffectVisuals.h"
@@ -23,8 +24,18 @@
 #include "zVob.h"
 #include "z3d.h"
 #include "zSound.h"
+#include "zConfig.h"
 
 namespace {
+
+// The effect scripts from the scripts directory (a program that configured
+// none reads its current one).
+void StartupVisualFX()
+{
+    if (!zconfig.GetDirPath(zDIR_SCRIPTS).empty())
+        zconfig.ChangeDir(zDIR_SCRIPTS);
+    CFXVis_Base::InitVisualFXParser();
+}
 
 // The Miles-style sound system, or the silent one with ZNOSOUND.
 zCSoundSystem* CreateSoundSystem(int silent)
@@ -91,6 +102,7 @@ void oInstallGameServices()
     ogameCalls.CreateDecalMeshes = &zCDecal::CreateMeshes;
     ogameCalls.ReleaseDecalMeshes = &zCDecal::ReleaseMeshes;
     ogameCalls.InitParticleSystem = &zCParticleFX::InitSystem;
+    ogameCalls.StartupVisualFX = StartupVisualFX;
     ogameCalls.ShutdownParticleSystem = &zCParticleFX::ShutdownSystem;
     zInstallEffectVisuals();
     zInstallModelVisuals();

@@ -208,7 +208,8 @@ TEST_F(PfxEmitter, AReloadRepointsLiveEffects)
 
 TEST_F(PfxEmitter, TheShippedSetLoadsWithTheNamesOtherPartsUse)
 {
-    std::vector<std::string> files = {"ParticleFX.src", "PFX/PFX_CLASSES.D", "PFX/PFX_WORLD.D", "PFX/PFX_MAGIC.D"};
+    std::vector<std::string> files = {"ParticleFX.src", "PFX/PFX_CLASSES.D", "PFX/PFX_WORLD.D", "PFX/PFX_MAGIC.D",
+                                      "PFX/PFX_EMBER.D"};
     for (const std::string& f : files) {
         std::ifstream in(std::string(SKARBEL_DATA_DIR) + "/scripts/" + f, std::ios::binary);
         std::stringstream text;
@@ -217,7 +218,8 @@ TEST_F(PfxEmitter, TheShippedSetLoadsWithTheNamesOtherPartsUse)
     }
     zCParticleFX::InitSystem();
     for (const char* name : {"ZSKYNIGHT1", "PFX_DUST", "PFX_BLOOD", "PFX_MOBDESTROY", "PFX_METALSPARKS",
-                             "PFX_WATERSPLASH", "PFX_FIRE", "PFX_SMOKE", "PFX_SPELLGLOW", "PFX_SPELLGATHER"})
+                             "PFX_WATERSPLASH", "PFX_FIRE", "PFX_SMOKE", "PFX_SPELLGLOW", "PFX_SPELLGATHER", "FX_EMBER",
+                             "FX_EMBER_L1", "FX_EMBER_L2", "FX_EMBER_L3"})
         EXPECT_NE(zCParticleFX::FindEmitterProto(name), nullptr) << name;
     EXPECT_EQ(zCParticleFX::FindEmitterProto("PFX_MOBDESTROY")->followUp, zCParticleFX::FindEmitterProto("PFX_DUST"));
     EXPECT_EQ(zCParticleFX::FindEmitterProto("ZSKYNIGHT1")->oneShot, 1);

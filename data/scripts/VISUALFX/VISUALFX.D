@@ -1,0 +1,139 @@
+// ============================================================================
+//  VISUALFX.D - the effects: one of each kind of path, ease, loop and
+//  collision reaction, children, invest effects and the visual kinds.
+// ============================================================================
+
+instance FX_EMBER_GLOW (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emTrjMode_S         = "FIXED";
+};
+
+instance FX_EMBER_BOLT (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emTrjMode_S         = "TARGET";
+    emTrjEaseFunc_S     = "LINEAR";
+    emTrjEaseVel        = 500.0;
+    emTrjLoopMode_S     = "NONE";
+    emActionCollDyn_S   = "COLLIDE CREATE";
+    emFXCollDyn_S       = "FX_EMBER_SPARKS";
+    emCheckCollision    = 1;
+    emFXCreate_S        = "FX_EMBER_TRAIL";
+};
+
+instance FX_EMBER_TRAIL (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emFXTriggerDelay    = 0.2;
+};
+
+instance FX_EMBER_LINE (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emTrjMode_S         = "TARGET LINE";
+};
+
+instance FX_EMBER_ARC (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emTrjMode_S         = "TARGET SPLINE";
+    emTrjEaseFunc_S     = "SINE";
+    emTrjEaseVel        = 2.0;
+    emTrjLoopMode_S     = "PINGPONG";
+};
+
+instance FX_EMBER_WANDER (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emTrjMode_S         = "TARGET RANDOM";
+    emTrjNumKeys        = 4;
+    emTrjNumKeysVar     = 2;
+    emTrjAngleElevVar   = 15.0;
+    emTrjAngleHeadVar   = 20.0;
+    emTrjKeyDistVar     = 30.0;
+    emTrjEaseFunc_S     = "EXP";
+    emTrjLoopMode_S     = "RESTART";
+};
+
+instance FX_EMBER_STAY (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emTrjMode_S         = "TARGET";
+    emTrjEaseVel        = 500.0;
+    emTrjLoopMode_S     = "NONE";
+    emTrjStayAtEnd      = 1;
+};
+
+instance FX_EMBER_BOUNCE (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emTrjMode_S         = "TARGET";
+    emTrjEaseVel        = 400.0;
+    emActionCollStat_S  = "BOUNCE";
+    emActionCollDyn_S   = "BOUNCE";
+    emFXCollStatAlign_S = "COLLISIONNORMAL";
+    emCheckCollision    = 1;
+};
+
+instance FX_EMBER_PIERCE (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emTrjMode_S         = "TARGET";
+    emTrjEaseVel        = 600.0;
+    emActionCollDyn_S   = "CREATEONCE";
+    emFXCollDyn_S       = "FX_EMBER_SPARKS";
+    emCheckCollision    = 1;
+};
+
+instance FX_EMBER_SPARKS (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emTrjMode_S         = "FIXED";
+};
+
+instance FX_EMBER_CHARGE (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emTrjMode_S         = "FIXED";
+    emFXInvestOrigin_S  = "FX_EMBER_SPARKS";
+    emFXInvestTarget_S  = "FX_EMBER_GLOW";
+    emFXCreate_S        = "FX_EMBER_BOLT";
+    emFXCreateDownTrj   = 1;
+};
+
+instance FX_EMBER_CHARGE_KEY_INVEST_1 (C_PARTICLEFXEMITKEY) { visSizeScale = 1.5; };
+instance FX_EMBER_CHARGE_KEY_INVEST_2 (C_PARTICLEFXEMITKEY) { visSizeScale = 2.0; };
+instance FX_EMBER_CHARGE_KEY_CAST (C_PARTICLEFXEMITKEY) { pfx_emitRate = 80.0; };
+instance FX_EMBER_CHARGE_KEY_COLLIDE (C_PARTICLEFXEMITKEY) { pfx_emitRate = 1.0; };
+
+instance FX_EMBER_MARK (CFX_BASE)
+{
+    visName_S           = "FX_EMBER_MARK.TGA";
+    visSize_S           = "40 40";
+    visAlpha            = 0.5;
+    visAlphaBlendFunc_S = "ADD";
+    visTexAniFPS        = 10;
+    emTrjMode_S         = "FIXED";
+};
+
+instance FX_EMBER_STONE (CFX_BASE)
+{
+    visName_S           = "FX_EMBER_STONE.3DS";
+    emTrjMode_S         = "FIXED";
+    emRotationVel_S     = "0 90 0";
+    lightPresetName     = "FX_EMBER_LIGHT";
+    sfxID               = "FX_EMBER_HUM";
+};
+
+instance FX_EMBER_PATH (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emKeyMode_S         = "POS";
+    emTrjNumKeys        = 2;
+    emTrjMode_S         = "TARGET";
+};
+
+instance FX_EMBER_PATH_KEY_1 (C_PARTICLEFXEMITKEY) { visSizeScale = 1.0; };
+instance FX_EMBER_PATH_KEY_2 (C_PARTICLEFXEMITKEY) { visSizeScale = 2.0; };
+instance FX_EMBER_PATH_KEY_COLLIDE (C_PARTICLEFXEMITKEY) { visSizeScale = 3.0; };

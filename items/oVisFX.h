@@ -1,0 +1,171 @@
+// ============================================================================
+//  oVisFX.h - script-defined visual effects of spells
+//
+//  CFXVis_Base is one effect: an AI object owning a vob of its own that
+//  carries the effect's visual and moves it along a trajectory from an
+//  origin towards a target. What it looks like and how it moves comes from an
+//  instance of the script class CFX_BASE in "visualfx.src", bound into the
+//  block below; emitter keys (instances of C_PARTICLEFXEMITKEY named after
+//  the effect) change it when it enters a phase.
+//
+//  The script set has a parser of its own, made by InitVisualFXParser at
+//  start-up. A set whose CFX_BASE or C_PARTICLEFXEMITKEY has another size
+//  than the engine's block binds nothing (reported once).
+// ============================================================================
+#pragma once
+
+#include "oVisFX_Trajectory.h"
+#include "zAIBase.h"
+#include "zScriptBlock.h"
+
+#include <cstdint>
+#include <span>
+
+class zCScriptParser;
+class zCVob;
+class zCWorld;
+struct zTClassEntry;
+
+// The script class CFX_BASE: exactly these 42 members in this order.
+struct oSVisFXBlock {
+    zSTRINGSLOT     visName_S;                  //   0 VISNAME
+    zSTRINGSLOT     visSize_S;                  //  16 VISSIZE_S
+    float           visAlpha;                   //  32
+    zSTRINGSLOT     visAlphaBlendFunc_S;        //  36
+    int32_t         visTexAniFPS;               //  52
+    int32_t         visDecalFlag;               //  56
+    zSTRINGSLOT     emKeyMode_S;                //  60 NONE TIME POS
+    zSTRINGSLOT     emTrjMode_S;                //  76 FIXED TARGET LINE SPLINE RANDOM
+    zSTRINGSLOT     emTrjOriginNode;            //  92
+    zSTRINGSLOT     emTrjTargetNode;            // 108
+    int32_t         emTrjReserved;              // 124
+    int32_t         emTrjNumKeys;               // 128
+    int32_t         emTrjNumKeysVar;            // 132
+    float           emTrjAngleElevVar;          // 136 degrees
+    float           emTrjAngleHeadVar;          // 140 degrees
+    float           emTrjKeyDistVar;            // 144
+    zSTRINGSLOT     emTrjLoopMode_S;            // 148 RESTART PINGPONG
+    zSTRINGSLOT     emTrjEaseFunc_S;            // 164 LINEAR SINE EXP
+    float           emTrjEaseVel;               // 180
+    int32_t         emTrjStayAtEnd;             // 184
+    float           emTrjDynUpdateDelay;        // 188 seconds
+    int32_t         emTrjDraw;                  // 192
+    zSTRINGSLOT     emFXCreate_S;               // 196
+    zSTRINGSLOT     emFXInvestOrigin_S;         // 212
+    zSTRINGSLOT     emFXInvestTarget_S;         // 228
+    float           emFXTriggerDelay;           // 244 seconds
+    int32_t         emFXCreateDownTrj;          // 248
+    zSTRINGSLOT     emActionCollDyn_S;          // 252 BOUNCE CREATE CREATEONCE COLLIDE
+    zSTRINGSLOT     emActionCollStat_S;         // 268 BOUNCE CREATE COLLIDE
+    zSTRINGSLOT     emFXCollStat_S;             // 284
+    zSTRINGSLOT     emFXCollDyn_S;              // 300
+    zSTRINGSLOT     emFXCollStatAlign_S;        // 316 COLLISIONNORMAL
+    zSTRINGSLOT     emFXCollDynAlign_S;         // 332 COLLISIONNORMAL
+    int32_t         emCheckCollision;           // 348
+    float           emInvestNextKeyDuration;    // 352 seconds
+    zSTRINGSLOT     emVelocity_S;               // 356 vector
+    zSTRINGSLOT     emRotationVel_S;            // 372 vector, degrees per second
+    float           emTrjTargetRange;           // 388 metres
+    float           emTrjTargetAzi;             // 392 degrees
+    float           emTrjTargetElev;            // 396 degrees
+    zSTRINGSLOT     lightPresetName;            // 400
+    zSTRINGSLOT     sfxID;                      // 416
+};
+static_assert(sizeof(oSVisFXBlock) == 432);
+static_assert(offsetof(oSVisFXBlock, emTrjNumKeys) == 128 && offsetof(oSVisFXBlock, emTrjEaseVel) == 180 &&
+              offsetof(oSVisFXBlock, emCheckCollision) == 348 && offsetof(oSVisFXBlock, lightPresetName) == 400 &&
+              offsetof(oSVisFXBlock, sfxID) == 416);
+
+// Derived values.
+enum { zFXKEY_NONE = 0, zFXKEY_TIME = 1, zFXKEY_POS = 2 };
+enum { zFXEASE_LINEAR = 0, zFXEASE_SINE = 1, zFXEASE_EXP = 2 };
+enum { zFXLOOP_NONE = 0, zFXLOOP_RESTART = 1, zFXLOOP_PINGPONG = 2 };
+enum { zFXCOLL_COLLIDE = 1, zFXCOLL_BOUNCE = 2, zFXCOLL_CREATE = 4, zFXCOLL_CREATEONCE = 8 };
+
+constexpr int kFXEmitKeyBlockSize = 312;                        // C_PARTICLEFXEMITKEY
+constexpr int kFXMaxInvestLevel = 20;
+
+// The least emitter key until the keys' own fields land: its instance name
+// and whether it is bound; applying one only marks it active.
+class CEmitterKey {
+public:
+    zTEXT           name;
+    int             bound = 0;
+    int             active = 0;
+};
+
+class CFXVis_Base : public zCAIBase {
+    zCLASS_DECLARATION(CFXVis_Base)
+public:
+                    CFXVis_Base();
+                    ~CFXVis_Base() override;
+
+    // The script set: made on first use, reset on later calls, parsed and
+    // linked, class sizes checked.
+    static void     InitVisualFXParser();
+    static zCScriptParser* GetParser();
+    static void     FreeVisualFXParser();                       // shut-down and tests
+
+    void            DoAI(zCVob* vob, int& deleteRequested) override;
+
+    virtual void    SetByScript(const zTEXT& instanceName);
+    virtual void    SetOrigin(zCVob* origin);
+    virtual void    SetTargetPosition(const zVEC3& position);
+    virtual void    SetTarget(zCVob* target);
+    virtual void    InvestNext();
+    virtual void    SetInvestLevel(int level);
+    virtual void    CalcTrajectory();
+    zCVob*          GetVob() const { return vob; }
+
+    void            ParseStrings();
+    int             FindKey(const zTEXT& text) const;           // first key named *_KEY_<text>, or -1
+    void            ApplyKey(int index);                        // the least form: marks it active
+
+    oSVisFXBlock    block;
+
+    // Derived from the script texts by ParseStrings.
+    int             keyMode = zFXKEY_TIME;
+    int             trjFlags = 0;
+    int             collStat = 0, collDyn = 0;
+    int             ease = zFXEASE_LINEAR;
+    int             loopMode = zFXLOOP_RESTART;
+    zVEC3           velocity = zVEC3(0.0f), rotationVel = zVEC3(0.0f), visSize = zVEC3(0.0f);
+
+    // Run time.
+    zTEXT           instanceName;
+    int             investLevel = 0;
+    int             stopRequested = 0, killRequested = 0;
+    float           age = 0.0f, keyTime = 0.0f, recalcTime = 0.0f, stopTimer = 0.0f;
+    float           pathDistance = 0.0f, pathParam = 0.0f, pathDir = 1.0f;
+    CFXTrajectory   trajectory;
+    zCArray<CEmitterKey*> keys;
+    int             activeKey = -1;
+    zVEC3           targetPos = zVEC3(0.0f);
+
+    // Origin and target are held by ID: a vob gone from its world is forgotten.
+    zCVob*          GetOrigin() const;
+    zCVob*          GetTarget() const;
+
+    // Stops the effect; a second call is ignored.
+    void            Stop(int kill);
+
+    static float    EaseSine(float p);                          // (sin(p pi - pi/2) + 1) / 2
+
+private:
+    void            InitValues();
+    void            AddKeyIfKnown(const zTEXT& name);
+    void            MovePath(float dt);
+    zVEC3           DefaultTarget(const zMAT4& originPose) const;
+    void            RandomPath(const zMAT4& originPose, const zVEC3& target);
+    zCVob*          FindByID(zCVob* remembered, int id, zCWorld* world) const;
+
+    zCVob*          vob = nullptr;
+    zCVob*          origin = nullptr;
+    int             originID = 0;
+    zCWorld*        originWorld = nullptr;
+    zCVob*          target = nullptr;
+    int             targetID = 0;
+    zCWorld*        targetWorld = nullptr;
+};
+
+std::span<const zTClassEntry> zGetVisualFXClassList();
