@@ -97,6 +97,9 @@ void zCamResetConsoleStatics();
 
 void zCAICamera::ResetStatics()
 {
+    // The shared debug light goes below: the current camera lets go of it.
+    if (currentCamAI && currentCamAI->debugLight == s_debugLight)
+        currentCamAI->debugLight = nullptr;
     currentCamAI = nullptr;
     delete camScriptParser;
     camScriptParser = nullptr;

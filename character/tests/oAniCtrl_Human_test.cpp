@@ -468,14 +468,16 @@ TEST_F(oCAniCtrlWalkTest, TheFirstUsableStandChoosesTheWalkMode)
     EXPECT_EQ(sneaker.GetWalkMode(), 2);
     EXPECT_EQ(oAniName(sneaker.GetAni(H::CUR_WALK)), "S_SNEAK");
 
-    // None at all: the warning, and nothing changes.
+    // None at all: the warning, and nothing changes. (A controller of its
+    // own: the first one still holds anis of the model UseModel deleted.)
     log.Clear();
     UseModel({ "T_STUMBLE" });
-    ctrl->model = model;
-    ctrl->walkMode = 1;
-    ctrl->BuildAniTable();
+    oCAniCtrl_Human standless;
+    standless.model = model;
+    standless.walkMode = 1;
+    standless.BuildAniTable();
     EXPECT_EQ(log.Count("U:ANI:No Stand-Ani for current Weaponmode found."), 1);
-    EXPECT_EQ(ctrl->GetWalkMode(), 1);
+    EXPECT_EQ(standless.GetWalkMode(), 1);
 }
 
 TEST_F(oCAniCtrlWalkTest, SetStandAniReplacesTheWeaponlessStandAndItsLinks)

@@ -205,7 +205,7 @@ TEST_F(oGameShellTest, MissingFilesOfTheLeastFormsAreReportedAndStartUpGoesOn)
     std::filesystem::remove(root->root + "/scripts/visualfx.src");
     StartEngine();
     EXPECT_EQ(Lines("C: *** Visual FX Implementation v0.09b").size(), 1u);
-    EXPECT_EQ(Lines("\"visualfx.src\" not found").size(), 0u);   // the effect scripts ship
+    EXPECT_EQ(Lines("\"visualfx.src\" not found").size(), 1u);
     EXPECT_EQ(Lines("camera path \"introcutscene.cs\" not found").size(), 1u);
     EXPECT_EQ(Lines("C: Menu system v 0.02b").size(), 1u);
     StopEngine();
