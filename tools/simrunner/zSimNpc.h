@@ -7,6 +7,8 @@
 
 #include "oNpcInterface.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 class zCSimNpc : public oCNpcInterface {
@@ -31,12 +33,35 @@ public:
         rangeBaseCalls++;
     }
     bool            IsPlayer() override { return player; }
+    bool            HasAnyTalent(int mask) override { return (talents & mask) != 0; }
+    bool            IsInState(int s) override { return programState == s; }
+    void            StartAIState(int s) override { programState = s; }
+    void            GetAngles(zCVob*, float& azimuth, float& elevation) override
+    {
+        azimuth = angles[0];
+        elevation = angles[1];
+    }
+    int             GetAttribute(int index) override { return index == 0 ? hitPoints : 0; }
+    void            ChangeAttribute(int index, int delta) override
+    {
+        if (index == 0)
+            hitPoints = std::max(0, hitPoints + delta);
+    }
+    bool            IsDead() override { return hitPoints <= 0; }
+    void            Die() override { deaths++; }
+    void            DeleteAllCommands() override { commands.clear(); }
+    void            QueueRemoveWeapon() override { commands.push_back("REMOVEWEAPON"); }
+    void            QueueDropAll() override { commands.push_back("DROPALL"); }
 
     int             guild = 1;
     int             trueGuild = 1;
     int             fightMode = 0;
     int             fightTalents = 0;
     bool            player = false;
+    int             programState = 0;
+    float           angles[2] = {};                             // what GetAngles answers
+    int             hitPoints = 1;
+    int             talents = 0;                                // bit 0 (mask 1): sneaking
     zCModel*        model = nullptr;                            // not owned
     // What it was told and asked.
     std::vector<int> talentAsks;                                // HasFightTalent's masks
@@ -44,4 +69,6 @@ public:
     int             rangeCalls = 0;
     int             rangeBase = -12345;
     int             rangeBaseCalls = 0;
+    int             deaths = 0;
+    std::vector<std::string> commands;                          // the queued AI commands, by name
 };
