@@ -192,6 +192,12 @@ public:
     // ---- death ----
     int             CheckDeath();                               // 1: dead and handled
 
+    // ---- standing jumps and ledges ----
+    int             JumpUpOrForward();                          // 0 none, 1 low, 2 middle, 3 high, 4 forward
+    int             IsLedgeInReach();                           // a ledge within reach of the head
+    void            ClimbFromSwim();                            // grabs a ledge from the water
+    void            BeginMoveFrame(zCVob* vob);                 // the movement AI's first three frame steps
+
     // ---- the swim and dive timer (limits of -1000000 or 0: none) ----
     void            SetSwimDiveTime(float swimSeconds, float diveSeconds);
     void            UpdateSwimDiveTimer();                      // per frame while swimming or diving
@@ -269,6 +275,7 @@ private:
     int             PrepareTransition(const zTEXT& standing, const zTEXT& moving, int target);
     int             PresentFightMode() const;
     int             StartForwardOrStandUp(bool standUp);
+    int             StartJump(int row, int result);             // starts the row, returns the result
     void            LeavePosture(const char* transition, bool toStand);
     void            WalkSteps(int& counter, int loopRow, int stopRow, bool fromStand);
     // Starts the left or right stop by the loop's progress; false when the loop is not active.

@@ -16,6 +16,7 @@
 #include "zModel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -428,6 +429,62 @@ void oCAniCtrl_Human::TurnHeadBy(float dx, float dy)
 }
 
 // ----------------------------------------------------------------------------
+//  Standing jumps and ledges
+// ----------------------------------------------------------------------------
+
+int oCAniCtrl_Human::JumpUpOrForward()
+{
+    SetCollisionReaction(zAIPL_WALL_RESPONSE, 0);
+    if (!IsAlone(GetAni(ANI_S_JUMPSTAND)))
+        return 0;
+    ledgeFound = DetectLedge(1);
+    if (ledgeFound) {
+        // Strictly above each height: a ledge exactly a step up is jumped onto.
+        const float h = ledgePos.y - feetY;
+        if (h > ledgeHighHeight)
+            return StartJump(ANI_T_JUMPSTAND_2_JUMPUP, 3);
+        if (h > ledgeMidHeight)
+            return StartJump(ANI_T_JUMPSTAND_2_JUMPUPMID, 2);
+        if (h > stepHeight)
+            return StartJump(ANI_T_JUMPSTAND_2_JUMPUPLOW, 1);
+        ledgeFound = 0;
+        return StartJump(ANI_T_JUMPSTAND_2_JUMP, 4);
+    }
+    if (!RayTestForward(150.0f) && GetWaterLevel() != 1)
+        return StartJump(ANI_T_JUMPSTAND_2_JUMP, 4);
+    if (ceilingY - headY >= jumpUpHeadroom)
+        return StartJump(ANI_T_JUMPSTAND_2_JUMPUP, 3);
+    return 0;
+}
+
+int oCAniCtrl_Human::StartJump(int row, int result)
+{
+    Start(GetAni(row));
+    return result;
+}
+
+int oCAniCtrl_Human::IsLedgeInReach()
+{
+    return DetectLedge(0) && std::fabs(ledgePos.y - headY) < ledgeReach ? 1 : 0;
+}
+
+void oCAniCtrl_Human::ClimbFromSwim()
+{
+    if (!IsLedgeInReach())
+        return;
+    GrabLedge("T_SWIM_2_HANG");
+    walkMode = WALKMODE_RUN;
+    SetWalkMode(WALKMODE_RUN);
+}
+
+void oCAniCtrl_Human::BeginMoveFrame(zCVob* v)
+{
+    BeginFrame(v);
+    DetectFloorAndWater();
+    CheckFallOrStep();
+}
+
+// ----------------------------------------------------------------------------
 //  The swim and dive timer
 // ----------------------------------------------------------------------------
 
@@ -457,7 +514,8 @@ void oCAniCtrl_Human::UpdateSwimDiveTimer()
         npc->ChangeAttribute(0, -1);
         if (npc->GetAttribute(0) <= 0)
             StartAni("T_DIVE_2_DROWNED");
-        diveTime = 1000.0f;                                     // one more hit point per second
+        if (diveTimeLimit > 0.0f)
+            diveTime = 1000.0f;                                 // one more hit point per second
     }
 }
 

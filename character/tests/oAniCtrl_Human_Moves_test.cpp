@@ -17,7 +17,7 @@ using H = oCAniCtrl_Human;
 const std::vector<std::string> kKit = {
     "S_RUN", "T_RUN_2_RUNL", "T_RUNL_2_RUN", "S_RUNL", "T_RUNR_2_RUN", "T_RUNTURNL", "T_RUNTURNR",
     "T_RUNSTRAFEL", "S_WALK", "S_LOOK", "S_DEAD", "T_DEADB", "S_HANG", "T_HANG_2_FALLDN", "S_SITF",
-    "T_SITF_2_STAND", "S_JUMPSTAND", "T_JUMPSTAND_2_JUMP", "T_1HATTACKL", "S_1HRUN", "S_1HRUNL" };
+    "T_SITF_2_STAND", "S_JUMPSTAND", "T_JUMPSTAND_2_JUMP", "T_JUMPSTAND_2_JUMPUP", "T_1HATTACKL", "S_1HRUN", "S_1HRUNL" };
 
 class oCAniCtrlMovesTest : public oCAniCtrlTest {
 protected:
@@ -203,6 +203,30 @@ TEST_F(oCAniCtrlMovesTest, DeathIsDecidedByWhatTheCharacterPlays)
 
     npc->hitPoints = 5;
     EXPECT_EQ(ctrl->CheckDeath(), 0);
+}
+
+// ----------------------------------------------------------------------------
+//  Standing jumps without a ledge
+// ----------------------------------------------------------------------------
+
+TEST_F(oCAniCtrlMovesTest, AStandingJumpWithoutALedgeGoesForwardUnlessWadingThenUpWithHeadroom)
+{
+    EXPECT_EQ(ctrl->JumpUpOrForward(), 0);                  // not in the jump stand
+    const struct {
+        int waterLevel;
+        float headroom;
+        int result;
+        const char* started;
+    } cases[] = { { 0, 0.0f, 4, "T_JUMPSTAND_2_JUMP" }, { 1, 50.0f, 3, "T_JUMPSTAND_2_JUMPUP" }, { 1, 10.0f, 0, "S_JUMPSTAND" } };
+    for (const auto& c : cases) {
+        Start(H::ANI_S_JUMPSTAND);
+        ctrl->waterLevel = c.waterLevel;
+        ctrl->headY = 180.0f;
+        ctrl->ceilingY = 180.0f + c.headroom;
+        ctrl->jumpUpHeadroom = 40.0f;
+        EXPECT_EQ(ctrl->JumpUpOrForward(), c.result) << c.waterLevel << " " << c.headroom;
+        EXPECT_EQ(Newest(), c.started);
+    }
 }
 
 // ----------------------------------------------------------------------------
