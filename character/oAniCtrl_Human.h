@@ -124,6 +124,8 @@ public:
     static const char* GetFightWord(int weaponMode);
     static int      GetTalentMask(int weaponMode);
     static int      GetTalentBit(int weaponMode);
+    // Walk word of walk modes 0 to 2 ("RUN", "WALK", "SNEAK"), else "".
+    static const char* GetWalkWord(int walkMode);
 
                     oCAniCtrl_Human();
                     ~oCAniCtrl_Human() override = default;
@@ -203,6 +205,15 @@ public:
     void            UpdateSwimDiveTimer();                      // per frame while swimming or diving
     int             GetDiveTimeDisplay() const;
 
+    // ---- weapons: Start until 1, then Finish until 1 ----
+    static zTEXT    GetWeaponModeName(int mode);                // the walk prefix {W}
+    void            AppendWeaponModeName(zTEXT& text);          // of the present fight mode
+    int             StartDrawWeapon(int mode);                  // 1: the chosen weapon stand is active
+    int             SwitchWeapon(int step);                     // 1: a switch was started
+    int             FinishDrawWeapon();                         // 1: curStand is active
+    int             StartRemoveWeapon();                        // 1: the weapon stand is active
+    int             FinishRemoveWeapon();                       // 1: curStand is active
+
     // ---- accessors ----
     int             GetWalkMode() const { return walkMode; }
     void            SetHitCheckArmed(int armed) { hitCheckArmed = armed; }
@@ -275,7 +286,8 @@ private:
     int             PrepareTransition(const zTEXT& standing, const zTEXT& moving, int target);
     int             PresentFightMode() const;
     int             StartForwardOrStandUp(bool standUp);
-    int             StartJump(int row, int result);             // starts the row, returns the result
+    int             StartJump(int row, int result);
+    zCModelAniInst* WeaponStand(int mode) const;                // S_{W} of a mode             // starts the row, returns the result
     void            LeavePosture(const char* transition, bool toStand);
     void            WalkSteps(int& counter, int loopRow, int stopRow, bool fromStand);
     // Starts the left or right stop by the loop's progress; false when the loop is not active.

@@ -14,19 +14,18 @@
 
 namespace {
 
-// The walk word of walk modes 0 to 2; other modes have none.
-const char* WalkWord(int walkMode)
-{
-    static const char* const kWords[3] = { "RUN", "WALK", "SNEAK" };
-    return walkMode >= 0 && walkMode <= 2 ? kWords[walkMode] : "";
-}
-
 // Script guild 19 sneaks without a weapon stance.
 constexpr int kWeaponlessSneakGuild = 19;
 constexpr int kLastHumanGuild = 17;
 constexpr int kSneakTalentMask = 1;
 
 } // namespace
+
+const char* oCAniCtrl_Human::GetWalkWord(int walkMode)
+{
+    static const char* const kWords[3] = { "RUN", "WALK", "SNEAK" };
+    return walkMode >= 0 && walkMode <= 2 ? kWords[walkMode] : "";
+}
 
 // ----------------------------------------------------------------------------
 //  Model helpers
@@ -81,7 +80,7 @@ int oCAniCtrl_Human::StartWalkModeTransition(int target)
     const int w = PresentFightMode();
     const zTEXT p = GetWalkPrefix(w);
     const bool guild19 = npc && npc->GetGuild() == kWeaponlessSneakGuild;
-    const zTEXT from = zTEXT(WalkWord(walkMode));
+    const zTEXT from = zTEXT(GetWalkWord(walkMode));
     switch (target) {
     case WALKMODE_RUN:
         if (IsAlwaysWalk())
@@ -181,7 +180,7 @@ int oCAniCtrl_Human::CheckWaterWalkMode()
         return 0;
     case 1:
         if (f == 0 && walkMode != WALKMODE_WATER) {
-            const zTEXT word = WalkWord(walkMode);
+            const zTEXT word = GetWalkWord(walkMode);
             zCModelAniInst* t = nullptr;
             if (IsAlone(stand)) {
                 if (walkMode == WALKMODE_RUN)

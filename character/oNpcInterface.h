@@ -18,6 +18,10 @@ public:
     virtual int     GetGuild() = 0;                             // the script guild field (0 to 33)
     virtual int     GetTrueGuild() = 0;                         // the guild copied at binding
     virtual int     GetFightMode() = 0;                         // weapon mode 0 to 9
+    virtual void    SetFightMode(int mode) = 0;
+    virtual int     GetNextFightMode(int mode, int step) = 0;   // the next usable mode after `mode`, 1 to 9
+    virtual void    OpenSpellBook(int mode) = 0;                // 8 magic, 9 psi
+    virtual void    CloseSpellBook(int mode, int keepSpell) = 0;
     virtual zCModel* GetModel() = 0;                            // the visual when it is a model, else null
     virtual bool    HasFightTalent(int mask) = 0;               // any bit of the mask in the fight talents
     virtual void    SetFightRanges(int step, int far, int third) = 0;

@@ -146,6 +146,11 @@ public:
     int             GetTrueGuild() override { return trueGuild; }
     int             GetFightMode() override { return block[kFightModeOffset / 4]; }
     zCModel*        GetModel() override;
+    void            SetFightMode(int mode) override { block[kFightModeOffset / 4] = mode; }
+    // Least forms until the inventory and the spell books arrive: fists only.
+    int             GetNextFightMode(int, int) override { return 1; }
+    void            OpenSpellBook(int) override {}
+    void            CloseSpellBook(int, int) override {}
     bool            HasFightTalent(int mask) override { return (block[kFightTalentsOffset / 4] & mask) != 0; }
     void            SetFightRanges(int step, int far, int third) override;
     void            SetFightRangeBase(int base) override { fightRangeBase = base; }

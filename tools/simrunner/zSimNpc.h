@@ -16,6 +16,19 @@ public:
     int             GetGuild() override { return guild; }
     int             GetTrueGuild() override { return trueGuild; }
     int             GetFightMode() override { return fightMode; }
+    void            SetFightMode(int mode) override { fightMode = mode; }
+    int             GetNextFightMode(int mode, int step) override
+    {
+        // The usable modes are the bits of `usableModes`, wrapping within 1 to 9.
+        for (int i = 1; i <= 9; i++) {
+            const int m = ((mode - 1 + step * i) % 9 + 9) % 9 + 1;
+            if (usableModes & (1 << m))
+                return m;
+        }
+        return 0;
+    }
+    void            OpenSpellBook(int mode) override { commands.push_back("OPENBOOK" + std::to_string(mode)); }
+    void            CloseSpellBook(int mode, int) override { commands.push_back("CLOSEBOOK" + std::to_string(mode)); }
     zCModel*        GetModel() override { return model; }
     bool            HasFightTalent(int mask) override
     {
@@ -58,6 +71,7 @@ public:
     int             fightMode = 0;
     int             fightTalents = 0;
     bool            player = false;
+    int             usableModes = 1 << 1;                       // bit m: mode m usable (fists)
     int             programState = 0;
     float           angles[2] = {};                             // what GetAngles answers
     int             hitPoints = 1;
