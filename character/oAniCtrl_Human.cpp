@@ -25,6 +25,7 @@ int oCAniCtrl_Human::alwaysWalk = 0;
 int oCAniCtrl_Human::walkKeyLatch = 1;
 int oCAniCtrl_Human::turningEnabled = 1;
 void (*oCAniCtrl_Human::lookupHook)(int, int, const zTEXT&, zCModelAniInst*) = nullptr;
+void (*oCAniCtrl_Human::cameraEventHook)(int) = nullptr;
 
 namespace {
 
@@ -137,6 +138,7 @@ void oCAniCtrl_Human::ResetStatics()
     walkKeyLatch = 1;
     turningEnabled = 1;
     lookupHook = nullptr;
+    cameraEventHook = nullptr;
     traceHook = nullptr;
 }
 

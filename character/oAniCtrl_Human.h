@@ -124,6 +124,8 @@ public:
     static const char* GetFightWord(int weaponMode);
     static int      GetTalentMask(int weaponMode);
     static int      GetTalentBit(int weaponMode);
+    // Walk word of walk modes 0 to 2 ("RUN", "WALK", "SNEAK"), else "".
+    static const char* GetWalkWord(int walkMode);
 
                     oCAniCtrl_Human();
                     ~oCAniCtrl_Human() override = default;
@@ -154,6 +156,64 @@ public:
     void            SelectFightAnis(int weaponMode);
     int             GetOptimalFrame(zCModelAniInst* ani);
 
+    // ---- walk-mode transitions, water walking, always-walk ----
+    // The Start operations prepare nextWalkModeAni and nextWalkMode and
+    // return 1 when a usable transition was found; they start nothing.
+    int             StartWalkModeTransition(int target);        // 0 run, 1 walk, 2 sneak
+    int             StartSneakTransition();                     // the sneak key
+    void            ApplyWalkModeTransition();                  // starts the prepared transition
+    int             CheckWaterWalkMode();                       // 1 while in deep water
+    void            ToggleAlwaysWalk(int keyDown);              // toggles once per key press
+    int             IsAlwaysWalk();                             // the switch, for the player only
+    void            CheckStandAni();                            // per-frame stand upkeep
+    void            StopLayer20Anis();                          // every animation of layer 20
+
+    // ---- standing, starting, stopping, turning, looking ----
+    int             IsInStandState();                           // may swap the stand and wake a sleeper
+    int             IsInJumpStand() const;
+    int             IsWalkingForward() const;
+    int             IsFallen() const;
+    int             IsInAim() const;
+    int             IsInFixedPose() const;                      // hanging, fallen, dead, seated, lying
+    float           Turn(float rate, int startAni);             // the angle turned this frame
+    void            TurnInPlace(float angle);                   // unscaled, regardless of the turning switch
+    int             StartForward();                             // the water check's result
+    int             StandUp();
+    void            WalkForwardSteps(int& counter);             // counts down per loop cycle
+    void            WalkBackwardSteps(int& counter);
+    void            StartBackward();
+    void            JumpBack();
+    int             StrafeLeftFromJumpStand();                  // 0
+    int             StrafeRightFromJumpStand();                 // 0
+    void            GoToStand();                                // waits for a foot-down moment
+    int             RayTestForward(float distance);             // 1 when the ray hits
+    void            SendCameraKeyEvents();                      // the player's camera keys
+    void            TurnHeadTowards(zCVob* target);             // null: look ahead
+    void            TurnHeadBy(float dx, float dy);
+
+    // ---- death ----
+    int             CheckDeath();                               // 1: dead and handled
+
+    // ---- standing jumps and ledges ----
+    int             JumpUpOrForward();                          // 0 none, 1 low, 2 middle, 3 high, 4 forward
+    int             IsLedgeInReach();                           // a ledge within reach of the head
+    void            ClimbFromSwim();                            // grabs a ledge from the water
+    void            BeginMoveFrame(zCVob* vob);                 // the movement AI's first three frame steps
+
+    // ---- the swim and dive timer (limits of -1000000 or 0: none) ----
+    void            SetSwimDiveTime(float swimSeconds, float diveSeconds);
+    void            UpdateSwimDiveTimer();                      // per frame while swimming or diving
+    int             GetDiveTimeDisplay() const;
+
+    // ---- weapons: Start until 1, then Finish until 1 ----
+    static zTEXT    GetWeaponModeName(int mode);                // the walk prefix {W}
+    void            AppendWeaponModeName(zTEXT& text);          // of the present fight mode
+    int             StartDrawWeapon(int mode);                  // 1: the chosen weapon stand is active
+    int             SwitchWeapon(int step);                     // 1: a switch was started
+    int             FinishDrawWeapon();                         // 1: curStand is active
+    int             StartRemoveWeapon();                        // 1: the weapon stand is active
+    int             FinishRemoveWeapon();                       // 1: curStand is active
+
     // ---- accessors ----
     int             GetWalkMode() const { return walkMode; }
     void            SetHitCheckArmed(int armed) { hitCheckArmed = armed; }
@@ -171,6 +231,8 @@ public:
 
     // Every lookup of a table build, as it happens (tools); null: none.
     static void     (*lookupHook)(int row, int weaponMode, const zTEXT& name, zCModelAniInst* ani);
+    // Every camera key event as it is reported (tools); null: none.
+    static void     (*cameraEventHook)(int code);
 
     // ---- the data, in this order after the movement AI's ----
     int             walkMode = 0;
@@ -212,6 +274,26 @@ public:
     zCModelAniInst* moveAni = nullptr;
 
 private:
+    // Model helpers: null handles and a missing model are tolerated.
+    bool            IsActive(zCModelAniInst* ani) const;
+    bool            IsAlone(zCModelAniInst* ani) const;
+    bool            IsActiveByName(const char* name) const;
+    bool            IsAloneByName(const char* name) const;
+    void            Start(zCModelAniInst* ani);
+    zCModelAniInst* FindAni(const zTEXT& name) const;
+    static void     PrintMessage(const char* text);             // the game's message window
+    // nextWalkModeAni := the named transition; 1 when it is usable.
+    int             PrepareTransition(const zTEXT& standing, const zTEXT& moving, int target);
+    int             PresentFightMode() const;
+    int             StartForwardOrStandUp(bool standUp);
+    int             StartJump(int row, int result);
+    zCModelAniInst* WeaponStand(int mode) const;                // S_{W} of a mode             // starts the row, returns the result
+    void            LeavePosture(const char* transition, bool toStand);
+    void            WalkSteps(int& counter, int loopRow, int stopRow, bool fromStand);
+    // Starts the left or right stop by the loop's progress; false when the loop is not active.
+    bool            StopAtFootDown(int loopRow, int stopLRow, int stopRRow, float leftEdge, float rightLow,
+                                   float rightHigh);
+
     // One lookup: the handle of `name` in the model, stored in the row.
     void            Look(int row, int mode, const zTEXT& name);
     // Composes a pattern ('%' = a, '#' = b) into the name buffer and looks it up.

@@ -69,7 +69,7 @@ public:
 
     // ---- the getters, in slot order ----
     virtual zCRenderCamera* GetCamera() { return camera; }
-    virtual zCAICamera* GetCameraAI() { return cameraAI; }
+    zCAICamera*         GetCameraAI() override { return cameraAI; }
     virtual zCVob*      GetCameraVob() { return cameraVob; }
     oCWorld*            GetWorld() override { return world; }
     virtual oCNpc*      GetPlayer();
@@ -79,7 +79,7 @@ public:
     virtual oCNewsSystem* GetNewsSystem() { return newsSystem; }
     virtual oCVoiceModules* GetVoiceModules() { return voiceModules; }
     virtual oCGameInfo* GetGameInfo() { return gameInfo; }
-    virtual zCView*     GetTextView() { return textView; }
+    zCView*             GetTextView() override { return textView; }
 
     void            StartIntro(const zTEXT& worldName, const zTEXT& scriptsName, const zTEXT& pictureName);
     void            SaveGame(const zTEXT& fileName);            // nothing without a world

@@ -10,11 +10,18 @@
 #include "zDisk.h"
 #include "zDisk_File.h"
 #include "zObjectFactory.h"
+#include "zView.h"
 #include "zVob.h"
 #include "zVobLevelCompo.h"
 #include "zWayNet.h"
 
 oCGameSessionLink* ogameSessionLink = nullptr;
+
+void oCGameSessionLink::PrintMessage(const zTEXT& text)
+{
+    if (zCView* view = GetTextView())
+        view->PrintWindowText(text);
+}
 oTGameVobMaker oCWorld::vobMakers[3];
 void (*oCWorld::wakeAllNpcsHook)() = nullptr;
 oCWorld* oCWorld::currentGameWorld = nullptr;

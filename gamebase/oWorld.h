@@ -16,6 +16,8 @@
 #include "oVobList.h"
 #include "zWorld.h"
 
+class zCAICamera;
+class zCView;
 class zCVob;
 class oCWorld;
 
@@ -24,6 +26,9 @@ class oCGameSessionLink {
 public:
     virtual         ~oCGameSessionLink() = default;
     virtual oCWorld* GetWorld() = 0;
+    virtual zCAICamera* GetCameraAI() { return nullptr; }       // the game camera's AI, or null
+    virtual zCView* GetTextView() { return nullptr; }           // the game's message window, or null
+    virtual void    PrintMessage(const zTEXT& text);            // into the message window, when there is one
 };
 
 extern oCGameSessionLink* ogameSessionLink;                     // the running session, or null

@@ -6,6 +6,8 @@
 #include "oScriptObject.h"
 #include "zModel.h"
 
+#include <cmath>
+
 zCLASS_DEFINITION(oCNpc)
 
 oCNpc* oCNpc::player = nullptr;
@@ -166,4 +168,19 @@ void oCNpc::InstallKind()
     oCMission::npcAccess.playerIndex = [](oCNpc* npc) { return &npc->PlayerIndex(); };
     oCMission::npcAccess.missionSlots = [](oCNpc* npc) { return npc->MissionSlots(); };
     oCMission::npcAccess.player = []() { return oCNpc::player; };
+}
+
+void oCNpc::GetAngles(zCVob* target, float& azimuth, float& elevation)
+{
+    azimuth = elevation = 0.0f;
+    if (!target)
+        return;
+    const zVEC3 d = target->GetWorldPosition() - GetWorldPosition();
+    const zVEC3 at = GetWorldAtVector();
+    const zVEC3 right = GetWorldRightVector();
+    const float ahead = d.x * at.x + d.y * at.y + d.z * at.z;
+    const float aside = d.x * right.x + d.y * right.y + d.z * right.z;
+    const float radToDeg = 57.29578f;
+    azimuth = std::atan2(aside, ahead) * radToDeg;
+    elevation = std::atan2(d.y, std::sqrt(ahead * ahead + aside * aside)) * radToDeg;
 }

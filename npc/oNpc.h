@@ -129,7 +129,7 @@ public:
     virtual void    SetFightTalentLevel(int level) { fightTalentLevel = level; }
     virtual void    ReceiveHit(int damage, float angle, const zVEC3& from, oCNpc* attacker)
                     { (void)damage; (void)angle; (void)from; (void)attacker; }
-    virtual void    StartAIState(int state) { (void)state; }
+    void            StartAIState(int state) override { programState = state; }
     virtual void    StartCutsceneState() {}
     virtual void    QueueRobustTrace(const zVEC3& target) { (void)target; }
     virtual void    QueueLie(const zVEC3& position, const zVEC3& facing) { (void)position; (void)facing; }
@@ -146,10 +146,27 @@ public:
     int             GetTrueGuild() override { return trueGuild; }
     int             GetFightMode() override { return block[kFightModeOffset / 4]; }
     zCModel*        GetModel() override;
+    void            SetFightMode(int mode) override { block[kFightModeOffset / 4] = mode; }
+    // Least forms until the inventory and the spell books arrive: fists only.
+    int             GetNextFightMode(int, int) override { return 1; }
+    void            OpenSpellBook(int) override {}
+    void            CloseSpellBook(int, int) override {}
     bool            HasFightTalent(int mask) override { return (block[kFightTalentsOffset / 4] & mask) != 0; }
     void            SetFightRanges(int step, int far, int third) override;
     void            SetFightRangeBase(int base) override { fightRangeBase = base; }
     bool            IsPlayer() override { return player == this; }
+    bool            HasAnyTalent(int mask) override { return (talents & uint32_t(mask)) != 0; }
+    // Least forms until the AI command queue arrives: the commands are counted.
+    bool            IsInState(int state) override { return programState == state; }
+    void            GetAngles(zCVob* target, float& azimuth, float& elevation) override;
+    // Least forms: the attributes arrive with the fight layer.
+    int             GetAttribute(int) override { return 1; }
+    void            ChangeAttribute(int, int) override {}
+    bool            IsDead() override { return false; }
+    void            Die() override { deathCount++; }
+    void            DeleteAllCommands() override { commandsDeleted++; }
+    void            QueueRemoveWeapon() override { queuedRemoveWeapon++; }
+    void            QueueDropAll() override { queuedDropAll++; }
 
     int&            PlayerIndex() { return block[0]; }
     int*            MissionSlots() { return &block[kMissionSlotsOffset / 4]; }
@@ -190,6 +207,11 @@ public:
     int             fightRangeStep = 0;
     int             fightRangeFar = 0;
     int             fightRangeExtra = 0;
+    int             programState = 0;                           // of the state machine
+    int             deathCount = 0;
+    int             commandsDeleted = 0;
+    int             queuedRemoveWeapon = 0;                     // commands queued so far
+    int             queuedDropAll = 0;
 
 private:
     void            EnterNpcList();

@@ -28,6 +28,14 @@ std::string oAniName(const zCModelAniInst* ani)
     return ani && ani->protoAni ? std::string(ani->protoAni->aniName) : std::string();
 }
 
+std::string oNewestAniName(const zCModel* model)
+{
+    for (int i = model->numActiveAnis - 1; i >= 0; i--)
+        if (!model->aniChannels[i]->IsFadingOut())
+            return oAniName(model->aniChannels[i]);
+    return "";
+}
+
 oCAniCtrlTest::oCAniCtrlTest()
     : gameBase(zGetGameBaseClassList()), character(zGetCharacterClassList()), testClasses(kTestClasses)
 {

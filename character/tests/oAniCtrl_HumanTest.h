@@ -35,6 +35,8 @@ public:
 zCModel*            oMakeTestModel(const std::vector<std::string>& names);
 // A handle's animation name, "" for null.
 std::string         oAniName(const zCModelAniInst* ani);
+// The name of the newest animation the model plays that is not fading out.
+std::string         oNewestAniName(const zCModel* model);
 
 // The classes, the statics, the game parser and a character with a model.
 class oCAniCtrlTest : public ::testing::Test {

@@ -7,6 +7,8 @@
 
 #include "oNpcInterface.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 class zCSimNpc : public oCNpcInterface {
@@ -14,6 +16,19 @@ public:
     int             GetGuild() override { return guild; }
     int             GetTrueGuild() override { return trueGuild; }
     int             GetFightMode() override { return fightMode; }
+    void            SetFightMode(int mode) override { fightMode = mode; }
+    int             GetNextFightMode(int mode, int step) override
+    {
+        // The usable modes are the bits of `usableModes`, wrapping within 1 to 9.
+        for (int i = 1; i <= 9; i++) {
+            const int m = ((mode - 1 + step * i) % 9 + 9) % 9 + 1;
+            if (usableModes & (1 << m))
+                return m;
+        }
+        return 0;
+    }
+    void            OpenSpellBook(int mode) override { commands.push_back("OPENBOOK" + std::to_string(mode)); }
+    void            CloseSpellBook(int mode, int) override { commands.push_back("CLOSEBOOK" + std::to_string(mode)); }
     zCModel*        GetModel() override { return model; }
     bool            HasFightTalent(int mask) override
     {
@@ -31,12 +46,36 @@ public:
         rangeBaseCalls++;
     }
     bool            IsPlayer() override { return player; }
+    bool            HasAnyTalent(int mask) override { return (talents & mask) != 0; }
+    bool            IsInState(int s) override { return programState == s; }
+    void            StartAIState(int s) override { programState = s; }
+    void            GetAngles(zCVob*, float& azimuth, float& elevation) override
+    {
+        azimuth = angles[0];
+        elevation = angles[1];
+    }
+    int             GetAttribute(int index) override { return index == 0 ? hitPoints : 0; }
+    void            ChangeAttribute(int index, int delta) override
+    {
+        if (index == 0)
+            hitPoints = std::max(0, hitPoints + delta);
+    }
+    bool            IsDead() override { return hitPoints <= 0; }
+    void            Die() override { deaths++; }
+    void            DeleteAllCommands() override { commands.clear(); }
+    void            QueueRemoveWeapon() override { commands.push_back("REMOVEWEAPON"); }
+    void            QueueDropAll() override { commands.push_back("DROPALL"); }
 
     int             guild = 1;
     int             trueGuild = 1;
     int             fightMode = 0;
     int             fightTalents = 0;
     bool            player = false;
+    int             usableModes = 1 << 1;                       // bit m: mode m usable (fists)
+    int             programState = 0;
+    float           angles[2] = {};                             // what GetAngles answers
+    int             hitPoints = 1;
+    int             talents = 0;                                // bit 0 (mask 1): sneaking
     zCModel*        model = nullptr;                            // not owned
     // What it was told and asked.
     std::vector<int> talentAsks;                                // HasFightTalent's masks
@@ -44,4 +83,6 @@ public:
     int             rangeCalls = 0;
     int             rangeBase = -12345;
     int             rangeBaseCalls = 0;
+    int             deaths = 0;
+    std::vector<std::string> commands;                          // the queued AI commands, by name
 };

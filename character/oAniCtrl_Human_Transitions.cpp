@@ -1,0 +1,262 @@
+// ============================================================================
+//  oAniCtrl_Human_Transitions.cpp - changes between running, walking and
+//  sneaking, between dry land, wading and swimming, and always-walk
+//
+//  A walk-mode change always plays a transition animation; the Start
+//  operations only look one up (into nextWalkModeAni), so that a caller that
+//  finds none may try again next frame without anything having changed.
+// ============================================================================
+#include "oAniCtrl_Human.h"
+
+#include "oNpcInterface.h"
+#include "oWorld.h"
+#include "zModel.h"
+
+namespace {
+
+// Script guild 19 sneaks without a weapon stance.
+constexpr int kWeaponlessSneakGuild = 19;
+constexpr int kLastHumanGuild = 17;
+constexpr int kSneakTalentMask = 1;
+
+} // namespace
+
+const char* oCAniCtrl_Human::GetWalkWord(int walkMode)
+{
+    static const char* const kWords[3] = { "RUN", "WALK", "SNEAK" };
+    return walkMode >= 0 && walkMode <= 2 ? kWords[walkMode] : "";
+}
+
+// ----------------------------------------------------------------------------
+//  Model helpers
+// ----------------------------------------------------------------------------
+
+bool oCAniCtrl_Human::IsActive(zCModelAniInst* ani) const { return ani && ani->IsActive(); }
+bool oCAniCtrl_Human::IsAlone(zCModelAniInst* ani) const { return model && ani && model->IsAniActiveAlone(ani); }
+bool oCAniCtrl_Human::IsActiveByName(const char* name) const { return model && model->IsAniActiveByName(name); }
+bool oCAniCtrl_Human::IsAloneByName(const char* name) const { return model && model->IsAniActiveAloneByName(name); }
+
+void oCAniCtrl_Human::Start(zCModelAniInst* ani)
+{
+    if (model && ani)
+        model->StartAniInst(ani, zCModel::zMDL_STARTANI_DEFAULT);
+}
+
+void oCAniCtrl_Human::StopLayer20Anis()
+{
+    if (model)
+        model->StopAnisOfLayers(20, 20);
+}
+
+zCModelAniInst* oCAniCtrl_Human::FindAni(const zTEXT& name) const { return model ? model->GetAniInst(name) : nullptr; }
+
+void oCAniCtrl_Human::PrintMessage(const char* text)
+{
+    if (ogameSessionLink)
+        ogameSessionLink->PrintMessage(text);
+}
+
+int oCAniCtrl_Human::PresentFightMode() const { return npc ? npc->GetFightMode() : 0; }
+
+// ----------------------------------------------------------------------------
+//  Run, walk and sneak
+// ----------------------------------------------------------------------------
+
+int oCAniCtrl_Human::PrepareTransition(const zTEXT& standing, const zTEXT& moving, int target)
+{
+    // The stand test comes first: a stand and a loop blending into each
+    // other count as neither.
+    if (IsAlone(GetAni(CUR_WALK + STEM_S)))
+        Slot(ANI_NEXT_WALKMODE) = standing.empty() ? nullptr : FindAni(standing);
+    else if (IsAlone(GetAni(CUR_WALK + STEM_FWDL)))
+        Slot(ANI_NEXT_WALKMODE) = moving.empty() ? nullptr : FindAni(moving);
+    nextWalkMode = target;
+    return IsUsableStand(GetAni(ANI_NEXT_WALKMODE)) ? 1 : 0;
+}
+
+int oCAniCtrl_Human::StartWalkModeTransition(int target)
+{
+    Slot(ANI_NEXT_WALKMODE) = nullptr;
+    const int w = PresentFightMode();
+    const zTEXT p = GetWalkPrefix(w);
+    const bool guild19 = npc && npc->GetGuild() == kWeaponlessSneakGuild;
+    const zTEXT from = zTEXT(GetWalkWord(walkMode));
+    switch (target) {
+    case WALKMODE_RUN:
+        if (IsAlwaysWalk())
+            return 0;
+        if (walkMode == WALKMODE_WALK || walkMode == WALKMODE_SNEAK)
+            return PrepareTransition("T_" + p + from + "_2_" + p + "RUN", "T_" + p + from + "L_2_" + p + "RUNL", 0);
+        return PrepareTransition("", "", 0);
+    case WALKMODE_WALK:
+        if (walkMode == WALKMODE_RUN || walkMode == WALKMODE_SNEAK)
+            return PrepareTransition("T_" + p + from + "_2_" + p + "WALK", "T_" + p + from + "L_2_" + p + "WALKL", 1);
+        return PrepareTransition("", "", 1);
+    case WALKMODE_SNEAK: {
+        if (!npc || !npc->HasAnyTalent(kSneakTalentMask))
+            return 0;
+        const zTEXT sneak = guild19 ? zTEXT("SNEAK") : p + "SNEAK";
+        if (walkMode == WALKMODE_RUN)
+            return PrepareTransition("T_" + p + "RUN_2_" + sneak, "T_" + p + "RUNL_2_" + sneak + "L", 2);
+        if (walkMode == WALKMODE_WALK && IsAlone(GetAni(CUR_WALK + STEM_S))) {
+            // From walking there is no transition: the sneak stand itself.
+            Slot(ANI_NEXT_WALKMODE) = guild19 ? GetAni(ANI_SNEAK + STEM_S, 0) : GetAni(ANI_SNEAK + STEM_S, w);
+            nextWalkMode = 2;
+            return IsUsableStand(GetAni(ANI_NEXT_WALKMODE)) ? 1 : 0;
+        }
+        return PrepareTransition("", "", 2);
+    }
+    default:
+        return 0;
+    }
+}
+
+int oCAniCtrl_Human::StartSneakTransition()
+{
+    Slot(ANI_NEXT_WALKMODE) = nullptr;
+    const zTEXT p = GetWalkPrefix(PresentFightMode());
+    const bool guild19 = npc && npc->GetGuild() == kWeaponlessSneakGuild;
+    switch (walkMode) {
+    case WALKMODE_RUN:
+        if (npc && npc->HasAnyTalent(kSneakTalentMask)) {
+            const zTEXT sneak = guild19 ? zTEXT("SNEAK") : p + "SNEAK";
+            return PrepareTransition("T_" + p + "RUN_2_" + sneak, "T_" + p + "RUNL_2_" + sneak + "L", 2);
+        }
+        return PrepareTransition("T_" + p + "RUN_2_" + p + "WALK", "T_" + p + "RUNL_2_" + p + "WALKL", 1);
+    case WALKMODE_WALK:
+        if (IsAlwaysWalk())
+            return 0;
+        return PrepareTransition("T_" + p + "WALK_2_" + p + "RUN", "T_" + p + "WALKL_2_" + p + "RUNL", 0);
+    case WALKMODE_SNEAK: {
+        if (IsAlwaysWalk())
+            return 0;
+        const zTEXT sneak = guild19 ? zTEXT("SNEAK") : p + "SNEAK";
+        return PrepareTransition("T_" + sneak + "_2_" + p + "RUN", "T_" + sneak + "L_2_" + p + "RUNL", 0);
+    }
+    default:
+        return 0;
+    }
+}
+
+void oCAniCtrl_Human::ApplyWalkModeTransition()
+{
+    StopLayer20Anis();
+    Start(GetAni(ANI_NEXT_WALKMODE));
+    walkMode = nextWalkMode;
+    SetWalkMode(nextWalkMode);
+}
+
+// ----------------------------------------------------------------------------
+//  Water
+// ----------------------------------------------------------------------------
+
+int oCAniCtrl_Human::CheckWaterWalkMode()
+{
+    const int f = PresentFightMode();
+    zCModelAniInst* stand = GetAni(CUR_WALK + STEM_S);
+    zCModelAniInst* fwd = GetAni(CUR_WALK + STEM_FWDL);
+    zCModelAniInst* back = GetAni(CUR_WALK + STEM_BACKL);
+    zCModelAniInst* jumpStand = GetAni(ANI_S_JUMPSTAND);
+    switch (waterLevel) {
+    case 0:
+        if (walkMode == WALKMODE_WATER) {
+            Slot(ANI_NEXT_WALKMODE) = nullptr;
+            nextWalkMode = WALKMODE_RUN;
+            zCModelAniInst* t = nullptr;
+            if (IsAlone(stand))
+                t = FindAni("T_WALK_2_RUN");
+            else if (IsAlone(fwd))
+                t = FindAni("T_WALKWL_2_RUNL");
+            else if (IsAlone(back))
+                t = FindAni("T_WALKWBL_2_RUNBL");
+            else if (IsAlone(jumpStand))
+                t = jumpStand;
+            Slot(ANI_NEXT_WALKMODE) = t;
+            if (t) {
+                PrintMessage("< Switched to Run-Mode.>\n");
+                ApplyWalkModeTransition();
+            }
+        }
+        return 0;
+    case 1:
+        if (f == 0 && walkMode != WALKMODE_WATER) {
+            const zTEXT word = GetWalkWord(walkMode);
+            zCModelAniInst* t = nullptr;
+            if (IsAlone(stand)) {
+                if (walkMode == WALKMODE_RUN)
+                    t = FindAni("T_" + word + "_2_WALK");
+                else if (walkMode == WALKMODE_SNEAK)
+                    t = GetAni(ANI_WALK + STEM_S, 0);
+            } else if (IsAlone(fwd)) {
+                t = FindAni("T_" + word + "L_2_WALKWL");
+            } else if (IsAlone(back)) {
+                t = FindAni("T_" + word + "L_2_WALKWBL");
+            } else if (IsAlone(jumpStand)) {
+                t = jumpStand;
+            }
+            if (t) {
+                // Said once, when the switch starts: a wader standing in
+                // walk mode 1 would otherwise be told so every frame.
+                PrintMessage("< Switched to WaterWalk >\n");
+                SetWalkMode(WALKMODE_WATER);
+                Start(t);
+            }
+        } else if (f != 0 && walkMode != WALKMODE_WALK) {
+            SetWalkMode(WALKMODE_WALK);
+            Start(GetAni(CUR_WALK + STEM_S));
+        }
+        return 0;
+    case 2:
+        if (f != 0) {
+            if (npc && npc->GetGuild() <= kLastHumanGuild) {
+                Start(stand);
+                npc->QueueRemoveWeapon();
+                return 1;
+            }
+            if (npc)
+                npc->QueueDropAll();
+        }
+        if (walkMode == WALKMODE_WATER) {
+            PrintMessage("< Switched to Swim-Mode.>\n");
+            if (IsAlone(fwd))
+                StartAni("T_WALKWL_2_SWIMF");
+            else if (IsAlone(back))
+                StartAni("T_WALKWBL_2_SWIMB");
+            else
+                Start(GetAni(ANI_S_SWIM));
+            moveState = zMV_STATE_SWIM;
+            if (walkMode != WALKMODE_SWIM)
+                SetWalkMode(WALKMODE_SWIM);
+        }
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// ----------------------------------------------------------------------------
+//  Always-walk and the stand
+// ----------------------------------------------------------------------------
+
+void oCAniCtrl_Human::ToggleAlwaysWalk(int keyDown)
+{
+    if (!keyDown) {
+        walkKeyLatch = 1;
+        return;
+    }
+    if (!walkKeyLatch)
+        return;
+    walkKeyLatch = 0;
+    alwaysWalk = !alwaysWalk;
+    PrintMessage(alwaysWalk ? "<Always walk on.>\n" : "<Always walk off.>\n");
+}
+
+int oCAniCtrl_Human::IsAlwaysWalk() { return alwaysWalk && npc && npc->IsPlayer() ? 1 : 0; }
+
+void oCAniCtrl_Human::CheckStandAni()
+{
+    if (walkMode == WALKMODE_SNEAK && IsAlone(GetAni(ANI_WALK + STEM_S, PresentFightMode())))
+        Start(GetAni(CUR_WALK + STEM_S));
+    if (model && model->numActiveAnis == 0)
+        InitStandAni();
+}
