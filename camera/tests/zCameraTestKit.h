@@ -102,6 +102,8 @@ protected:
     ~zCCameraTest() override
     {
         delete cam;
+        if (zCRenderCamera::activeCam == &renderCamera)            // it goes with the test
+            zCRenderCamera::activeCam = nullptr;
         DestroyDebugWindow();
         zdebugViews = zTDebugViewHooks{};
         zCAICamera::ResetStatics();
