@@ -52,6 +52,12 @@ int zColorInt(uint8_t r, uint8_t g, uint8_t b)
     return int(zTRGBA{r, g, b, 255}.GetPacked());
 }
 
+// Depth-tested lines go straight to the board, which takes 5-6-5 colours.
+int zColor565(uint8_t r, uint8_t g, uint8_t b)
+{
+    return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+}
+
 } // namespace
 
 void zCBspTreeLeaf::CollectVobs(zCBspTreeLeaf* leaf)
@@ -173,7 +179,7 @@ void zCBspVobDraw::DrawDebug(int drawBBox3D, int hiddenVisual)
     if (!drawBBox3D && !tree.drawVobBBox3D)
         return;
     zCRenderCamera::activeCam->camMatrix = camMatrix;
-    zCRenderCamera::DrawBBox3D(vob.bbox3DWS, zColorInt(255, 0, 0));
+    zCRenderCamera::DrawBBox3D(vob.bbox3DWS, zColor565(255, 0, 0));
     const zMAT4& trafo = vob.trafoOSToWS;
     const zVEC3 pos = trafo.GetTranslation();
     const int blue = zColorInt(0, 0, 255);

@@ -135,8 +135,8 @@ TEST_F(zCBspVobTest, DebugDrawingQueuesTheVobsAxesInTheirColours)
     plain.info.drawBBox3D = 1;
     plain.bbox3DWS = zAABB3D{zVEC3(-50, 0, 90), zVEC3(-30, 20, 110)};
     tree.Render();
-    ASSERT_EQ(rnd.depthLineColors.size(), 12u);                // the world box, red
-    EXPECT_EQ(rnd.depthLineColors[0], int(zTRGBA{255, 0, 0, 255}.GetPacked()));
+    ASSERT_EQ(rnd.depthLineColors.size(), 12u);                // the world box, red in 5-6-5
+    EXPECT_EQ(rnd.depthLineColors[0], 0xF800);
     ASSERT_EQ(zlineCache.GetNumLines(), 3);
     EXPECT_EQ(zlineCache.GetLine(0).color, int(zTRGBA{255, 255, 255, 255}.GetPacked()));
     EXPECT_EQ(zlineCache.GetLine(1).color, int(zTRGBA{255, 255, 0, 255}.GetPacked()));
