@@ -209,6 +209,50 @@ TEST_F(oCAniCtrlJumpTest, AJumpUpWithTheHeadThroughTheCeilingStopsItFourBelow)
     EXPECT_TRUE(Active("T_JUMPUP_2_FALLDN"));
 }
 
+// The forward jump: in the air it flies on with its velocity, on the ground
+// it lands, with the feet in deep water it falls in; the jump from the jump
+// stand lands only late in its way down; a flying jump falls from 350 on.
+TEST_F(oCAniCtrlJumpTest, AForwardJumpFliesOnLandsOrFallsIntoTheWater)
+{
+    sim.level.Ground(-2000, -2000, 2000, 2000);
+    Human(zVEC3(0, 100, 0));
+    Play(H::ANI_S_JUMP);
+    Measure();
+    ctrl->velocity = zVEC3(0, 50, 300);
+    ctrl->UpdateForwardJump();                              // 100 over the ground
+    EXPECT_TRUE(sim.player->physicsEnabled);
+    EXPECT_FLOAT_EQ(sim.player->rigidBody->velocity.z, 300.0f);
+    ctrl->waterLevel = 2;
+    ctrl->waterY = ctrl->feetY;
+    ctrl->UpdateForwardJump();
+    EXPECT_TRUE(Active("T_JUMP_2_FALLDN"));
+
+    Play(H::ANI_S_JUMP);
+    sim.model->isFlying = 1;
+    for (const float fall : { 349.0f, 350.0f }) {
+        ctrl->fallDistance = fall;
+        ctrl->UpdateJump();
+        EXPECT_EQ(Active("S_FALLDN"), fall >= 350.0f) << fall;
+    }
+
+    sim.player->EnablePhysics(false);
+    sim.player->SetWorldPosition(zVEC3(0, 100, 0));
+    for (const float progress : { 0.5f, 0.8f }) {
+        Play(H::ANI_T_JUMPSTAND_2_JUMP);
+        zCModelAniInst* jump = ctrl->GetAni(H::ANI_T_JUMPSTAND_2_JUMP);
+        jump->actFrame = progress * float(jump->protoAni->numFrames);
+        Measure();
+        ctrl->velocity.y = -10.0f;
+        ctrl->UpdateJump();
+        EXPECT_EQ(Active("T_JUMP_2_STAND"), progress > 0.7f) << progress;
+        EXPECT_NEAR(sim.player->GetWorldPosition().y, 100.5f, 0.01f);   // held at the floor
+    }
+    Play(H::ANI_S_JUMP);
+    Measure();
+    ctrl->UpdateForwardJump();                              // on the ground
+    EXPECT_TRUE(Active("T_JUMP_2_STAND"));
+}
+
 // ----------------------------------------------------------------------------
 //  Falls
 // ----------------------------------------------------------------------------

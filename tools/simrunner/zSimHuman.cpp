@@ -40,6 +40,7 @@ const zTHumanAni kAnis[] = {
     { "T_JUMPSTAND_2_JUMP", 5, "MF", "S_JUMP", 0, 40 },
     { "S_JUMP", 1, "MF", "S_JUMP", 0, 0 },
     { "T_JUMP_2_STAND", 5, "M", "S_RUN", 0, 0 },
+    { "T_JUMP_2_FALLDN", 5, "MF", "S_FALLDN", 0, 0 },
     { "T_JUMPSTAND_2_JUMPUPLOW", 5, "MF", "S_JUMPUPLOW", 0, 0 },
     { "S_JUMPUPLOW", 10, "MF", "T_JUMPUPLOW_2_STAND", 0, 0 },
     { "T_JUMPUPLOW_2_STAND", 10, "MF", "S_RUN", 0, kClimbForward },
