@@ -40,13 +40,7 @@ public:
         const float span = 4000.0f;
         sim->level.Ground(-span, -span, span, span);
         // Blocks of 12 polygons on a grid, clear of the characters' lanes.
-        const int blocks = polys / 12;
-        const int perSide = int(std::ceil(std::sqrt(double(blocks))));
-        for (int i = 0; i < blocks; i++) {
-            const float x = -span + (float(i % perSide) + 0.5f) * (2.0f * span / float(perSide));
-            const float z = -span + (float(i / perSide) + 0.5f) * (2.0f * span / float(perSide));
-            sim->level.Block(zVEC3(x - 10, -10, z - 10), zVEC3(x + 10, 40.0f + float(i % 7) * 20.0f, z + 10));
-        }
+        sim->level.BlockGrid(span, polys);
         sim->level.Compile();
         numPolys = sim->level.numPolys;
         // The same density for every count: two square grids 50 apart, one

@@ -200,6 +200,22 @@ public:
     void            ClimbFromSwim();                            // grabs a ledge from the water
     void            BeginMoveFrame(zCVob* vob);                 // the movement AI's first three frame steps
 
+    // jumps and falls
+    // Per frame while the character jumps, climbs or falls; UpdateJump ends
+    // in UpdateFall unless a flying forward jump runs. UpdateFall does
+    // nothing unless the model flies. ProbeGroundAt: 1 when the ground drops
+    // away beyond `dir` (its horizontal part is the probe), with the face of
+    // the drop in `face` when the back ray finds it.
+    void            UpdateJump();
+    void            UpdateForwardJump();                        // while S_JUMP runs
+    void            UpdateFall();
+    int             ProbeGroundAt(const zVEC3& start, const zVEC3& dir, zVEC3& face);
+    // The lift speed of a climb (units per ms): the climb's root rise from
+    // the first frame of `jumpToRow` to the last of `toStandRow`, times
+    // `rise`, less the ledge's height over the floor, spread over the loop
+    // `loopRow`; 0 (with a warning) when the model gives no time to spread it over.
+    float           GetClimbSpeed(int jumpToRow, int loopRow, int toStandRow, float rise) const;
+
     // ---- the swim and dive timer (limits of -1000000 or 0: none) ----
     void            SetSwimDiveTime(float swimSeconds, float diveSeconds);
     void            UpdateSwimDiveTimer();                      // per frame while swimming or diving

@@ -39,4 +39,7 @@ public:
     // Commands queued on the character's AI manager.
     virtual void    QueueRemoveWeapon() = 0;                    // put the weapon in hand away
     virtual void    QueueDropAll() = 0;                         // drop whatever is held
+    // jumps and falls
+    virtual void    SetTorchAni(int on) = 0;                    // the torch-holding layer started (1) or stopped (0)
+    virtual void    ApplyFallDamage(float distance) = 0;        // hit points lost by the fall's height
 };

@@ -167,6 +167,13 @@ public:
     void            DeleteAllCommands() override { commandsDeleted++; }
     void            QueueRemoveWeapon() override { queuedRemoveWeapon++; }
     void            QueueDropAll() override { queuedDropAll++; }
+    // Least forms until the body slots and the attributes arrive: the calls are counted.
+    void            SetTorchAni(int on) override { torchAni = on; }
+    void            ApplyFallDamage(float distance) override
+    {
+        fallDamageCalls++;
+        lastFallDistance = distance;
+    }
 
     int&            PlayerIndex() { return block[0]; }
     int*            MissionSlots() { return &block[kMissionSlotsOffset / 4]; }
@@ -212,6 +219,9 @@ public:
     int             commandsDeleted = 0;
     int             queuedRemoveWeapon = 0;                     // commands queued so far
     int             queuedDropAll = 0;
+    int             torchAni = 0;
+    int             fallDamageCalls = 0;
+    float           lastFallDistance = 0.0f;
 
 private:
     void            EnterNpcList();

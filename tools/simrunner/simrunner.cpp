@@ -22,7 +22,8 @@
 //  animations (one name a line; by default golden/anictrl_kit.txt) and
 //  prints every lookup of its table build: row, weapon mode, name, found or
 //  missing. The camera mode reads the camera script from DIR/scripts (the
-//  project's data/ unless --data names another).
+//  project's data/ unless --data names another). The player scenarios named
+//  human_... run a human animation controller on the figure (zSimHuman.h).
 // ============================================================================
 #include "oVob.h"
 #include "zAICamera.h"

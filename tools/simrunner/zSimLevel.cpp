@@ -58,6 +58,19 @@ void zCSimLevel::Block(const zVEC3& lo, const zVEC3& hi, zCMaterial* mat)
     numPolys += Builder().mesh->numPoly - before;
 }
 
+void zCSimLevel::BlockGrid(float span, int polys, float clear)
+{
+    const int blocks = polys / 12;
+    const int perSide = int(std::ceil(std::sqrt(double(blocks))));
+    for (int i = 0; i < blocks; i++) {
+        const float x = -span + (float(i % perSide) + 0.5f) * (2.0f * span / float(perSide));
+        const float z = -span + (float(i / perSide) + 0.5f) * (2.0f * span / float(perSide));
+        if (std::fabs(x) < clear && std::fabs(z) < clear)
+            continue;
+        Block(zVEC3(x - 10, -10, z - 10), zVEC3(x + 10, 40.0f + float(i % 7) * 20.0f, z + 10));
+    }
+}
+
 void zCSimLevel::Quad(const zVEC3& a, const zVEC3& b, const zVEC3& c, const zVEC3& d, const zVEC3& facing,
                       zCMaterial* mat)
 {

@@ -41,6 +41,10 @@ public:
     void            Ground(float x0, float z0, float x1, float z1, float y = 0.0f);
     // A closed box seen from outside (a step, a platform, a pillar).
     void            Block(const zVEC3& lo, const zVEC3& hi, zCMaterial* mat = nullptr);
+    // About `polys` polygons of blocks 20 wide (12 polygons each, 40 to 160
+    // high) on a square grid over -span..span, leaving out those within
+    // `clear` of the origin along both axes (benchmark levels).
+    void            BlockGrid(float span, int polys, float clear = 0.0f);
     // A quad of four corners facing `facing`.
     void            Quad(const zVEC3& a, const zVEC3& b, const zVEC3& c, const zVEC3& d, const zVEC3& facing,
                          zCMaterial* mat = nullptr);

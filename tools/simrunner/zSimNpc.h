@@ -65,6 +65,8 @@ public:
     void            DeleteAllCommands() override { commands.clear(); }
     void            QueueRemoveWeapon() override { commands.push_back("REMOVEWEAPON"); }
     void            QueueDropAll() override { commands.push_back("DROPALL"); }
+    void            SetTorchAni(int on) override { torchAni.push_back(on); }
+    void            ApplyFallDamage(float distance) override { fallDamages.push_back(distance); }
 
     int             guild = 1;
     int             trueGuild = 1;
@@ -85,4 +87,6 @@ public:
     int             rangeBaseCalls = 0;
     int             deaths = 0;
     std::vector<std::string> commands;                          // the queued AI commands, by name
+    std::vector<int> torchAni;                                  // SetTorchAni's arguments
+    std::vector<float> fallDamages;                             // ApplyFallDamage's distances
 };

@@ -3,6 +3,8 @@
 // ============================================================================
 #include "zSimPlayer.h"
 
+#include "zSimHuman.h"
+#include "zSimNpc.h"
 #include "zConstants.h"
 #include "zFrameClock.h"
 #include "zMaterial.h"
@@ -219,6 +221,8 @@ zCPlayerSim::~zCPlayerSim()
     current = nullptr;
     for (auto& [speed, proto] : figures)
         proto->Release();
+    if (humanFigure)
+        humanFigure->Release();
 }
 
 const std::vector<std::string>& zCPlayerSim::ScenarioNames()
@@ -226,6 +230,8 @@ const std::vector<std::string>& zCPlayerSim::ScenarioNames()
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;
         for (const zTScenario& s : kScenarios)
+            out.push_back(s.name);
+        for (const zTHumanScenario& s : zSimHumanScenarios())
             out.push_back(s.name);
         return out;
     }();
@@ -235,6 +241,11 @@ const std::vector<std::string>& zCPlayerSim::ScenarioNames()
 bool zCPlayerSim::Setup(const std::string& scenario)
 {
     for (const zTScenario& s : kScenarios)
+        if (scenario == s.name) {
+            s.build(*this);
+            return true;
+        }
+    for (const zTHumanScenario& s : zSimHumanScenarios())
         if (scenario == s.name) {
             s.build(*this);
             return true;
@@ -263,6 +274,39 @@ zCVob* zCPlayerSim::AddCharacter(const zVEC3& feet, const zVEC3& at, float runSp
     return player;
 }
 
+zCVob* zCPlayerSim::AddHuman(const zVEC3& feet, const zVEC3& at)
+{
+    if (!humanFigure)
+        humanFigure = zSimBuildHumanFigure();
+    humanFigure->refCtr++;
+    model = new zCModel(humanFigure);
+    model->rootPosLocal = zVEC3(0, kRootHeight, 0);
+    humanNpc = new zCSimNpc;
+    humanNpc->model = model;
+    humanNpc->player = true;
+    player = humanNpc;
+    player->SetVisual(model);
+    player->SetStaticCollision(true);
+    player->SetSleepMode(zVOB_AWAKE);
+    level.world.InsertVob(player);
+    player->SetWorldPosition(feet + zVEC3(0, kRootHeight, 0));
+    player->FaceDirection(at);
+    human = new zCHumanSimAI;
+    player->ai = human;
+    human->SetVob(humanNpc);
+    human->SetCollisionEnabled(1);
+    human->StartStandAni();
+    PlaceCamera(feet + zVEC3(0, 250, 0) - at * 300.0f);
+    return player;
+}
+
+const zCAIPlayer* zCPlayerSim::Mover() const
+{
+    if (human)
+        return human;
+    return ai;
+}
+
 zCModelPrototype* zCPlayerSim::Figure(float runSpeed)
 {
     zCModelPrototype*& proto = figures[runSpeed];
@@ -272,7 +316,7 @@ zCModelPrototype* zCPlayerSim::Figure(float runSpeed)
     return proto;
 }
 
-zCModelPrototype* zSimBuildFigure(float runSpeed)
+zCModelPrototype* zSimBuildFigureOf(const char* protoName, std::span<const zTSimFigureAni> anis)
 {
     // Nodes below the root: the head's node is the top of the head (a node
     // without a mesh has a point for its box), hands and feet.
@@ -281,7 +325,7 @@ zCModelPrototype* zSimBuildFigure(float runSpeed)
         { zMDL_NODE_NAME_L_HAND, zVEC3(-15, 60, 20) }, { zMDL_NODE_NAME_R_FOOT, zVEC3(10, -95, 5) },
         { zMDL_NODE_NAME_L_FOOT, zVEC3(-10, -95, 5) },
     };
-    zCModelProtoBuilder b({ -1, 0, 0, 0, 0, 0 }, "SIMFIGURE");
+    zCModelProtoBuilder b({ -1, 0, 0, 0, 0, 0 }, protoName);
     for (size_t i = 0; i < std::size(kNodes); i++) {
         b.proto->nodeList[int(i) + 1]->nodeName = kNodes[i].name;
         b.proto->nodeList[int(i) + 1]->trafo.SetTranslation(kNodes[i].at);
@@ -291,27 +335,35 @@ zCModelPrototype* zSimBuildFigure(float runSpeed)
     // on a floor or a gentle slope do not count as a collision: the movement
     // AI keeps them there by itself.
     b.proto->bbox3DCollDet = zAABB3D{ zVEC3(-25, -50, -25), zVEC3(25, 100, 25) };
-    // Every ani loops and moves the root (flag M): the root stays at its
-    // height and only the run carries it forward, over a minute of frames so
-    // that no scenario sees its loop.
-    const auto pose = [](float forward) {
-        return [forward](int frame, int node) {
-            return node == 0 ? zVEC3(0, kRootHeight, forward * float(frame)) : kNodes[node - 1].at;
-        };
-    };
-    static const struct { const char* name; const char* flags; } kAnis[] = {
-        { "S_STAND", "M" }, { "S_RUN", "M" }, { "S_JUMP", "MF" }, { "S_FALLDN", "MF" }, { "S_SLIDE", "M" },
-        { "S_SLIDEB", "M" }, { "S_HANG", "M" }, { "T_OOPS", "M" }, { "S_SWIM", "M" },
-    };
     constexpr float kFps = 25.0f;
-    for (const auto& a : kAnis) {
-        const bool run = std::string(a.name) == "S_RUN" && runSpeed != 0.0f;
-        b.Add({ .name = a.name, .frames = run ? 1500 : 1, .fps = kFps, .flags = a.flags, .next = a.name,
-                .pos = pose(run ? runSpeed / kFps : 0.0f) });
+    for (const zTSimFigureAni& a : anis) {
+        const float rise = a.rise, forward = a.forward;
+        b.Add({ .name = a.name, .frames = a.frames, .fps = kFps, .flags = a.flags, .next = a.next ? a.next : a.name,
+                .pos = [rise, forward](int frame, int node) {
+                    return node == 0 ? zVEC3(0, kRootHeight + rise * float(frame), forward * float(frame))
+                                     : kNodes[node - 1].at;
+                } });
     }
     b.Link();
     b.proto->refCtr++;                                          // the caller's; the builder drops its own
     return b.proto;
+}
+
+zCModelPrototype* zSimBuildFigure(float runSpeed)
+{
+    // Every ani loops and moves the root (flag M): the root stays at its
+    // height and only the run carries it forward, over a minute of frames so
+    // that no scenario sees its loop.
+    static const struct { const char* name; const char* flags; } kAnis[] = {
+        { "S_STAND", "M" }, { "S_RUN", "M" }, { "S_JUMP", "MF" }, { "S_FALLDN", "MF" }, { "S_SLIDE", "M" },
+        { "S_SLIDEB", "M" }, { "S_HANG", "M" }, { "T_OOPS", "M" }, { "S_SWIM", "M" },
+    };
+    std::vector<zTSimFigureAni> anis;
+    for (const auto& a : kAnis) {
+        const bool run = std::string(a.name) == "S_RUN" && runSpeed != 0.0f;
+        anis.push_back({ a.name, run ? 1500 : 1, a.flags, nullptr, 0.0f, run ? runSpeed / 25.0f : 0.0f });
+    }
+    return zSimBuildFigureOf("SIMFIGURE", anis);
 }
 
 void zCPlayerSim::StartAni(const char* name)
@@ -349,7 +401,8 @@ void zCPlayerSim::RecordText(const zCAIPlayer&, const zTEXT& text)
 void zCPlayerSim::Frame(float stepMs)
 {
     texts.clear();
-    raysBefore = ai ? ai->numRays : 0;
+    raysBefore = Mover() ? Mover()->numRays : 0;
+    damagesBefore = humanNpc ? humanNpc->fallDamages.size() : 0;
     anisBefore = ActiveAnis();
     zframeClock.SetFrameTime(stepMs);
     if (player)
@@ -358,6 +411,7 @@ void zCPlayerSim::Frame(float stepMs)
 
 std::string zCPlayerSim::TraceLine(int frame) const
 {
+    const zCAIPlayer* ai = Mover();
     if (!player || !ai)
         return "";
     const zVEC3 p = player->GetWorldPosition();
@@ -373,6 +427,8 @@ std::string zCPlayerSim::TraceLine(int frame) const
             line += " " + name;
     for (const std::string& t : texts)
         line += " | " + t;
+    for (size_t i = damagesBefore; humanNpc && i < humanNpc->fallDamages.size(); i++)
+        line += " | fall damage " + Num(humanNpc->fallDamages[i]);
     return line;
 }
 

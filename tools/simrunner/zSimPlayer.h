@@ -21,11 +21,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+class zCHumanSimAI;
 class zCModel;
 class zCModelPrototype;
+class zCSimNpc;
 class zCVob;
 
 // The runner's figure: 200 high, 50 wide and deep, its root 100 above the
@@ -33,6 +36,18 @@ class zCVob;
 // looping, the run carrying the root forward at `runSpeed` per second. A new
 // prototype with one reference for the caller.
 zCModelPrototype*   zSimBuildFigure(float runSpeed);
+// The figure with other anis (25 frames a second): a name, its frames, its
+// flags, the next ani (null: itself), and the root's rise and way forward
+// per frame.
+struct zTSimFigureAni {
+    const char*     name;
+    int             frames;
+    const char*     flags;
+    const char*     next;
+    float           rise;
+    float           forward;
+};
+zCModelPrototype*   zSimBuildFigureOf(const char* protoName, std::span<const zTSimFigureAni> anis);
 
 class zCPlayerSimAI : public zCAIPlayer {
 public:
@@ -54,6 +69,10 @@ public:
     // A character standing with its feet at `feet`, facing `at` (horizontal),
     // running at `runSpeed` once it starts "S_RUN".
     zCVob*          AddCharacter(const zVEC3& feet, const zVEC3& at, float runSpeed = 300.0f);
+    // A human standing with its feet at `feet`, facing `at`: a recording
+    // character on the human figure, bound to a human controller (zSimHuman.h)
+    // in its stand. The human scenarios ("human_...") run it.
+    zCVob*          AddHuman(const zVEC3& feet, const zVEC3& at);
     // Starts an ani of the last character's model (the default mode).
     void            StartAni(const char* name);
     // The render camera's vob at `pos` (made current).
@@ -75,6 +94,8 @@ public:
     zCVob*          player = nullptr;                           // the world owns it
     zCModel*        model = nullptr;                            // the player's visual
     zCPlayerSimAI*  ai = nullptr;                               // the player's AI
+    zCHumanSimAI*   human = nullptr;                            // or the human's
+    zCSimNpc*       humanNpc = nullptr;                         // the human (then `player`)
     zCVob*          camVob = nullptr;
     zCRenderCamera  camera;
 
@@ -83,6 +104,9 @@ private:
     std::vector<std::string> anisBefore;                        // active when the frame began
     std::map<float, zCModelPrototype*> figures;                 // one figure per run speed; a reference each
     zCModelPrototype* Figure(float runSpeed);                   // a new reference
+    zCModelPrototype* humanFigure = nullptr;                    // a reference
+    const zCAIPlayer* Mover() const;                            // the AI traced: the human's or the player's
+    size_t          damagesBefore = 0;                          // the human's fall damages when the frame began
     std::vector<std::string> ActiveAnis() const;
     std::vector<std::string> texts;                             // the movement AI's event texts of the frame
     static void     RecordText(const zCAIPlayer& ai, const zTEXT& text);
