@@ -1,13 +1,16 @@
 // ============================================================================
 //  bench_anictrl_actions_melee.cpp - the melee hit test
 //
-//  CheckMeleeHit with an attack of four limbs, in a level holding 1k or 10k
-//  objects of which 1, 5 or 20 lie within the limbs' reach (the rest spread
-//  over 6,000 by 6,000 units). The enemy stands out of range, so the check
-//  stays armed and every call runs the four limb tests. The objects are
-//  plain vobs, which the limbs touch but never strike, so every call costs
-//  the same. The time per call should follow the objects in reach only:
-//  1k and 10k with the same number in reach within 1.3x of each other.
+//  CheckMeleeHit with an attack of four limbs, in a level of about 11k
+//  polygons holding 1k or 10k objects of which 1, 5 or 20 lie within the
+//  limbs' reach (the rest spread over 6,000 by 6,000 units, none within 500
+//  of the fighter). The enemy stands out of range, so the check stays armed
+//  and every call runs the four limb tests. The objects are plain vobs,
+//  which the limbs touch but never strike, so every call costs the same.
+//  The time per call should follow the objects in reach: the limb tests
+//  visit only the level's leaves around the fighter, and what 10k objects
+//  add over 1k is those leaves' share of the distant ones (the world's
+//  filing, not the hit test).
 //  No peer: the hit test is the engine's own.
 // ============================================================================
 #include "oAniCtrl_Human.h"
@@ -32,7 +35,15 @@ public:
         : foundation(zGetFoundationClassList()), render(zGetRenderClassList()), worldClasses(zGetWorldClassList()),
           gameBase(zGetGameBaseClassList()), character(zGetCharacterClassList())
     {
-        rig = std::make_unique<zCSimMeleeRig>();
+        // Blocks of 12 polygons on a grid 200 apart (the nearest 140 from the
+        // fighter) give the level's tree small leaves: about 11k polygons.
+        rig = std::make_unique<zCSimMeleeRig>([](zCSimLevel& level) {
+            for (int gx = 0; gx < 30; gx++)
+                for (int gz = 0; gz < 30; gz++) {
+                    const float x = -2900.0f + float(gx) * 200.0f, z = -2900.0f + float(gz) * 200.0f;
+                    level.Block(zVEC3(x - 20, -10, z - 20), zVEC3(x + 20, 60.0f + float((gx + gz) % 5) * 30.0f, z + 20));
+                }
+        });
         static const char* const kLimbs[] = { "BIP01 R HAND", "BIP01 L HAND", "BIP01 R FOOT", "BIP01 L FOOT" };
         for (int i = 0; i < inReach; i++) {
             const zVEC3 limb = rig->NodePosition(kLimbs[i % 4]);

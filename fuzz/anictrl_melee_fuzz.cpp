@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     oCAniCtrl_Human& ctrl = rig.ctrl;
     oCAniCtrl_Human& defender = rig.enemyCtrl;
     int objects = 0;
-    zTestSetFrameTime(40.0f);
+    zframeClock.SetFrameTime(40.0f);
     ctrl.moveAni = nullptr;
     ctrl.hitCheckArmed = 0;
     ctrl.Slot(oCAniCtrl_Human::ANI_ATTACK) = nullptr;
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         case 1:                                         // frames
             for (int i = 0; i <= b % 8; i++) {
-                zTestSetFrameTime(float(a % 120));
+                zframeClock.SetFrameTime(float(a % 120));
                 rig.model->ProcessAniFrame();
                 ctrl.UpdateAniMove();
                 ctrl.CheckMeleeHit();

@@ -101,7 +101,7 @@ zCModel* BuildFighterModel()
 
 } // namespace
 
-zCSimMeleeRig::zCSimMeleeRig()
+zCSimMeleeRig::zCSimMeleeRig(const std::function<void(zCSimLevel&)>& pieces)
 {
     zInstallModelVisuals();
     previousCalls = oCAniCtrl_Human::meleeObjectCalls;
@@ -110,6 +110,8 @@ zCSimMeleeRig::zCSimMeleeRig()
     current = this;
 
     level.Ground(-3000, -3000, 3000, 3000);
+    if (pieces)
+        pieces(level);
     level.Compile();
 
     model = BuildFighterModel();

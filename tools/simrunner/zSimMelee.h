@@ -27,6 +27,7 @@
 #include "zSimLevel.h"
 #include "zSimNpc.h"
 
+#include <functional>
 #include <vector>
 
 class zCModel;
@@ -39,7 +40,9 @@ public:
     static constexpr int kFightFar = 100;
     static constexpr int kFightThird = 20;
 
-                    zCSimMeleeRig();                            // the enemy at 120 ahead (class 1)
+    // The enemy at 120 ahead (class 1); `pieces` may add to the level before
+    // it is compiled.
+    explicit        zCSimMeleeRig(const std::function<void(zCSimLevel&)>& pieces = nullptr);
                     ~zCSimMeleeRig();
                     zCSimMeleeRig(const zCSimMeleeRig&) = delete;
     zCSimMeleeRig&  operator=(const zCSimMeleeRig&) = delete;
