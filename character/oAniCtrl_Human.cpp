@@ -140,6 +140,7 @@ void oCAniCtrl_Human::ResetStatics()
     lookupHook = nullptr;
     cameraEventHook = nullptr;
     traceHook = nullptr;
+    meleeObjectCalls = {};
 }
 
 void oCAniCtrl_Human::StartStandAni()

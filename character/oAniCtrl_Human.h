@@ -30,6 +30,7 @@
 #include "zAIPlayer.h"
 
 #include <cstdint>
+#include <vector>
 
 class oCNpcInterface;
 class zCModelAniInst;
@@ -288,6 +289,40 @@ public:
     float           moveNow = 0.0f;
     float           moveDistance = 0.0f;
     zCModelAniInst* moveAni = nullptr;
+
+    // melee: attacks, the hit test, parades, animation-driven steps
+    // (oAniCtrl_Human_Melee.cpp)
+    void            StartAniWithMove(zCModelAniInst* ani, float distance);  // a running move ignores the call
+    void            UpdateAniMove();                            // per frame: the move by the ani's progress
+    void            StartAttackAni(zCModelAniInst* ani);        // arms the hit check; null: nothing
+    void            ReadHitDefinition();                        // the optimal frame and limbs from fired tags
+    void            CheckMeleeHit();                            // per frame while armed
+    void            CreateMetalSparks(const zVEC3& point);      // an effect vob the world owns
+    oCNpcInterface* HitVobWithNode(const zTEXT& nodeName);      // a guild-19 NPC touched, else null
+    int             CheckParadeAgainst(oCNpcInterface* attacker);   // 1: the parade is due or was
+    int             HasPendingParade() const { return paradePending && !paradeDue ? 1 : 0; }
+    void            StartParade(oCNpcInterface* attacker, int ownValue, int attackerValue);
+    int             IsDefending() const;                        // 1 defending, 2 a hit pending, else 0
+    int             EnterFightStand();                          // 1: the aim stand runs alone
+    // The parade against a weapon value: 0 left, 1 middle, 2 short.
+    static int      ChooseParade(int ownValue, int attackerValue);
+
+    // What the item layer answers for an object a limb touched (mobs and
+    // items sit above this layer); without these calls objects are ignored.
+    struct zTMeleeObjectCalls {
+        // The attack sound's target class: 2 an interactive object (hit as
+        // well), 1 an item (heard only), 0 none; its sound material.
+        int         (*GetTargetKind)(zCVob* vob, int& material) = nullptr;
+        void        (*Hit)(zCVob* vob, int damage) = nullptr;
+    };
+    static zTMeleeObjectCalls meleeObjectCalls;
+
+    // Objects the limbs of the present attack have hit: each one once.
+    std::vector<zCVob*> limbHitObjects;
+
+private:
+    void            TouchWithLimb(zCModelNodeState* limb, oCNpcInterface* enemy);  // the first vob it touches
+    void            StrikeObject(zCVob* object, const zTEXT& limbName);         // sound, and damage for mobs
 
 private:
     // Model helpers: null handles and a missing model are tolerated.

@@ -11,6 +11,9 @@
 
 #include "oVob.h"
 
+#include <cmath>
+
+class oCAniCtrl_Human;
 class zCModel;
 
 class oCNpcInterface : public oCVob {
@@ -42,4 +45,39 @@ public:
     // jumps and falls
     virtual void    SetTorchAni(int on) = 0;                    // the torch-holding layer started (1) or stopped (0)
     virtual void    ApplyFallDamage(float distance) = 0;        // hit points lost by the fall's height
+
+    // melee
+    virtual oCNpcInterface* GetEnemy() = 0;                     // the current enemy, or null
+    virtual oCAniCtrl_Human* GetAniCtrl() = 0;                  // the human AI's controller, or null
+    virtual int     GetFightRangeClass(float& distance) = 0;    // 0 to 5 to the enemy (see below); 2 without one
+    virtual int     GetFightRangeBase() = 0;                    // the weapon's reach
+    virtual int     GetThirdFightRange() = 0;                   // SetFightRanges' third value
+    virtual int     GetWeaponDamage() = 0;                      // the present mode's weapon's damage total, 0 without
+    // The attack sound's attacker class (0, 1) and material: from the weapon
+    // in hand, else from "FIST", "JAW" or "TAIL" in the name.
+    virtual void    GetAttackKind(const zTEXT& name, int& attackerClass, int& material) = 0;
+    virtual void    GetArmorHitKind(int& targetClass, int& material, int hitValue) = 0;
+    // Damage from a blow; contact null: none known.
+    virtual void    ReceiveHitFromVob(zCVob* hitter, oCNpcInterface* attacker, const zVEC3* contact) = 0;
 };
+
+// The fight-range class of the horizontal (x, z) distance d from one vob to
+// another against the base b, the step s and the extra far range: below b 0,
+// b + s 1, b + 2s 2, b + 4s 3, b + 4s + far 4, beyond 5; d is written out.
+inline int oFightRangeClassTo(const zCVob& from, const zCVob& to, int base, int step, int far, float& distance)
+{
+    const zVEC3 a = from.GetWorldPosition(), c = to.GetWorldPosition();
+    const float dx = c.x - a.x, dz = c.z - a.z;
+    const float d = std::sqrt(dx * dx + dz * dz);
+    distance = d;
+    const float b = float(base), s = float(step);
+    if (d < b)
+        return 0;
+    if (d < b + s)
+        return 1;
+    if (d < b + 2.0f * s)
+        return 2;
+    if (d < b + 4.0f * s)
+        return 3;
+    return d < b + 4.0f * s + float(far) ? 4 : 5;
+}

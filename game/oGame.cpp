@@ -125,6 +125,19 @@ oCNpc* oCGame::GetPlayer()
     return oCNpc::player;
 }
 
+int oCGame::GetCombatValue(const zTEXT& name)
+{
+    static const struct {
+        const char* name;
+        const int*  value;
+    } kValues[] = { { "STEP", &oFightStep }, { "BACK", &oFightStepBack }, { "HIT", &oFightHitStep },
+                    { "PARADE", &oFightParade } };
+    for (const auto& v : kValues)
+        if (name == v.name)
+            return *v.value;
+    return 0;
+}
+
 // ---- The loading bar ----------------------------------------------------------------------------------
 void oCGame::ShowLoadingProgress(zCView* view)
 {

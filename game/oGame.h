@@ -80,6 +80,7 @@ public:
     virtual oCVoiceModules* GetVoiceModules() { return voiceModules; }
     virtual oCGameInfo* GetGameInfo() { return gameInfo; }
     zCView*             GetTextView() override { return textView; }
+    int                 GetCombatValue(const zTEXT& name) override;  // the combat console's STEP, BACK, HIT, PARADE
 
     void            StartIntro(const zTEXT& worldName, const zTEXT& scriptsName, const zTEXT& pictureName);
     void            SaveGame(const zTEXT& fileName);            // nothing without a world

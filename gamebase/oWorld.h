@@ -29,6 +29,9 @@ public:
     virtual zCAICamera* GetCameraAI() { return nullptr; }       // the game camera's AI, or null
     virtual zCView* GetTextView() { return nullptr; }           // the game's message window, or null
     virtual void    PrintMessage(const zTEXT& text);            // into the message window, when there is one
+    // An int of the combat console ("STEP", "BACK", "HIT", "PARADE"); 0 for
+    // any other name and while no session edits them.
+    virtual int     GetCombatValue(const zTEXT& name) { (void)name; return 0; }
 };
 
 extern oCGameSessionLink* ogameSessionLink;                     // the running session, or null

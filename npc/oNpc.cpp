@@ -89,6 +89,18 @@ void oCNpc::SetFightRanges(int step, int far, int third)
     fightRangeExtra = third;
 }
 
+int oCNpc::GetFightRangeClass(float& distance)
+{
+    return enemy ? oFightRangeClassTo(*this, *enemy, fightRangeBase, fightRangeStep, fightRangeFar, distance) : 2;
+}
+
+void oCNpc::GetAttackKind(const zTEXT& name, int& attackerClass, int& material)
+{
+    // No weapon in hand yet: the body part named decides.
+    attackerClass = 0;
+    material = name.Search("FIST") >= 0 ? 0 : name.Search("JAW") >= 0 ? 1 : name.Search("TAIL") >= 0 ? 2 : 0;
+}
+
 oCNpc::~oCNpc()
 {
     for (oCNpc** link = &npcList; *link; link = &(*link)->nextNpc)
@@ -96,6 +108,9 @@ oCNpc::~oCNpc()
             *link = nextNpc;
             break;
         }
+    for (oCNpc* other = npcList; other; other = other->nextNpc)
+        if (other->enemy == this)
+            other->enemy = nullptr;                             // nobody fights a character that is gone
     if (player == this)
         player = nullptr;
     delete humanAI;

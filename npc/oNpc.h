@@ -174,6 +174,18 @@ public:
         fallDamageCalls++;
         lastFallDistance = distance;
     }
+    // melee: the enemy is kept, the ranges are measured to it; least forms
+    // until the weapons and the human AI arrive (no weapon, no armour, no
+    // controller, hits counted).
+    oCNpcInterface* GetEnemy() override { return enemy; }
+    oCAniCtrl_Human* GetAniCtrl() override { return nullptr; }
+    int             GetFightRangeClass(float& distance) override;
+    int             GetFightRangeBase() override { return fightRangeBase; }
+    int             GetThirdFightRange() override { return fightRangeExtra; }
+    int             GetWeaponDamage() override { return 0; }
+    void            GetAttackKind(const zTEXT& name, int& attackerClass, int& material) override;
+    void            GetArmorHitKind(int& targetClass, int& material, int) override { targetClass = material = 0; }
+    void            ReceiveHitFromVob(zCVob*, oCNpcInterface*, const zVEC3*) override { hitsReceived++; }
 
     int&            PlayerIndex() { return block[0]; }
     int*            MissionSlots() { return &block[kMissionSlotsOffset / 4]; }
@@ -222,6 +234,8 @@ public:
     int             torchAni = 0;
     int             fallDamageCalls = 0;
     float           lastFallDistance = 0.0f;
+    oCNpc*          enemy = nullptr;                            // not owned
+    int             hitsReceived = 0;
 
 private:
     void            EnterNpcList();

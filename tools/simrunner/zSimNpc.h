@@ -54,7 +54,7 @@ public:
         azimuth = angles[0];
         elevation = angles[1];
     }
-    int             GetAttribute(int index) override { return index == 0 ? hitPoints : 0; }
+    int             GetAttribute(int index) override { return index == 0 ? hitPoints : index == 6 ? strength : 0; }
     void            ChangeAttribute(int index, int delta) override
     {
         if (index == 0)
@@ -67,6 +67,32 @@ public:
     void            QueueDropAll() override { commands.push_back("DROPALL"); }
     void            SetTorchAni(int on) override { torchAni.push_back(on); }
     void            ApplyFallDamage(float distance) override { fallDamages.push_back(distance); }
+    // melee
+    oCNpcInterface* GetEnemy() override { return enemy; }
+    oCAniCtrl_Human* GetAniCtrl() override { return aniCtrl; }
+    int             GetFightRangeClass(float& distance) override
+    {
+        const int step = ranges.size() == 3 ? ranges[0] : 0, far = ranges.size() == 3 ? ranges[1] : 0;
+        return enemy ? oFightRangeClassTo(*this, *enemy, rangeBase, step, far, distance) : 2;
+    }
+    int             GetFightRangeBase() override { return rangeBase; }
+    int             GetThirdFightRange() override { return ranges.size() == 3 ? ranges[2] : 0; }
+    int             GetWeaponDamage() override { return weaponDamage; }
+    void            GetAttackKind(const zTEXT& name, int& attackerClass, int& material) override
+    {
+        attackKindNames.push_back(name);
+        attackerClass = 0;
+        material = attackMaterial;
+    }
+    void            GetArmorHitKind(int& targetClass, int& material, int) override
+    {
+        targetClass = 0;
+        material = armorMaterial;
+    }
+    void            ReceiveHitFromVob(zCVob* hitter, oCNpcInterface* attacker, const zVEC3* contact) override
+    {
+        hitsReceived.push_back({ hitter, attacker, contact != nullptr, contact ? *contact : zVEC3(0.0f) });
+    }
 
     int             guild = 1;
     int             trueGuild = 1;
@@ -89,4 +115,19 @@ public:
     std::vector<std::string> commands;                          // the queued AI commands, by name
     std::vector<int> torchAni;                                  // SetTorchAni's arguments
     std::vector<float> fallDamages;                             // ApplyFallDamage's distances
+    // melee
+    oCNpcInterface* enemy = nullptr;                            // not owned
+    oCAniCtrl_Human* aniCtrl = nullptr;                         // what GetAniCtrl answers; not owned
+    int             strength = 0;                               // attribute 6
+    int             weaponDamage = 0;
+    int             attackMaterial = 0;
+    int             armorMaterial = 0;
+    struct zTHit {
+        zCVob*          hitter;
+        oCNpcInterface* attacker;
+        bool            hasContact;
+        zVEC3           contact;
+    };
+    std::vector<zTHit> hitsReceived;
+    std::vector<std::string> attackKindNames;                   // GetAttackKind's names
 };
