@@ -13,6 +13,7 @@
 #include "oGame.h"
 #include "oGameKeys.h"
 #include "oKeyHelp.h"
+#include "oTestPcx.h"
 #include "oNpc.h"
 #include "zRndGlide_Headless.h"
 #include "zView.h"
@@ -102,27 +103,7 @@ BENCHMARK(BM_GameKeysRemoveNpcsFarFrom)->Arg(10000)->Unit(benchmark::kMillisecon
 // An 8-bit PCX of a grey ramp.
 std::vector<uint8_t> RampPcx(int width, int height)
 {
-    std::vector<uint8_t> file(128, 0);
-    file[0] = 10;
-    file[1] = 5;
-    file[2] = 1;
-    file[3] = 8;
-    file[8] = uint8_t(width - 1);
-    file[10] = uint8_t(height - 1);
-    file[65] = 1;
-    file[66] = uint8_t(width);
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            const uint8_t v = uint8_t((x + y) & 255);
-            if (v >= 192)
-                file.push_back(0xC1);
-            file.push_back(v);
-        }
-    file.push_back(12);
-    for (int i = 0; i < 256; i++)
-        for (int c = 0; c < 3; c++)
-            file.push_back(uint8_t(i));
-    return file;
+    return oMakeTestPcx(width, height, [](int x, int y) { return (x + y) & 255; });
 }
 
 void BM_GameKeysKeyHelpRedraw(benchmark::State& state)

@@ -46,20 +46,10 @@ void BM_GameRoadNewGameToFirstFrame(benchmark::State& state)
         oCGame warm;
         warm.LoadScripts("GAME.SRC");                           // writes the image
     }
-    for (auto _ : state) {
-        if (!image) {
-            state.PauseTiming();
+    zBenchNewGamesToFirstFrame(state, [&] {
+        if (!image)
             bench.RemoveParseCaches();
-            state.ResumeTiming();
-        }
-        auto* game = new oCGame;
-        game->Start(1);
-        game->timeStep = 0.04f;
-        game->RunFrame();
-        state.PauseTiming();
-        delete game;
-        state.ResumeTiming();
-    }
+    });
 }
 BENCHMARK(BM_GameRoadNewGameToFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -71,10 +61,8 @@ void BM_GameRoadHallFrame(benchmark::State& state)
     if (!ready)
         return;
     zTRoadOptions options("GAME.SRC");
-    auto* game = new oCGame;
-    game->Start(1);
-    game->timeStep = 0.04f;
-    for (int i = 0; i < 10; i++)
+    oCGame* game = zBenchNewGame();
+    for (int i = 0; i < 9; i++)
         game->RunFrame();
     for (auto _ : state)
         game->RunFrame();

@@ -65,15 +65,7 @@ void BM_GameSessionNewGameToFirstFrame(benchmark::State& state)
         return;
     zTSessionBench& bench = *ready;
     zoptions->SetString("gamePath", bench.Level(int(state.range(0))));
-    for (auto _ : state) {
-        auto* game = new oCGame;
-        game->Start(1);
-        game->timeStep = 0.04f;
-        game->RunFrame();
-        state.PauseTiming();
-        delete game;
-        state.ResumeTiming();
-    }
+    zBenchNewGamesToFirstFrame(state);
 }
 BENCHMARK(BM_GameSessionNewGameToFirstFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -133,16 +133,44 @@ inline void PerVob(benchmark::State& state)
                                                        benchmark::Counter::kInvert);
 }
 
+// A new game on the level the options name, with its first frame run.
+inline oCGame* zBenchNewGame()
+{
+    auto* game = new oCGame;
+    game->Start(1);
+    game->timeStep = 0.04f;
+    game->RunFrame();
+    return game;
+}
+
+// The benchmark loop of NEW_GAME to the first frame; `prepare` runs untimed
+// before each start, the session's end is not timed either.
+template <class F>
+void zBenchNewGamesToFirstFrame(benchmark::State& state, F prepare)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        oCGame* game = zBenchNewGame();
+        state.PauseTiming();
+        delete game;
+        state.ResumeTiming();
+    }
+}
+
+inline void zBenchNewGamesToFirstFrame(benchmark::State& state)
+{
+    zBenchNewGamesToFirstFrame(state, [] {});
+}
+
 // A started new game on the level with `vobs` plain vobs, one frame run.
 struct zTRunningGame {
     oCGame* game = nullptr;
     explicit zTRunningGame(zTSessionBench& bench, int vobs)
     {
         zoptions->SetString("gamePath", bench.Level(vobs));
-        game = new oCGame;
-        game->Start(1);
-        game->timeStep = 0.04f;
-        game->RunFrame();
+        game = zBenchNewGame();
     }
     ~zTRunningGame() { delete game; }
 };

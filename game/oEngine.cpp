@@ -2,6 +2,7 @@
 //  oEngine.cpp - the engine's start-up and shut-down in their fixed order,
 //  and the game hooks
 // ============================================================================
+#include "oAICamera.h"
 #include "oGameConsole.h"
 #include "oGameHooks.h"
 #include "oGameManager.h"
@@ -78,10 +79,12 @@ void RegisterEngineClasses()
     zCClassDef::RegisterList(zGetCameraClassList());
     zCClassDef::RegisterList(zGetItemClassList());
     zCClassDef::RegisterList(zGetNpcClassList());
+    zCClassDef::RegisterList(zGetGameClassList());
 }
 
 void UnregisterEngineClasses()
 {
+    zCClassDef::UnregisterList(zGetGameClassList());
     zCClassDef::UnregisterList(zGetNpcClassList());
     zCClassDef::UnregisterList(zGetItemClassList());
     zCClassDef::UnregisterList(zGetCameraClassList());

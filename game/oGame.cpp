@@ -214,6 +214,10 @@ void oCGame::Start(int newGame)
     newsSystem = new oCNewsSystem;
     voiceModules = new oCVoiceModules;
     voiceModules->Init();
+    delete missionOffer;                                                        // Mis_OfferMission's context
+    missionOffer = new oCMissionOffer;
+    missionOffer->textView = textView;
+    omissionOffer = missionOffer;
     ShowLoadingProgress(loadingView);
     zcon.SetWorld(world);                                                       // 9
     zcon.SetParser(ogameParser);
@@ -522,6 +526,9 @@ void oCGame::Shutdown()
     // Left behind by the session's own description, freed here.
     Free(keyHelp);
     Free(cameraLight);
+    if (omissionOffer == missionOffer)
+        omissionOffer = nullptr;
+    Free(missionOffer);
     oCMission::DeleteAll();
     GameExitHook();
 }

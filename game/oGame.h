@@ -24,6 +24,7 @@ class oCDialogInfoList;
 class oCGameInfo;
 class oCGuildAttitudeTable;
 class oCKeyHelp;
+class oCMissionOffer;
 class oCNewsSystem;
 class oCNpc;
 class oCVoiceModules;
@@ -170,6 +171,7 @@ private:
     void            PlaceTestMob(zCVob* mob, int onFloor);      // M: ahead of the player, physics on
 
     int             shutDown = 0;                               // Shutdown ran: the destructor's does nothing
+    oCMissionOffer* missionOffer = nullptr;                     // the scripts' mission offer of a new game
 
     static oCGame*  current;
     static int      outdoor;

@@ -28,8 +28,7 @@ struct oTGameKeyCalls {
     void            (*OpenCombatConsole)(oCGame* game) = nullptr;                   // ALT+K
     // The node tree of a character's model prototype into the log (E).
     void            (*PrintModelTree)(oCNpc* npc) = nullptr;
-    // A new AI object that turns a camera vob by the keys (F6); null: the
-    // camera vob keeps the AI it has.
+    // A new AI object that turns a camera vob by the keys (F6); null: an oCAICamera.
     zCAIBase*       (*NewKeyCameraAI)() = nullptr;
     // The way-net editor's line input in the given box; null: the box's InputText.
     zTEXT           (*InputLine)(zCView* box, int maxLength, const zTEXT& initial) = nullptr;

@@ -3,6 +3,7 @@
 //  player has, the developer's debug keys in test mode and the way-net editor
 // ============================================================================
 #include "oGame.h"
+#include "oAICamera.h"
 #include "oGameKeys.h"
 #include "oKeyHelp.h"
 
@@ -137,8 +138,13 @@ void LetGoOfVob(oCVob* vob)
         odebugKeys.watchedNpc = nullptr;
     if (vob == odebugKeys.watchCursor)
         odebugKeys.watchCursor = nullptr;                       // the next watch walks to the index
-    if (oCGame* game = oCGame::GetGame(); game && game->debugVob == vob)
-        game->debugVob = nullptr;
+    if (oCGame* game = oCGame::GetGame()) {
+        if (game->debugVob == vob)
+            game->debugVob = nullptr;
+        // First person looks through the player: its camera goes back to the camera vob.
+        if (zCRenderCamera* camera = game->GetCamera(); camera && camera->GetVob() == vob)
+            camera->SetVob(game->GetCameraVob());
+    }
 }
 
 void LetGoOfWayNode(zCWayNode* node)
@@ -153,7 +159,7 @@ void LetGoOfWayNode(zCWayNode* node)
 
 void oInstallDebugKeyHooks()
 {
-    oCVob::destroyHook = LetGoOfVob;
+    oCVob::AddDestroyHook(LetGoOfVob);
     zCWayNode::destroyHook = LetGoOfWayNode;
 }
 
@@ -554,6 +560,13 @@ void oCGame::SwitchCameraMode(int key)
     };
     if (!cameraVob || !world)
         return;
+    // Every mode but first person looks through the camera vob again: after
+    // F8 the camera would otherwise stay in the player's head.
+    if (key != kKeyF4 + 4 && camera && camera->GetVob() != cameraVob) {
+        if (player && camera->GetVob() == player)
+            player->showVisual = 1;
+        camera->SetVob(cameraVob);
+    }
     switch (key) {
     case kKeyF4:
         reinsertCamera();
@@ -579,12 +592,10 @@ void oCGame::SwitchCameraMode(int key)
         reinsertCamera();
         if (player)
             cameraVob->FaceVobUpright(player);
-        if (ogameKeyCalls.NewKeyCameraAI) {
-            if (zCAIBase* ai = ogameKeyCalls.NewKeyCameraAI()) {
-                if (cameraVob->ai != cameraAI)
-                    delete cameraVob->ai;
-                cameraVob->ai = ai;
-            }
+        if (zCAIBase* ai = ogameKeyCalls.NewKeyCameraAI ? ogameKeyCalls.NewKeyCameraAI() : new oCAICamera) {
+            if (cameraVob->ai != cameraAI)
+                delete cameraVob->ai;
+            cameraVob->ai = ai;
         }
         cameraVob->SetAsleep(false);
         if (player)

@@ -158,6 +158,14 @@ void oCGame::LoadGame(const zTEXT& fileName)
 {
     if (!world)                                                                 // 1
         return;
+    // A savegame of another level would put its vobs over the wrong level:
+    // it is refused before anything of the running game is lost.
+    zTEXT savedLevel;
+    if (oCWorld::ReadSaveGameLevel(fileName, savedLevel) && savedLevel != world->levelName) {
+        zLOG::Warn("U:GAM: (oCGame::LoadGame) savegame \"" + fileName + "\" was saved in the level \"" + savedLevel
+                   + "\", not in \"" + world->levelName + "\": not loaded");
+        return;
+    }
     oCNpc::player = nullptr;                                                    // 2
     if (camera)                                                                 // the camera vob goes with the vobs
         camera->SetVob(nullptr);

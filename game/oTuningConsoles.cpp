@@ -43,6 +43,9 @@ zCCommandConsole* Renew(zTTuningConsole& c, const char* title, bool needsHumanAI
     }
     c.console = new zCCommandConsole(0, 4000, title);
     c.player = player;
+    // Checked at once when the player changes, not only at the next frame:
+    // an edit typed in between would write into the former player.
+    oCNpc::playerChangedHook = CheckTuningConsoles;
     return c.console;
 }
 
@@ -156,4 +159,6 @@ void ResetTuningConsoles()
 {
     Delete(s_species);
     Delete(s_combat);
+    if (oCNpc::playerChangedHook == CheckTuningConsoles)
+        oCNpc::playerChangedHook = nullptr;
 }

@@ -4,11 +4,14 @@
 #include "oMission.h"
 
 #include "zError.h"
+#include "zGrafix.h"
 #include "zParser_Symbol.h"
+#include "zView.h"
 
 zCScriptParser* ogameParser = nullptr;
 oCMission* oCMission::list = nullptr;
 oTMissionNpcAccess oCMission::npcAccess;
+oCMissionOffer* omissionOffer = nullptr;
 
 int oCMission::PlayerIndexOf(oCNpc* npc)
 {
@@ -148,5 +151,39 @@ void oCMission::DeleteAll()
         oCMission* next = list->next;
         delete list;
         list = next;
+    }
+}
+
+// ---- The mission offer ------------------------------------------------------------------------------
+void oCMissionOffer::SetPartners(oCNpc* offeringNpc, oCNpc* playerNpc)
+{
+    if (offeringNpc != offerer)
+        current = nullptr;
+    offerer = offeringNpc;
+    player = playerNpc;
+}
+
+void oCMissionOffer::Offer(int instanceIndex)
+{
+    if (current && current->instance != instanceIndex)                       // 1
+        return;
+    int* slots = player && oCMission::npcAccess.missionSlots ? oCMission::npcAccess.missionSlots(player) : nullptr;
+    if (slots) {                                                                // 2
+        bool held = false;
+        for (int i = 0; i < oCMission::kNumSlots && !held; i++)
+            held = slots[i] == instanceIndex;
+        for (int i = 0; i < oCMission::kNumSlots && !held; i++)
+            if (slots[i] == 0) {
+                slots[i] = instanceIndex;
+                held = true;
+            }
+    }
+    // 3. The offering NPC's missions, as the player sees them: the record's
+    //    OTHER is the player (whose status counts), its SELF the offerer.
+    current = offerer ? oCMission::GetFirstMission(player, offerer) : nullptr;
+    if (current && current->GetStatus() == oCMission::zMIS_OPEN && current->CheckCondition() == 1) {   // 4
+        if (textView)
+            textView->SetFontColor(zgfxColors[zGFX_WHITE]);
+        current->Offer();
     }
 }

@@ -61,3 +61,25 @@ private:
     static oCMission* list;
 };
 static_assert(sizeof(oCMission::block) == oCMission::kBlockSize);
+
+// ----------------------------------------------------------------------------
+//  oCMissionOffer - the context of the script built-in Mis_OfferMission: the
+//  NPC that offers, the player, the mission in progress and the window the
+//  offer is shown in. The running game session owns the one context; the
+//  built-in names the NPC bound to "SELF" and the player global at each call,
+//  and another offering NPC begins without a mission in progress.
+// ----------------------------------------------------------------------------
+class zCView;
+
+class oCMissionOffer {
+public:
+    void            SetPartners(oCNpc* offeringNpc, oCNpc* playerNpc);
+    void            Offer(int instanceIndex);
+
+    oCNpc*          offerer = nullptr;
+    oCNpc*          player = nullptr;
+    oCMission*      current = nullptr;
+    zCView*         textView = nullptr;
+};
+
+extern oCMissionOffer* omissionOffer;                           // null: no mission is offered

@@ -36,12 +36,33 @@ std::span<const zTClassEntry> zGetGameBaseClassList()
     return kGameBaseClasses;
 }
 
-void (*oCVob::destroyHook)(oCVob* vob) = nullptr;
+namespace {
+
+using zTDestroyHook = void (*)(oCVob* vob);
+constexpr int kMaxDestroyHooks = 8;
+zTDestroyHook s_destroyHooks[kMaxDestroyHooks] = {};
+int s_numDestroyHooks = 0;
+
+} // namespace
+
+void oCVob::AddDestroyHook(void (*hook)(oCVob* vob))
+{
+    if (!hook)
+        return;
+    for (int i = 0; i < s_numDestroyHooks; i++)
+        if (s_destroyHooks[i] == hook)
+            return;
+    if (s_numDestroyHooks == kMaxDestroyHooks) {
+        zLOG::Fault("U:OVOB: too many destroy hooks");
+        return;
+    }
+    s_destroyHooks[s_numDestroyHooks++] = hook;
+}
 
 oCVob::~oCVob()
 {
-    if (destroyHook)
-        destroyHook(this);
+    for (int i = 0; i < s_numDestroyHooks; i++)
+        s_destroyHooks[i](this);
     GetDebugList().Remove(this);
 }
 

@@ -21,7 +21,7 @@ class zCRenderCamera;
 class oCVob : public zCVob {
     zCLASS_DECLARATION(oCVob)
 public:
-                    ~oCVob() override;                          // off the debug list; destroyHook told first
+                    ~oCVob() override;                          // off the debug list; the destroy hooks told first
     void            Archive(zCArchiver& arc) override { zCVob::Archive(arc); }
     void            Unarchive(zCArchiver& arc) override { zCVob::Unarchive(arc); }
 
@@ -45,8 +45,9 @@ public:
     // vob is an NPC with an enemy, with the distance and the range class.
     static bool     (*enemyRangeHook)(oCVob* vob, float& distance, int& rangeClass);
     // Told of every game object being destroyed, so that whoever keeps a
-    // pointer to it (the session's debug keys) lets go; null: nobody.
-    static void     (*destroyHook)(oCVob* vob);
+    // pointer to it (the characters' focus, the session's debug keys) lets
+    // go. Each hook is kept once, and they are told in the order added.
+    static void     AddDestroyHook(void (*hook)(oCVob* vob));
 
     static constexpr int kDebugMaxDepth = 1000;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "oMission.h"
+#include "zArchiver.h"
 #include "zConfig.h"
 #include "zDisk.h"
 #include "zDisk_File.h"
@@ -220,12 +221,46 @@ void oCWorld::SaveWorld(const zTEXT& fileName, int saveMode, int saveFlag)
     }
 }
 
+// ---- The savegame's level --------------------------------------------------------------------------
+void oCWorld::Archive(zCArchiver& arc)
+{
+    if (arc.InSaveGame())
+        arc.WriteString("levelName", levelName);
+    zCWorld::Archive(arc);
+}
+
+void oCWorld::Unarchive(zCArchiver& arc)
+{
+    if (arc.InSaveGame())
+        arc.ReadString("levelName");                            // checked before the load began
+    zCWorld::Unarchive(arc);
+}
+
+int oCWorld::ReadSaveGameLevel(const zTEXT& fileName, zTEXT& level)
+{
+    level.clear();
+    MakeWorldDirCurrent();
+    zCArchiver arc;
+    if (!arc.OpenFile(fileName) || !arc.InSaveGame())
+        return 0;
+    zTEXT chunk;
+    uint16_t version = 0;
+    if (!arc.ReadChunkStart(chunk, version))
+        return 0;
+    const int missing = arc.GetNumMissingReads();
+    level = arc.ReadString("levelName");
+    return arc.GetNumMissingReads() == missing && !arc.HasReadError() ? 1 : 0;
+}
+
 void oCWorld::LoadWorld(const zTEXT& fileName, int loadMode)
 {
     currentGameWorld = this;
     zCVob::createVobHook = CreateVobHook;
     zTEXT name = fileName;
     name.ToUpper();
+    // A savegame's vobs and a merged subtree go over the level already there.
+    if (loadMode != zWLD_LOAD_GAME_SAVED_DYN && loadMode != zWLD_LOAD_MERGE)
+        levelName = name;
     switch (GetLoadForm(name)) {
     case zWORLD_FORM_3DS: {
         zCVobLevelCompo* level = new zCVobLevelCompo;

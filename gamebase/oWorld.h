@@ -50,6 +50,13 @@ public:
                     oCWorld(const oCWorld&) = delete;
     oCWorld&        operator=(const oCWorld&) = delete;
 
+    // A savegame names the level it was saved in, ahead of the world's own
+    // entries, so that a load can refuse the savegame of another level
+    // before the running one loses its vobs.
+    void            Archive(zCArchiver& arc) override;
+    void            Unarchive(zCArchiver& arc) override;
+    static int      ReadSaveGameLevel(const zTEXT& fileName, zTEXT& level);  // 1: a savegame naming its level
+
     virtual zCVob*  CreateVob(int kind, int instanceIndex);
     virtual void    InsertVobInWorld(zCVob* vob, int) { InsertVobInWorld(vob); }
     virtual zCVob*  CreateVob(int kind, int instanceIndex, int vobID);
@@ -82,6 +89,7 @@ public:
     static void     (*wakeAllNpcsHook)();                       // the NPC layer wakes its global list
 
     oCVobList       voblist;
+    zTEXT           levelName;                                  // upper-cased file of the static level loaded last
 
 private:
     static void     CreateVobHook(int kind, zCVob*& vob);       // the vob factory's game-object hook

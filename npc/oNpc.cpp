@@ -4,14 +4,18 @@
 #include "oNpc.h"
 
 #include "oScriptObject.h"
+#include "zParser_Symbol.h"
 #include "zModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 zCLASS_DEFINITION(oCNpc)
 
 oCNpc* oCNpc::player = nullptr;
 oCNpc* oCNpc::npcList = nullptr;
+int oCNpc::numFocusHolders = 0;
+void (*oCNpc::playerChangedHook)() = nullptr;
 int oCNpc::godMode = 0;
 int oCAIHuman::programTurns = 1;
 
@@ -34,6 +38,46 @@ const char* const kFocusModeNames[5] = {"Focus_Normal", "Focus_Melee", "Focus_Ra
 oCFocusMode s_focusModes[5];
 int s_focusMode = -1;
 } // namespace
+
+void oCFocusMode::BindByName(const zTEXT& name)
+{
+    zTEXT upper = name;
+    upper.ToUpper();
+    BindByIndex(ogameParser ? ogameParser->GetIndex(upper) : -1);
+}
+
+void oCFocusMode::BindByIndex(int symbolIndex)
+{
+    *this = oCFocusMode();
+    // The scripts' class is bound into the record without a size check of
+    // its own: one that would reach past the script's 19 fields is refused.
+    const int classIndex = ogameParser && symbolIndex >= 0 ? ogameParser->GetBaseClass(symbolIndex) : -1;
+    const zCScriptSymbol* cls = classIndex >= 0 ? ogameParser->GetSymbol(classIndex) : nullptr;
+    if (!cls || cls->GetOffset() > kScriptSize) {
+        zLOG::Warn("U:FCS: focus mode of symbol " + zTEXT(symbolIndex) + " not bound: no instance of a class of at most "
+                   + zTEXT(kScriptSize) + " bytes");
+        return;
+    }
+    ogameParser->CreateInstance(symbolIndex, this);
+    maxRange = std::max(std::max(npcMaxRange, itemMaxRange), std::max(mobMaxRange, npcFarRange));
+    for (float* range : {&npcFarRange, &npcMinRange, &npcMaxRange, &itemMinRange, &itemMaxRange, &mobMinRange,
+                         &mobMaxRange})
+        *range *= *range;
+}
+
+void InitFocusModes()
+{
+    for (int i = 0; i < 5; i++)
+        s_focusModes[i].BindByName(kFocusModeNames[i]);
+    SetFocusMode(0);
+}
+
+void ResetFocusModes()
+{
+    for (oCFocusMode& mode : s_focusModes)
+        mode = oCFocusMode();
+    s_focusMode = -1;
+}
 
 void SetFocusMode(int index)
 {
@@ -112,7 +156,8 @@ oCNpc::~oCNpc()
         if (other->enemy == this)
             other->enemy = nullptr;                             // nobody fights a character that is gone
     if (player == this)
-        player = nullptr;
+        SetPlayer(nullptr);
+    CountFocus(-1);
     delete humanAI;
     oCWorld::LeaveVobLists(this);
 }
@@ -131,7 +176,56 @@ void oCNpc::Unarchive(zCArchiver& arc)
     vobType = zVOB_TYPE_NSC;
     instance = oScriptObject::ReadInstance(arc, this);
     if (arc.InSaveGame() && arc.ReadBool("isPlayer"))
-        player = this;
+        SetPlayer(this);
+}
+
+// ---- The focus ----------------------------------------------------------------------------------
+// Only characters that hold a focus are walked when a vob is destroyed, so
+// emptying a world of many vobs stays linear while nobody focuses anything.
+void oCNpc::CountFocus(int delta)
+{
+    if (focusVob || focusNpc)
+        numFocusHolders += delta;
+}
+
+void oCNpc::SetFocusVob(zCVob* vob)
+{
+    CountFocus(-1);
+    focusVob = vob;
+    CountFocus(1);
+}
+
+void oCNpc::SetFocusNpc(oCNpc* npc)
+{
+    CountFocus(-1);
+    focusNpc = npc;
+    CountFocus(1);
+}
+
+zCVob* oCNpc::GetFocusVob()
+{
+    if (focusVob && focusVob->homeWorld != homeWorld)
+        SetFocusVob(nullptr);
+    return focusVob;
+}
+
+oCNpc* oCNpc::GetFocusNpc()
+{
+    if (focusNpc && focusNpc->homeWorld != homeWorld)
+        SetFocusNpc(nullptr);
+    return focusNpc;
+}
+
+void oCNpc::LetGoOfFocus(oCVob* vob)
+{
+    if (numFocusHolders <= 0)
+        return;
+    for (oCNpc* npc = npcList; npc; npc = npc->nextNpc) {
+        if (npc->focusVob == vob)
+            npc->SetFocusVob(nullptr);
+        if (npc->focusNpc == vob)
+            npc->SetFocusNpc(nullptr);
+    }
 }
 
 void oCNpc::EnterNpcList()
@@ -157,7 +251,22 @@ void oCNpc::AddToWorld(const zVEC3& position, zCVob* parent, zCWorld* world)
 
 void oCNpc::SetAsPlayer()
 {
-    player = this;
+    if (!GetFocusMode())                                        // 1
+        InitFocusModes();
+    SetPlayer(this);                                            // 2
+    const int fightMode = GetFightMode();                       // 3
+    SetFocusMode(fightMode <= 0 ? 0 : fightMode <= 5 ? 1 : 2);
+    // The human AI's camera mode for the weapon and the camera's new target
+    // come with the human AI and the full character.
+}
+
+void oCNpc::SetPlayer(oCNpc* npc)
+{
+    if (player == npc)
+        return;
+    player = npc;
+    if (playerChangedHook)
+        playerChangedHook();
 }
 
 int oCNpc::GetScriptBlockOffset()
@@ -180,6 +289,7 @@ void oCNpc::InstallKind()
         static_cast<oCNpc*>(vob)->AddToWorld(position, parent, world);
     };
     oCWorld::wakeAllNpcsHook = WakeAll;
+    oCVob::AddDestroyHook(LetGoOfFocus);
     oCMission::npcAccess.playerIndex = [](oCNpc* npc) { return &npc->PlayerIndex(); };
     oCMission::npcAccess.missionSlots = [](oCNpc* npc) { return npc->MissionSlots(); };
     oCMission::npcAccess.player = []() { return oCNpc::player; };

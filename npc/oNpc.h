@@ -60,10 +60,16 @@ public:
 };
 
 // ----------------------------------------------------------------------------
-//  A focus mode: what the player can focus, per kind (its least form: the
-//  records are zeroed, not yet bound to their script instances)
+//  A focus mode: what the player can focus, per kind. Five records, bound to
+//  the script instances "Focus_Normal" ... "Focus_Throw_Mob" when the first
+//  character becomes the player; the scripts fill the first 19 fields.
 // ----------------------------------------------------------------------------
 struct oCFocusMode {
+    static constexpr int kScriptSize = 19 * 4;                  // what the script's class may fill
+
+    void            BindByName(const zTEXT& name);             // a missing instance or class of another size: zeroed
+    void            BindByIndex(int symbolIndex);
+
     float           npcFarRange = 0.0f, npcMinRange = 0.0f, npcMaxRange = 0.0f;
     float           npcAzimuth = 0.0f, npcElevationMin = 0.0f, npcElevationMax = 0.0f;
     int32_t         npcPriority = 0;
@@ -76,6 +82,8 @@ struct oCFocusMode {
     float           maxRange = 0.0f;
 };
 
+void                InitFocusModes();                           // every record bound anew, then mode 0
+void                ResetFocusModes();                          // tests: zeroed records, none current
 void                SetFocusMode(int index);                    // 0..4; others change nothing
 oCFocusMode*        GetFocusMode();                             // the current record, or null
 zTEXT               GetFocusModeName();                         // "no focus" when none is current
@@ -119,7 +127,10 @@ public:
     virtual void    StartFaceAni(const zTEXT& name, float intensity, float holdTime) { (void)name; (void)intensity; (void)holdTime; }
     virtual void    CheckWounded() {}
     virtual void    QueueGoRoute(const zTEXT& waypoint) { (void)waypoint; }   // on its AI manager
-    virtual zCVob*  GetFocusVob() { return focusVob; }
+    // The focus lets go of a vob that is destroyed or no longer in this
+    // character's world.
+    virtual zCVob*  GetFocusVob();
+    void            SetFocusVob(zCVob* vob);
     static int      godMode;
     // What the session keys ask of a character (least forms: levels,
     // talents, focus and flags are kept; the commands, the inventory, hits
@@ -138,7 +149,8 @@ public:
     int             HasTalent(int bit) const { return (talents >> bit) & 1; }
     void            SetTalent(int bit) { talents |= 1u << (bit & 31); }
     void            ClearTalent(int bit) { talents &= ~(1u << (bit & 31)); }
-    oCNpc*          GetFocusNpc() const { return focusNpc; }
+    oCNpc*          GetFocusNpc();
+    void            SetFocusNpc(oCNpc* npc);
 
     // What the animation controller asks (the character layer's interface):
     // guild, fight mode and fight talents from the script block.
@@ -203,6 +215,9 @@ public:
     static constexpr int kFightModeOffset = 344;
 
     static oCNpc*   player;                                     // the controlled character, or null
+    // Told at once when SetAsPlayer, a savegame's player or the player's
+    // destruction changes the player global; null: nobody.
+    static void     (*playerChangedHook)();
 
     // The data, in this order: the script's block first.
     int32_t         block[kScriptBlockSize / 4] = {};
@@ -210,14 +225,14 @@ public:
     oCNpc*          nextNpc = nullptr;                          // the global NPC list
     oCAIHuman*      humanAI = nullptr;                          // owned; null until the movement layer makes one
     int             moveLock = 0;
-    zCVob*          focusVob = nullptr;
+    zCVob*          focusVob = nullptr;                         // through SetFocusVob
     int             perceptionTime = 0;
     int             fightRangeMelee = 0;                        // the combat console's NPC values
     int             fightStepRange = 0;
     int             run2WalkDistance = 0;
     int             fightTalentLevel = 0;                       // of the weapon in hand
     uint32_t        talents = 0;                                // bit n: talent n
-    oCNpc*          focusNpc = nullptr;                         // not owned
+    oCNpc*          focusNpc = nullptr;                         // not owned; through SetFocusNpc
     int             commandMode = 1;
     int             commandsStopped = 0;
     int             logActions = 0;                             // the action log
@@ -239,7 +254,11 @@ public:
 
 private:
     void            EnterNpcList();
+    static void     SetPlayer(oCNpc* npc);                      // the global, and the hook when it changes
+    void            CountFocus(int delta);                      // before and after a focus changes
+    static void     LetGoOfFocus(oCVob* vob);                   // a destroyed vob is nobody's focus
     static oCNpc*   npcList;
+    static int      numFocusHolders;                            // NPCs with a focus vob or NPC
 };
 static_assert(sizeof(oCNpc::block) == oCNpc::kScriptBlockSize);
 static_assert(oCNpc::kMissionSlotsOffset + oCNpc::kNumMissionSlots * 4 <= oCNpc::kScriptBlockSize);

@@ -98,11 +98,27 @@ int PlayerHasMission(int mission)
     return 0;
 }
 
-// The mission offer goes through the dialogue's offer context, which is
-// not there yet: the offer only reaches the log.
+// The NPC bound to "SELF", when it is one.
+oCNpc* SelfNpc()
+{
+    const int index = Current()->GetIndex("SELF");
+    const zCScriptSymbol* symbol = index >= 0 ? Current()->GetSymbol(index) : nullptr;
+    void* object = symbol ? symbol->GetInstanceObject() : nullptr;
+    for (oCNpc* npc = oCNpc::GetNpcList(); npc && object; npc = npc->nextNpc)
+        if (npc == object)
+            return npc;
+    return nullptr;
+}
+
+// The offer goes through the running session's context: SELF offers to the
+// player. Without a session nothing is offered.
 int Mis_OfferMission()
 {
-    zLOG::Info("U:Skript: Mis_OfferMission " + zTEXT(PopInt()));
+    const int mission = PopInt();
+    if (!omissionOffer)
+        return 0;
+    omissionOffer->SetPartners(SelfNpc(), oCNpc::player);
+    omissionOffer->Offer(mission);
     return 0;
 }
 

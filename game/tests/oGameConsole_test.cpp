@@ -260,6 +260,42 @@ TEST_F(oCConsoleTest, LinesAndTheirReplies)
     EXPECT_EQ(GetFocusModeName(), "Focus_Throw_Item");
 }
 
+// The focus modes are the scripts' instances, bound when the first player
+// is made: ranges squared, the largest range kept before squaring; the
+// console edits and sets the throwing mode's record.
+TEST_F(oCConsoleTest, FocusModesAreBoundToTheirInstancesAndTheConsoleEditsThem)
+{
+    Session();
+    EXPECT_EQ(GetFocusModeName(), "Focus_Normal");
+    oCFocusMode* normal = GetFocusMode();
+    EXPECT_FLOAT_EQ(normal->npcMaxRange, 300.0f * 300.0f);
+    EXPECT_FLOAT_EQ(normal->npcFarRange, 500.0f * 500.0f);
+    EXPECT_FLOAT_EQ(normal->itemMaxRange, 120.0f * 120.0f);
+    EXPECT_EQ(normal->itemPriority, 2);
+    EXPECT_FLOAT_EQ(normal->maxRange, 500.0f);
+
+    Player()->SetFightMode(6);                                  // a bow drawn
+    Player()->SetAsPlayer();
+    EXPECT_EQ(GetFocusModeName(), "Focus_Ranged");
+    EXPECT_FLOAT_EQ(GetFocusMode()->npcMaxRange, 2000.0f * 2000.0f);
+
+    Eval("edit throw");
+    EXPECT_EQ(GetFocusModeName(), "Focus_Throw_Item");
+    EXPECT_FLOAT_EQ(GetFocusMode()->itemMaxRange, 800.0f * 800.0f);
+    zCCommandConsole* con = GetInstanceConsole();
+    ASSERT_NE(con, nullptr);
+    con->SetVariable("ITEM_PRIO = 4");
+    EXPECT_EQ(GetFocusMode()->itemPriority, 4) << "the console writes into the bound record";
+    EXPECT_EQ(Eval("set throw 30").second, "Wurfweite : 30.");
+    EXPECT_FLOAT_EQ(GetFocusMode()->itemMaxRange, 900.0f);
+
+    oCFocusMode stray;                                          // no instance of that name
+    log->Clear();
+    stray.BindByName("FOCUS_NONE");
+    EXPECT_EQ(Lines("not bound").size(), 1u);
+    EXPECT_FLOAT_EQ(stray.maxRange, 0.0f);
+}
+
 TEST_F(oCConsoleTest, InsertPutsANewNpcAheadOfThePlayer)
 {
     Session();
@@ -321,7 +357,7 @@ TEST_F(oCConsoleTest, FocusCommandsActOnTheFocusVobByKind)
     player->SetAsPlayer();
     auto* target = new oCConsoleNpc;
     ASSERT_EQ(target->vobType, zVOB_TYPE_NSC);
-    player->focusVob = target;
+    player->SetFocusVob(target);
     log->Clear();
     EXPECT_EQ(Eval("kill"), std::make_pair(1, zTEXT()));
     EXPECT_EQ(Eval("set fbbox").second, "BBox enabled.");
@@ -405,10 +441,23 @@ TEST_F(oCConsoleTest, CombatConsoleEditsLiveIntsAndGoesWithItsPlayer)
     EXPECT_EQ(con->GetTitle(), "Kampfsystem");
     con->SetVariable("RANGE = 321");
     EXPECT_EQ(Player()->fightRangeMelee, 321);
+    oCNpc* hero = Player();
     Eval("insert PC_FIGHTER");
     session->ChangePlayer("PC_FIGHTER");
     EXPECT_NE(oCNpc::player, nullptr);
     EXPECT_EQ(GetCombatConsole(), nullptr) << "a player change closes it";
+
+    // Changes that come between two frames close it at once, before an edit
+    // typed in the same frame could write into the former player.
+    OpenCombatConsole();
+    ASSERT_NE(GetCombatConsole(), nullptr);
+    hero->SetAsPlayer();
+    EXPECT_EQ(GetCombatConsole(), nullptr);
+    hero->humanAI = new oCTestAIHuman;
+    OpenSpeciesConsole();
+    ASSERT_NE(GetSpeciesConsole(), nullptr);
+    delete hero;
+    EXPECT_EQ(GetSpeciesConsole(), nullptr);
 }
 
 TEST_F(oCConsoleTest, WithoutAPlayerNoTuningConsoleOpens)

@@ -4,13 +4,17 @@
 // ============================================================================
 #include "oGameSessionTest.h"
 
+#include "oAICamera.h"
 #include "oGameKeys.h"
 #include "oKeyHelp.h"
+#include "oTestPcx.h"
 #include "zGoldenPicture.h"
 #include "zGrafix.h"
 #include "zPolygon.h"
 #include "zVobWaypoint.h"
 #include "zWayNet.h"
+
+#include <cmath>
 
 namespace {
 
@@ -53,27 +57,9 @@ public:
 // An 8-bit PCX of one colour index per quarter, with a grey palette.
 std::vector<uint8_t> MakePcx(int width, int height, uint8_t shade)
 {
-    std::vector<uint8_t> file(128, 0);
-    file[0] = 10;
-    file[1] = 5;
-    file[2] = 1;
-    file[3] = 8;
-    file[8] = uint8_t(width - 1);
-    file[10] = uint8_t(height - 1);
-    file[65] = 1;
-    file[66] = uint8_t(width);
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            const uint8_t v = uint8_t((x < width / 2 ? shade : 0) + (y < height / 2 ? 1 : 0));
-            if (v >= 192)
-                file.push_back(0xC1);
-            file.push_back(v);
-        }
-    file.push_back(12);
-    for (int i = 0; i < 256; i++)
-        for (int c = 0; c < 3; c++)
-            file.push_back(uint8_t(i));
-    return file;
+    return oMakeTestPcx(width, height, [&](int x, int y) {
+        return (x < width / 2 ? shade : 0) + (y < height / 2 ? 1 : 0);
+    });
 }
 
 class oGameKeysTest : public oGameSessionTest {
@@ -213,6 +199,64 @@ TEST_F(oGameKeysTest, EveryTableKeyIsTakenEvenWithoutEffect)
         EXPECT_EQ(Press(c.key, c.held), c.taken) << c.key;
 }
 
+// F4-F8 move what the camera looks through; every mode after first person
+// looks through the camera vob again, and F6 flies it by the keys.
+TEST_F(oGameKeysTest, CameraModesAndTheWayBackFromFirstPerson)
+{
+    Engine();
+    NewGame();
+    session->testMode = 1;
+    oCNpc* player = session->GetPlayer();
+    zCVob* cameraVob = session->GetCameraVob();
+    zCRenderCamera* camera = session->GetCamera();
+    ASSERT_EQ(camera->GetVob(), cameraVob);
+
+    EXPECT_EQ(Press(119), 1);                                   // F8
+    EXPECT_EQ(camera->GetVob(), player);
+    EXPECT_EQ(player->showVisual, 0);
+    EXPECT_EQ(Press(115), 1);                                   // F4
+    EXPECT_EQ(camera->GetVob(), cameraVob) << "the camera left the player's head";
+    EXPECT_EQ(player->showVisual, 1);
+    EXPECT_EQ(cameraVob->ai, session->GetCameraAI());
+
+    Press(118);                                                 // F7: under the player
+    ASSERT_NE(cameraVob->vobTreeNode->GetParent(), nullptr);
+    EXPECT_EQ(cameraVob->vobTreeNode->GetParent()->GetVob(), player);
+    EXPECT_TRUE(Near(cameraVob->trafo.GetTranslation(), zVEC3(0.0f, 70.0f, -300.0f)));
+    EXPECT_EQ(cameraVob->sleepMode, zVOB_SLEEPING);
+
+    Press(119);
+    Press(117);                                                 // F6: a key-flown camera of its own
+    EXPECT_EQ(camera->GetVob(), cameraVob);
+    auto* flyer = dynamic_cast<oCAICamera*>(cameraVob->ai);
+    ASSERT_NE(flyer, nullptr);
+    EXPECT_EQ(cameraVob->vobTreeNode->GetParent()->GetVob(), nullptr) << "back at the root";
+    const zVEC3 from = cameraVob->GetWorldPosition();
+    const zVEC3 ahead = cameraVob->GetWorldAtVector();
+    int done = 1;
+    WinKeyState[294] = 1;                                       // Up: 10 ahead, 30 with SHIFT
+    flyer->DoAI(cameraVob, done);
+    WinKeyState[SHIFT] = 1;
+    flyer->DoAI(cameraVob, done);
+    WinKeyState[294] = WinKeyState[SHIFT] = 0;
+    EXPECT_EQ(done, 0);
+    EXPECT_TRUE(Near(cameraVob->GetWorldPosition(), from + ahead * 40.0f));
+    WinKeyState[295] = 1;                                       // Right turns, ALT+Right moves sideways
+    flyer->DoAI(cameraVob, done);
+    EXPECT_TRUE(Near(cameraVob->GetWorldPosition(), from + ahead * 40.0f));
+    EXPECT_NEAR(cameraVob->GetWorldAtVector() * ahead, std::cos(3.0f * 0.017453292f), 1e-4f);
+    const zVEC3 right = cameraVob->GetWorldRightVector();
+    WinKeyState[ALT] = 1;
+    flyer->DoAI(cameraVob, done);
+    WinKeyState[ALT] = WinKeyState[295] = 0;
+    EXPECT_TRUE(Near(cameraVob->GetWorldPosition(), from + ahead * 40.0f + right * 10.0f));
+
+    Press(119);                                                 // a player who goes in first person
+    delete player;
+    EXPECT_EQ(camera->GetVob(), cameraVob);
+    session->RunFrame();
+}
+
 TEST_F(oGameKeysTest, WRunsEveryHeldRowInOrder)
 {
     Engine();
@@ -342,7 +386,7 @@ TEST_F(oGameKeysTest, AIDebugDisplaysAndNpcCountsBySleepMode)
     Press('X', {CTRL});
     EXPECT_TRUE(Shows("NPCs sleeping\t: 1\nNPCs awake\t\t: 1\nNPCs activ\t\t: 1")) << Text();
 
-    player->focusNpc = a;
+    player->SetFocusNpc(a);
     Press(301, {CTRL});
     EXPECT_EQ(a->logActions, 1);
     EXPECT_EQ(Lines(" Log actions on.").size(), 1u);
@@ -414,16 +458,16 @@ TEST_F(oGameKeysTest, DebugVobAndSelectionsLetGoOfWhatIsDestroyed)
     oCNpc* player = session->GetPlayer();
     oCNpc* npc = AddNpc(zVEC3(2000.0f, 0.0f, 0.0f));
     oCNpc* centre = AddNpc(zVEC3(0.0f));
-    player->focusNpc = npc;
+    player->SetFocusNpc(npc);
     Press(122);
     EXPECT_EQ(session->debugVob, npc);
-    player->focusVob = npc;
+    player->SetFocusVob(npc);
     Press('Q');
     EXPECT_EQ(oCVob::GetDebugList().GetNumInList(), 1);
     while (odebugKeys.watchedNpc != npc)
         Press(292);
-    player->focusNpc = centre;
-    player->focusVob = nullptr;
+    player->SetFocusNpc(centre);
+    player->SetFocusVob(nullptr);
     Press(289, {SHIFT});                                       // every NPC but the player and the centre goes
     EXPECT_EQ(session->debugVob, nullptr);
     EXPECT_EQ(oCVob::GetDebugList().GetNumInList(), 0);
@@ -497,7 +541,7 @@ TEST_F(oGameKeysTest, RStartsTheTestCutsceneForTheFocusNpcAndThePlayerInTurn)
     for (oCNpc* npc : {static_cast<oCNpc*>(player), static_cast<oCNpc*>(focus)})
         npc->AddToWorld(zVEC3(0.0f), nullptr, session->GetWorld());
     player->SetAsPlayer();
-    player->focusNpc = focus;
+    player->SetFocusNpc(focus);
     EXPECT_EQ(Press('R', {SHIFT}), 1);
     const std::string role0 = kTestCutsceneRoles[0], role1 = kTestCutsceneRoles[1];
     EXPECT_TRUE(InOrder({"T: AIState 6 " + role0, "T: StartCutscene test03.CSS [ ] " + role0, "T: CutsceneState " + role0,

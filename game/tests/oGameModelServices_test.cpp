@@ -94,6 +94,10 @@ TEST_F(oCModelServicesTest, ModelTreeKeyAndAniInfosReachThePlayersModel)
 {
     oCallService(ogameKeyCalls.PrintModelTree, player);
     EXPECT_TRUE(log->Contains("- BIP01 (root)."));
+    log->Clear();
+    session->testMode = 1;
+    EXPECT_EQ(session->HandleEvent('E'), 1);                    // the debug key reaches the same tree
+    EXPECT_TRUE(log->Contains("- BIP01 (root)."));
 
     zCModel::s_printCalls.PrintText = [](zCView*, int, int, const zTEXT& text) { s_texts.push_back(text); };
     model->StartAni("S_RUN", 0);

@@ -69,6 +69,7 @@ protected:
         oWriteTestScripts(root->root + "/scripts");
         std::ofstream(root->root + "/scripts/EMPTY.D") << "var int nothing;\n";
         ogameCalls.SetSkyTime = [](zCSkyControler*, float) { zLOG::Info("T: SkyTime"); };
+        ResetFocusModes();                                      // bound anew by this test's first player
     }
 
     void TearDown() override

@@ -269,6 +269,40 @@ TEST_F(oSaveGameTest, BadSavegamesAreReportedAndLeaveAPlayerAndACamera)
     session->RunFrame();
 }
 
+// A savegame names its level; one of another level is refused before the
+// running game loses anything.
+TEST_F(oSaveGameTest, TheSavegameOfAnotherLevelIsRefusedAndTheGameGoesOn)
+{
+    Running();
+    session->SaveGame("SAVEGAME0.TVX");
+    zTEXT level;
+    EXPECT_EQ(oCWorld::ReadSaveGameLevel("SAVEGAME0.TVX", level), 1);
+    EXPECT_EQ(level, "TEST.TVX");
+
+    delete session;                                             // a new game in another level
+    session = nullptr;
+    ASSERT_EQ(oWriteTestLevel("OTHER.TVX", oTTestLevel{.plainVobs = 3}), 1);
+    zoptions->SetString("gamePath", "other.tvx");
+    NewGame();
+    EXPECT_EQ(session->GetWorld()->levelName, "OTHER.TVX");
+    const std::vector<std::string> before = Dump();
+    oCNpc* player = session->GetPlayer();
+    zCVob* cameraVob = session->GetCameraVob();
+    log->Clear();
+    session->LoadGame("SAVEGAME0.TVX");
+    EXPECT_EQ(Lines("savegame \"SAVEGAME0.TVX\" was saved in the level \"TEST.TVX\", not in \"OTHER.TVX\": not loaded")
+                  .size(), 1u);
+    EXPECT_EQ(session->GetPlayer(), player);
+    EXPECT_EQ(session->GetCameraVob(), cameraVob);
+    EXPECT_EQ(Dump(), before);
+    session->RunFrame();
+
+    session->SaveGame("SAVEGAME0.TVX");                         // its own level's savegame loads
+    session->LoadGame("SAVEGAME0.TVX");
+    EXPECT_TRUE(Lines("not loaded").empty());
+    EXPECT_EQ(Dump(), before);
+}
+
 TEST_F(oSaveGameTest, WithoutAWorldSaveAndLoadDoNothing)
 {
     Engine();

@@ -5,6 +5,7 @@
 #include "oGameSessionTest.h"
 
 #include "zGoldenPicture.h"
+#include "zGrafix.h"
 
 namespace {
 
@@ -112,6 +113,81 @@ TEST_F(oGameSessionTest, ViewsTextWindowAndScreenViewAreMadeAndFreed)
     session = nullptr;
     EXPECT_EQ(Lines("C: (GameExitHook) done").size(), 1u) << "a shut-down session ends once";
     EXPECT_EQ(oCGame::GetGame(), nullptr);
+}
+
+// The window stands between the root view's first font height a and that of
+// font 0, b: (2096, 2a) to (6096, 2a + 4b + b/4). Its greeting begins with
+// "<", so the view system shows it only while debug messages are on.
+TEST_F(oGameSessionTest, TheTextWindowIsPlacedByBothFontHeightsAndGreetsOnlyWithDebugMessages)
+{
+    Engine();
+    zCView* screen = zCView::s_screen;
+    screen->SetFont(0);
+    const int b = screen->GetFontHeight();
+    screen->SetFont(1);
+    const int a = screen->GetFontHeight();
+    ASSERT_NE(a, b) << "the two fonts must tell the heights apart";
+    NewGame();
+    zCView* text = session->GetTextView();
+    int x = 0, y = 0, w = 0, h = 0;
+    text->GetVirtualRect(x, y, w, h);
+    EXPECT_EQ(x, 2096);
+    EXPECT_EQ(y, 2 * a);
+    EXPECT_EQ(x + w - 1, 6096);
+    EXPECT_EQ(y + h - 1, 2 * a + 4 * b + b / 4);
+    EXPECT_EQ(text->GetFlags() & (zVIEW_UNCLIPPED | zVIEW_KEYED), zVIEW_UNCLIPPED | zVIEW_KEYED);
+    EXPECT_TRUE(text->GetFlags() & zVIEW_AUTOSCROLL);
+    EXPECT_EQ(text->GetNumLines(), 0) << "dropped while debug messages are off";
+    delete session;
+
+    zCView::s_debugInfo = 1;
+    NewGame();
+    text = session->GetTextView();
+    ASSERT_GE(text->GetNumLines(), 1);
+    EXPECT_EQ(text->GetFirstLine()->text, "<Textfenster> ");
+    zCView::s_debugInfo = 0;
+}
+
+// The scripts' mission offer: SELF offers to the player through the session's context.
+TEST_F(oGameSessionTest, TheMissionOfferWritesTheMissionAndOffersWhatTheConditionAllows)
+{
+    Engine();
+    NewGame();
+    oCNpc* hero = session->GetPlayer();
+    auto* trader = static_cast<oCNpc*>(session->GetWorld()->CreateVob(zVOB_TYPE_NSC, "PC_TRADER"));
+    const int mis = ogameParser->GetIndex("MIS_TEST");
+    oCMission* mission = oCMission::FindOrCreate(hero, trader, mis);
+    ASSERT_NE(mission, nullptr);
+    mission->block[oCMission::kConditionWord] = ogameParser->GetIndex("MIS_YES");
+    mission->block[oCMission::kOfferWord] = ogameParser->GetIndex("MIS_OFFER");
+    trader->MissionSlots()[2] = mis;                            // the trader's mission to give
+    session->GetTextView()->SetFontColor(12345);
+    const auto offer = [&](int index) {
+        ogameParser->SetInstanceByName("SELF", trader);
+        zCScriptParser::CallScriptFunction(ogameParser, ogameParser->GetIndex("OFFER_MISSION"), index);
+    };
+
+    offer(mis);
+    EXPECT_EQ(hero->MissionSlots()[0], mis) << "into the player's first free slot";
+    EXPECT_EQ(ScriptInt("OFFEREDBY"), 7);
+    EXPECT_EQ(ScriptInt("OFFEREDTO"), 1);
+    EXPECT_EQ(session->GetTextView()->GetFontColor(), zgfxColors[zGFX_WHITE]);
+
+    ogameParser->GetSymbol(ogameParser->GetIndex("OFFEREDBY"))->SetValue(0);
+    offer(mis);                                                 // held already: not written twice
+    EXPECT_EQ(hero->MissionSlots()[1], 0);
+    EXPECT_EQ(ScriptInt("OFFEREDBY"), 7);
+
+    ogameParser->GetSymbol(ogameParser->GetIndex("OFFEREDBY"))->SetValue(0);
+    EXPECT_EQ(oCMission::SetCompleted(mis), 1);
+    offer(mis);                                                 // no longer open: not offered
+    EXPECT_EQ(ScriptInt("OFFEREDBY"), 0);
+    offer(ogameParser->GetIndex("PC_FIGHTER"));                 // another mission while one is in progress
+    EXPECT_EQ(hero->MissionSlots()[1], 0);
+
+    session->Shutdown();                                        // no session, no offer
+    EXPECT_EQ(omissionOffer, nullptr);
+    delete trader;
 }
 
 TEST_F(oGameSessionTest, AStartWithoutNewGameMakesNoPlayerAndASecondSessionIsCurrent)

@@ -118,6 +118,39 @@ TEST_F(oCNpcTest, DestroyedNpcsLeaveEveryList)
     EXPECT_EQ(session.world.voblist.GetNumInArray(), 0);
 }
 
+// A focus never names a vob that was destroyed or left the character's world.
+TEST_F(oCNpcTest, TheFocusLetsGoOfWhatIsDestroyedOrLeavesTheWorld)
+{
+    oCWorld& world = session.world;
+    auto* player = new oCNpc;
+    auto* other = new oCNpc;
+    auto* item = static_cast<oCItem*>(world.CreateVob(zVOB_TYPE_ITEM));
+    for (oCVob* vob : {static_cast<oCVob*>(player), static_cast<oCVob*>(other), static_cast<oCVob*>(item)})
+        world.InsertVob(vob);
+    player->SetFocusNpc(other);
+    player->SetFocusVob(item);
+    other->SetFocusNpc(player);
+    ASSERT_EQ(player->GetFocusNpc(), other);
+    ASSERT_EQ(player->GetFocusVob(), item);
+
+    world.RemoveVob(item);                                          // taken out, not destroyed
+    EXPECT_EQ(player->GetFocusVob(), nullptr);
+    player->SetFocusVob(other);
+    delete other;                                                   // the focus of the other goes with it
+    EXPECT_EQ(player->focusNpc, nullptr);
+    EXPECT_EQ(player->focusVob, nullptr);
+    EXPECT_EQ(player->GetFocusNpc(), nullptr);
+
+    auto* third = new oCNpc;
+    world.InsertVob(third);
+    player->SetFocusVob(third);
+    world.RemoveFromVobList(item);                                  // a vob nobody focuses: nothing changes
+    EXPECT_EQ(player->GetFocusVob(), third);
+    delete third;
+    EXPECT_EQ(player->focusVob, nullptr);
+    delete player;
+}
+
 TEST_F(oCNpcTest, InsertVobInWorldPutsGameObjectsAtTheirPlace)
 {
     oCWorld other;
