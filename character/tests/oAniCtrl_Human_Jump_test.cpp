@@ -9,6 +9,7 @@
 #include "zSimHuman.h"
 #include "zSimNpc.h"
 #include "zSimPlayer.h"
+#include "zTestSupport.h"
 #include "zVob.h"
 #include "zVobRigidBody.h"
 #include "zWorldTestSupport.h"
@@ -167,6 +168,23 @@ TEST_F(oCAniCtrlJumpTest, TheMiddleClimbPutsTheHandsOnTheLedgeAndEndsOnIt)
     RunUntil([] { return false; }, 2);
     EXPECT_NEAR(sim.player->GetWorldPosition().y, 150.5f + 100.0f, 0.01f);   // the feet on the ledge
     EXPECT_GT(sim.player->GetWorldPosition().z, 60.0f);
+}
+
+// A climb loop of no length (a model script's frame rate of 0) gives no
+// lift and a warning, not a speed that is not a number.
+TEST_F(oCAniCtrlJumpTest, AClimbLoopWithoutLengthLiftsNothing)
+{
+    sim.level.Ground(-2000, -2000, 2000, 2000);
+    sim.level.Block(zVEC3(-300, -10, 60), zVEC3(300, 150, 400));
+    Human(zVEC3(0.0f), JumpKeys);
+    zCModelAni* loop = ctrl->GetAni(H::ANI_S_JUMPUPMID)->protoAni;
+    const float fps = loop->fpsRate;
+    loop->fpsRate = 0.0f;
+    zCLogRecorder log;
+    EXPECT_EQ(ctrl->GetClimbSpeed(H::ANI_T_JUMPSTAND_2_JUMPUPMID, H::ANI_S_JUMPUPMID, H::ANI_T_JUMPUPMID_2_STAND, 1.2f),
+              0.0f);
+    EXPECT_TRUE(log.Contains("S_JUMPUPMID has no length"));
+    loop->fpsRate = fps;
 }
 
 // The low climb puts the feet on the ledge.
