@@ -5,6 +5,7 @@
 #include "oGameSessionTest.h"
 
 #include "zGoldenPicture.h"
+#include "zFrameClock.h"
 #include "zGrafix.h"
 
 namespace {
@@ -146,6 +147,16 @@ TEST_F(oGameSessionTest, TheTextWindowIsPlacedByBothFontHeightsAndGreetsOnlyWith
     ASSERT_GE(text->GetNumLines(), 1);
     EXPECT_EQ(text->GetFirstLine()->text, "<Textfenster> ");
     zCView::s_debugInfo = 0;
+
+    // It moves on by a line of its own every 7000 ms of frame time.
+    session->timeStep = 1.0f;
+    zframeClock.frameTimeFloat = 0.0f;
+    const int lines = text->GetNumLines();
+    for (int i = 0; i < 7; i++)
+        session->RunFrame();
+    EXPECT_EQ(text->GetNumLines(), lines) << "6000 ms drawn";
+    session->RunFrame();
+    EXPECT_EQ(text->GetNumLines(), lines + 1) << "7000 ms drawn";
 }
 
 // The scripts' mission offer: SELF offers to the player through the session's context.
