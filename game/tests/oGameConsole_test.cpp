@@ -442,6 +442,15 @@ TEST_F(oCConsoleTest, CombatConsoleEditsLiveIntsAndGoesWithItsPlayer)
     con->SetVariable("RANGE = 321");
     EXPECT_EQ(Player()->fightRangeMelee, 321);
     oCNpc* hero = Player();
+    // The session hands the fight steps to the animation controller.
+    const struct { const char* name; int value; } kSteps[] = { { "STEP", 3 }, { "BACK", -4 }, { "HIT", 7 }, { "PARADE", 12 } };
+    for (const auto& step : kSteps)
+        con->SetVariable(zTEXT(step.name) + " = " + zTEXT(step.value));
+    for (const auto& step : kSteps)
+        EXPECT_EQ(session->GetCombatValue(step.name), step.value) << step.name;
+    EXPECT_EQ(session->GetCombatValue("RANGE"), 0);             // the player's own values are not steps
+    for (const auto& step : kSteps)
+        con->SetVariable(zTEXT(step.name) + " = 0");
     Eval("insert PC_FIGHTER");
     session->ChangePlayer("PC_FIGHTER");
     EXPECT_NE(oCNpc::player, nullptr);

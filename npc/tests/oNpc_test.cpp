@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 
 #include "oAniCtrl_Human.h"
@@ -240,5 +241,39 @@ TEST_F(oCNpcTest, TheCharacterInterfaceReadsTheBlockAndBindsAController)
         EXPECT_EQ(ctrl.GetAni(oCAniCtrl_Human::CUR_WALK), ctrl.GetAni(oCAniCtrl_Human::ANI_RUN, 3));
         EXPECT_EQ(npc->fightRangeStep, 0);                      // no guild values: the ranges are 0
     }
+    delete npc;
+}
+
+// The melee side of the least NPC: ranges measured to its enemy over the
+// ground, the attack sound's kind by the body part named, and no enemy left
+// pointing at a character that is gone.
+TEST_F(oCNpcTest, TheEnemyIsMeasuredByRangeClassAndForgottenWhenItGoes)
+{
+    auto* npc = new oCNpc;
+    auto* enemy = new oCNpc;
+    float distance = -1.0f;
+    EXPECT_EQ(npc->GetFightRangeClass(distance), 2);            // no enemy
+    EXPECT_EQ(distance, -1.0f);
+    npc->enemy = enemy;
+    npc->SetFightRanges(50, 100, 20);
+    npc->SetFightRangeBase(100);
+    EXPECT_EQ(npc->GetThirdFightRange(), 20);
+    const struct { float x, z; int rangeClass; } kCases[] = {
+        { 99, 0, 0 }, { 0, 149, 1 }, { 120, 120, 2 }, { 299, 0, 3 }, { 0, 399, 4 }, { 400, 0, 5 } };
+    for (const auto& c : kCases) {
+        enemy->SetWorldPosition(zVEC3(c.x, 500.0f, c.z));       // height does not count
+        EXPECT_EQ(npc->GetFightRangeClass(distance), c.rangeClass) << c.x << ", " << c.z;
+        EXPECT_FLOAT_EQ(distance, std::sqrt(c.x * c.x + c.z * c.z));
+    }
+    const struct { const char* name; int material; } kKinds[] = {
+        { "FIST", 0 }, { "BIP01 JAW", 1 }, { "TAIL_AND_JAW", 1 }, { "ZS_TAIL", 2 }, { "BIP01 R HAND", 0 } };
+    for (const auto& k : kKinds) {
+        int attackerClass = -1, material = -1;
+        npc->GetAttackKind(k.name, attackerClass, material);
+        EXPECT_EQ(attackerClass, 0) << k.name;
+        EXPECT_EQ(material, k.material) << k.name;
+    }
+    delete enemy;
+    EXPECT_EQ(npc->GetEnemy(), nullptr);
     delete npc;
 }
