@@ -77,7 +77,8 @@ TEST_F(oGameShellTest, NewGameBuildsASessionAndLeaveInTheGameMenuEndsIt)
     EXPECT_TRUE(InOrder({"menuselection \"New Game\"", "T: CreateCutsceneRecorder", "U: Loading world:  ()",
                          "menuselection \"exit\"", "C: (CGameManager) Leaving game ...", "C: (GameExitHook) done"}));
     EXPECT_EQ(manager->GetGameSession(), nullptr);
-    EXPECT_EQ(Lines("C: (GameExitHook) done").size(), 1u);
+    // The game's session and the main menu's, which shows the hall behind it.
+    EXPECT_EQ(Lines("C: (GameExitHook) done").size(), 2u);
     StopEngine();
 }
 

@@ -1,13 +1,14 @@
 // ============================================================================
-//  gameMainMenu_test.cpp - the game's main menu on a real display
+//  gameMainMenu_test.cpp - the game's main menu and the hall on a real display
 //
 //  Runs only when SKARBEL_DISPLAY_TEST=1 (CI runs it under Xvfb): the game
-//  program runs on a scratch copy of data/ with a key script that leaves the
-//  main menu late; screenshots of the X display (xwd, converted by
-//  ImageMagick) are taken until the window titled "Skarbel PL.64b" shows the
-//  main menu as the menu system's golden picture has it. The program must
-//  then leave through the menu and exit 0. The last screenshot is kept as
-//  main-menu.png in the working folder.
+//  program runs on a scratch copy of data/ with a key script; screenshots of
+//  the X display (xwd, converted by ImageMagick) are taken until the window
+//  titled "Skarbel PL.64b" shows what the shell's headless golden pictures
+//  show: the main menu over the hall, then, after "New game", the hall with
+//  the player standing in it. The program must then leave through the menu
+//  and exit 0. The last screenshots are kept as main-menu.png and hall.png
+//  in the working folder.
 // ============================================================================
 #include "hDisplayTestKit.h"
 
@@ -26,6 +27,12 @@
 namespace {
 
 using namespace hDisplayTestKit;
+
+std::vector<uint8_t> ReadGolden(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // The golden frame's 5-6-5 pixel as 0xRRGGBB.
 DWORD GoldenAt(const std::vector<uint8_t>& golden, int x, int y)
@@ -49,67 +56,111 @@ double Matching(const Picture& shot, const std::vector<uint8_t>& golden, int lef
     return double(same) / all;
 }
 
-TEST(GameMainMenu, TheMainMenuShowsInTheGameWindowAndLeaveEndsTheProgram)
-{
-    const char* wanted = getenv("SKARBEL_DISPLAY_TEST");
-    if (!wanted || std::string(wanted) != "1")
-        GTEST_SKIP() << "set SKARBEL_DISPLAY_TEST=1 on an X display (CI runs this under Xvfb)";
-    std::ifstream in(SKARBEL_MENU_GOLDEN, std::ios::binary);
-    const std::vector<uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(golden.size(), size_t(640 * 480 * 2));
+// The game program on a scratch copy of data/, driven by a key script.
+class GameOnDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* wanted = getenv("SKARBEL_DISPLAY_TEST");
+        if (!wanted || std::string(wanted) != "1")
+            GTEST_SKIP() << "set SKARBEL_DISPLAY_TEST=1 on an X display (CI runs this under Xvfb)";
+        char scratch[] = "/tmp/skarbel-main-menu-XXXXXX";
+        ASSERT_NE(mkdtemp(scratch), nullptr);
+        dir = scratch;
+        ASSERT_EQ(system(("cp -R '" SKARBEL_DATA_DIR "/.' '" + dir + "/'").c_str()), 0);
+    }
 
-    char scratch[] = "/tmp/skarbel-main-menu-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    std::string dir = scratch;
-    ASSERT_EQ(system(("cp -R '" SKARBEL_DATA_DIR "/.' '" + dir + "/'").c_str()), 0);
+    void TearDown() override
+    {
+        if (!dir.empty())
+            Capture("rm -rf '" + dir + "'");
+    }
+
+    // Starts the program with the key script's lines and waits for its window.
+    void Launch(const std::string& keys, const std::string& params)
+    {
+        std::ofstream(dir + "/keys.txt") << keys;
+        const std::string command = "cd '" + dir + "' && SKARBEL_KEYSCRIPT=keys.txt SKARBEL_REGISTRY_DIR='" + dir +
+                                    "/registry' SKARBEL_LOCK_DIR='" + dir + "' '" SKARBEL_GAME_PROGRAM
+                                    "' -nosound -nonetwork -ZNOSOUND -ZNOMUSIC " + params + " >out.txt 2>&1";
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string info;
+        for (int i = 0; i < 400 && left < 0; ++i) {
+            usleep(50 * 1000);
+            info = Capture("xwininfo -name 'Skarbel PL.64b' 2>&1");
+            left = Field(info, "Absolute upper-left X:");
+            top = Field(info, "Absolute upper-left Y:");
+        }
+        ASSERT_GE(left, 0) << "no window titled \"Skarbel PL.64b\":\n" << info;
+    }
+
+    // Screenshots until one shows the golden frame on `share` of the grid
+    // (at most 30 s); the best share. The last shot is kept as `png`.
+    double WaitFor(const std::string& goldenPath, double share, const std::string& png)
+    {
+        const std::vector<uint8_t> golden = ReadGolden(goldenPath);
+        if (golden.size() != size_t(640 * 480 * 2)) {
+            ADD_FAILURE() << goldenPath << " is not a 640 x 480 picture";
+            return 0.0;
+        }
+        const std::string ppm = dir + "/shot.ppm";
+        double best = 0.0;
+        for (int i = 0; i < 120 && best < share; ++i) {
+            usleep(250 * 1000);
+            const std::string info = Capture("xwininfo -name 'Skarbel PL.64b' 2>&1");
+            const int x = Field(info, "Absolute upper-left X:"), y = Field(info, "Absolute upper-left Y:");
+            // A window that goes away while xwd reads the screen fails that one
+            // shot (BadDrawable); the next one is taken a moment later.
+            if (system(("xwd -root -silent | convert xwd:- -write " + png + " -depth 8 ppm:" + ppm).c_str()) != 0)
+                continue;
+            Picture shot;
+            if (!ReadPpm(ppm, &shot))
+                continue;
+            best = std::max(best, Matching(shot, golden, x >= 0 ? x : left, y >= 0 ? y : top));
+        }
+        return best;
+    }
+
+    // Waits for the program's end: exit 0, left through the menu.
+    void ExpectLeft()
+    {
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const std::string out = Capture("cat '" + dir + "/out.txt'");
+        EXPECT_NE(out.find("C: (CGameManager::Menu) menuselection \"exit\""), std::string::npos) << out;
+        EXPECT_NE(out.find("*** Kroster-ShutDown ..."), std::string::npos) << out;
+    }
+
+    std::string dir;
+    pid_t child = -1;
+    int left = -1, top = -1;
+};
+
+TEST_F(GameOnDisplay, TheMainMenuShowsOverTheHallAndLeaveEndsTheProgram)
+{
     // "Leave" is one step up from "New game"; late, so that the menu stays
     // long enough to be seen at any frame rate.
-    std::ofstream(dir + "/late.txt") << "1500 UP down\n1501 UP up\n1510 ENTER down\n1511 ENTER up\n";
+    Launch("1500 UP down\n1501 UP up\n1510 ENTER down\n1511 ENTER up\n", "");
+    EXPECT_GE(WaitFor(SKARBEL_MENU_GOLDEN, 0.9, "main-menu.png"), 0.9) << "the main menu never showed in the game window";
+    ExpectLeft();
+}
 
-    std::string command = "cd '" + dir + "' && SKARBEL_KEYSCRIPT=late.txt SKARBEL_REGISTRY_DIR='" + dir +
-                          "/registry' SKARBEL_LOCK_DIR='" + dir + "' '" SKARBEL_GAME_PROGRAM
-                          "' -nosound -nonetwork -ZNOSOUND -ZNOMUSIC >out.txt 2>&1";
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-
-    std::string info;
-    int left = -1, top = -1;
-    for (int i = 0; i < 400 && left < 0; ++i) {
-        usleep(50 * 1000);
-        info = Capture("xwininfo -name 'Skarbel PL.64b' 2>&1");
-        left = Field(info, "Absolute upper-left X:");
-        top = Field(info, "Absolute upper-left Y:");
-    }
-    ASSERT_GE(left, 0) << "no window titled \"Skarbel PL.64b\":\n" << info;
-
-    // The menu opens after the engine's start-up: screenshots until it shows.
-    const std::string png = "main-menu.png", ppm = dir + "/shot.ppm";
-    double best = 0.0;
-    for (int i = 0; i < 120 && best < 0.9; ++i) {
-        usleep(250 * 1000);
-        info = Capture("xwininfo -name 'Skarbel PL.64b' 2>&1");
-        const int x = Field(info, "Absolute upper-left X:"), y = Field(info, "Absolute upper-left Y:");
-        // A window that goes away while xwd reads the screen fails that one
-        // shot (BadDrawable); the next one is taken a moment later.
-        if (system(("xwd -root -silent | convert xwd:- -write " + png + " -depth 8 ppm:" + ppm).c_str()) != 0)
-            continue;
-        Picture shot;
-        ASSERT_TRUE(ReadPpm(ppm, &shot));
-        best = std::max(best, Matching(shot, golden, x >= 0 ? x : left, y >= 0 ? y : top));
-    }
-    EXPECT_GE(best, 0.9) << "the main menu never showed in the game window";
-
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::string out = Capture("cat '" + dir + "/out.txt'");
-    EXPECT_NE(out.find("C: (CGameManager::Menu) menuselection \"exit\""), std::string::npos) << out;
-    EXPECT_NE(out.find("*** Kroster-ShutDown ..."), std::string::npos) << out;
-    Capture("rm -rf '" + dir + "'");
+// "New game" on the README's game options: the hall with the player standing
+// in it, as the first frame's golden has it; Escape and "Leave" end the run.
+TEST_F(GameOnDisplay, NewGameShowsTheHallWithThePlayer)
+{
+    Launch("1500 ENTER down\n1501 ENTER up\n4000 ESCAPE down\n4001 ESCAPE up\n4064 UP down\n4065 UP up\n"
+           "4088 ENTER down\n4089 ENTER up\n",
+           "-PARSE:GAME.SRC -3D:HALLS.TVX");
+    EXPECT_GE(WaitFor(SKARBEL_MENU_GOLDEN, 0.9, "main-menu.png"), 0.9) << "the main menu never showed in the game window";
+    EXPECT_GE(WaitFor(SKARBEL_HALLS_GOLDEN, 0.8, "hall.png"), 0.8) << "the hall never showed in the game window";
+    ExpectLeft();
 }
 
 } // namespace
