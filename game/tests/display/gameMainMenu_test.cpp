@@ -5,8 +5,8 @@
 //  program runs on a scratch copy of data/ with a key script; screenshots of
 //  the X display (xwd, converted by ImageMagick) are taken until the window
 //  titled "Skarbel PL.64b" shows what the shell's headless golden pictures
-//  show: the main menu over the hall, then, after "New game", the hall with
-//  the player standing in it. The program must then leave through the menu
+//  show: the main menu's panel with the hall on both sides, then, after "New
+//  game", the hall with the player standing in it. The program must then leave through the menu
 //  and exit 0. The last screenshots are kept as main-menu.png and hall.png
 //  in the working folder.
 // ============================================================================
@@ -43,17 +43,41 @@ DWORD GoldenAt(const std::vector<uint8_t>& golden, int x, int y)
     return DWORD((r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2));
 }
 
-// Share of a grid of the golden frame's pixels that the screen shows at
-// (left, top).
-double Matching(const Picture& shot, const std::vector<uint8_t>& golden, int left, int top)
+// Share of a grid of the golden frame's pixels, in the columns from x0 to
+// x1, that the screen shows at (left, top).
+double Matching(const Picture& shot, const std::vector<uint8_t>& golden, int left, int top, int x0 = 0, int x1 = 640)
 {
     if (left < 0 || top < 0 || left + 640 > shot.width || top + 480 > shot.height)
         return 0.0;
     int same = 0, all = 0;
     for (int y = 7; y < 480; y += 23)
-        for (int x = 5; x < 640; x += 29, ++all)
-            same += Near(shot.At(left + x, top + y), GoldenAt(golden, x, y), 10);
-    return double(same) / all;
+        for (int x = 5; x < 640; x += 29)
+            if (x >= x0 && x < x1) {
+                same += Near(shot.At(left + x, top + y), GoldenAt(golden, x, y), 10);
+                ++all;
+            }
+    return all ? double(same) / all : 0.0;
+}
+
+// The main menu's panel spans these columns; the hall shows on both sides.
+constexpr int kPanelLeft = 120, kPanelRight = 520;
+
+// The main menu over the hall: the panel as the golden frame has it, and the
+// hall lit on both sides. The hall's light there follows the evening the
+// menu sets on the running sky, which the headless golden does not run, so
+// the sides only have to show something: no more than a tenth of them black.
+double MenuOverHall(const Picture& shot, const std::vector<uint8_t>& golden, int left, int top)
+{
+    const double panel = Matching(shot, golden, left, top, kPanelLeft, kPanelRight);
+    int lit = 0, all = 0;
+    for (int y = 7; y < 480; y += 23)
+        for (int x = 5; x < 640; x += 29)
+            if (x < kPanelLeft || x >= kPanelRight) {
+                const DWORD c = shot.At(left + x, top + y);
+                lit += ((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) > 30;
+                ++all;
+            }
+    return lit >= all * 9 / 10 ? panel : 0.0;
 }
 
 // The game program on a scratch copy of data/, driven by a key script.
@@ -99,9 +123,10 @@ protected:
         ASSERT_GE(left, 0) << "no window titled \"Skarbel PL.64b\":\n" << info;
     }
 
-    // Screenshots until one shows the golden frame on `share` of the grid
-    // (at most 30 s); the best share. The last shot is kept as `png`.
-    double WaitFor(const std::string& goldenPath, double share, const std::string& png)
+    // Screenshots until one scores `share` or more against the golden frame
+    // (at most 30 s of them); the best score. The last shot is kept as `png`.
+    template <class Score>
+    double WaitFor(const std::string& goldenPath, double share, const std::string& png, Score score)
     {
         const std::vector<uint8_t> golden = ReadGolden(goldenPath);
         if (golden.size() != size_t(640 * 480 * 2)) {
@@ -121,7 +146,7 @@ protected:
             Picture shot;
             if (!ReadPpm(ppm, &shot))
                 continue;
-            best = std::max(best, Matching(shot, golden, x >= 0 ? x : left, y >= 0 ? y : top));
+            best = std::max(best, score(shot, golden, x >= 0 ? x : left, y >= 0 ? y : top));
         }
         return best;
     }
@@ -147,7 +172,8 @@ TEST_F(GameOnDisplay, TheMainMenuShowsOverTheHallAndLeaveEndsTheProgram)
     // "Leave" is one step up from "New game"; late, so that the menu stays
     // long enough to be seen at any frame rate.
     Launch("1500 UP down\n1501 UP up\n1510 ENTER down\n1511 ENTER up\n", "");
-    EXPECT_GE(WaitFor(SKARBEL_MENU_GOLDEN, 0.9, "main-menu.png"), 0.9) << "the main menu never showed in the game window";
+    EXPECT_GE(WaitFor(SKARBEL_MENU_GOLDEN, 0.9, "main-menu.png", MenuOverHall), 0.9)
+        << "the main menu never showed over the hall in the game window";
     ExpectLeft();
 }
 
@@ -155,11 +181,15 @@ TEST_F(GameOnDisplay, TheMainMenuShowsOverTheHallAndLeaveEndsTheProgram)
 // in it, as the first frame's golden has it; Escape and "Leave" end the run.
 TEST_F(GameOnDisplay, NewGameShowsTheHallWithThePlayer)
 {
-    Launch("1500 ENTER down\n1501 ENTER up\n4000 ESCAPE down\n4001 ESCAPE up\n4064 UP down\n4065 UP up\n"
-           "4088 ENTER down\n4089 ENTER up\n",
+    Launch("1500 ENTER down\n1501 ENTER up\n3500 ESCAPE down\n3501 ESCAPE up\n3564 UP down\n3565 UP up\n"
+           "3588 ENTER down\n3589 ENTER up\n",
            "-PARSE:GAME.SRC -3D:HALLS.TVX");
-    EXPECT_GE(WaitFor(SKARBEL_MENU_GOLDEN, 0.9, "main-menu.png"), 0.9) << "the main menu never showed in the game window";
-    EXPECT_GE(WaitFor(SKARBEL_HALLS_GOLDEN, 0.8, "hall.png"), 0.8) << "the hall never showed in the game window";
+    EXPECT_GE(WaitFor(SKARBEL_MENU_GOLDEN, 0.9, "main-menu.png", MenuOverHall), 0.9)
+        << "the main menu never showed over the hall in the game window";
+    const auto whole = [](const Picture& shot, const std::vector<uint8_t>& golden, int x, int y) {
+        return Matching(shot, golden, x, y);
+    };
+    EXPECT_GE(WaitFor(SKARBEL_HALLS_GOLDEN, 0.9, "hall.png", whole), 0.9) << "the hall never showed in the game window";
     ExpectLeft();
 }
 
