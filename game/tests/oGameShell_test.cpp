@@ -127,8 +127,9 @@ TEST_F(oGameShellTest, NoMenuStartsAGameUnshownAndEscapeEndsTheLoop)
 // ---- The world behind the main menu ------------------------------------------------------------------------
 class oIntroTest : public oGameShellTest {
 protected:
-    // The main menu names a world.
-    void NameMenuWorld()
+    // The main menu names a world (none for an empty name); the project's
+    // own names the hall, and the later assignment wins.
+    void NameMenuWorld(const std::string& name = "SKARBEL_INTRO.TVX")
     {
         const std::string file = root->root + "/scripts/MENU/MENU_MAIN.D";
         std::ifstream in(file);
@@ -136,7 +137,7 @@ protected:
         text << in.rdbuf();
         std::string script = text.str();
         const std::string first = "itemNames[0]    = \"MENU_ITEM_MAIN_TITLE\";";
-        script.replace(script.find(first), first.size(), first + "\n    backgroundWorld = \"SKARBEL_INTRO.TVX\";");
+        script.replace(script.find(first), first.size(), first + "\n    backgroundWorld = \"" + name + "\";");
         std::ofstream(file) << script;
     }
 
@@ -153,6 +154,7 @@ protected:
 
 TEST_F(oIntroTest, AMenuWithoutWorldStartsNoBackgroundSession)
 {
+    NameMenuWorld("");
     RunMainMenuTwice("-ZNOSOUND");
     EXPECT_TRUE(Lines("U: Loading world:").empty());
     EXPECT_TRUE(Lines("T: Recorder StartPlay").empty());
