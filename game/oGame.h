@@ -88,6 +88,12 @@ public:
     void            LoadGame(const zTEXT& fileName);
     void            RemoveNpcsFarFrom(oCNpc* keep, oCNpc* centre, float radius);
     static void     DefineExternals(zCScriptParser* parser);    // the game's built-ins, before every parse
+    // A script set parsed and linked as the game reads it: the built-ins with
+    // the clock's variables (none without a clock), the script classes moved
+    // onto the engine's blocks; the parse caches used when `caches`. 1
+    // without error; a first parse of a source list leaves its image
+    // NAME.DAT in the compiled scripts' folder.
+    static int      ParseScriptSet(zCScriptParser* parser, const zTEXT& name, oCWorldClock* clock, int caches = 1);
     static float    ReadCompileValue();                         // option "gameCompile" (default "1.0") by atof
 
     // ---- the frame's parts (oGame_Frame.cpp) ----

@@ -45,22 +45,30 @@ void oCGame::DefineExternals(zCScriptParser* parser)
 
 int oCGame::LoadScripts(const zTEXT& name)
 {
-    zTEXT upper = name;                                                         // 1
-    upper.ToUpper();
     if (!ogameParser)
         ogameParser = new zCScriptParser(100);
-    ogameParser->Reset();                                                       // 2
+    oCGame* session = GetGame();
+    return ParseScriptSet(ogameParser, name, session ? session->worldClock : nullptr);
+}
+
+int oCGame::ParseScriptSet(zCScriptParser* parser, const zTEXT& name, oCWorldClock* clock, int caches)
+{
+    zTEXT upper = name;                                                         // 1
+    upper.ToUpper();
+    parser->Reset();                                                            // 2
+    parser->EnableTreeSave(caches);
+    parser->EnableTreeLoad(caches);
     // A script set that is missing or faulty is reported and the game goes
     // on with an empty one: the parser's errors must not end the program.
-    ogameParser->SetStopOnError(0);
-    DefineExternals(ogameParser);                                               // 3
-    ogameParser->Parse(upper);                                                  // 4
-    const int parseError = ogameParser->HasError();                             // linking starts a new count
-    ogameParser->RelocateClassMembers("C_NPC", kScriptBlockOffset);             // 5
-    ogameParser->RelocateClassMembers("C_ITEM", kScriptBlockOffset);
-    ogameParser->RelocateClassMembers("C_MOB", kScriptBlockOffset);
-    ogameParser->Link();                                                        // 6
-    if (!parseError && !ogameParser->HasError())                                // 7
+    parser->SetStopOnError(0);
+    oDefineExternals(parser, clock);                                            // 3
+    parser->Parse(upper);                                                       // 4
+    const int parseError = parser->HasError();                                  // linking starts a new count
+    parser->RelocateClassMembers("C_NPC", kScriptBlockOffset);                  // 5
+    parser->RelocateClassMembers("C_ITEM", kScriptBlockOffset);
+    parser->RelocateClassMembers("C_MOB", kScriptBlockOffset);
+    parser->Link();                                                             // 6
+    if (!parseError && !parser->HasError())                                     // 7
         return 1;
     zLOG::Warn("U:GAM: (oCGame::LoadScripts) the scripts \"" + upper + "\" have errors");
     return 0;

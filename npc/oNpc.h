@@ -124,7 +124,6 @@ public:
     virtual void    ReceiveDamage(int amount, int kind, int mode, int flags) { (void)amount; (void)kind; (void)mode; (void)flags; }
     virtual void    CheckWitnesses(oCNpc* victim, int deed) { (void)victim; (void)deed; }
     virtual void    PerceiveSurroundings() {}
-    virtual void    StartFaceAni(const zTEXT& name, float intensity, float holdTime) { (void)name; (void)intensity; (void)holdTime; }
     virtual void    CheckWounded() {}
     virtual void    QueueGoRoute(const zTEXT& waypoint) { (void)waypoint; }   // on its AI manager
     // The focus lets go of a vob that is destroyed or no longer in this
@@ -199,6 +198,17 @@ public:
     void            GetArmorHitKind(int& targetClass, int& material, int) override { targetClass = material = 0; }
     void            ReceiveHitFromVob(zCVob*, oCNpcInterface*, const zVEC3*) override { hitsReceived++; }
 
+    // The model's body and head (the built-in "Mdl_SetVisualBody"): the body
+    // mesh library and its texture frame, the head's morph mesh, face ani and
+    // texture frame. Without a model visual nothing is set and 0 is returned.
+    void            SetVisualBody(const zTEXT& body, const zTEXT& head, const zTEXT& headAni, int headFrame,
+                                  int arg5, int bodyFrame);
+    void            ApplyBodyVisual();
+    void            ApplyHeadVisual();
+    virtual int     StartFaceAni(const zTEXT& name, float weight, float holdTime);   // 0: no morph-mesh head
+    zTEXT           GetBodyMeshName() const;                    // upper-cased, ".ASC" cut out
+    zTEXT           GetHeadMeshName() const;
+
     int&            PlayerIndex() { return block[0]; }
     int*            MissionSlots() { return &block[kMissionSlotsOffset / 4]; }
 
@@ -251,6 +261,12 @@ public:
     float           lastFallDistance = 0.0f;
     oCNpc*          enemy = nullptr;                            // not owned
     int             hitsReceived = 0;
+    zTEXT           bodyVisualName;                             // as the script gave it
+    zTEXT           headVisualName;                             // upper-cased
+    zTEXT           headAniName;                                // upper-cased
+    int             headTexFrame = 0;
+    int             bodyVisualArg5 = 0;                         // only kept
+    int             bodyTexFrame = 0;
 
 private:
     void            EnterNpcList();

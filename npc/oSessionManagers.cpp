@@ -147,9 +147,7 @@ int Mis_PlayerHasFailed()
     return 0;
 }
 
-// The model built-ins in their least form: the visual is set by name; the
-// body and head set-up comes with the NPC's body visuals, so its arguments
-// are taken and dropped.
+// The model built-ins: the visual by name, then the body and head on it.
 int Mdl_SetVisual()
 {
     const zTEXT name = PopText();
@@ -160,11 +158,14 @@ int Mdl_SetVisual()
 
 int Mdl_SetVisualBody()
 {
-    for (int i = 0; i < 3; i++)
-        PopInt();
-    for (int i = 0; i < 3; i++)
-        PopText();
-    Current()->GetInstance(130);
+    const int bodyTexFrame = PopInt();
+    const int arg5 = PopInt();
+    const int headTexFrame = PopInt();
+    const zTEXT headAni = PopText();
+    const zTEXT head = PopText();
+    const zTEXT body = PopText();
+    if (auto* npc = static_cast<oCNpc*>(Current()->GetInstance(130)))
+        npc->SetVisualBody(body, head, headAni, headTexFrame, arg5, bodyTexFrame);
     return 0;
 }
 

@@ -173,7 +173,9 @@ void zC3dsExport::Gather()
             if (added)
                 materials.push_back(mat);
             material = at->second;
-            textured = textured || mat->texture;
+            // A texture named without a renderer to load it is still written
+            // with the material, so its mappings go with it.
+            textured = textured || !mat->GetTextureName().empty();
         }
 
         const int corners = poly->polyNumVert;

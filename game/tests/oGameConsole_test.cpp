@@ -11,7 +11,6 @@
 #include "zConsole.h"
 #include "zMaterial.h"
 #include "zResourceList.h"
-#include "zGoldenPicture.h"
 #include "zWayNet.h"
 
 namespace {
@@ -492,15 +491,7 @@ TEST_F(oCConsoleTest, TheConsoleOverTheLevelAfterAVobTreeDumpAndTheFrameInfoMatc
     Eval("ZWORLD VOBTREE");
     Eval("toggle frame");
     zcon.SetInput("toggle frame");
-    session->timeStep = 0.04f;
-    session->RunFrame();
-    std::vector<uint16_t> picture = zRndHeadless_ReadBuffer(GR_BUFFER_FRONTBUFFER);
-    const int w = 640, h = 480;
-    ASSERT_GE(picture.size(), size_t(w * h));
-    picture.resize(size_t(w * h));
-    std::string golden = SKARBEL_SESSION_GOLDEN;
-    golden = golden.substr(0, golden.rfind('/') + 1) + "console_over_level.bin";
-    zExpectGoldenPicture(picture, golden, w * h / 4);
+    ExpectGoldenFrame(session, "console_over_level.bin");
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 #include "oMission.h"
 
 #include "z3d.h"
-#include "zGoldenPicture.h"
+#include "zModel.h"
+#include "zModelVisuals.h"
 
 #include <iterator>
 #include <regex>
@@ -15,8 +16,21 @@
 
 namespace {
 
+// The content's characters wear the humanoid model: the world loads models.
 class oGameContentTest : public oGameSessionTest {
 protected:
+    void SetUp() override
+    {
+        oGameSessionTest::SetUp();
+        zInstallModelVisuals();
+    }
+
+    void TearDown() override
+    {
+        oGameSessionTest::TearDown();
+        zUninstallModelVisuals();
+    }
+
     std::string Dump() const
     {
         std::string all;
@@ -97,7 +111,7 @@ TEST_F(oGameContentTest, TheRoadInTheHall)
     zmusic = &music;
     oCNpc* player = session->GetPlayer();
     ASSERT_NE(player, nullptr);
-    const zVEC3 start(0.0f, 100.0f, 300.0f);                    // START_PLAYER, met last, + 100 up
+    const zVEC3 start(0.0f, 101.0f, 300.0f);                    // START_PLAYER (1 up), met last, + 100 up
     EXPECT_TRUE(Near(player->GetWorldPosition(), start));
     EXPECT_TRUE(Near(player->trafoOSToWS.GetYAxis(), zVEC3(0.0f, 1.0f, 0.0f)));
     ASSERT_NE(session->GetCameraVob(), nullptr);
@@ -121,6 +135,38 @@ TEST_F(oGameContentTest, TheRoadInTheHall)
     EXPECT_TRUE(Near(session->GetPlayer()->GetWorldPosition(), saved));
     EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
     zmusic = nullptr;
+}
+
+// The compiled hall: floors and ceilings are lit by the level's lights (but
+// for the few in the shadows of the platform, the steps and the pillars), and
+// every polygon carries its texture's mapping.
+TEST_F(oGameContentTest, TheHallsPolygonsAreLitAndMapped)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    zoptions->SetString("gameScripts", "GAME.SRC");
+    zoptions->SetString("gamePath", "HALLS.TVX");
+    NewGame();
+    const zCMesh* mesh = session->GetWorld()->GetBspTree().mesh;
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_GT(mesh->numPoly, 100);
+    int flat = 0, flatLit = 0, mapped = 0;
+    for (int i = 0; i < mesh->numPoly; i++) {
+        const zCPolygon* poly = mesh->polyList[i];
+        bool lit = false, varies = false;
+        for (int k = 0; k < poly->polyNumVert; k++) {
+            const zCMeshFeature* f = poly->feature[k];
+            lit = lit || f->lightStat.r + f->lightStat.g + f->lightStat.b > 0;
+            varies = varies || f->texu != poly->feature[0]->texu || f->texv != poly->feature[0]->texv;
+        }
+        mapped += varies;
+        if (std::fabs(poly->polyPlane.normal.y) > 0.99f) {
+            flat++;
+            flatLit += lit;
+        }
+    }
+    EXPECT_EQ(mapped, mesh->numPoly);
+    EXPECT_GT(flat, 50);
+    EXPECT_GT(flatLit, flat * 95 / 100) << "only the shadows of the platform, steps and pillars stay dark";
 }
 
 // Every visual the item and mob scripts name is a mesh that datagen drew and
@@ -147,9 +193,56 @@ TEST_F(oGameContentTest, TheItemsAndTheCrateHaveTheirMeshes)
     }
 }
 
+// The heroes wear the humanoid model: the body from its mesh library, the
+// morph-mesh head on the head node, the skins by texture frame.
+TEST_F(oGameContentTest, ThePlayerWearsTheFigureWithItsBodyAndHead)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    zoptions->SetString("gameScripts", "GAME.SRC");
+    zoptions->SetString("gamePath", "HALLS.TVX");
+    NewGame();
+    oCNpc* player = session->GetPlayer();
+    ASSERT_NE(player, nullptr);
+    zCModel* model = player->GetModel();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(player->GetBodyMeshName(), "FIGURE_BODY0");
+    zCModelNodeState* head = model->FindNode("BIP01 HEAD");
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(head->nodeVisual, nullptr);
+    EXPECT_EQ(head->nodeVisual->visualKind, zVISUAL_KIND_MORPHMESH);
+    EXPECT_EQ(player->StartFaceAni("TALK", 1.0f, -2.0f), 1);
+
+    // By name: ".ASC" cut out of the body, a head only where "MMS" follows
+    // its first letter; without a model nothing is set.
+    const struct {
+        const char* body;
+        const char* head;
+        const char* bodyMesh;
+        int headKind;
+    } cases[] = {
+        {"figure_body1.asc", "FIGURE_HEAD.MMS", "FIGURE_BODY1", zVISUAL_KIND_MORPHMESH},
+        {"FIGURE_BODY0", "MMS_HEAD", "FIGURE_BODY0", zVISUAL_KIND_MESH},         // the model's own stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        oCNpc npc;
+        EXPECT_EQ(npc.StartFaceAni("TALK", 1.0f, -2.0f), 0);
+        npc.SetVisualBody(c.body, c.head, "", 0, 0, 0);
+        EXPECT_EQ(npc.GetModel(), nullptr);
+        npc.SetVisual("FIGURE.MDS");
+        npc.SetVisualBody(c.body, c.head, "", 1, 0, 2);
+        EXPECT_EQ(npc.GetBodyMeshName(), c.bodyMesh);
+        zCModelNodeState* node = npc.GetModel()->FindNode("BIP01 HEAD");
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->nodeVisual ? int(node->nodeVisual->visualKind) : -1, c.headKind);
+        EXPECT_TRUE(std::filesystem::exists(root->root + "/_compiled/anims/" + c.bodyMesh + ".MDM")) << c.bodyMesh;
+    }
+    EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
+}
+
 // The menu's "New game" on the game options of the README's run reaches the
-// hall; its first frame at the fixed step is the golden's. Until the
-// humanoid model is in data/ the player has no body in it.
+// hall; its first frame at the fixed step is the golden's, the player
+// standing in it.
 TEST_F(oGameContentTest, TheFirstFrameInTheHallMatchesTheGolden)
 {
     StartEngine("-ZNOSOUND -ZNOMUSIC");
@@ -161,15 +254,7 @@ TEST_F(oGameContentTest, TheFirstFrameInTheHallMatchesTheGolden)
     ASSERT_NE(game, nullptr);
     EXPECT_TRUE(InOrder({"menuselection \"New Game\"", "U: Loading world: HALLS.TVX (GAME.SRC)",
                          "U:GAM: Creating players NPC-vob"}));
-    game->timeStep = 0.04f;
-    game->RunFrame();
-    std::vector<uint16_t> picture = zRndHeadless_ReadBuffer(GR_BUFFER_FRONTBUFFER);
-    const int w = 640, h = 480;
-    ASSERT_GE(picture.size(), size_t(w * h));
-    picture.resize(size_t(w * h));
-    std::string golden = SKARBEL_SESSION_GOLDEN;
-    golden = golden.substr(0, golden.rfind('/') + 1) + "halls_first_frame.bin";
-    zExpectGoldenPicture(picture, golden, w * h / 4);
+    ExpectGoldenFrame(game, "halls_first_frame.bin");
     EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
     manager->Done();
     manager.reset();

@@ -25,6 +25,7 @@
 #include "zParser_Symbol.h"
 #include "zRndGlide_Headless.h"
 #include "zWorldServices.h"
+#include "zGoldenPicture.h"
 
 // The music system: every theme asked for.
 class oCTraceMusic : public zCMusicSys_Dummy {
@@ -115,6 +116,20 @@ protected:
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") is not (" << b.x
                                              << ", " << b.y << ", " << b.z << ")";
+    }
+
+    // The session's next frame at the fixed step of 40 ms, read back from
+    // the board, matches the golden picture `name` in game/tests/golden.
+    static void ExpectGoldenFrame(oCGame* game, const std::string& name)
+    {
+        game->timeStep = 0.04f;
+        game->RunFrame();
+        std::vector<uint16_t> picture = zRndHeadless_ReadBuffer(GR_BUFFER_FRONTBUFFER);
+        const int w = 640, h = 480;
+        ASSERT_GE(picture.size(), size_t(w * h));
+        picture.resize(size_t(w * h));
+        const std::string golden = SKARBEL_SESSION_GOLDEN;
+        zExpectGoldenPicture(picture, golden.substr(0, golden.rfind('/') + 1) + name, w * h / 4);
     }
 
     oCGame* session = nullptr;

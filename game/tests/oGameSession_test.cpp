@@ -501,13 +501,7 @@ TEST_F(oGameSessionTest, TheMenusNewGameReachesTheLevelAndItsFirstFrameMatchesTh
     ASSERT_NE(game, nullptr);
     EXPECT_TRUE(InOrder({"menuselection \"New Game\"", "U: Loading world: TEST.TVX (TEST.SRC)",
                          "U:GAM: Creating players NPC-vob"}));
-    game->timeStep = 0.04f;
-    game->RunFrame();
-    std::vector<uint16_t> picture = zRndHeadless_ReadBuffer(GR_BUFFER_FRONTBUFFER);
-    const int w = 640, h = 480;
-    ASSERT_GE(picture.size(), size_t(w * h));
-    picture.resize(size_t(w * h));
-    zExpectGoldenPicture(picture, SKARBEL_SESSION_GOLDEN, w * h / 4);
+    ExpectGoldenFrame(game, "session_first_frame.bin");
 
     // A menu over the game holds the player still until it closes.
     MenuEnterCallback();

@@ -77,7 +77,8 @@ TEST_F(oGameShellTest, NewGameBuildsASessionAndLeaveInTheGameMenuEndsIt)
     EXPECT_TRUE(InOrder({"menuselection \"New Game\"", "T: CreateCutsceneRecorder", "U: Loading world:  ()",
                          "menuselection \"exit\"", "C: (CGameManager) Leaving game ...", "C: (GameExitHook) done"}));
     EXPECT_EQ(manager->GetGameSession(), nullptr);
-    EXPECT_EQ(Lines("C: (GameExitHook) done").size(), 1u);
+    // The game's session and the main menu's, which shows the hall behind it.
+    EXPECT_EQ(Lines("C: (GameExitHook) done").size(), 2u);
     StopEngine();
 }
 
@@ -126,8 +127,9 @@ TEST_F(oGameShellTest, NoMenuStartsAGameUnshownAndEscapeEndsTheLoop)
 // ---- The world behind the main menu ------------------------------------------------------------------------
 class oIntroTest : public oGameShellTest {
 protected:
-    // The main menu names a world.
-    void NameMenuWorld()
+    // The main menu names a world (none for an empty name); the project's
+    // own names the hall, and the later assignment wins.
+    void NameMenuWorld(const std::string& name = "SKARBEL_INTRO.TVX")
     {
         const std::string file = root->root + "/scripts/MENU/MENU_MAIN.D";
         std::ifstream in(file);
@@ -135,7 +137,7 @@ protected:
         text << in.rdbuf();
         std::string script = text.str();
         const std::string first = "itemNames[0]    = \"MENU_ITEM_MAIN_TITLE\";";
-        script.replace(script.find(first), first.size(), first + "\n    backgroundWorld = \"SKARBEL_INTRO.TVX\";");
+        script.replace(script.find(first), first.size(), first + "\n    backgroundWorld = \"" + name + "\";");
         std::ofstream(file) << script;
     }
 
@@ -152,6 +154,7 @@ protected:
 
 TEST_F(oIntroTest, AMenuWithoutWorldStartsNoBackgroundSession)
 {
+    NameMenuWorld("");
     RunMainMenuTwice("-ZNOSOUND");
     EXPECT_TRUE(Lines("U: Loading world:").empty());
     EXPECT_TRUE(Lines("T: Recorder StartPlay").empty());

@@ -346,6 +346,21 @@ TEST_F(z3dsExport, WrittenPositionsAndMappingsGiveTheMeshBack)
     }
 }
 
+// A tool without a renderer names the texture; the mappings are written all the same.
+TEST_F(z3dsExport, ATextureNamedWithoutARendererKeepsTheMappings)
+{
+    zCMaterial* mat = Material("NAMED");
+    zTEXT texName = "named.tga";
+    mat->SetTextureByName(texName);
+    ASSERT_EQ(mat->texture, nullptr);
+    Poly({zVEC3(0, 0, 0), zVEC3(1, 0, 0), zVEC3(0, 1, 0)}, mat, {zVEC2(0, 0), zVEC2(2, 0), zVEC2(0, 3)});
+    const z3dsImage file(Image());
+    ASSERT_EQ(file.maps.size(), file.verts.size());
+    ASSERT_EQ(file.maps.size(), 3u);
+    EXPECT_EQ(file.maps[1].x, 2.0f);
+    EXPECT_EQ(1.0f - file.maps[2].y, 3.0f);
+}
+
 TEST_F(z3dsExport, TheImporterReadsBackThePositionsAndV)
 {
     zCTestTexRenderer renderer;

@@ -31,6 +31,7 @@
 
 #include "hostPath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <cstdint>
@@ -110,18 +111,139 @@ zCMaterial* Material(const char* name, const char* texture)
 
 constexpr float kHalf = 1500.0f, kHeight = 600.0f;                  // the hall
 constexpr float kDoorHalf = 150.0f, kDoorHeight = 300.0f;           // the doorway in the +x wall
-constexpr float kSideFar = 2500.0f, kSideHalf = 500.0f, kSideHeight = 400.0f;   // the side room
+constexpr float kWall = 50.0f;                                      // the doorway's depth
+constexpr float kSideNear = kHalf + kWall, kSideFar = 2500.0f;      // the side room
+constexpr float kSideHalf = 500.0f, kSideHeight = 400.0f;
+// The platform in the -x, -z corner, 150 high, reached by five 30-unit steps
+// from +x and by a ramp from +z; the four pillars.
+constexpr float kPlatLo = -1300.0f, kPlatHi = -700.0f, kPlatHeight = 150.0f;
+constexpr float kStepsLo = -1150.0f, kStepsHi = -850.0f, kStepDepth = 40.0f, kStepRise = 30.0f;
+constexpr int   kSteps = 5;
+constexpr float kRampLo = -1150.0f, kRampHi = -850.0f, kRampEnd = -100.0f;
+constexpr float kPillar = 600.0f, kPillarHalf = 50.0f;
 
-// A wall in the plane x = `x` from z0 to z1 and y0 to y1, with the doorway
-// cut out, looking along `facing`.
-void DoorWall(zCLevelMeshBuilder& b, float x, float z0, float z1, float y1, const zVEC3& facing, zCMaterial* mat)
+// The level is the closed skin of its empty space: no face lies inside a
+// solid or against another face, and faces meeting at an edge share its
+// corners. Floors, ceilings and walls are cut along common grid lines: every
+// 250 units and at every edge of the pillars, platform, steps, ramp and
+// doorway.
+std::vector<float> GridLines(std::vector<float> lines)
 {
-    auto quad = [&](float za, float zb, float ya, float yb) {
-        b.Quad(zVEC3(x, ya, za), zVEC3(x, ya, zb), zVEC3(x, yb, zb), zVEC3(x, yb, za), facing, mat);
-    };
-    quad(z0, -kDoorHalf, 0.0f, y1);
-    quad(kDoorHalf, z1, 0.0f, y1);
-    quad(-kDoorHalf, kDoorHalf, kDoorHeight, y1);
+    for (float v = -kHalf; v <= kHalf; v += 250.0f)
+        lines.push_back(v);
+    for (float v = kSideNear; v < kSideFar; v += 250.0f)
+        lines.push_back(v);
+    lines.push_back(kSideFar);
+    for (float p : {-kPillar, kPillar})
+        lines.insert(lines.end(), {p - kPillarHalf, p + kPillarHalf});
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
+
+const std::vector<float>& LinesX()
+{
+    static const std::vector<float> lines = [] {
+        std::vector<float> edges = {kPlatLo, kPlatHi, kRampLo, kRampHi};
+        for (int k = 1; k <= kSteps; k++)
+            edges.push_back(kPlatHi + kStepDepth * float(k));
+        return GridLines(edges);
+    }();
+    return lines;
+}
+
+const std::vector<float>& LinesZ()
+{
+    static const std::vector<float> lines = GridLines({kPlatLo, kPlatHi, kStepsLo, kStepsHi, kRampEnd, -kDoorHalf, kDoorHalf});
+    return lines;
+}
+
+// The grid lines from a to b, both ends included.
+std::vector<float> Span(const std::vector<float>& lines, float a, float b)
+{
+    std::vector<float> out = {a};
+    for (float v : lines)
+        if (v > a && v < b)
+            out.push_back(v);
+    out.push_back(b);
+    return out;
+}
+
+bool Inside(float x, float z, float x0, float x1, float z0, float z1) { return x > x0 && x < x1 && z > z0 && z < z1; }
+
+// Is the floor at (x, z) covered by a solid?
+bool UnderSolid(float x, float z)
+{
+    for (float px : {-kPillar, kPillar})
+        for (float pz : {-kPillar, kPillar})
+            if (Inside(x, z, px - kPillarHalf, px + kPillarHalf, pz - kPillarHalf, pz + kPillarHalf))
+                return true;
+    return Inside(x, z, kPlatLo, kPlatHi, kPlatLo, kPlatHi) ||
+           Inside(x, z, kPlatHi, kPlatHi + kStepDepth * kSteps, kStepsLo, kStepsHi) ||
+           Inside(x, z, kRampLo, kRampHi, kPlatHi, kRampEnd);
+}
+
+// A level face over the cells of the grid from x0 to x1 and z0 to z1 at
+// height y, skipping the cells `skip` says no to.
+template <class Skip>
+void Level(zCLevelMeshBuilder& b, float x0, float x1, float z0, float z1, float y, const zVEC3& facing, zCMaterial* mat,
+           Skip skip)
+{
+    const std::vector<float> xs = Span(LinesX(), x0, x1), zs = Span(LinesZ(), z0, z1);
+    for (size_t i = 0; i + 1 < xs.size(); i++)
+        for (size_t j = 0; j + 1 < zs.size(); j++) {
+            if (skip((xs[i] + xs[i + 1]) / 2, (zs[j] + zs[j + 1]) / 2))
+                continue;
+            b.Quad(zVEC3(xs[i], y, zs[j]), zVEC3(xs[i + 1], y, zs[j]), zVEC3(xs[i + 1], y, zs[j + 1]),
+                   zVEC3(xs[i], y, zs[j + 1]), facing, mat);
+        }
+}
+
+void Level(zCLevelMeshBuilder& b, float x0, float x1, float z0, float z1, float y, const zVEC3& facing, zCMaterial* mat)
+{
+    Level(b, x0, x1, z0, z1, y, facing, mat, [](float, float) { return false; });
+}
+
+// A wall in the plane x = `at` (alongX false) or z = `at` from `from` to `to`,
+// cut at the grid lines and at the heights `rows`, skipping the cells
+// `skip` (given the cell's middle along the wall and its height) says no to.
+template <class Skip>
+void Wall(zCLevelMeshBuilder& b, bool alongX, float at, float from, float to, const std::vector<float>& rows,
+          const zVEC3& facing, zCMaterial* mat, Skip skip)
+{
+    const std::vector<float> cuts = Span(alongX ? LinesX() : LinesZ(), from, to);
+    auto corner = [&](float u, float y) { return alongX ? zVEC3(u, y, at) : zVEC3(at, y, u); };
+    for (size_t i = 0; i + 1 < cuts.size(); i++)
+        for (size_t r = 0; r + 1 < rows.size(); r++) {
+            if (skip((cuts[i] + cuts[i + 1]) / 2, (rows[r] + rows[r + 1]) / 2))
+                continue;
+            b.Quad(corner(cuts[i], rows[r]), corner(cuts[i + 1], rows[r]), corner(cuts[i + 1], rows[r + 1]),
+                   corner(cuts[i], rows[r + 1]), facing, mat);
+        }
+}
+
+void Wall(zCLevelMeshBuilder& b, bool alongX, float at, float from, float to, const std::vector<float>& rows,
+          const zVEC3& facing, zCMaterial* mat)
+{
+    Wall(b, alongX, at, from, to, rows, facing, mat, [](float, float) { return false; });
+}
+
+// The textures lie on the world's axes, one repetition every 200 units:
+// floors and ceilings take x and z, walls their run and the height.
+void MapTextures(zCMesh* mesh)
+{
+    for (int i = 0; i < mesh->numPoly; i++) {
+        zCPolygon* poly = mesh->polyList[i];
+        const zVEC3& n = poly->polyPlane.normal;
+        const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+        zVEC3 u(200.0f, 0.0f, 0.0f), v(0.0f, 0.0f, 200.0f);
+        if (ax > ay && ax >= az)
+            u = zVEC3(0.0f, 0.0f, 200.0f), v = zVEC3(0.0f, -200.0f, 0.0f);
+        else if (az > ay && az > ax)
+            v = zVEC3(0.0f, -200.0f, 0.0f);
+        poly->TexApplyMapping(zVEC3(0.0f, 0.0f, 0.0f), u, v, false);
+        poly->TexCorrectUV();
+    }
 }
 
 zCMesh* HallMesh()
@@ -131,56 +253,80 @@ zCMesh* HallMesh()
     zCMaterial* floor = Material("HALL_FLOOR", "HALL_FLOOR.TGA");
     zCMaterial* wall = Material("HALL_WALL", "HALL_WALL.TGA");
     zCMaterial* stone = Material("HALL_STONE", "HALL_STONE.TGA");
-    const zVEC3 up(0, 1, 0), down(0, -1, 0);
+    const zVEC3 up(0, 1, 0), down(0, -1, 0), east(1, 0, 0), west(-1, 0, 0), south(0, 0, 1), north(0, 0, -1);
+    auto inDoorway = [](float u, float y) { return std::fabs(u) < kDoorHalf && y < kDoorHeight; };
 
-    // The hall: floor, ceiling, three closed walls, the +x wall with the doorway.
-    b.Ground(-kHalf, -kHalf, 2 * kHalf, 6, 0.0f, floor);
-    for (int i = 0; i < 6; i++)
-        for (int j = 0; j < 6; j++) {
-            const float x = -kHalf + 500.0f * float(i), z = -kHalf + 500.0f * float(j);
-            b.Quad(zVEC3(x, kHeight, z), zVEC3(x + 500, kHeight, z), zVEC3(x + 500, kHeight, z + 500),
-                   zVEC3(x, kHeight, z + 500), down, stone);
-        }
-    auto wallQuad = [&](const zVEC3& a, const zVEC3& c, const zVEC3& facing) {
-        // a and c are opposite corners of a vertical rectangle
-        if (a.x == c.x)
-            b.Quad(a, zVEC3(a.x, a.y, c.z), c, zVEC3(a.x, c.y, a.z), facing, wall);
-        else
-            b.Quad(a, zVEC3(c.x, a.y, a.z), c, zVEC3(a.x, c.y, a.z), facing, wall);
-    };
-    wallQuad(zVEC3(-kHalf, 0, -kHalf), zVEC3(-kHalf, kHeight, kHalf), zVEC3(1, 0, 0));
-    wallQuad(zVEC3(-kHalf, 0, -kHalf), zVEC3(kHalf, kHeight, -kHalf), zVEC3(0, 0, 1));
-    wallQuad(zVEC3(-kHalf, 0, kHalf), zVEC3(kHalf, kHeight, kHalf), zVEC3(0, 0, -1));
-    DoorWall(b, kHalf, -kHalf, kHalf, kHeight, zVEC3(-1, 0, 0), wall);
+    // The hall: the floor around the solids, the ceiling around the pillars,
+    // three closed walls and the +x wall with the doorway.
+    Level(b, -kHalf, kHalf, -kHalf, kHalf, 0.0f, up, floor, UnderSolid);
+    Level(b, -kHalf, kHalf, -kHalf, kHalf, kHeight, down, stone, [](float x, float z) {
+        return std::fabs(std::fabs(x) - kPillar) < kPillarHalf && std::fabs(std::fabs(z) - kPillar) < kPillarHalf;
+    });
+    const std::vector<float> hallRows = {0.0f, kDoorHeight, kHeight};
+    Wall(b, false, -kHalf, -kHalf, kHalf, hallRows, east, wall);
+    Wall(b, true, -kHalf, -kHalf, kHalf, hallRows, south, wall);
+    Wall(b, true, kHalf, -kHalf, kHalf, hallRows, north, wall);
+    Wall(b, false, kHalf, -kHalf, kHalf, hallRows, west, wall, inDoorway);
 
-    // The side room beyond the doorway, its -x wall open at the doorway.
-    b.Ground(kHalf, -kSideHalf, kSideFar - kHalf, 2, 0.0f, floor);
-    b.Quad(zVEC3(kHalf, kSideHeight, -kSideHalf), zVEC3(kSideFar, kSideHeight, -kSideHalf),
-           zVEC3(kSideFar, kSideHeight, kSideHalf), zVEC3(kHalf, kSideHeight, kSideHalf), down, stone);
-    wallQuad(zVEC3(kSideFar, 0, -kSideHalf), zVEC3(kSideFar, kSideHeight, kSideHalf), zVEC3(-1, 0, 0));
-    wallQuad(zVEC3(kHalf, 0, -kSideHalf), zVEC3(kSideFar, kSideHeight, -kSideHalf), zVEC3(0, 0, 1));
-    wallQuad(zVEC3(kHalf, 0, kSideHalf), zVEC3(kSideFar, kSideHeight, kSideHalf), zVEC3(0, 0, -1));
-    DoorWall(b, kHalf, -kSideHalf, kSideHalf, kSideHeight, zVEC3(1, 0, 0), wall);
+    // The doorway through the wall: its floor, lintel and sides.
+    Level(b, kHalf, kSideNear, -kDoorHalf, kDoorHalf, 0.0f, up, floor);
+    Level(b, kHalf, kSideNear, -kDoorHalf, kDoorHalf, kDoorHeight, down, stone);
+    Wall(b, true, -kDoorHalf, kHalf, kSideNear, {0.0f, kDoorHeight}, south, wall);
+    Wall(b, true, kDoorHalf, kHalf, kSideNear, {0.0f, kDoorHeight}, north, wall);
 
-    // The platform in the -x, -z corner: 150 high, reached by five 30-unit
-    // steps from +x and by a ramp from +z.
-    const float px0 = -1300.0f, px1 = -700.0f, pz0 = -1300.0f, pz1 = -700.0f, ph = 150.0f;
-    b.Block(zVEC3(px0, 0, pz0), zVEC3(px1, ph, pz1), stone);
-    for (int s = 0; s < 5; s++) {
-        const float top = 30.0f * float(s + 1), x0 = px1, x1 = px1 + 40.0f * float(5 - s);
-        b.Block(zVEC3(x0, 0, pz0 + 150.0f), zVEC3(x1, top, pz1 - 150.0f), stone);
+    // The side room beyond it.
+    const std::vector<float> sideRows = {0.0f, kDoorHeight, kSideHeight};
+    Level(b, kSideNear, kSideFar, -kSideHalf, kSideHalf, 0.0f, up, floor);
+    Level(b, kSideNear, kSideFar, -kSideHalf, kSideHalf, kSideHeight, down, stone);
+    Wall(b, false, kSideFar, -kSideHalf, kSideHalf, sideRows, west, wall);
+    Wall(b, true, -kSideHalf, kSideNear, kSideFar, sideRows, south, wall);
+    Wall(b, true, kSideHalf, kSideNear, kSideFar, sideRows, north, wall);
+    Wall(b, false, kSideNear, -kSideHalf, kSideHalf, sideRows, east, wall, inDoorway);
+
+    // The platform: its top and sides, open where the steps and the ramp
+    // meet it.
+    const std::vector<float> platRows = {0.0f, kPlatHeight};
+    Level(b, kPlatLo, kPlatHi, kPlatLo, kPlatHi, kPlatHeight, up, stone);
+    Wall(b, false, kPlatLo, kPlatLo, kPlatHi, platRows, west, stone);
+    Wall(b, true, kPlatLo, kPlatLo, kPlatHi, platRows, north, stone);
+    Wall(b, false, kPlatHi, kPlatLo, kPlatHi, platRows, east, stone,
+         [](float z, float) { return z > kStepsLo && z < kStepsHi; });
+    Wall(b, true, kPlatHi, kPlatLo, kPlatHi, platRows, south, stone,
+         [](float x, float) { return x > kRampLo && x < kRampHi; });
+
+    // The steps: each a tread, its riser and two sides; the highest is level
+    // with the platform.
+    for (int k = 0; k < kSteps; k++) {
+        const float x0 = kPlatHi + kStepDepth * float(k), x1 = x0 + kStepDepth;
+        const float top = kPlatHeight - kStepRise * float(k);
+        Level(b, x0, x1, kStepsLo, kStepsHi, top, up, stone);
+        Wall(b, false, x1, kStepsLo, kStepsHi, {top - kStepRise, top}, east, stone);
+        Wall(b, true, kStepsLo, x0, x1, {0.0f, top}, north, stone);
+        Wall(b, true, kStepsHi, x0, x1, {0.0f, top}, south, stone);
     }
-    const float rz1 = pz1 + 600.0f;                                  // the ramp runs from z = pz1 to rz1
-    b.Quad(zVEC3(px0 + 150, ph, pz1), zVEC3(px1 - 150, ph, pz1), zVEC3(px1 - 150, 0, rz1), zVEC3(px0 + 150, 0, rz1),
-           up, stone);
-    b.Tri(zVEC3(px0 + 150, ph, pz1), zVEC3(px0 + 150, 0, rz1), zVEC3(px0 + 150, 0, pz1), zVEC3(-1, 0, 0), stone);
-    b.Tri(zVEC3(px1 - 150, ph, pz1), zVEC3(px1 - 150, 0, rz1), zVEC3(px1 - 150, 0, pz1), zVEC3(1, 0, 0), stone);
 
-    // Four pillars.
-    for (float x : {-600.0f, 600.0f})
-        for (float z : {-600.0f, 600.0f})
-            b.Block(zVEC3(x - 50, 0, z - 50), zVEC3(x + 50, kHeight, z + 50), stone);
+    // The ramp down from the platform's edge to the floor: its slope, and
+    // each side a fan from the top corner over the floor's grid points.
+    const std::vector<float> rampX = Span(LinesX(), kRampLo, kRampHi), rampZ = Span(LinesZ(), kPlatHi, kRampEnd);
+    for (size_t i = 0; i + 1 < rampX.size(); i++)
+        b.Quad(zVEC3(rampX[i], kPlatHeight, kPlatHi), zVEC3(rampX[i + 1], kPlatHeight, kPlatHi),
+               zVEC3(rampX[i + 1], 0.0f, kRampEnd), zVEC3(rampX[i], 0.0f, kRampEnd), up, stone);
+    for (float x : {kRampLo, kRampHi})
+        for (size_t j = 0; j + 1 < rampZ.size(); j++)
+            b.Tri(zVEC3(x, kPlatHeight, kPlatHi), zVEC3(x, 0.0f, rampZ[j]), zVEC3(x, 0.0f, rampZ[j + 1]),
+                  x == kRampLo ? west : east, stone);
 
+    // The pillars from floor to ceiling.
+    for (float px : {-kPillar, kPillar})
+        for (float pz : {-kPillar, kPillar}) {
+            const float x0 = px - kPillarHalf, x1 = px + kPillarHalf, z0 = pz - kPillarHalf, z1 = pz + kPillarHalf;
+            Wall(b, false, x0, z0, z1, hallRows, west, stone);
+            Wall(b, false, x1, z0, z1, hallRows, east, stone);
+            Wall(b, true, z0, x0, x1, hallRows, north, stone);
+            Wall(b, true, z1, x0, x1, hallRows, south, stone);
+        }
+
+    MapTextures(mesh);
     floor->Release();
     wall->Release();
     stone->Release();
@@ -314,7 +460,9 @@ bool HallsLevel(const std::string& data)
         Light(world, "LIGHT_HALL_WEST", zVEC3(-700, 350, 200), 5000.0f, zTRGBA{255, 240, 220, 255});
         Light(world, "LIGHT_HALL_EAST", zVEC3(700, 350, 800), 5000.0f, zTRGBA{255, 240, 220, 255});
         Light(world, "LIGHT_PLATFORM", zVEC3(-1000, 400, -1000), 3000.0f, zTRGBA{90, 140, 255, 255});
-        Light(world, "LIGHT_SIDEROOM", zVEC3(2000, 300, 0), 2500.0f, zTRGBA{255, 255, 255, 255});
+        // Its reach ends off the level's planes (x = -400): a box edge lying
+        // on a plane may fall into other leaves once a savegame is read back.
+        Light(world, "LIGHT_SIDEROOM", zVEC3(2000, 300, 0), 2400.0f, zTRGBA{255, 255, 255, 255});
 
         zCVob* group = new zCVob;
         group->SetName("HALL_MIDDLE");
@@ -325,7 +473,9 @@ bool HallsLevel(const std::string& data)
         zCVob* player = new zCVobStartpoint;
         player->SetName("START_PLAYER");
         world.InsertVobUnderVob(player, inner);
-        player->SetWorldPosition(zVEC3(0, 0, 300));
+        // One unit above the floor: the main menu's camera stands on this
+        // start point too, and in the floor's plane it would see no floor.
+        player->SetWorldPosition(zVEC3(0, 1, 300));
         // Inserted after the group, so the walk meets it first and the
         // nested START_PLAYER last: the player's.
         zCVob* start = new zCVobStartpoint;

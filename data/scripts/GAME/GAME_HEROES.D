@@ -1,7 +1,8 @@
 // ============================================================================
 //  GAME_HEROES.D - the characters a player can be. PC_HERO is the one a new
 //  game starts with (player index 0); the others are the companions the
-//  debug keys switch to.
+//  debug keys switch to. Each wears the humanoid model with its own body and
+//  skin (inside an instance's body, self is that instance).
 // ============================================================================
 
 prototype PC_BASE (C_NPC)
@@ -15,19 +16,14 @@ prototype PC_BASE (C_NPC)
     sensesRange                 = 2000;
 };
 
-func void PC_FIGURE ()
-{
-    Mdl_SetVisual       (self, "FIGURE.MDS");
-    Mdl_SetVisualBody   (self, "FIGURE_BODY0", "FIGURE_HEAD", "", 0, 0, 0);
-};
-
 instance PC_HERO (PC_BASE)
 {
     id                          = 0;
     name[0]                     = "Tavik";
     attribute[ATR_STRENGTH]     = 12;
     attribute[ATR_DEXTERITY]    = 12;
-    PC_FIGURE ();
+    Mdl_SetVisual               (self, "FIGURE.MDS");
+    Mdl_SetVisualBody           (self, "FIGURE_BODY0", "FIGURE_HEAD.MMS", "", 0, 0, 0);
 };
 
 instance PC_FIGHTER (PC_BASE)
@@ -38,7 +34,8 @@ instance PC_FIGHTER (PC_BASE)
     attribute[ATR_HITPOINTS_MAX]= 60;
     attribute[ATR_STRENGTH]     = 20;
     attribute[ATR_DEXTERITY]    = 10;
-    PC_FIGURE ();
+    Mdl_SetVisual               (self, "FIGURE.MDS");
+    Mdl_SetVisualBody           (self, "FIGURE_BODY1", "FIGURE_HEAD.MMS", "", 1, 0, 1);
 };
 
 instance PC_THIEF (PC_BASE)
@@ -47,7 +44,8 @@ instance PC_THIEF (PC_BASE)
     name[0]                     = "Quill";
     attribute[ATR_STRENGTH]     = 9;
     attribute[ATR_DEXTERITY]    = 22;
-    PC_FIGURE ();
+    Mdl_SetVisual               (self, "FIGURE.MDS");
+    Mdl_SetVisualBody           (self, "FIGURE_BODY0", "FIGURE_HEAD.MMS", "", 2, 0, 2);
 };
 
 instance PC_MAGE (PC_BASE)
@@ -58,7 +56,8 @@ instance PC_MAGE (PC_BASE)
     attribute[ATR_MANA_MAX]     = 40;
     attribute[ATR_STRENGTH]     = 7;
     attribute[ATR_DEXTERITY]    = 9;
-    PC_FIGURE ();
+    Mdl_SetVisual               (self, "FIGURE.MDS");
+    Mdl_SetVisualBody           (self, "FIGURE_BODY1", "FIGURE_HEAD.MMS", "", 0, 0, 2);
 };
 
 instance PC_PSIONIC (PC_BASE)
@@ -69,5 +68,6 @@ instance PC_PSIONIC (PC_BASE)
     attribute[ATR_WILL_MAX]     = 30;
     attribute[ATR_STRENGTH]     = 8;
     attribute[ATR_DEXTERITY]    = 11;
-    PC_FIGURE ();
+    Mdl_SetVisual               (self, "FIGURE.MDS");
+    Mdl_SetVisualBody           (self, "FIGURE_BODY0", "FIGURE_HEAD.MMS", "", 1, 0, 1);
 };

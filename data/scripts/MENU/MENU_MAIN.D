@@ -5,6 +5,10 @@
 
 instance MENU_MAIN (P_MENUSCREEN)
 {
+    // The hall shows behind the main menu, on both sides of its panel.
+    backgroundWorld = "HALLS.TVX";
+    windowX         = 1536;
+    windowWidth     = 5120;
     musicThemeName  = "SYS_MENU";
     itemNames[0]    = "MENU_ITEM_MAIN_TITLE";
     itemNames[1]    = "MENU_ITEM_NEW_GAME";

@@ -1,13 +1,14 @@
 // ============================================================================
-//  gameMainMenu_test.cpp - the game's main menu on a real display
+//  gameMainMenu_test.cpp - the game's main menu and the hall on a real display
 //
 //  Runs only when SKARBEL_DISPLAY_TEST=1 (CI runs it under Xvfb): the game
-//  program runs on a scratch copy of data/ with a key script that leaves the
-//  main menu late; screenshots of the X display (xwd, converted by
-//  ImageMagick) are taken until the window titled "Skarbel PL.64b" shows the
-//  main menu as the menu system's golden picture has it. The program must
-//  then leave through the menu and exit 0. The last screenshot is kept as
-//  main-menu.png in the working folder.
+//  program runs on a scratch copy of data/ with a key script; screenshots of
+//  the X display (xwd, converted by ImageMagick) are taken until the window
+//  titled "Skarbel PL.64b" shows what the shell's headless golden pictures
+//  show: the main menu's panel with the hall on both sides, then, after "New
+//  game", the hall with the player standing in it. The program must then leave through the menu
+//  and exit 0. The last screenshots are kept as main-menu.png and hall.png
+//  in the working folder.
 // ============================================================================
 #include "hDisplayTestKit.h"
 
@@ -27,6 +28,12 @@ namespace {
 
 using namespace hDisplayTestKit;
 
+std::vector<uint8_t> ReadGolden(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // The golden frame's 5-6-5 pixel as 0xRRGGBB.
 DWORD GoldenAt(const std::vector<uint8_t>& golden, int x, int y)
 {
@@ -36,80 +43,154 @@ DWORD GoldenAt(const std::vector<uint8_t>& golden, int x, int y)
     return DWORD((r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2));
 }
 
-// Share of a grid of the golden frame's pixels that the screen shows at
-// (left, top).
-double Matching(const Picture& shot, const std::vector<uint8_t>& golden, int left, int top)
+// Share of a grid of the golden frame's pixels, in the columns from x0 to
+// x1, that the screen shows at (left, top).
+double Matching(const Picture& shot, const std::vector<uint8_t>& golden, int left, int top, int x0 = 0, int x1 = 640)
 {
     if (left < 0 || top < 0 || left + 640 > shot.width || top + 480 > shot.height)
         return 0.0;
     int same = 0, all = 0;
     for (int y = 7; y < 480; y += 23)
-        for (int x = 5; x < 640; x += 29, ++all)
-            same += Near(shot.At(left + x, top + y), GoldenAt(golden, x, y), 10);
-    return double(same) / all;
+        for (int x = 5; x < 640; x += 29)
+            if (x >= x0 && x < x1) {
+                same += Near(shot.At(left + x, top + y), GoldenAt(golden, x, y), 10);
+                ++all;
+            }
+    return all ? double(same) / all : 0.0;
 }
 
-TEST(GameMainMenu, TheMainMenuShowsInTheGameWindowAndLeaveEndsTheProgram)
-{
-    const char* wanted = getenv("SKARBEL_DISPLAY_TEST");
-    if (!wanted || std::string(wanted) != "1")
-        GTEST_SKIP() << "set SKARBEL_DISPLAY_TEST=1 on an X display (CI runs this under Xvfb)";
-    std::ifstream in(SKARBEL_MENU_GOLDEN, std::ios::binary);
-    const std::vector<uint8_t> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(golden.size(), size_t(640 * 480 * 2));
+// The main menu's panel spans these columns; the hall shows on both sides.
+constexpr int kPanelLeft = 120, kPanelRight = 520;
 
-    char scratch[] = "/tmp/skarbel-main-menu-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    std::string dir = scratch;
-    ASSERT_EQ(system(("cp -R '" SKARBEL_DATA_DIR "/.' '" + dir + "/'").c_str()), 0);
+// The main menu over the hall: the panel as the golden frame has it, and the
+// hall lit on both sides. The hall's light there follows the evening the
+// menu sets on the running sky, which the headless golden does not run, so
+// the sides only have to show something: no more than a tenth of them black.
+double MenuOverHall(const Picture& shot, const std::vector<uint8_t>& golden, int left, int top)
+{
+    const double panel = Matching(shot, golden, left, top, kPanelLeft, kPanelRight);
+    int lit = 0, all = 0;
+    for (int y = 7; y < 480; y += 23)
+        for (int x = 5; x < 640; x += 29)
+            if (x < kPanelLeft || x >= kPanelRight) {
+                const DWORD c = shot.At(left + x, top + y);
+                lit += ((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) > 30;
+                ++all;
+            }
+    return lit >= all * 9 / 10 ? panel : 0.0;
+}
+
+// The game program on a scratch copy of data/, driven by a key script.
+class GameOnDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* wanted = getenv("SKARBEL_DISPLAY_TEST");
+        if (!wanted || std::string(wanted) != "1")
+            GTEST_SKIP() << "set SKARBEL_DISPLAY_TEST=1 on an X display (CI runs this under Xvfb)";
+        char scratch[] = "/tmp/skarbel-main-menu-XXXXXX";
+        ASSERT_NE(mkdtemp(scratch), nullptr);
+        dir = scratch;
+        ASSERT_EQ(system(("cp -R '" SKARBEL_DATA_DIR "/.' '" + dir + "/'").c_str()), 0);
+    }
+
+    void TearDown() override
+    {
+        if (!dir.empty())
+            Capture("rm -rf '" + dir + "'");
+    }
+
+    // Starts the program with the key script's lines and waits for its window.
+    void Launch(const std::string& keys, const std::string& params)
+    {
+        std::ofstream(dir + "/keys.txt") << keys;
+        const std::string command = "cd '" + dir + "' && SKARBEL_KEYSCRIPT=keys.txt SKARBEL_REGISTRY_DIR='" + dir +
+                                    "/registry' SKARBEL_LOCK_DIR='" + dir + "' '" SKARBEL_GAME_PROGRAM
+                                    "' -nosound -nonetwork -ZNOSOUND -ZNOMUSIC " + params + " >out.txt 2>&1";
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::string info;
+        for (int i = 0; i < 400 && left < 0; ++i) {
+            usleep(50 * 1000);
+            info = Capture("xwininfo -name 'Skarbel PL.64b' 2>&1");
+            left = Field(info, "Absolute upper-left X:");
+            top = Field(info, "Absolute upper-left Y:");
+        }
+        ASSERT_GE(left, 0) << "no window titled \"Skarbel PL.64b\":\n" << info;
+    }
+
+    // Screenshots until one scores `share` or more against the golden frame
+    // (at most 30 s of them); the best score. The last shot is kept as `png`.
+    template <class Score>
+    double WaitFor(const std::string& goldenPath, double share, const std::string& png, Score score)
+    {
+        const std::vector<uint8_t> golden = ReadGolden(goldenPath);
+        if (golden.size() != size_t(640 * 480 * 2)) {
+            ADD_FAILURE() << goldenPath << " is not a 640 x 480 picture";
+            return 0.0;
+        }
+        const std::string ppm = dir + "/shot.ppm";
+        double best = 0.0;
+        for (int i = 0; i < 120 && best < share; ++i) {
+            usleep(250 * 1000);
+            const std::string info = Capture("xwininfo -name 'Skarbel PL.64b' 2>&1");
+            const int x = Field(info, "Absolute upper-left X:"), y = Field(info, "Absolute upper-left Y:");
+            // A window that goes away while xwd reads the screen fails that one
+            // shot (BadDrawable); the next one is taken a moment later.
+            if (system(("xwd -root -silent | convert xwd:- -write " + png + " -depth 8 ppm:" + ppm).c_str()) != 0)
+                continue;
+            Picture shot;
+            if (!ReadPpm(ppm, &shot))
+                continue;
+            best = std::max(best, score(shot, golden, x >= 0 ? x : left, y >= 0 ? y : top));
+        }
+        return best;
+    }
+
+    // Waits for the program's end: exit 0, left through the menu.
+    void ExpectLeft()
+    {
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const std::string out = Capture("cat '" + dir + "/out.txt'");
+        EXPECT_NE(out.find("C: (CGameManager::Menu) menuselection \"exit\""), std::string::npos) << out;
+        EXPECT_NE(out.find("*** Kroster-ShutDown ..."), std::string::npos) << out;
+    }
+
+    std::string dir;
+    pid_t child = -1;
+    int left = -1, top = -1;
+};
+
+TEST_F(GameOnDisplay, TheMainMenuShowsOverTheHallAndLeaveEndsTheProgram)
+{
     // "Leave" is one step up from "New game"; late, so that the menu stays
     // long enough to be seen at any frame rate.
-    std::ofstream(dir + "/late.txt") << "1500 UP down\n1501 UP up\n1510 ENTER down\n1511 ENTER up\n";
+    Launch("1500 UP down\n1501 UP up\n1510 ENTER down\n1511 ENTER up\n", "");
+    EXPECT_GE(WaitFor(SKARBEL_MENU_GOLDEN, 0.9, "main-menu.png", MenuOverHall), 0.9)
+        << "the main menu never showed over the hall in the game window";
+    ExpectLeft();
+}
 
-    std::string command = "cd '" + dir + "' && SKARBEL_KEYSCRIPT=late.txt SKARBEL_REGISTRY_DIR='" + dir +
-                          "/registry' SKARBEL_LOCK_DIR='" + dir + "' '" SKARBEL_GAME_PROGRAM
-                          "' -nosound -nonetwork -ZNOSOUND -ZNOMUSIC >out.txt 2>&1";
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-
-    std::string info;
-    int left = -1, top = -1;
-    for (int i = 0; i < 400 && left < 0; ++i) {
-        usleep(50 * 1000);
-        info = Capture("xwininfo -name 'Skarbel PL.64b' 2>&1");
-        left = Field(info, "Absolute upper-left X:");
-        top = Field(info, "Absolute upper-left Y:");
-    }
-    ASSERT_GE(left, 0) << "no window titled \"Skarbel PL.64b\":\n" << info;
-
-    // The menu opens after the engine's start-up: screenshots until it shows.
-    const std::string png = "main-menu.png", ppm = dir + "/shot.ppm";
-    double best = 0.0;
-    for (int i = 0; i < 120 && best < 0.9; ++i) {
-        usleep(250 * 1000);
-        info = Capture("xwininfo -name 'Skarbel PL.64b' 2>&1");
-        const int x = Field(info, "Absolute upper-left X:"), y = Field(info, "Absolute upper-left Y:");
-        // A window that goes away while xwd reads the screen fails that one
-        // shot (BadDrawable); the next one is taken a moment later.
-        if (system(("xwd -root -silent | convert xwd:- -write " + png + " -depth 8 ppm:" + ppm).c_str()) != 0)
-            continue;
-        Picture shot;
-        ASSERT_TRUE(ReadPpm(ppm, &shot));
-        best = std::max(best, Matching(shot, golden, x >= 0 ? x : left, y >= 0 ? y : top));
-    }
-    EXPECT_GE(best, 0.9) << "the main menu never showed in the game window";
-
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::string out = Capture("cat '" + dir + "/out.txt'");
-    EXPECT_NE(out.find("C: (CGameManager::Menu) menuselection \"exit\""), std::string::npos) << out;
-    EXPECT_NE(out.find("*** Kroster-ShutDown ..."), std::string::npos) << out;
-    Capture("rm -rf '" + dir + "'");
+// "New game" on the README's game options: the hall with the player standing
+// in it, as the first frame's golden has it; Escape and "Leave" end the run.
+TEST_F(GameOnDisplay, NewGameShowsTheHallWithThePlayer)
+{
+    Launch("1500 ENTER down\n1501 ENTER up\n3500 ESCAPE down\n3501 ESCAPE up\n3564 UP down\n3565 UP up\n"
+           "3588 ENTER down\n3589 ENTER up\n",
+           "-PARSE:GAME.SRC -3D:HALLS.TVX");
+    EXPECT_GE(WaitFor(SKARBEL_MENU_GOLDEN, 0.9, "main-menu.png", MenuOverHall), 0.9)
+        << "the main menu never showed over the hall in the game window";
+    const auto whole = [](const Picture& shot, const std::vector<uint8_t>& golden, int x, int y) {
+        return Matching(shot, golden, x, y);
+    };
+    EXPECT_GE(WaitFor(SKARBEL_HALLS_GOLDEN, 0.9, "hall.png", whole), 0.9) << "the hall never showed in the game window";
+    ExpectLeft();
 }
 
 } // namespace

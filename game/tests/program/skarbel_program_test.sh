@@ -36,9 +36,11 @@ readme_run)
     has "Reading archive 'lightPresets.tvx'" LOG_MSG.LOG
     hasnt 'Texture not found' LOG_MSG.LOG
     head -1 out.txt | grep -q -F '* Skarbel PL.64b *' || fail "the banner is not the first line"
+    # The hall behind the main menu is a session of its own, ended with the menu.
     in_order '* Skarbel PL.64b *' 'B: (zCConfig) loading' 'C: Glide Init ok.' '*** Kroster-Init ... Done !' \
-        'C: Menu system v 0.02b' 'menuselection "exit"' '(GameExitHook) done' '*** Kroster-ShutDown ...' \
-        'C: Shutting down glide ...'
+        'C: Menu system v 0.02b' 'U: Loading world: HALLS.TVX (intro.dat)' '(GameExitHook) done' \
+        'menuselection "exit"' '*** Kroster-ShutDown ...' 'C: Shutting down glide ...'
+    [ "$(grep -c -F '(GameExitHook) done' out.txt)" = 2 ] || fail "the exit hook did not run for the menu's session and the engine"
     ;;
 nomenu)
     # With NOMENU a game starts unshown; Escape in the game ends the main loop.
