@@ -389,9 +389,10 @@ void CFXVis_Base::RandomPath(const zMAT4& originPose, const zVEC3& t)
 // A particle visual aimed at the target: its particles die as they arrive.
 void CFXVis_Base::AimEmitter(const zVEC3& o, const zVEC3& t)
 {
-    if (!visual || visual->visualKind != zVISUAL_KIND_PARTICLEFX)
+    zCVisual* shown = GetVisual();
+    if (!shown || shown->visualKind != zVISUAL_KIND_PARTICLEFX)
         return;
-    zCParticleFX* pfx = static_cast<zCParticleFX*>(visual);
+    zCParticleFX* pfx = static_cast<zCParticleFX*>(shown);
     zCPFXEmitter* em = pfx->GetEmitter();
     if (!pfx->ownsEmitter || !em || em->launchMode != zPFX_LAUNCH_TARGET)
         return;                                                 // the prototypes stay as they are

@@ -185,7 +185,7 @@ public:
     zCArray<zCVob*> targetVobs;                                 // Init with a vob list
     zCArray<int>    hitVobIDs;                                  // CREATEONCE: vobs already hit, by ID
 
-    zCVisual*       GetVisual() const { return visual; }
+    zCVisual*       GetVisual() const;                          // the visual InitVisual made while the vob shows it
     zCVobLight*     GetLight() const { return light; }
     zCSoundFX*      GetSound() const { return sfx; }
 

@@ -92,6 +92,6 @@ void CFXVis_Base::SetCollisionCheck(int on)
     block.emCheckCollision = on ? 1 : 0;
     vob->SetStaticCollision(on != 0);
     vob->SetDynamicCollision(on != 0);
-    if (on && visual && visual->visualKind == zVISUAL_KIND_PARTICLEFX)
+    if (on && GetVisual() && GetVisual()->visualKind == zVISUAL_KIND_PARTICLEFX)
         vob->collisionVolume = zVOB_CDVOLUME_SMALL_MESH;
 }

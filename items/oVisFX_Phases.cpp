@@ -308,11 +308,17 @@ void CFXVis_Base::SetVisualShown(int on)
     visualShown = on;
 }
 
-int CFXVis_Base::IsFinished() { return visual ? (visual->IsFinished() ? 1 : 0) : 1; }
+zCVisual* CFXVis_Base::GetVisual() const { return vob && visual && vob->visual == visual ? visual : nullptr; }
+
+int CFXVis_Base::IsFinished()
+{
+    zCVisual* shown = GetVisual();
+    return shown ? (shown->IsFinished() ? 1 : 0) : 1;
+}
 
 void CFXVis_Base::ResetAllKeys()
 {
-    if (!visual)
+    if (!GetVisual())
         return;
     // The least keys hold no values of their own yet: nothing to take over.
     ForEachChildOf(*this, [](CFXVis_Base* c) { c->ResetAllKeys(); });
@@ -530,8 +536,9 @@ void CFXVis_Base::Cast()
 // without runs out by itself. Other visuals go (kill) or hide.
 void CFXVis_Base::EndVisual(int kill)
 {
-    if (visual && vob->visual == visual && visual->visualKind == zVISUAL_KIND_PARTICLEFX) {
-        zCParticleFX* pfx = static_cast<zCParticleFX*>(visual);
+    zCVisual* shown = GetVisual();
+    if (shown && shown->visualKind == zVISUAL_KIND_PARTICLEFX) {
+        zCParticleFX* pfx = static_cast<zCParticleFX*>(shown);
         zCPFXEmitter* em = pfx->GetEmitter();
         if (em && pfx->ownsEmitter && em->emitRateKeysLoop) {
             pfx->EndEmission();
