@@ -9,6 +9,9 @@
 #include "zObject.h"
 #include "zParser.h"
 #include "zRandom.h"
+#include "zSound.h"
+#include "zParticleFX.h"
+#include "zVobLight.h"
 #include "zVob.h"
 #include "zWorld.h"
 
@@ -119,21 +122,6 @@ void CFXVis_Base::FreeVisualFXParser()
     s_blocksFit = false;
 }
 
-// ---- construction ------------------------------------------------------------------------------
-CFXVis_Base::CFXVis_Base()
-{
-    InitValues();
-    vob = new zCVob();
-}
-
-CFXVis_Base::~CFXVis_Base()
-{
-    for (int i = 0; i < keys.GetNumInArray(); i++)
-        delete keys[i];
-    if (vob && !vob->homeWorld && vob->ai != this)
-        vob->Release();
-}
-
 void CFXVis_Base::InitValues()
 {
     block.visAlpha = 1.0f;
@@ -227,6 +215,10 @@ void CFXVis_Base::SetByScript(const zTEXT& name)
     }
     if (!s_blocksFit)
         return;                                                 // reported when the set was read
+    for (int i = 0; i < keys.GetNumInArray(); i++)               // bound again: the keys of this instance only
+        delete keys[i];
+    keys.numInArray = 0;
+    activeKey = -1;
     s_parser->CreateInstance(index, &block);
     ParseStrings();
     instanceName = upper;
@@ -251,6 +243,15 @@ void CFXVis_Base::SetByScript(const zTEXT& name)
     }
     Upper(block.visName_S);
     AddKeyIfKnown(instanceName + "_KEY_COLLIDE");
+
+    if (!block.lightPresetName.Get().empty() && !light) {
+        Upper(block.lightPresetName);
+        light = new zCVobLight;
+        light->ApplyLightPreset(block.lightPresetName.Get());
+    }
+    if (!block.sfxID.Get().empty() && !sfx && zsound)
+        sfx = zsound->LoadSoundFXByIdentifier(block.sfxID.Get());
+    CreateChildren();
 }
 
 int CFXVis_Base::FindKey(const zTEXT& text) const
@@ -272,43 +273,12 @@ void CFXVis_Base::ApplyKey(int index)
     activeKey = index;
 }
 
-// ---- phases ------------------------------------------------------------------------------------
-void CFXVis_Base::InvestNext()
-{
-    investLevel = std::min(investLevel + 1, kFXMaxInvestLevel);
-    keyTime = 0.0f;
-    if (keyMode == zFXKEY_TIME)
-        ApplyKey(FindKey("INVEST_" + zTEXT(investLevel)));
-}
-
-void CFXVis_Base::SetInvestLevel(int level)
-{
-    investLevel = std::clamp(level, 0, kFXMaxInvestLevel);
-    keyTime = 0.0f;
-    if (keyMode == zFXKEY_TIME)
-        ApplyKey(FindKey("INVEST_" + zTEXT(investLevel)));
-}
-
-void CFXVis_Base::Stop(int kill)
-{
-    if (stopTimer > 0.0f)
-        return;
-    stopTimer = 1.0f;
-    if (keyMode == zFXKEY_TIME)
-        ApplyKey(FindKey("STOP"));
-    if (kill)
-        killRequested = 1;
-    else if (vob)
-        vob->showVisual = 0;
-}
-
 // ---- origin and target, held by ID -------------------------------------------------------------
 // The remembered vob when its world still holds it under the same ID; the
 // pointer itself is only compared, never followed, before it is found.
-zCVob* CFXVis_Base::FindByID(zCVob* remembered, int id, zCWorld* world) const
+zCVob* CFXVis_Base::FindByID(zCVob* remembered, int id, zCWorld* w) const
 {
-    zCVob* found = world && remembered ? world->SearchVob(remembered) : nullptr;
-    return found && found->GetID() == id ? found : nullptr;
+    return w && remembered && w->HoldsVob(remembered) && remembered->GetID() == id ? remembered : nullptr;
 }
 
 zCVob* CFXVis_Base::GetOrigin() const { return FindByID(origin, originID, originWorld); }
@@ -333,7 +303,7 @@ void CFXVis_Base::SetTargetPosition(const zVEC3& position)
     CalcTrajectory();
 }
 
-void CFXVis_Base::SetTarget(zCVob* t)
+void CFXVis_Base::StoreTarget(zCVob* t)
 {
     if (t && !t->homeWorld)
         t = nullptr;
@@ -342,7 +312,40 @@ void CFXVis_Base::SetTarget(zCVob* t)
     targetWorld = t ? t->homeWorld : nullptr;
     if (t)
         targetPos = t->GetWorldPosition();
+}
+
+void CFXVis_Base::SetTarget(zCVob* t)
+{
+    StoreTarget(t);
+    LookUpNodes();
     CalcTrajectory();
+}
+
+namespace {
+bool IsModel(const zCVob* v) { return v && v->visual && v->visual->visualKind == zVISUAL_KIND_MODEL; }
+}  // namespace
+
+// Model nodes go by name: the origin's when EMTRJORIGINNODE names one, the
+// target's by EMTRJTARGETNODE or else the right hand.
+void CFXVis_Base::LookUpNodes()
+{
+    originNode.clear();
+    targetNode.clear();
+    zCVob* o = GetOrigin();
+    if (IsModel(o) && !block.emTrjOriginNode.Get().empty())
+        originNode = block.emTrjOriginNode.Get();
+    if (IsModel(GetTarget()))
+        targetNode = block.emTrjTargetNode.Get().empty() ? zTEXT("ZS_RIGHTHAND") : block.emTrjTargetNode.Get();
+}
+
+zMAT4 CFXVis_Base::OriginPose(zCVob* o) const
+{
+    return IsModel(o) && !originNode.empty() ? o->GetModelNodeWorldTransform(originNode) : o->trafoOSToWS;
+}
+
+zMAT4 CFXVis_Base::TargetPose(zCVob* t) const
+{
+    return IsModel(t) && !targetNode.empty() ? t->GetModelNodeWorldTransform(targetNode) : t->trafoOSToWS;
 }
 
 // ---- the path ----------------------------------------------------------------------------------
@@ -359,7 +362,8 @@ void CFXVis_Base::RandomPath(const zMAT4& originPose, const zVEC3& t)
     zVEC3 u = t - o;
     const float dist2 = u.LengthSquared();
     u = zFXPoseAlong(zVEC3(0.0f), u).GetZAxis();
-    int n = int(Random01() * float(block.emTrjNumKeysVar) + float(block.emTrjNumKeys)) + 1;
+    const float steps = Random01() * float(block.emTrjNumKeysVar) + float(block.emTrjNumKeys);
+    int n = std::isfinite(steps) && std::fabs(steps) < 1e6f ? int(steps) + 1 : 0;
     if (n < 2 || n > 65) {
         zLOG::Warn("C: oVisFX: " + instanceName + ": random path of " + zTEXT(n - 1) + " steps clamped to 1..64");
         n = std::clamp(n, 2, 65);
@@ -382,6 +386,21 @@ void CFXVis_Base::RandomPath(const zMAT4& originPose, const zVEC3& t)
     trajectory.AddKey(zFXPoseAlong(t, t - last));
 }
 
+// A particle visual aimed at the target: its particles die as they arrive.
+void CFXVis_Base::AimEmitter(const zVEC3& o, const zVEC3& t)
+{
+    zCVisual* shown = GetVisual();
+    if (!shown || shown->visualKind != zVISUAL_KIND_PARTICLEFX)
+        return;
+    zCParticleFX* pfx = static_cast<zCParticleFX*>(shown);
+    zCPFXEmitter* em = pfx->GetEmitter();
+    if (!pfx->ownsEmitter || !em || em->launchMode != zPFX_LAUNCH_TARGET)
+        return;                                                 // the prototypes stay as they are
+    em->targetPos = t;
+    if (em->launchSpeed > 0.0f)                                 // no speed: no time to reach it
+        em->lifeTime = (t - o).LengthApprox() / em->launchSpeed;
+}
+
 void CFXVis_Base::CalcTrajectory()
 {
     trajectory.Clear();
@@ -390,14 +409,31 @@ void CFXVis_Base::CalcTrajectory()
         origin = nullptr;                                       // gone from its world: forgotten
         return;
     }
-    const zMAT4 originPose = o->trafoOSToWS;
+    const zMAT4 originPose = OriginPose(o);
     const zVEC3 op = originPose.GetTranslation();
+
+    // A vob list: one key per vob, each facing the next.
+    zCArray<zCVob*> listed;
+    for (int i = 0; i < targetVobs.GetNumInArray(); i++)
+        if (zCVob* v = targetVobs[i]; v && originWorld && originWorld->HoldsVob(v))
+            listed.Append(v);
+    if (listed.GetNumInArray() > 0) {
+        const int n = listed.GetNumInArray();
+        for (int i = 0; i + 1 < n; i++)
+            trajectory.AddKey(zFXPoseAlong(listed[i]->GetWorldPosition(),
+                                           listed[i + 1]->GetWorldPosition() - listed[i]->GetWorldPosition()));
+        trajectory.AddKey(listed[n - 1]->trafoOSToWS);
+        trajectory.flags = trjFlags;
+        trajectory.Calc();
+        return;
+    }
+
     zCVob* t = GetTarget();
     if (!t)
         target = nullptr;
     zVEC3 tp;
     if (t) {
-        tp = t->GetWorldPosition();
+        tp = TargetPose(t).GetTranslation();
         tp = tp + zFXPoseAlong(zVEC3(0.0f), tp - op).GetZAxis() * 100.0f;
     } else if (targetPos != zVEC3(0.0f)) {
         tp = targetPos;
@@ -414,43 +450,85 @@ void CFXVis_Base::CalcTrajectory()
     }
     trajectory.flags = trjFlags;
     trajectory.Calc();
+    AimEmitter(op, tp);
 }
 
+// ---- motion ------------------------------------------------------------------------------------
 float CFXVis_Base::EaseSine(float p)
 {
     return (std::sin(p * std::numbers::pi_v<float> - std::numbers::pi_v<float> * 0.5f) + 1.0f) * 0.5f;
+}
+
+// Slow start, fast finish: 0 at 0, 1 at 1.
+float CFXVis_Base::EaseExp(float p) { return (std::exp2(8.0f * p) - 1.0f) / 255.0f; }
+
+// The eased runs: the parameter covers the path in EMTRJEASEVEL seconds; a
+// run of no duration is over at once. At an end: RESTART, PINGPONG, else Stop.
+void CFXVis_Base::MoveByEase(float& param, float dt, float (*easeFunc)(float))
+{
+    const float duration = Num(block.emTrjEaseVel);
+    param = duration > 0.0f ? param + dt * pathDir / duration : (pathDir > 0.0f ? 2.0f : -1.0f);
+    if (param > 1.0f || param < 0.0f) {
+        param = std::clamp(param, 0.0f, 1.0f);
+        if (loopMode == zFXLOOP_RESTART)       param = 0.0f;
+        else if (loopMode == zFXLOOP_PINGPONG) pathDir = -pathDir;
+        else                                   Stop(1);
+    }
+    vob->SetWorldPosition(trajectory.GetPoseAtFraction(easeFunc(param)).GetTranslation());
 }
 
 // One frame along the path by the ease; the vob takes the position only.
 void CFXVis_Base::MovePath(float dt)
 {
     trajectory.Translate(velocity * dt);
-    zVEC3 position;
-    if (ease == zFXEASE_LINEAR) {
-        pathDistance += Num(block.emTrjEaseVel) * pathDir * dt;
-        const float length = trajectory.length;
-        if (pathDistance > length || pathDistance < 0.0f) {
-            pathDistance = std::clamp(pathDistance, 0.0f, length);
-            if (loopMode == zFXLOOP_RESTART)       pathDistance = 0.0f;
-            else if (loopMode == zFXLOOP_PINGPONG) pathDir = -pathDir;
-            else if (!block.emTrjStayAtEnd)        Stop(1);
-        }
-        position = trajectory.GetPoseAtDistance(pathDistance).GetTranslation();
-    } else if (ease == zFXEASE_SINE) {
-        // A SINE path of no duration is over at once.
-        const float vel = block.emTrjEaseVel;
-        pathParam = vel > 0.0f ? pathParam + dt * pathDir / vel : (pathDir > 0.0f ? 2.0f : -1.0f);
-        if (pathParam > 1.0f || pathParam < 0.0f) {
-            pathParam = std::clamp(pathParam, 0.0f, 1.0f);
-            if (loopMode == zFXLOOP_RESTART)       pathParam = 0.0f;
-            else if (loopMode == zFXLOOP_PINGPONG) pathDir = -pathDir;
-            else                                   Stop(1);
-        }
-        position = trajectory.GetPoseAtFraction(EaseSine(pathParam)).GetTranslation();
-    } else {
-        return;                                                 // EXP: the vob stays where it is
+    if (ease == zFXEASE_SINE) {
+        MoveByEase(pathParam, dt, EaseSine);
+        return;
     }
-    vob->SetWorldPosition(position);
+    if (ease == zFXEASE_EXP) {
+        MoveByEase(pathParam, dt, EaseExp);
+        return;
+    }
+    pathDistance += Num(block.emTrjEaseVel) * pathDir * dt;
+    const float length = trajectory.length;
+    if (pathDistance > length || pathDistance < 0.0f) {
+        pathDistance = std::clamp(pathDistance, 0.0f, length);
+        if (loopMode == zFXLOOP_RESTART)       pathDistance = 0.0f;
+        else if (loopMode == zFXLOOP_PINGPONG) pathDir = -pathDir;
+        else if (!block.emTrjStayAtEnd)        Stop(1);
+    }
+    vob->SetWorldPosition(trajectory.GetPoseAtDistance(pathDistance).GetTranslation());
+}
+
+// Children show their visuals once this effect is older than their delay.
+void CFXVis_Base::StepChildren()
+{
+    for (zCArray<CFXVis_Base*>* list : { &childrenOwnTrj, &childrenAttached })
+        for (int i = 0; i < list->GetNumInArray(); i++) {
+            CFXVis_Base* child = (*list)[i];
+            if (age <= child->block.emFXTriggerDelay || child->visualShown)
+                continue;
+            child->InitVisual(child->block.visName_S.Get());
+            for (zCArray<CFXVis_Base*>* grand : { &child->childrenOwnTrj, &child->childrenAttached })
+                for (int j = 0; j < grand->GetNumInArray(); j++)
+                    (*grand)[j]->SetVisualShown(1);
+            child->visualShown = 1;
+        }
+}
+
+// After a hit, detection comes back once the vob is free again.
+void CFXVis_Base::CheckFreeAgain()
+{
+    if (!block.emCheckCollision || !collided)
+        return;
+    vob->SetStaticCollision(true);
+    vob->SetDynamicCollision(true);
+    if (vob->DetectCollisions(false, 2)) {
+        vob->SetStaticCollision(false);
+        vob->SetDynamicCollision(false);
+    } else {
+        collided = 0;
+    }
 }
 
 void CFXVis_Base::DoAI(zCVob* self, int& deleteRequested)
@@ -465,25 +543,48 @@ void CFXVis_Base::DoAI(zCVob* self, int& deleteRequested)
         deleteRequested = 1;
         return;
     }
-    if (origin && !GetOrigin())
-        origin = nullptr;                                       // the path keeps its last point
+    const bool bracket = !vob->IsInMovement();
+    if (bracket)
+        vob->BeginMovement();
     age += dt;
     keyTime += dt;
-    if (trjFlags & zFXTRJ_FIXED) {
+    if (sfxHandle && zsound)
+        zsound->UpdateSound3D(sfxHandle);
+    StepChildren();
+
+    if (origin && !GetOrigin())
+        origin = nullptr;                                       // the path keeps its last point
+    if (attached) {
+        if (parent && parent != this && parent->vob)
+            vob->SetWorldPosition(parent->vob->GetWorldPosition());
+        else if (trjFlags == 0)
+            vob->Translate(velocity * dt);
+    } else if (trjFlags & zFXTRJ_FIXED) {
         if (zCVob* o = GetOrigin())
-            vob->SetWorldPosition(o->GetWorldPosition());
+            vob->SetWorldPosition(OriginPose(o).GetTranslation());
     } else if (trjFlags == 0) {
         vob->Translate(velocity * dt);
     } else {
         MovePath(dt);
     }
+
     recalcTime += dt;
+    if (block.emTrjDraw)
+        trajectory.Draw();
     if (rotationVel != zVEC3(0.0f)) {
         vob->TurnLocalX(rotationVel.x * dt);
         vob->TurnLocalY(rotationVel.y * dt);
         vob->TurnLocalZ(rotationVel.z * dt);
     }
-    if (recalcTime > block.emTrjDynUpdateDelay && GetOrigin())
-        CalcTrajectory();
-    (void)before;
+    if (bracket)
+        vob->EndMovement();                                     // the collision hooks run here
+
+    if (!attached) {
+        if (recalcTime > block.emTrjDynUpdateDelay && GetOrigin())
+            CalcTrajectory();
+        const zVEC3 moved = vob->GetWorldPosition() - before;
+        if (moved.LengthSquared() > 0.0f && std::isfinite(moved.LengthSquared()))
+            moveDir = moved * (1.0f / moved.Length());
+    }
+    CheckFreeAgain();
 }

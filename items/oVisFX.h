@@ -94,6 +94,10 @@ public:
     int             active = 0;
 };
 
+class zCSoundFX;
+class zCVisual;
+class zCVobLight;
+
 class CFXVis_Base : public zCAIBase {
     zCLASS_DECLARATION(CFXVis_Base)
 public:
@@ -106,20 +110,43 @@ public:
     static zCScriptParser* GetParser();
     static void     FreeVisualFXParser();                       // shut-down and tests
 
+    // zCAIBase
     void            DoAI(zCVob* vob, int& deleteRequested) override;
+    int             CanCollideWith(zCVob* other) override;
+    void            OnCollision(const zTCollisionReport& report, int& restart) override;   // OnVobCollision
 
-    virtual void    SetByScript(const zTEXT& instanceName);
+    // The effect's own operations, in slot order.
+    virtual void    Open();
     virtual void    SetOrigin(zCVob* origin);
     virtual void    SetTargetPosition(const zVEC3& position);
     virtual void    SetTarget(zCVob* target);
+    virtual void    Init(zCArray<zCVob*> vobList);
+    virtual void    Init(zCVob* origin, zCVob* target);
+    virtual void    Init(zCVob* origin, const zVEC3& targetPosition);
     virtual void    InvestNext();
     virtual void    SetInvestLevel(int level);
+    virtual void    Cast();
+    virtual void    Stop(int kill);                             // a second call is ignored
+    virtual void    EmptyHook23(int, int, int) {}
+    virtual int     IsFinished();
+    virtual int     QueryReturnsZero() { return 0; }
+    virtual void    SetByScript(const zTEXT& instanceName);
+    virtual void    SetCollisionReaction(int on);
+    virtual zCVob*  GetVob() const { return vob; }
+    virtual void    Collide(int kill);                          // acts on every call
+    virtual void    InitVisual(const zTEXT& visualName);
     virtual void    CalcTrajectory();
-    zCVob*          GetVob() const { return vob; }
 
+    zTEXT           GetName() const { return instanceName; }
     void            ParseStrings();
     int             FindKey(const zTEXT& text) const;           // first key named *_KEY_<text>, or -1
     void            ApplyKey(int index);                        // the least form: marks it active
+    void            SetCollisionCheck(int on);
+    void            CreateFX(const zTEXT& name, zCVob* originVob, int level);
+    void            CreateFXAtPos(const zTEXT& name, const zVEC3& position, int level);
+    void            SetVisualShown(int on);
+    void            StopInvestFX();
+    void            ResetAllKeys();
 
     oSVisFXBlock    block;
 
@@ -134,38 +161,95 @@ public:
     // Run time.
     zTEXT           instanceName;
     int             investLevel = 0;
-    int             stopRequested = 0, killRequested = 0;
+    int             isOpen = 0, isCast = 0, collided = 0, visualShown = 0, killRequested = 0, initialised = 0;
     float           age = 0.0f, keyTime = 0.0f, recalcTime = 0.0f, stopTimer = 0.0f;
     float           pathDistance = 0.0f, pathParam = 0.0f, pathDir = 1.0f;
+    zVEC3           moveDir = zVEC3(0.0f, 0.0f, 1.0f);
     CFXTrajectory   trajectory;
     zCArray<CEmitterKey*> keys;
     int             activeKey = -1;
     zVEC3           targetPos = zVEC3(0.0f);
+    int             decalSetting = 0;                           // the negation of VISDECALFLAG
+    int             joined = 0;                                 // the own vob has carried this effect as its AI
+
+    // The family: root and parent are the effect itself when it stands alone.
+    CFXVis_Base*    root = this;
+    CFXVis_Base*    parent = this;
+    int             attached = 0;                               // in the parent's list of attached children
+    zCArray<CFXVis_Base*> childrenOwnTrj;                       // children on paths of their own (the root's)
+    zCArray<CFXVis_Base*> childrenAttached;                     // children that follow their parent
+    CFXVis_Base*    investOrigin = nullptr;
+    CFXVis_Base*    investTarget = nullptr;
+    int             investOriginStarted = 0, investTargetStarted = 0;
+    CFXVis_Base*    investOwner = nullptr;                      // the effect whose invest effect this is
+    zCArray<zCVob*> targetVobs;                                 // Init with a vob list
+    zCArray<int>    hitVobIDs;                                  // CREATEONCE: vobs already hit, by ID
+
+    zCVisual*       GetVisual() const;                          // the visual InitVisual made while the vob shows it
+    zCVobLight*     GetLight() const { return light; }
+    zCSoundFX*      GetSound() const { return sfx; }
 
     // Origin and target are held by ID: a vob gone from its world is forgotten.
     zCVob*          GetOrigin() const;
     zCVob*          GetTarget() const;
 
-    // Stops the effect; a second call is ignored.
-    void            Stop(int kill);
-
     static float    EaseSine(float p);                          // (sin(p pi - pi/2) + 1) / 2
+    static float    EaseExp(float p);                           // (2^(8p) - 1) / 255
 
 private:
     void            InitValues();
     void            AddKeyIfKnown(const zTEXT& name);
+    void            CreateChildren();
     void            MovePath(float dt);
+    void            MoveByEase(float& param, float dt, float (*easeFunc)(float));
+    void            StepChildren();
+    void            CheckFreeAgain();
+    void            EndVisual(int kill);
+    void            StoreTarget(zCVob* t);
+    void            LookUpNodes();
+    zMAT4           OriginPose(zCVob* o) const;
+    zMAT4           TargetPose(zCVob* t) const;
     zVEC3           DefaultTarget(const zMAT4& originPose) const;
     void            RandomPath(const zMAT4& originPose, const zVEC3& target);
+    void            AimEmitter(const zVEC3& origin, const zVEC3& target);
     zCVob*          FindByID(zCVob* remembered, int id, zCWorld* world) const;
+    bool            EnterWorld(zCWorld* world, bool poseAtFirstKey);
+    void            PrepareVob();
+    void            InsertLight();
+    void            StartSound();
+    void            ForgetChild(CFXVis_Base* child);
+    bool            TakeOrigin(zCVob* o);
+    void            InitDone();
+    void            EnterPhase(const zTEXT& keyText);
 
     zCVob*          vob = nullptr;
+    zCWorld*        world = nullptr;                            // the world the own vob entered
+    int             vobID = 0, lightID = 0;
+    zCVisual*       visual = nullptr;                           // the visual InitVisual made (the vob holds it)
+    zCVobLight*     light = nullptr;
+    zCSoundFX*      sfx = nullptr;
+    int             sfxHandle = 0;
     zCVob*          origin = nullptr;
     int             originID = 0;
     zCWorld*        originWorld = nullptr;
     zCVob*          target = nullptr;
     int             targetID = 0;
     zCWorld*        targetWorld = nullptr;
+    zTEXT           originNode, targetNode;                     // model nodes, found in Init and SetTarget
 };
+
+// Calls f on every effect of a child list; a child that leaves the list
+// during the call starts the walk again from the first one.
+template <class F>
+void zFXForEachChild(zCArray<CFXVis_Base*>& list, F f)
+{
+    int guard = 0;
+    for (int i = 0; i < list.GetNumInArray() && guard < 10000; i++, guard++) {
+        const int count = list.GetNumInArray();
+        f(list[i]);
+        if (list.GetNumInArray() != count)
+            i = -1;
+    }
+}
 
 std::span<const zTClassEntry> zGetVisualFXClassList();

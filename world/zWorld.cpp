@@ -204,6 +204,7 @@ zCVobTreeNode* zCWorld::InsertVobUnderNode(zCVob* vob, zCVobTreeNode* parentNode
 void zCWorld::EnterVob(zCVob* vob, zCVobTreeNode* node)
 {
     vob->homeWorld = this;
+    vobSet.insert(vob);
 
     zCVob* parentVob = node->GetParent() ? node->GetParent()->GetVob() : nullptr;
     vob->trafoOSToWS = parentVob ? parentVob->trafoOSToWS * vob->trafo : vob->trafo;
@@ -257,6 +258,7 @@ void zCWorld::MoveVobSubtreeTo(zCVob* vob, zCVobTreeNode* newParentNode)
 
 void zCWorld::RemoveVobFromLists(zCVob* vob)
 {
+    vobSet.erase(vob);
     BspRemoveFromFrameList(vob);
     const int index = IndexOf(walkList, vob);
     if (index >= 0)

@@ -159,6 +159,9 @@ public:
 
     // ---- searches: depth first, own vob before the children (node null: root) ----
     zCVob*          SearchVob(zCVob* vob, zCVobTreeNode* node = nullptr);
+    // Whether the vob is in this world now, at once: the pointer is only
+    // compared, so it may be one of a vob deleted since.
+    bool            HoldsVob(const zCVob* vob) const { return vobSet.count(vob) != 0; }
     zCVob*          FindVobByID(int id, zCVobTreeNode* node = nullptr);
     zCVob*          FindVobByName(const zTEXT& name, zCVobTreeNode* node = nullptr);    // exact bytes
     void            SearchVobListByName(const zTEXT& name, zCArray<zCVob*>& result, zCVobTreeNode* node = nullptr);
@@ -221,6 +224,8 @@ public:
     // Added for speed: the members of activeVobList, so that waking a vob
     // needs no search of the list.
     std::unordered_set<const zCVob*> activeVobSet;
+    // Every vob in the world (HoldsVob): entered in EnterVob, gone in RemoveVobFromLists.
+    std::unordered_set<const zCVob*> vobSet;
 
     // Fills in the call tables of the render layer (camera, BSP render, mesh
     // lighting) with the vob and world operations; every world does on construction.

@@ -8,6 +8,8 @@
 //              [--kit FILE] [--trace FILE] [--golden FILE]
 //    simrunner --mode camsim --scenario NAME --frames N --step MS
 //              [--trace FILE] [--golden FILE] [--data DIR] [--shot N FILE.tga]
+//    simrunner --mode fxsim [--level NAME] --script FILE --frames N --step MS
+//              [--seed S] [--trace FILE] [--golden FILE] [--data DIR]
 //
 //  Runs a scenario of levels built in code without a window and prints one
 //  trace line per frame (or writes them to FILE). With --golden the trace is
@@ -24,15 +26,20 @@
 //  missing. The camera mode reads the camera script from DIR/scripts (the
 //  project's data/ unless --data names another). The player scenarios named
 //  human_... run a human animation controller on the figure (zSimHuman.h).
+//  The effect mode plays visual effects in a level built in code ("halls")
+//  by a script of timed commands (zSimEffects.h), with the random generator seeded by S (1).
 // ============================================================================
+#include "oVisFX.h"
 #include "oVob.h"
 #include "zAICamera.h"
 #include "zAIPlayer.h"
 #include "zModel.h"
 #include "z3d.h"
 #include "zObject.h"
+#include "zParticleFX.h"
 #include "zSimAniTable.h"
 #include "zSimCamera.h"
+#include "zSimEffects.h"
 #include "zSimPlayer.h"
 #include "zWorldClasses.h"
 
@@ -54,7 +61,9 @@ int Usage(const std::string& why)
               << "       simrunner --mode player --dump-table [--guild G] [--talents MASK] [--kit FILE]\n"
               << "                 [--trace FILE] [--golden FILE]\n"
               << "       simrunner --mode camsim --scenario NAME --frames N --step MS [--trace FILE] [--golden FILE]\n"
-              << "                 [--data DIR] [--shot N FILE.tga]\n";
+              << "                 [--data DIR] [--shot N FILE.tga]\n"
+              << "       simrunner --mode fxsim [--level NAME] --script FILE --frames N --step MS [--seed S]\n"
+              << "                 [--trace FILE] [--golden FILE] [--data DIR]\n";
     return 2;
 }
 
@@ -70,6 +79,8 @@ bool ParseNumber(const std::string& text, double lo, double hi, double& out)
 int main(int argc, char** argv)
 {
     std::string mode, scenario, traceFile, goldenFile, shotFile, dataDir = SKARBEL_SIM_DATA_DIR;
+    std::string levelName = "halls", scriptFile;
+    double seed = 1;
     double shotFrame = -1;
     double frames = 100, step = 40;
     bool list = false, dumpTable = false, framesGiven = false;
@@ -90,6 +101,11 @@ int main(int argc, char** argv)
         } else if (arg == "--trace" && value(traceFile)) {
         } else if (arg == "--golden" && value(goldenFile)) {
         } else if (arg == "--data" && value(dataDir)) {
+        } else if (arg == "--level" && value(levelName)) {
+        } else if (arg == "--script" && value(scriptFile)) {
+        } else if (arg == "--seed" && value(text)) {
+            if (!ParseNumber(text, 0, 4294967295.0, seed) || seed != double((unsigned long)seed))
+                return Usage("--seed takes a whole number from 0 to 4294967295");
         } else if (arg == "--frames" && value(text)) {
             if (!ParseNumber(text, 1, 100000, frames) || frames != double(int(frames)))
                 return Usage("--frames takes a whole number from 1 to 100000");
@@ -117,7 +133,7 @@ int main(int argc, char** argv)
             return Usage("unknown or incomplete option " + arg);
         }
     }
-    if (mode != "player" && mode != "camsim")
+    if (mode != "player" && mode != "camsim" && mode != "fxsim")
         return Usage(mode.empty() ? "no --mode given" : "unknown mode " + mode);
     if (!framesGiven && shotFrame >= frames)
         frames = shotFrame + 1;                                 // without --frames the run reaches the shot
@@ -129,8 +145,15 @@ int main(int argc, char** argv)
     zCClassRegistration gameBase(zGetGameBaseClassList());
     zCClassRegistration character(zGetCharacterClassList());
     zCClassRegistration camera(zGetCameraClassList());
+    zCClassRegistration effects(zGetParticleFXClassList());
+    zCClassRegistration visualFX(zGetVisualFXClassList());
     const bool player = mode == "player";
 
+    if (mode == "fxsim" && list) {
+        for (const std::string& name : zCEffectSim::LevelNames())
+            std::cout << name << "\n";
+        return 0;
+    }
     if (list) {
         for (const std::string& name : player ? zCPlayerSim::ScenarioNames() : zCCameraSim::ScenarioNames())
             std::cout << name << "\n";
@@ -145,6 +168,17 @@ int main(int argc, char** argv)
             return 2;
         }
         lines = zSimDumpAniTable(int(guild), int(talents), kit);
+    } else if (mode == "fxsim") {
+        if (scriptFile.empty())
+            return Usage("the effect mode needs --script");
+        if (!shotFile.empty())
+            return Usage("the effect mode draws no pictures");
+        std::string error;
+        lines = zCEffectSim::Run(dataDir, levelName, scriptFile, int(frames), float(step), unsigned(seed), error);
+        if (lines.empty()) {
+            std::cerr << "simrunner: " << error << "\n";
+            return 2;
+        }
     } else {
         lines = player ? zCPlayerSim::Run(scenario, int(frames), float(step), int(shotFrame), &shot)
                        : zCCameraSim::Run(dataDir, scenario, int(frames), float(step), int(shotFrame), &shot);

@@ -128,6 +128,32 @@ TEST_F(zWorld, AVobIsInsertedOnceUntilTakenOut)
     EXPECT_EQ(vob->homeWorld, &other);
 }
 
+// HoldsVob follows every way in and out: insertion, taking out, a subtree
+// taken out, deletion, and the children of a deleted vob that stay.
+TEST_F(zWorld, HoldsVobFollowsEveryWayInAndOut)
+{
+    zCVob* parent = new zCVob;
+    zCVob* child = new zCVob;
+    world.InsertVob(parent);
+    world.InsertVobUnderVob(child, parent);
+    EXPECT_TRUE(world.HoldsVob(parent));
+    EXPECT_TRUE(world.HoldsVob(child));
+
+    world.TakeOutSubtree(parent);
+    EXPECT_FALSE(world.HoldsVob(parent));
+    EXPECT_FALSE(world.HoldsVob(child));
+    world.InsertVob(parent);                                    // the subtree comes back whole
+    EXPECT_TRUE(world.HoldsVob(child));
+
+    const zCVob* gone = parent;
+    delete parent;                                              // the child moves up and stays
+    EXPECT_FALSE(world.HoldsVob(gone));
+    EXPECT_TRUE(world.HoldsVob(child));
+    world.TakeOutVob(child);
+    EXPECT_FALSE(world.HoldsVob(child));
+    delete child;
+}
+
 TEST_F(zWorld, ATakenOutSubtreeComesBackWholeUnderItsNewParent)
 {
     zCVob* top = Named("TOP");

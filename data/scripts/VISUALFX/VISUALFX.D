@@ -74,6 +74,7 @@ instance FX_EMBER_BOUNCE (CFX_BASE)
     emActionCollDyn_S   = "BOUNCE";
     emFXCollStatAlign_S = "COLLISIONNORMAL";
     emCheckCollision    = 1;
+    emTrjDynUpdateDelay = 100.0;                // the path keeps its bounces
 };
 
 instance FX_EMBER_PIERCE (CFX_BASE)
@@ -137,3 +138,17 @@ instance FX_EMBER_PATH (CFX_BASE)
 instance FX_EMBER_PATH_KEY_1 (C_PARTICLEFXEMITKEY) { visSizeScale = 1.0; };
 instance FX_EMBER_PATH_KEY_2 (C_PARTICLEFXEMITKEY) { visSizeScale = 2.0; };
 instance FX_EMBER_PATH_KEY_COLLIDE (C_PARTICLEFXEMITKEY) { visSizeScale = 3.0; };
+
+instance FX_EMBER_DRIFT (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emTrjMode_S         = "TARGET RANDOM LINE";
+    emTrjNumKeys        = 4;
+    emTrjNumKeysVar     = 2;
+    emTrjAngleElevVar   = 15.0;
+    emTrjAngleHeadVar   = 25.0;
+    emTrjKeyDistVar     = 40.0;
+    emTrjEaseVel        = 400.0;
+    emTrjLoopMode_S     = "RESTART";
+    emTrjDynUpdateDelay = 100.0;
+};

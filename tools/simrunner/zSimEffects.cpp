@@ -1,0 +1,318 @@
+// ============================================================================
+//  zSimEffects.cpp - the runner's effect mode
+// ============================================================================
+#include "zSimEffects.h"
+
+#include "oVisFX.h"
+#include "zEffectVisuals.h"
+#include "zFrameClock.h"
+#include "zObject.h"
+#include "zParticleFX.h"
+#include "zRandom.h"
+#include "zSimLevel.h"
+#include "zVob.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace {
+
+struct zTSimCommand {
+    int                     frame = 0;
+    std::vector<std::string> words;                             // verb first
+};
+
+struct zTSimEffect {
+    std::string     name;
+    CFXVis_Base*    fx = nullptr;                               // owned by the sim until its vob carries it
+    zCVob*          vob = nullptr;
+    bool            joined = false;                             // carried by its vob: the world may delete it
+    bool            removed = false;                            // by the script, not yet traced
+    bool            gone = false;
+};
+
+bool ReadScript(const std::string& file, std::vector<zTSimCommand>& commands, std::string& error)
+{
+    std::ifstream in(file);
+    if (!in) {
+        error = "cannot read " + file;
+        return false;
+    }
+    std::string line;
+    for (int n = 1; std::getline(in, line); n++) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        zTSimCommand c;
+        std::string frame;
+        if (!(words >> frame))
+            continue;
+        char* end = nullptr;
+        c.frame = int(std::strtol(frame.c_str(), &end, 10));
+        for (std::string w; words >> w;)
+            c.words.push_back(w);
+        if (*end || c.frame < 0 || c.words.empty()) {
+            error = file + ":" + std::to_string(n) + ": a line is \"frame verb args\"";
+            return false;
+        }
+        commands.push_back(c);
+    }
+    return true;
+}
+
+class zCEffectRun {
+public:
+    std::string     error;
+
+    bool Setup(const std::string& dataDir, const std::string& scratch)
+    {
+        std::error_code ec;
+        std::filesystem::copy(dataDir + "/scripts", scratch, std::filesystem::copy_options::recursive, ec);
+        const auto previous = std::filesystem::current_path(ec);
+        std::filesystem::current_path(scratch, ec);
+        if (ec) {
+            error = "cannot copy the scripts of " + dataDir;
+            return false;
+        }
+        zInstallEffectVisuals();
+        zCParticleFX::InitSystem();
+        CFXVis_Base::InitVisualFXParser();
+        std::filesystem::current_path(previous, ec);
+
+        level.Ground(-2000.0f, -2000.0f, 2000.0f, 3000.0f);
+        level.Wall(zVEC3(0.0f, 0.0f, 1200.0f), zVEC3(0.0f, 0.0f, -1.0f), 4000.0f, 0.0f, 600.0f);
+        level.Compile();
+        for (auto [name, z] : { std::pair{ "caster", 0.0f }, std::pair{ "npc1", 400.0f }, std::pair{ "npc2", 700.0f },
+                                std::pair{ "goal", 1000.0f } }) {
+            zCVob* v = new zCVob;
+            v->SetName(name);
+            v->trafo = zMAT4::MakeTranslation(zVEC3(0.0f, 100.0f, z));
+            level.world.InsertVob(v);
+            vobs[name] = v;
+        }
+        return true;
+    }
+
+    ~zCEffectRun()
+    {
+        for (zTSimEffect& e : effects)
+            if (Owned(e))
+                delete e.fx;
+        level.world.DeleteVobs(nullptr);
+        CFXVis_Base::FreeVisualFXParser();
+        zCParticleFX::ShutdownSystem();
+        zUninstallEffectVisuals();
+    }
+
+    bool Apply(const zTSimCommand& c)
+    {
+        const std::vector<std::string>& w = c.words;
+        const std::string& verb = w[0];
+        auto fail = [&](const std::string& why) {
+            error = "frame " + std::to_string(c.frame) + ": " + verb + ": " + why;
+            return false;
+        };
+        if (verb == "move") {
+            zCVob* v = w.size() == 5 ? Vob(w[1]) : nullptr;
+            if (!v)
+                return fail("move VOB x y z");
+            v->SetWorldPosition(zVEC3(std::stof(w[2]), std::stof(w[3]), std::stof(w[4])));
+            return true;
+        }
+        if (verb == "create") {
+            if (w.size() != 3 || Find(w[1]))
+                return fail("create FX INSTANCE, a new name");
+            zTSimEffect e;
+            e.name = w[1];
+            e.fx = new CFXVis_Base;
+            e.fx->SetByScript(w[2].c_str());
+            e.vob = e.fx->GetVob();
+            effects.push_back(e);
+            return true;
+        }
+        zTSimEffect* e = w.size() >= 2 ? Find(w[1]) : nullptr;
+        CFXVis_Base* fx = e ? Alive(*e) : nullptr;
+        if (!fx)
+            return fail("no live effect " + (w.size() >= 2 ? w[1] : std::string()));
+        if (verb == "enter" && w.size() == 2) {
+            if (!fx->GetVob()->homeWorld)
+                level.world.InsertVob(fx->GetVob());
+        } else if (verb == "open" && w.size() == 2) {
+            fx->Open();
+        } else if (verb == "invest" && w.size() == 2) {
+            fx->InvestNext();
+        } else if (verb == "cast" && w.size() == 2) {
+            fx->Cast();
+        } else if (verb == "level" && w.size() == 3) {
+            fx->SetInvestLevel(std::stoi(w[2]));
+        } else if (verb == "stop" && w.size() == 3) {
+            fx->Stop(std::stoi(w[2]));
+        } else if (verb == "init" && (w.size() == 3 || w.size() == 4) && Vob(w[2])) {
+            fx->Init(Vob(w[2]), w.size() == 4 ? Vob(w[3]) : nullptr);
+        } else if (verb == "init" && w.size() == 6 && Vob(w[2])) {
+            fx->Init(Vob(w[2]), zVEC3(std::stof(w[3]), std::stof(w[4]), std::stof(w[5])));
+        } else if (verb == "initlist" && w.size() >= 3) {
+            zCArray<zCVob*> list;
+            for (size_t i = 2; i < w.size(); i++) {
+                if (!Vob(w[i]))
+                    return fail("no vob " + w[i]);
+                list.Append(Vob(w[i]));
+            }
+            fx->Init(list);
+        } else if (verb == "remove" && w.size() == 2) {
+            if (Owned(*e))
+                delete fx;
+            else
+                delete e->vob;                                  // the vob takes its effect with it
+            e->removed = true;
+        } else if (verb == "hit" && w.size() == 6) {
+            zTCollisionReport report;
+            report.kind = w[2] == "level" ? 0 : 1;
+            report.otherVob = report.kind ? Vob(w[2]) : nullptr;
+            report.normal = zVEC3(std::stof(w[3]), std::stof(w[4]), std::stof(w[5]));
+            if (report.kind && !report.otherVob)
+                return fail("no vob " + w[2]);
+            int restart = 0;
+            if (!report.kind || fx->CanCollideWith(report.otherVob))
+                fx->OnCollision(report, restart);
+        } else {
+            return fail("unknown verb or arguments");
+        }
+        Settle();
+        return true;
+    }
+
+    // Effects the sim still holds may have joined their vobs (only those
+    // can be deleted by the world from now on).
+    void Settle()
+    {
+        for (zTSimEffect& e : effects)
+            if (!e.gone && !e.removed && !e.joined)
+                e.joined = e.fx->joined != 0;
+    }
+
+    // Every vob that carries an AI takes its frame.
+    void Frame(float stepMs)
+    {
+        zframeClock.SetFrameTime(stepMs);
+        std::vector<zCVob*> list;
+        std::vector<int> ids;
+        Collect(&level.world.GetGlobalVobTree(), list);
+        for (zCVob* v : list)
+            ids.push_back(v->GetID());
+        for (size_t i = 0; i < list.size(); i++)
+            if (level.world.HoldsVob(list[i]) && list[i]->GetID() == ids[i])
+                list[i]->DoFrameActivity();
+    }
+
+    void Trace(int frame, std::vector<std::string>& lines)
+    {
+        for (zTSimEffect& e : effects) {
+            if (e.gone)
+                continue;
+            CFXVis_Base* fx = Alive(e);
+            char text[200];
+            if (!fx) {
+                std::snprintf(text, sizeof text, "%d %s gone", frame, e.name.c_str());
+                e.gone = true;
+            } else {
+                const char* phase = fx->stopTimer > 0.0f ? "stop" : fx->isCast ? "cast" : fx->investLevel > 0 ? "invest"
+                                  : fx->initialised ? "init" : fx->isOpen ? "open" : "new";
+                const zVEC3 p = fx->GetVob()->GetWorldPosition();
+                std::snprintf(text, sizeof text, "%d %s %s %d %.1f %.1f %.1f", frame, e.name.c_str(), phase,
+                              fx->investLevel, double(p.x) + 0.0, double(p.y) + 0.0, double(p.z) + 0.0);
+            }
+            lines.push_back(text);
+        }
+        std::vector<zCVob*> carriers;
+        Collect(&level.world.GetGlobalVobTree(), carriers);
+        lines.push_back(std::to_string(frame) + " world effects " + std::to_string(carriers.size()));
+    }
+
+private:
+    zCSimLevel      level;
+    std::map<std::string, zCVob*> vobs;
+    std::vector<zTSimEffect> effects;
+
+    zCVob* Vob(const std::string& name)
+    {
+        auto it = vobs.find(name);
+        return it != vobs.end() ? it->second : nullptr;
+    }
+    zTSimEffect* Find(const std::string& name)
+    {
+        for (zTSimEffect& e : effects)
+            if (e.name == name && !e.gone && !e.removed)
+                return &e;
+        return nullptr;
+    }
+    // Not yet carried by its vob: the sim holds it.
+    bool Owned(const zTSimEffect& e) const { return !e.gone && !e.removed && !e.joined; }
+    CFXVis_Base* Alive(zTSimEffect& e)
+    {
+        if (e.gone || e.removed)
+            return nullptr;
+        if (Owned(e))
+            return e.fx;
+        return level.world.HoldsVob(e.vob) && e.vob->ai == e.fx ? e.fx : nullptr;
+    }
+    static void Collect(zCVobTreeNode* node, std::vector<zCVob*>& out)
+    {
+        for (zCVobTreeNode* n = node->GetFirstChild(); n; n = n->GetNextChild()) {
+            if (n->GetVob() && n->GetVob()->ai)
+                out.push_back(n->GetVob());
+            Collect(n, out);
+        }
+    }
+};
+
+}  // namespace
+
+const std::vector<std::string>& zCEffectSim::LevelNames()
+{
+    static const std::vector<std::string> names = { "halls" };
+    return names;
+}
+
+std::vector<std::string> zCEffectSim::Run(const std::string& dataDir, const std::string& levelName,
+                                          const std::string& scriptFile, int frames, float stepMs, unsigned seed,
+                                          std::string& error)
+{
+    std::vector<std::string> lines;
+    if (levelName != "halls") {
+        error = "unknown level " + levelName;
+        return lines;
+    }
+    std::vector<zTSimCommand> commands;
+    if (!ReadScript(scriptFile, commands, error))
+        return lines;
+    const std::string scratch = (std::filesystem::temp_directory_path() / ("fxsim-" + std::to_string(::getpid()))).string();
+    zframeClock.Reset();
+    zSRand(seed);
+    {
+        zCEffectRun run;
+        if (!run.Setup(dataDir, scratch)) {
+            error = run.error;
+            lines.clear();
+        } else {
+            for (int f = 0; f < frames && error.empty(); f++) {
+                for (const zTSimCommand& c : commands)
+                    if (c.frame == f && !run.Apply(c)) {
+                        error = run.error;
+                        break;
+                    }
+                run.Frame(stepMs);
+                run.Trace(f, lines);
+            }
+            if (!error.empty())
+                lines.clear();
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+    return lines;
+}
