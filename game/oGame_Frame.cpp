@@ -75,6 +75,7 @@ void oCGame::RunFrame()
     //    holds no camera (started without a game) shows a cleared screen.
     if (world && camera && camera->GetVob() && camera->GetVob()->homeWorld == world) {
         world->Render(camera);
+        oCMob::DeleteDestroyedMobs();                           // broken during the vob pass
     } else if (zrenderer) {
         zrenderer->BeginFrame();
         zTRGBA black = {0, 0, 0, 0};

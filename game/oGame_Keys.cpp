@@ -297,7 +297,7 @@ int oCGame::HandleDebugKey(int key)
         } else if (player && world) {
             if (auto* item = static_cast<oCItem*>(world->CreateVob(zVOB_TYPE_ITEM, zTEXT("Apple")))) {
                 item->amount = 1;
-                item->flags |= 0x20000000;
+                item->SetFlag(ITEM_THROWABLE);
                 item->AddToWorld(Ahead(player, 100.0f), nullptr, world);
             }
         }

@@ -20,6 +20,7 @@ class zCAICamera;
 class zCView;
 class zCVob;
 class oCWorld;
+class oCWorldClock;
 
 // What the session offers the layers below it.
 class oCGameSessionLink {
@@ -28,6 +29,7 @@ public:
     virtual oCWorld* GetWorld() = 0;
     virtual zCAICamera* GetCameraAI() { return nullptr; }       // the game camera's AI, or null
     virtual zCView* GetTextView() { return nullptr; }           // the game's message window, or null
+    virtual oCWorldClock* GetWorldClock() { return nullptr; }   // the session's clock, or null
     virtual void    PrintMessage(const zTEXT& text);            // into the message window, when there is one
     // An int of the combat console ("STEP", "BACK", "HIT", "PARADE"); 0 for
     // any other name and while no session edits them.

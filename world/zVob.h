@@ -292,6 +292,7 @@ public:
     uint8_t         movementMode = 0;                           // 0 still, 1 in a bracket with collision, 2 without
     zCVobRigidBody* rigidBody = nullptr;                        // owned, always present
     int             collisionVolume = zVOB_CDVOLUME_NONE;
+    int             collisionClass = 0;                         // collision response: 1 NPCs, 2 items and missiles, 3 mobs
     zCEventManager* eventManager = nullptr;                     // owned
     float           timerDue = 0.0f;                            // frame-clock ms; 0 when never set
     uint8_t         timerArmed = 0;                             // TimerHook due at timerDue (0 is a valid time)

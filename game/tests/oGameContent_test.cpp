@@ -175,14 +175,14 @@ TEST_F(oGameContentTest, TheItemsAndTheCrateHaveTheirMeshes)
 {
     StartEngine("-ZNOSOUND -ZNOMUSIC");
     std::set<std::string> visuals;
-    for (const char* source : {"GAME_ITEMS.D", "GAME_WORLD.D"}) {
+    for (const char* source : {"GAME_ITEMS.D", "GAME_WORLD.D", "GAME_MOBS.D"}) {
         std::ifstream in(root->root + "/scripts/GAME/" + source);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::regex visual(R"re(\bvisual\s*=\s*"([^"]+)")re");
         for (std::sregex_iterator it(text.begin(), text.end(), visual), end; it != end; ++it)
             visuals.insert((*it)[1]);
     }
-    EXPECT_EQ(visuals.size(), 11u);
+    EXPECT_EQ(visuals.size(), 29u);
     for (const std::string& name : visuals) {
         zCMesh* mesh = zCMesh::Load(name.c_str());
         EXPECT_NE(mesh, nullptr) << name;

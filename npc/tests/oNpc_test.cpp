@@ -78,7 +78,8 @@ TEST_F(oCNpcTest, AnItemMadeWithAnIndexHoldsOne)
     auto* item = dynamic_cast<oCItem*>(vob);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->amount, 1);
-    EXPECT_EQ(item->GetInstance(), -1);                             // no parser: not bound
+    EXPECT_EQ(item->GetInstance(), 17);                             // kept, though no parser bound it
+    EXPECT_EQ(item->GetInstanceName(), "");
     session.world.RemoveFromVobList(vob);
 }
 

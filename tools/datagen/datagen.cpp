@@ -19,6 +19,7 @@
 //  taken from elsewhere.
 // ============================================================================
 #include "datagen_halls.h"
+#include "datagen_items.h"
 #include "win.h"
 #include "zDisk.h"
 #include "zError.h"
@@ -873,6 +874,8 @@ int Generate(const std::string& data)
     if (!MarkerMeshes(data))
         return 1;
     if (!HallsLevel(data))
+        return 1;
+    if (!ItemsAndMobs(data))
         return 1;
     std::vector<uint8_t> indices;
     uint8_t palette[256][3];

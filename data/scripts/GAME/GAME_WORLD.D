@@ -1,16 +1,16 @@
 // ============================================================================
-//  GAME_WORLD.D - what stands in the halls: a crate, and the one mission a
-//  character can offer.
+//  GAME_WORLD.D - what stands in the halls: a crate (the other mobs are in
+//  GAME_MOBS.D), and the one mission a character can offer.
 // ============================================================================
 
 instance MOB_CRATE (C_MOB)
 {
     name            = "Crate";
     hitpoints       = 30;
-    flags           = MOB_MOVEABLE;
+    flags           = MOB_MOVEABLE | MOB_TAKEABLE;
     damage          = 5;
     visual          = "MOB_CRATE.3DS";
-    visualDestroyed = "";
+    visualDestroyed = "MOB_CRATE_BROKEN.3DS";
     material        = MAT_WOOD;
 };
 

@@ -1,0 +1,146 @@
+// ============================================================================
+//  oItemContent_test.cpp - the project's own items and mobs on the engine:
+//  every instance binds with its mesh, and each item's inventory picture on
+//  the headless board
+// ============================================================================
+#include "oGameSessionTest.h"
+
+#include "oItem.h"
+
+#include "z3d.h"
+#include "zGoldenPicture.h"
+#include "zView.h"
+
+#include <filesystem>
+
+namespace {
+
+// A game world for items made outside a running game.
+class oCItemWorldLink : public oCGameSessionLink {
+public:
+    oCItemWorldLink() : previous(ogameSessionLink) { ogameSessionLink = this; }
+    ~oCItemWorldLink() override { ogameSessionLink = previous; }
+    oCWorld* GetWorld() override { return &world; }
+    oCWorld world;
+    oCGameSessionLink* previous;
+};
+
+class oItemContentTest : public oGameSessionTest {
+protected:
+    // Items load their meshes as in the game program.
+    void SetUp() override
+    {
+        oGameSessionTest::SetUp();
+        savedLoaders = zCVob::visualLoaders;
+        zCVob::visualLoaders.loadMesh = [](const zTEXT& name) -> zCVisual* { return zCMesh::Load(name); };
+    }
+    void TearDown() override
+    {
+        oGameSessionTest::TearDown();
+        zCVob::visualLoaders = savedLoaders;
+    }
+    zTVobVisualLoaders savedLoaders;
+
+    // The instances of a class in the game scripts, the engine's own left out.
+    static std::vector<zTEXT> Instances(const char* className)
+    {
+        std::vector<zTEXT> names;
+        const int cls = ogameParser->GetIndex(className);
+        for (int i = ogameParser->FindInstanceOfClass(cls, 0); i >= 0; i = ogameParser->FindInstanceOfClass(cls, i + 1)) {
+            zTEXT name;
+            int type = 0, elements = 0;
+            ogameParser->GetSymbolInfo(i, name, type, elements);
+            if (name != "ITEM")
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    static std::string GoldenDir()
+    {
+        std::string golden = SKARBEL_SESSION_GOLDEN;
+        return golden.substr(0, golden.rfind('/') + 1) + "items/";
+    }
+};
+
+// Every item and mob of the game scripts binds without a report and shows
+// the mesh its script names, never the placeholder box.
+TEST_F(oItemContentTest, EveryItemAndMobBindsWithItsMesh)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    session = new oCGame;
+    ASSERT_EQ(session->LoadScripts("GAME.SRC"), 1);
+    oCItemWorldLink link;
+    log->Clear();
+    const std::vector<zTEXT> items = Instances("C_ITEM");
+    EXPECT_GE(items.size(), 28u);
+    for (const zTEXT& name : items) {
+        oCItem item(name, 1);
+        EXPECT_EQ(item.GetInstanceName(), name);
+        ASSERT_NE(item.visual, nullptr) << name;
+        EXPECT_EQ(item.visual->GetVisualName().Search("VOBBOX"), -1) << name;
+        EXPECT_FALSE(item.GetName().empty()) << name;
+    }
+    const std::vector<zTEXT> mobs = Instances("C_MOB");
+    EXPECT_EQ(mobs.size(), 3u);
+    for (const zTEXT& name : mobs) {
+        oCMob mob(ogameParser->GetIndex(name));
+        ASSERT_NE(mob.visual, nullptr) << name;
+        EXPECT_EQ(mob.visual->GetVisualName().Search("VOBBOX"), -1) << name;
+    }
+    for (const std::string& line : log->Lines())
+        EXPECT_EQ(line.find("Warn:"), std::string::npos) << line;
+    EXPECT_EQ(log->Count("Fault:"), 0);
+
+    oCItem ring("RingOfAsh", 1);
+    EXPECT_EQ(ring.GetName(), "Ring of ash");
+    EXPECT_TRUE(ring.HasFlag(ITEM_MAGIC));
+    EXPECT_EQ(ring.magicBonus, 120 + 5 * 120 + 10 * 120);      // a pair raised by 15, protection by 3
+    oCItem torch("Torch", 1);
+    torch.CallUseFunction();
+    torch.CallUseFunction();
+    EXPECT_EQ(ScriptInt("ITEM_USED_TORCH"), 2);
+    EXPECT_EQ(torch.block.burnTime, 120);
+    EXPECT_TRUE(oCItem("HealingPotion", 1).HasFlag(32 | ITEM_KEEP_ON_USE));
+}
+
+// Each item drawn into an 80 x 66 page: the page's key colour all around,
+// the item inside, the same pixels as its golden.
+TEST_F(oItemContentTest, EveryItemDrawsIntoItsPage)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    session = new oCGame;
+    ASSERT_EQ(session->LoadScripts("GAME.SRC"), 1);
+    oCItemWorldLink link;
+    zCView* screen = zCView::s_screen;
+    ASSERT_NE(screen, nullptr);
+    const int w = 80, h = 66;
+    zCView view(0, 0, screen->PixelToVirtualX(w), screen->PixelToVirtualY(h), zVIEW_RENDERER);
+    screen->InsertChild(&view);
+    const uint16_t key = 0x07FF;                                // (0, 255, 255) in 5-6-5
+    std::filesystem::create_directories(GoldenDir());
+    for (const zTEXT& name : Instances("C_ITEM")) {
+        oCWorld page;
+        oCItem item(name, 1);
+        item.SetInventoryPose(1);
+        item.RenderIntoView(&page, &view, 0.0f);
+        std::vector<uint16_t> frame = zRndHeadless_ReadBuffer(GR_BUFFER_BACKBUFFER);
+        const int stride = 640;
+        ASSERT_GE(frame.size(), size_t(stride * h));
+        std::vector<uint16_t> picture;
+        for (int y = 0; y < h; y++)
+            picture.insert(picture.end(), frame.begin() + y * stride, frame.begin() + y * stride + w);
+        EXPECT_EQ(picture[0], key) << name;
+        EXPECT_EQ(picture[size_t(w - 1)], key) << name;
+        EXPECT_EQ(picture[size_t((h - 1) * w)], key) << name;
+        int inside = 0;
+        for (uint16_t p : picture)
+            inside += p != key;
+        EXPECT_GT(inside, 8) << name << ": the item shows";
+        zExpectGoldenPicture(picture, GoldenDir() + name.c_str() + ".bin", w * h / 2);
+        EXPECT_EQ(zCRenderCamera::activeCam, nullptr) << "the active camera given back";
+    }
+    screen->RemoveChild(&view);
+}
+
+} // namespace
