@@ -229,7 +229,7 @@ void zCAscReader::Localize(zCModelTreeNode* root)
             if (parent->nodeTempMatrices) {
                 std::unique_ptr<zMAT4[]>& inverse = inverses[parent];
                 if (!inverse) {
-                    inverse = std::make_unique<zMAT4[]>(size_t(windowCount));
+                    inverse.reset(new zMAT4[size_t(windowCount)]);      // filled below, not cleared first
                     for (int k = 0; k < windowCount; ++k)
                         inverse[k] = InverseAffine(parent->nodeTempMatrices[k]);
                 }
