@@ -3,12 +3,15 @@
 // ============================================================================
 #include "zPolygon.h"
 
+#include "zBlockPool.h"
 #include "zError.h"
 #include "zMaterial.h"
 #include "zTexture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <type_traits>
 
 // ============================================================================
 //  Building and editing
@@ -25,12 +28,42 @@ void zCPolygon::Clear()
     SetLightmap(nullptr);
 }
 
+// ----------------------------------------------------------------------------
+//  The corner lists of a polygon lie in one block: the vertex pointers, the
+//  feature pointers, then the features. Triangles and quads, nearly all the
+//  polygons there are, take theirs from pools.
+// ----------------------------------------------------------------------------
+namespace {
+
+constexpr std::size_t CornerBlockBytes(int count)
+{
+    return zBlockPoolSize(size_t(count) * (sizeof(zCMeshVertex*) + sizeof(zCMeshFeature*) + sizeof(zCMeshFeature)));
+}
+
+void* NewCornerBlock(int count)
+{
+    switch (count) {
+    case 3:  return zTBlockPool<CornerBlockBytes(3)>::Alloc();
+    case 4:  return zTBlockPool<CornerBlockBytes(4)>::Alloc();
+    default: return ::operator new(CornerBlockBytes(count));
+    }
+}
+
+void FreeCornerBlock(void* block, int count)
+{
+    switch (count) {
+    case 3:  zTBlockPool<CornerBlockBytes(3)>::Free(block); break;
+    case 4:  zTBlockPool<CornerBlockBytes(4)>::Free(block); break;
+    default: ::operator delete(block); break;
+    }
+}
+
+} // namespace
+
 void zCPolygon::DeleteVertexLists()
 {
-    if (feature && polyNumVert > 0)
-        delete[] feature[0];
-    delete[] feature;
-    delete[] vertex;
+    if (vertex)
+        FreeCornerBlock(vertex, polyNumVert);
     feature = nullptr;
     vertex = nullptr;
     polyNumVert = 0;
@@ -46,14 +79,14 @@ int zCPolygon::AllocVerts(int n)
                                   + zTEXT(count));
         return polyNumVert;
     }
-    zCMeshVertex** newVert = new zCMeshVertex*[count];
-    zCMeshFeature** newFeat = new zCMeshFeature*[count];
-    zCMeshFeature* block = new zCMeshFeature[count];
+    static_assert(std::is_trivially_destructible_v<zCMeshFeature>);
+    void* raw = NewCornerBlock(count);
+    zCMeshVertex** newVert = static_cast<zCMeshVertex**>(raw);
+    zCMeshFeature** newFeat = reinterpret_cast<zCMeshFeature**>(newVert + count);
+    zCMeshFeature* block = reinterpret_cast<zCMeshFeature*>(newFeat + count);
     for (int i = 0; i < count; i++) {
         newVert[i] = i < polyNumVert ? vertex[i] : nullptr;
-        if (i < polyNumVert)
-            block[i] = *feature[i];
-        newFeat[i] = &block[i];
+        newFeat[i] = i < polyNumVert ? new (&block[i]) zCMeshFeature(*feature[i]) : new (&block[i]) zCMeshFeature;
     }
     DeleteVertexLists();
     vertex = newVert;

@@ -3,8 +3,10 @@
 //
 //  A zCPolygon is an outline of shared vertices (zCMeshVertex, owned by the
 //  mesh) with one feature per corner (zCMeshFeature: texture coordinates,
-//  static and dynamic light, normal; owned by the polygon in one block), a
-//  plane, a material (one reference held) and optionally a lightmap.
+//  static and dynamic light, normal; owned by the polygon in one block with
+//  both lists), a plane, a material (one reference held) and optionally a
+//  lightmap. Vertices, polygons and the corner blocks of triangles and quads
+//  come from record pools (zBlockPool.h): plain new and delete as ever.
 //
 //  Each frame the visible polygons are clipped against the current camera's
 //  side planes into fixed clip pools (nothing is allocated while clipping);
@@ -23,6 +25,7 @@
 
 #include "zAlgebra.h"
 #include "zBVolume.h"
+#include "zBlockPool.h"
 #include "zColor.h"
 #include "zTree.h"
 
@@ -42,6 +45,8 @@ struct zCMeshVertex {
     zVEC3           vertCamSpace;                               // camera space, z is the depth
     float           vertCamSpaceZInv;                           // the renderer's 1/z
     float           vertScrX, vertScrY;                         // pixels
+
+    zBLOCKPOOL_OPERATORS(zCMeshVertex)                          // a mesh's vertices side by side
 };
 
 struct zCMeshFeature {
@@ -78,6 +83,7 @@ public:
                     ~zCPolygon();                               // frees the lists, releases the material
                     zCPolygon(const zCPolygon&) = delete;
     zCPolygon&      operator=(const zCPolygon&) = delete;
+    zBLOCKPOOL_OPERATORS(zCPolygon)
 
     // ---- Building and editing ----
     int             AllocVerts(int n);                          // n more corners (at most 255 in all); new count
@@ -163,7 +169,7 @@ public:
     zCMeshFeature** clipFeat = nullptr;
     uint8_t         polyNumVert = 0;
     zCMeshVertex**  vertex = nullptr;
-    zCMeshFeature** feature = nullptr;                          // feature[0] starts the owned block
+    zCMeshFeature** feature = nullptr;                          // vertex starts the owned block of both lists
     int             renderStamp = -1;
     zPLANE          polyPlane{0.0f, zVEC3(0.0f, 0.0f, 0.0f)};
     zCMaterial*     material = nullptr;

@@ -84,6 +84,10 @@ inline float        WordAt(const std::string_view* words, int count, int number)
     return number > count ? 0.0f : WordFloat(words[number - 1]);
 }
 
+// zMAT4::Inverse, bit for bit, of a frame whose last row is (0, 0, 0, 1);
+// faster, as only the three upper rows are eliminated.
+zMAT4               InverseAffine(const zMAT4& m);
+
 // The word sets of the list and sample lines.
 inline const zTWordSplit kBlankTabWords(" \t", " ");          // GetWord(n, kBlankTab): a tab is a word
 inline const zTWordSplit kFaceColonWords(":", " ");

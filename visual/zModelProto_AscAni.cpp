@@ -17,7 +17,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 using namespace zAsc;
 
@@ -27,7 +31,75 @@ const int   kMaxLinksRead = 16;
 const int   kMaxLinksKept = 3;
 const float kWeakLink     = 0.01f;
 
+typedef float zTRow __attribute__((vector_size(16)));
+
+bool IsFinite(zTRow row)                                        // no infinite or undefined lane
+{
+    const zTRow zero = row * 0.0f;
+    return zero[0] == 0.0f && zero[1] == 0.0f && zero[2] == 0.0f && zero[3] == 0.0f;
+}
+
+// Column d of the elimination Inverse runs, over the three upper rows; false
+// at a zero pivot or where the scaled pivot row is not finite.
+template <int d>
+bool EliminateUpper(zTRow (&a)[3], zTRow (&r)[3])
+{
+    int pivotRow = d;
+    for (int row = d + 1; row < 3; row++)
+        if (std::fabs(a[row][d]) > std::fabs(a[pivotRow][d]))
+            pivotRow = row;
+    if (pivotRow != d) {
+        std::swap(a[d], a[pivotRow]);
+        std::swap(r[d], r[pivotRow]);
+    }
+    const float pivot = a[d][d];
+    if (pivot == 0.0f)
+        return false;
+    const float scale = 1.0f / pivot;
+    a[d] *= scale;
+    r[d] *= scale;
+    if (!IsFinite(a[d]) || !IsFinite(r[d]))
+        return false;
+    for (int j = 0; j < 3; j++) {
+        if (j == d)
+            continue;
+        const float f = a[j][d];
+        a[j] -= a[d] * f;
+        r[j] -= r[d] * f;
+    }
+    return true;
+}
+
 } // namespace
+
+// Why the bits agree with the 4 x 4 elimination: in its columns 0-2 the last
+// row holds 0 in the pivot column, so it is never picked (a larger value
+// wins), and it takes away finite rows times 0, which leaves it (0, 0, 0, 1)
+// in both the matrix and the result. Its column 3 then has the pivot 1 and
+// takes (0, 0, 0, 1) times the row's last element from each result row:
+// the same product is taken here. A zero pivot or a value beyond the finite
+// goes to Inverse itself.
+zMAT4 zAsc::InverseAffine(const zMAT4& m)
+{
+    if (!(m.v[3].x == 0.0f && m.v[3].y == 0.0f && m.v[3].z == 0.0f && m.v[3].w == 1.0f))
+        return m.Inverse();
+    zTRow a[3], r[3];
+    for (int i = 0; i < 3; i++) {
+        std::memcpy(&a[i], &m.v[i], sizeof(zTRow));
+        r[i] = zTRow{ float(i == 0), float(i == 1), float(i == 2), 0.0f };
+    }
+    if (!IsFinite(a[0]) || !IsFinite(a[1]) || !IsFinite(a[2]) || !EliminateUpper<0>(a, r) ||
+        !EliminateUpper<1>(a, r) || !EliminateUpper<2>(a, r))
+        return m.Inverse();
+    const zTRow last{ 0.0f, 0.0f, 0.0f, 1.0f };
+    zMAT4 result;
+    for (int j = 0; j < 3; j++) {
+        r[j] -= last * a[j][3];
+        std::memcpy(&result.v[j], &r[j], sizeof(zTRow));
+    }
+    result.v[3] = zVEC4(0.0f, 0.0f, 0.0f, 1.0f);
+    return result;
+}
 
 // ----------------------------------------------------------------------------
 //  Tracks
@@ -142,17 +214,27 @@ void zCAscReader::Localize(zCModelTreeNode* root)
         for (zCModelTreeNode* c = e->firstChild; c; c = c->next)
             stack.push_back(c);
     }
+    // A parent's inverted frames serve all its children; they go once the
+    // parent itself is localized (after the last child).
+    std::unordered_map<const zCModelNode*, std::unique_ptr<zMAT4[]>> inverses;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         zCModelNode* node = (*it)->data;
         if (!node || !node->nodeTempMatrices)
             continue;
+        inverses.erase(node);
         zMAT4* frames = node->nodeTempMatrices;
         const zCModelTreeNode* parentEntry = (*it)->parent;
         if (parentEntry && parentEntry->data) {
             const zCModelNode* parent = parentEntry->data;
             if (parent->nodeTempMatrices) {
+                std::unique_ptr<zMAT4[]>& inverse = inverses[parent];
+                if (!inverse) {
+                    inverse.reset(new zMAT4[size_t(windowCount)]);      // filled below, not cleared first
+                    for (int k = 0; k < windowCount; ++k)
+                        inverse[k] = InverseAffine(parent->nodeTempMatrices[k]);
+                }
                 for (int k = 0; k < windowCount; ++k)
-                    frames[k] = parent->nodeTempMatrices[k].Inverse() * frames[k];
+                    frames[k] = inverse[k] * frames[k];
             } else {
                 const zMAT4 inverse = parent->trafoObjToWorld.Inverse();
                 for (int k = 0; k < windowCount; ++k)

@@ -19,6 +19,7 @@
 #include "z3d.h"
 
 #include <cmath>
+#include <cstring>
 
 zCLASS_DEFINITION(zCMorphMesh)
 
@@ -246,6 +247,30 @@ void zCMorphMesh::ProcessRandAnis(float dt)
     }
 }
 
+namespace {
+
+typedef float zTLanes __attribute__((vector_size(16)));
+
+// value = d * (a + (b - a) * t), four elements at a time: each lane does the
+// very operations of the plain loop (which the compiler leaves unrolled but
+// one by one), so the values are the same.
+void BlendFrames(float* value, const float* a, const float* b, float d, float t, int count)
+{
+    const zTLanes dd = { d, d, d, d }, tt = { t, t, t, t };
+    int e = 0;
+    for (; e + 4 <= count; e += 4) {
+        zTLanes aa, bb;
+        std::memcpy(&aa, a + e, sizeof(aa));
+        std::memcpy(&bb, b + e, sizeof(bb));
+        const zTLanes r = dd * (aa + (bb - aa) * tt);
+        std::memcpy(value + e, &r, sizeof(r));
+    }
+    for (; e < count; e++)
+        value[e] = d * (a[e] + (b[e] - a[e]) * t);
+}
+
+} // namespace
+
 void zCMorphMesh::CalcMorphedVerts()
 {
     if (!morphMesh || !morphProto)
@@ -273,8 +298,7 @@ void zCMorphMesh::CalcMorphedVerts()
         const int n3 = ani->numVert * 3;
         blendValues.resize(size_t(n3));
         float* value = blendValues.data();
-        for (int e = 0; e < n3; e++)
-            value[e] = d * (a[e] + (b[e] - a[e]) * t);
+        BlendFrames(value, a, b, d, t, n3);
         const int32_t* index = ani->vertIndexList.data();
         for (int j = 0; j < ani->numVert; j++, value += 3) {
             const int v = index[j];

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -54,6 +55,57 @@ TEST(AscWords, NumbersReadAsToFloatAndToIntReadThem)
         else
             EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "'" << w << "': " << got << " against " << want;
         EXPECT_EQ(zAsc::WordInt(text), text.ToInt()) << "'" << w << "'";
+    }
+}
+
+// The track frames' inverse must give Inverse's bits exactly (the caches
+// store what comes of them): rotations with the exporter's scale signs,
+// general affine frames, signed zeros, near-singular and singular ones, and
+// frames that are not affine or not finite (taken by Inverse itself).
+TEST(AscInverse, AffineFramesInvertToInversesBits)
+{
+    std::vector<zMAT4> frames;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(int32_t(seed >> 8) - (1 << 23)) / float(1 << 20);   // about -8 .. 8
+    };
+    for (int i = 0; i < 2000; ++i) {
+        zVEC3 axis(next(), next(), next());
+        if (axis.Length() == 0.0f)
+            axis = zVEC3(0, 1, 0);
+        zMAT4 m = zMAT4::MakeRotation(axis * (1.0f / axis.Length()), next());
+        m.PostScale(i % 3 == 0 ? zVEC3(-1, 1, -1) : i % 3 == 1 ? zVEC3(1, 1, -1) : zVEC3(1, 1, 1));
+        m.SetTranslation(zVEC3(next() * 100.0f, next(), -next() * 1000.0f));
+        frames.push_back(m);
+        zMAT4 g = zMAT4::MakeIdentity();                       // general affine
+        for (int r = 0; r < 3; ++r)
+            g.v[r] = zVEC4(next(), next(), next(), next());
+        frames.push_back(g);
+    }
+    zMAT4 z = zMAT4::MakeIdentity();                           // signed zeros
+    z.v[0] = zVEC4(-0.0f, 1.0f, -0.0f, -0.0f);
+    z.v[1] = zVEC4(1.0f, -0.0f, 0.0f, -3.0f);
+    z.v[2] = zVEC4(-0.0f, 0.0f, -1.0f, 2.0f);
+    frames.push_back(z);
+    zMAT4 tiny = zMAT4::MakeScaling(zVEC3(1e-30f, 1e30f, 1e-20f));
+    tiny.SetTranslation(zVEC3(1e30f, -1e-30f, 3e38f));
+    frames.push_back(tiny);
+    frames.push_back(zMAT4::MakeScaling(zVEC3(1, 0, 1)));      // singular
+    zMAT4 notAffine = zMAT4::MakeIdentity();
+    notAffine.v[3] = zVEC4(0.5f, 0, 0, 1);
+    frames.push_back(notAffine);
+    zMAT4 infinite = zMAT4::MakeIdentity();
+    infinite.v[1].w = INFINITY;
+    frames.push_back(infinite);
+    zMAT4 undefined = zMAT4::MakeIdentity();
+    undefined.v[2].y = NAN;
+    frames.push_back(undefined);
+
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const zMAT4 fast = zAsc::InverseAffine(frames[i]);
+        const zMAT4 general = frames[i].Inverse();
+        EXPECT_EQ(std::memcmp(&fast, &general, sizeof(zMAT4)), 0) << "frame " << i;
     }
 }
 
