@@ -296,7 +296,7 @@ int LeafFirstHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC3&
                 first = int(i);
                 firstPoint = point;
             }
-        });
+        }, [] { return 9999.0f; });                              // the lowest index: no early end
         if (searched) {
             if (first == leaf->numPolys)
                 return 0;
@@ -340,7 +340,7 @@ int LeafNearestHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC
         }
     };
     const zTBspLeafRayGrid* grid = GridOf(ray, leaf);
-    if (!grid || !grid->ForCandidates(start, dir, [&](uint32_t i) { test(int(i)); }))
+    if (!grid || !grid->ForCandidates(start, dir, [&](uint32_t i) { test(int(i)); }, [&] { return best; }))
         for (int i = 0; i < leaf->numPolys; ++i)
             test(i);
     if (!bestPoly)

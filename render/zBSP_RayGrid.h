@@ -44,10 +44,12 @@ struct zTBspLeafRayGrid {
     void            Build(zCPolygon* const* list, int count);
 
     // Calls visit(index) for every polygon the segment from `start` along
-    // `dir` may hit (some more than once); false when the segment is not
-    // finite and the caller must test the whole list.
-    template <class Visit>
-    bool            ForCandidates(const zVEC3& start, const zVEC3& dir, Visit&& visit) const;
+    // `dir` may hit (some more than once), nearer cells first; stops early once
+    // best() (the parameter of the nearest hit so far, along dir) lies before
+    // every polygon still to come. False when the segment is not finite and
+    // the caller must test the whole list.
+    template <class Visit, class Best>
+    bool            ForCandidates(const zVEC3& start, const zVEC3& dir, Visit&& visit, Best&& best) const;
 };
 
 class zCBspRayIndex {
@@ -61,8 +63,8 @@ private:
     std::vector<zTBspLeafRayGrid> grids;                        // per leaf of the leaf array
 };
 
-template <class Visit>
-bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit&& visit) const
+template <class Visit, class Best>
+bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit&& visit, Best&& best) const
 {
     const float sx = start.x, sz = start.z, dx = dir.x, dz = dir.z;
     const float ex = sx + dx, ez = sz + dz;
@@ -70,8 +72,14 @@ bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit
         return false;
     for (uint32_t index : wide)
         visit(index);
-    // Cell coordinates of a world coordinate, and a range of them clamped to
-    // the grid (false: wholly outside).
+    // Slabs across the axis the segment runs most along, in its direction;
+    // within each the cells its part of the track (padded) passes.
+    const bool alongX = std::fabs(dx) > std::fabs(dz);
+    const float ms = alongX ? sx : sz, md = alongX ? dx : dz, ns = alongX ? sz : sx, nd = alongX ? dz : dx;
+    const float mOrigin = alongX ? x0 : z0, nOrigin = alongX ? z0 : x0;
+    const int mCount = alongX ? nx : nz, nCount = alongX ? nz : nx;
+    // Cell coordinates of a range of world coordinates, clamped to the grid
+    // (false: wholly outside).
     auto range = [this](float lo, float hi, float origin, int n, int& c0, int& c1) {
         const float a = (lo - pad - origin) * invCell, b = (hi + pad - origin) * invCell;
         if (b < 0.0f || a >= float(n))
@@ -80,31 +88,39 @@ bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit
         c1 = b >= float(n - 1) ? n - 1 : int(b);
         return true;
     };
-    int r0, r1;
-    if (!range(std::fmin(sz, ez), std::fmax(sz, ez), z0, nz, r0, r1))
+    int m0, m1;
+    if (!range(std::fmin(ms, ms + md), std::fmax(ms, ms + md), mOrigin, mCount, m0, m1))
         return true;
-    for (int r = r0; r <= r1; ++r) {
-        // The part of the segment within this row (padded), over x.
-        float xa = sx, xb = ex;
-        if (dz != 0.0f) {
-            const float zlo = z0 + float(r) / invCell - pad, zhi = z0 + float(r + 1) / invCell + pad;
-            float t0 = (zlo - sz) / dz, t1 = (zhi - sz) / dz;
-            if (t0 > t1)
-                std::swap(t0, t1);
-            t0 = std::fmax(t0, 0.0f);
-            t1 = std::fmin(t1, 1.0f);
-            if (t0 > t1)
-                continue;
-            xa = sx + dx * t0;
-            xb = sx + dx * t1;
+    const int step = md < 0.0f ? -1 : 1;
+    const float cell = 1.0f / invCell;
+    for (int m = step > 0 ? m0 : m1, last = step > 0 ? m1 : m0;; m += step) {
+        // The segment's part within this slab (padded): its parameters.
+        float t0 = 0.0f, t1 = 1.0f;
+        if (md != 0.0f) {
+            float a = (mOrigin + float(m) * cell - pad - ms) / md, b = (mOrigin + float(m + 1) * cell + pad - ms) / md;
+            if (a > b)
+                std::swap(a, b);
+            t0 = std::fmax(a, 0.0f);
+            t1 = std::fmin(b, 1.0f);
         }
         int c0, c1;
-        if (!range(std::fmin(xa, xb), std::fmax(xa, xb), x0, nx, c0, c1))
-            continue;
-        for (int c = c0; c <= c1; ++c) {
-            const int cell = r * nx + c;
-            for (uint32_t k = cellStart[size_t(cell)]; k < cellStart[size_t(cell) + 1]; ++k)
-                visit(items[k]);
+        if (t0 <= t1) {
+            const float na = ns + nd * t0, nb = ns + nd * t1;
+            if (range(std::fmin(na, nb), std::fmax(na, nb), nOrigin, nCount, c0, c1))
+                for (int c = c0; c <= c1; ++c) {
+                    const size_t at = alongX ? size_t(c) * size_t(nx) + size_t(m) : size_t(m) * size_t(nx) + size_t(c);
+                    for (uint32_t k = cellStart[at]; k < cellStart[at + 1]; ++k)
+                        visit(items[k]);
+                }
+        }
+        if (m == last)
+            break;
+        // Every polygon still to come is met no earlier than where the track
+        // enters the next slab (padded): a nearer hit found ends the walk.
+        if (md != 0.0f) {
+            const float edge = step > 0 ? mOrigin + float(m + 1) * cell - pad : mOrigin + float(m) * cell + pad;
+            if (best() < (edge - ms) / md)
+                break;
         }
     }
     return true;

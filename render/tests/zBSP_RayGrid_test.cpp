@@ -127,6 +127,11 @@ TEST_F(zCBspRayGridTest, RaysThroughTheGridsFindWhatTheWholeListsFind)
         rays.push_back({a, zVEC3(pos(rng), up(rng), pos(rng))});
         rays.push_back({a, a + zVEC3(unit(rng), 0.0f, unit(rng)) * 700.0f});
         rays.push_back({a, a + zVEC3(unit(rng), unit(rng), unit(rng)) * 60.0f});
+        // Low and almost along an axis: past many faces at a slant, where a
+        // far hit on one polygon and a nearer one on the next cells lie close.
+        const zVEC3 low(a.x, 2.0f + std::fabs(a.y) * 0.1f, a.z);
+        rays.push_back({low, low + zVEC3(unit(rng) > 0 ? 900.0f : -900.0f, 0.0f, unit(rng) * 40.0f)});
+        rays.push_back({low, low + zVEC3(unit(rng) * 40.0f, 0.0f, unit(rng) > 0 ? 900.0f : -900.0f)});
         const zVEC3& c = corners[size_t(rng() % corners.size())];
         rays.push_back({a, c});
         rays.push_back({c + zVEC3(0, 400, 0), c});
