@@ -273,12 +273,13 @@ bool SkippedByOpacity(const zTBspRayState& ray, const zCPolygon* poly)
     return ray.opaqueOnly && poly->material && poly->material->alphaFunc != 1;
 }
 
-// Both tests look up to 1 % beyond the end point.
+// The leaf's ray grid, when the tree built one for its polygon list.
 const zTBspLeafRayGrid* GridOf(const zTBspRayState& ray, const zCBspTreeNodeBase* leaf)
 {
     return ray.tree && ray.tree->rayIndex ? ray.tree->rayIndex->Find(*ray.tree, leaf) : nullptr;
 }
 
+// Both tests look up to 1 % beyond the end point.
 int LeafFirstHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC3& start, const zVEC3& end, zVEC3& hit)
 {
     const zVEC3 dir = (end - start) * 1.01f;
