@@ -4,6 +4,7 @@
 #include "zBSP.h"
 
 #include "z3d.h"
+#include "zBSP_RayGrid.h"
 #include "zMaterial.h"
 #include "zPolygon.h"
 
@@ -52,6 +53,7 @@ void zCBspTree::FreeStorage()
     leafList = nullptr;
     treePolyList = nullptr;
     numNodes = numLeafs = numPolys = 0;
+    rayIndex.reset();
     UnlinkSectorMaterials();
     for (int i = 0; i < sectorList.GetNumInArray(); ++i)
         delete sectorList[i];
@@ -255,6 +257,7 @@ private:
 };
 
 struct zTBspRayState {
+    const zCBspTree*    tree = nullptr;
     zCLinkList<zCVob*>* vobList = nullptr;
     zCRayVobSet         vobsListed;                             // what vobList holds
     zCBspTree::zTBspVobFilter vobFilter = nullptr;
@@ -270,10 +273,39 @@ bool SkippedByOpacity(const zTBspRayState& ray, const zCPolygon* poly)
     return ray.opaqueOnly && poly->material && poly->material->alphaFunc != 1;
 }
 
+// The leaf's ray grid, when the tree built one for its polygon list.
+const zTBspLeafRayGrid* GridOf(const zTBspRayState& ray, const zCBspTreeNodeBase* leaf)
+{
+    return ray.tree && ray.tree->rayIndex ? ray.tree->rayIndex->Find(*ray.tree, leaf) : nullptr;
+}
+
 // Both tests look up to 1 % beyond the end point.
 int LeafFirstHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC3& start, const zVEC3& end, zVEC3& hit)
 {
     const zVEC3 dir = (end - start) * 1.01f;
+    // Through the grid: the hit of the lowest index among the candidates.
+    if (const zTBspLeafRayGrid* grid = GridOf(ray, leaf)) {
+        int first = leaf->numPolys;
+        zVEC3 firstPoint;
+        const bool searched = grid->ForCandidates(start, dir, [&](uint32_t i) {
+            zCPolygon* poly = leaf->polyList[i];
+            if (int(i) >= first || poly->GetPortalKind() != 0 || SkippedByOpacity(ray, poly))
+                return;
+            zVEC3 point;
+            float t;
+            if (poly->CheckRayIntersection(start, dir, point, t)) {
+                first = int(i);
+                firstPoint = point;
+            }
+        }, [] { return 9999.0f; });                              // the lowest index: no early end
+        if (searched) {
+            if (first == leaf->numPolys)
+                return 0;
+            ray.hitPoly = leaf->polyList[first];
+            hit = firstPoint;
+            return 1;
+        }
+    }
     for (int i = 0; i < leaf->numPolys; ++i) {
         zCPolygon* poly = leaf->polyList[i];
         if (poly->GetPortalKind() != 0 || SkippedByOpacity(ray, poly))
@@ -291,20 +323,27 @@ int LeafNearestHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC
 {
     const zVEC3 dir = (end - start) * 1.01f;
     float best = 9999.0f;
+    int bestIndex = leaf->numPolys;
     zCPolygon* bestPoly = nullptr;
     zVEC3 bestPoint;
-    for (int i = 0; i < leaf->numPolys; ++i) {
+    // The nearest hit; of equal ones the lowest index, as the list's order gives.
+    auto test = [&](int i) {
         zCPolygon* poly = leaf->polyList[i];
         if ((ray.skipPortals && poly->GetPortalKind() != 0) || SkippedByOpacity(ray, poly))
-            continue;
+            return;
         zVEC3 point;
         float t;
-        if (poly->CheckRayIntersection(start, dir, point, t) && t < best) {
+        if (poly->CheckRayIntersection(start, dir, point, t) && (t < best || (t == best && i < bestIndex))) {
             best = t;
+            bestIndex = i;
             bestPoly = poly;
             bestPoint = point;
         }
-    }
+    };
+    const zTBspLeafRayGrid* grid = GridOf(ray, leaf);
+    if (!grid || !grid->ForCandidates(start, dir, [&](uint32_t i) { test(int(i)); }, [&] { return best; }))
+        for (int i = 0; i < leaf->numPolys; ++i)
+            test(i);
     if (!bestPoly)
         return 0;
     ray.hitPoly = bestPoly;
@@ -401,6 +440,7 @@ int zCBspTree::TestRay(const zVEC3& start, const zVEC3& end, int polyTest, int o
     if (vobList)
         vobList->DeleteList();
     zTBspRayState ray;
+    ray.tree = this;
     ray.vobList = vobList;
     ray.vobFilter = vobFilter;
     ray.filterContext = filterContext;
@@ -412,4 +452,13 @@ int zCBspTree::TestRay(const zVEC3& start, const zVEC3& end, int polyTest, int o
                                                         : TraceIndoor(ray, bspRoot, start, end, hitPoint);
     hitPoly = ray.hitPoly;
     return result;
+}
+
+void zCBspTree::BuildRayIndex()
+{
+    rayIndex.reset();
+    if (bspTreeMode != zBSP_MODE_OUTDOOR)
+        return;
+    rayIndex = std::make_unique<zCBspRayIndex>();
+    rayIndex->Build(*this);
 }

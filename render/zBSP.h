@@ -45,9 +45,11 @@
 #include "zBSP_Render.h"
 
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 
 class zCBspConstrNode;
+class zCBspRayIndex;
 class zCBspConstrTree;
 class zCRenderCamera;
 class zCTexture;
@@ -307,6 +309,9 @@ public:
     int             constructedFlag = 1;                        // set at construction; no query reads it
     int             numLeafsRendered = 0;                       // statistics of the last render
     int             numVobsRendered = 0;
+    std::unique_ptr<zCBspRayIndex> rayIndex;                    // ray grids of the large outdoor leaves (built
+                                                                // with the tree; null for trees wired by hand)
+    void            BuildRayIndex();                            // after the leaves' polygon lists are final
 
     // ---- process-wide ----
     static zCBspTree* s_currentTree;                            // set by SaveBIN, LoadBIN and the render pass

@@ -140,6 +140,7 @@ void zCBspTree::SwapStorage(zCBspTree& other)
     std::swap(numNodes, other.numNodes);
     std::swap(numLeafs, other.numLeafs);
     std::swap(numPolys, other.numPolys);
+    std::swap(rayIndex, other.rayIndex);
     std::swap(sectorList.array, other.sectorList.array);
     std::swap(sectorList.numAlloc, other.sectorList.numAlloc);
     std::swap(sectorList.numInArray, other.sectorList.numInArray);
@@ -188,6 +189,7 @@ void zCBspTree::Build(zCBspConstrTree* constrTree)
         MarkOccluders();
     }
     SortLeafPolys(bspRoot);
+    BuildRayIndex();
     zLOG::Info("D: RBSP: ... Finished Building RENDER-BSP.");
 }
 
