@@ -1,0 +1,195 @@
+// ============================================================================
+//  oAIHuman.cpp - the human AI: construction, binding, saving, the ignore
+//  list, the near enemies and the threat around the player
+// ============================================================================
+#include "oAIHuman.h"
+
+#include "oItem.h"
+#include "oNpc.h"
+#include "zArchiver.h"
+#include "zBSP.h"
+#include "zError.h"
+#include "zTree.h"
+#include "zWorld.h"
+
+#include <algorithm>
+
+zCLASS_DEFINITION(oCAIHuman)
+
+zTEXT oCAIHuman::camModeStand = "CAMMODNORMAL";
+zTEXT oCAIHuman::camModeRun = "CAMMODRUN";
+zTEXT oCAIHuman::camModeFight = "CAMMODNORMAL";
+int oCAIHuman::programTurns = 1;
+
+namespace {
+
+constexpr float kNearEnemyRange = 600.0f;
+constexpr int kStateAttack = 3;
+constexpr int kAttributeStrength = 6;                          // the attribute the threat weighs
+
+std::vector<oCNpc*> s_nearEnemies;
+
+// A destroyed NPC leaves the list at once: the music reads it long after
+// the list was gathered.
+void ForgetEnemy(oCVob* vob)
+{
+    std::erase(s_nearEnemies, static_cast<oCNpc*>(vob));
+}
+
+void InstallEnemyHook()
+{
+    static bool installed = false;
+    if (!installed) {
+        oCVob::AddDestroyHook(ForgetEnemy);
+        installed = true;
+    }
+}
+
+} // namespace
+
+oCAIHuman::oCAIHuman()
+{
+    // The controller cleared the movement AI's banking; a human banks.
+    bankTarget = 1.0f;
+    bankRate = 0.003f;
+    bankMaxDegrees = 10.0f;
+    bankEnabled = 1;
+    camModeStand = "CAMMODNORMAL";
+    camModeRun = "CAMMODRUN";
+    camModeFight = "CAMMODNORMAL";
+    InstallEnemyHook();
+}
+
+oCAIHuman::~oCAIHuman() = default;
+
+void oCAIHuman::ResetStatics()
+{
+    camModeStand = "CAMMODNORMAL";
+    camModeRun = "CAMMODRUN";
+    camModeFight = "CAMMODNORMAL";
+    programTurns = 1;
+    s_nearEnemies.clear();
+}
+
+// ----------------------------------------------------------------------------
+//  Binding and saving
+// ----------------------------------------------------------------------------
+
+void oCAIHuman::Init(oCNpc* character)
+{
+    humanAI = this;
+    SetVob(character);
+    ResetBank();
+}
+
+oCNpc* oCAIHuman::GetNpc() const
+{
+    return static_cast<oCNpc*>(npc);
+}
+
+void oCAIHuman::Archive(zCArchiver& arc)
+{
+    oCAniCtrl_Human::Archive(arc);
+    if (arc.InSaveGame())
+        arc.WriteObject("mobInteract", mobInteraction);
+}
+
+void oCAIHuman::Unarchive(zCArchiver& arc)
+{
+    oCAniCtrl_Human::Unarchive(arc);
+    if (!arc.InSaveGame())
+        return;
+    if (npc) {
+        if (oCNpc* character = dynamic_cast<oCNpc*>(npc))
+            Init(character);
+        else
+            zLOG::Warn("U:AIH:Unarchive: the controller's character is no NPC; not bound again");
+    }
+    mobInteraction = nullptr;
+    zCObject* object = arc.ReadObject("mobInteract", nullptr);
+    if (!object)
+        return;
+    mobInteraction = dynamic_cast<oCMobInter*>(object);
+    if (!mobInteraction) {
+        zLOG::Warn("U:AIH:Unarchive: mobInteract holds no interactive object; none in use");
+        zCVob::PutObjectAside(object, nullptr);
+    }
+}
+
+// ----------------------------------------------------------------------------
+//  The ignore list
+// ----------------------------------------------------------------------------
+
+void oCAIHuman::AddIgnoredVob(zCVob* ignored)
+{
+    ignoreList.push_front(ignored);
+}
+
+void oCAIHuman::RemoveIgnoredVob(zCVob* ignored)
+{
+    for (auto before = ignoreList.before_begin(), it = ignoreList.begin(); it != ignoreList.end(); before = it++)
+        if (*it == ignored) {
+            ignoreList.erase_after(before);
+            return;
+        }
+}
+
+int oCAIHuman::CanCollideWith(zCVob* other)
+{
+    return std::find(ignoreList.begin(), ignoreList.end(), other) == ignoreList.end() ? 1 : 0;
+}
+
+// ----------------------------------------------------------------------------
+//  The near enemies and the threat
+// ----------------------------------------------------------------------------
+
+const std::vector<oCNpc*>& oCAIHuman::GetNearEnemies()
+{
+    return s_nearEnemies;
+}
+
+void oCAIHuman::CollectNearEnemies()
+{
+    s_nearEnemies.clear();
+    oCNpc* player = oCNpc::player;
+    zCWorld* world = player ? player->homeWorld : nullptr;
+    const zCBspTreeNodeBase* root = world ? world->GetBspTree().GetRoot() : nullptr;
+    if (!root)
+        return;
+    const zVEC3 centre = player->GetWorldPosition();
+    zAABB3D box;
+    box.mins = centre - zVEC3(kNearEnemyRange);
+    box.maxs = centre + zVEC3(kNearEnemyRange);
+    zCArray<zCVob*> found;
+    root->GatherVobsInBox(found, box);
+    for (int i = 0; i < found.GetNumInArray(); ++i) {
+        zCVob* vob = found[i];
+        if (!vob || vob->vobType != zVOB_TYPE_NSC || vob == player)
+            continue;
+        oCNpc* other = static_cast<oCNpc*>(vob);
+        if (other->IsDead() || other->DistanceTo(player) >= kNearEnemyRange || other->GetFightMode() == 0)
+            continue;
+        if (other->FreeLineOfSight(player))
+            s_nearEnemies.push_back(other);
+    }
+}
+
+int oCAIHuman::RateThreat()
+{
+    oCNpc* owner = GetNpc();
+    if (!owner)
+        return 0;
+    // An enemy that left the owner's world since the list was gathered no
+    // longer counts.
+    std::erase_if(s_nearEnemies, [&](oCNpc* enemy) { return enemy->homeWorld != owner->homeWorld; });
+    for (oCNpc* enemy : s_nearEnemies)
+        if (enemy->IsInState(kStateAttack))
+            return 2;
+    int sum = 0;
+    for (oCNpc* enemy : s_nearEnemies) {
+        sum += enemy->GetAttribute(kAttributeStrength);
+        if (sum >= owner->GetAttribute(kAttributeStrength))
+            return 1;
+    }
+    return 0;
+}

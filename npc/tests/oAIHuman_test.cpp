@@ -1,0 +1,148 @@
+// ============================================================================
+//  oAIHuman_test.cpp - the human AI on the animation controller: its
+//  construction, binding to an NPC, ignore list and savegame entry
+// ============================================================================
+#include "oAIHuman.h"
+
+#include <gtest/gtest.h>
+
+#include "oItem.h"
+#include "oNpc.h"
+#include "oWorld.h"
+#include "z3d.h"
+#include "zArchiver.h"
+#include "zModel.h"
+#include "zScratchRoot.h"
+#include "zTestSupport.h"
+#include "zVob.h"
+#include "zWorldClasses.h"
+
+namespace {
+
+// A human AI that saves an item where the interactive object belongs.
+class oCWrongMobAI : public oCAIHuman {
+    zCLASS_DECLARATION(oCWrongMobAI)
+public:
+    void Archive(zCArchiver& arc) override
+    {
+        oCAniCtrl_Human::Archive(arc);
+        arc.WriteObject("mobInteract", wrong);
+    }
+    zCObject* wrong = nullptr;
+};
+zCLASS_DEFINITION(oCWrongMobAI)
+
+const zTClassEntry kTestClasses[] = {
+    zCLASS_ENTRY(oCWrongMobAI, oCAIHuman, 0),
+};
+
+class oCAIHumanTest : public ::testing::Test {
+protected:
+    oCAIHumanTest()
+        : foundation(zGetFoundationClassList()), render(zGetRenderClassList()), world(zGetWorldClassList()), gameBase(zGetGameBaseClassList()),
+          character(zGetCharacterClassList()), items(zGetItemClassList()), npcs(zGetNpcClassList()),
+          testClasses(kTestClasses)
+    {
+        oCAIHuman::ResetStatics();
+    }
+    ~oCAIHumanTest() override
+    {
+        oCAIHuman::ResetStatics();
+        oCAniCtrl_Human::ResetStatics();
+    }
+
+    // An NPC whose model has exactly these animations.
+    static oCNpc* MakeNpc(std::initializer_list<const char*> names)
+    {
+        auto* npc = new oCNpc;
+        auto* proto = new zCModelPrototype;
+        for (const char* name : names) {
+            auto* ani = new zCModelAni;
+            ani->aniName = name;
+            proto->AddAni(ani);
+        }
+        npc->SetVisual(new zCModel(proto));
+        return npc;
+    }
+
+    zCClassRegistration foundation, render, world, gameBase, character, items, npcs, testClasses;
+};
+
+TEST_F(oCAIHumanTest, ConstructionRestoresTheBankAndBindingMakesItTheNpcsController)
+{
+    oCAIHuman::camModeRun = "CAMMODMELEE";
+    auto* ai = new oCAIHuman;
+    EXPECT_EQ(ai->bankTarget, 1.0f);
+    EXPECT_EQ(ai->bankRate, 0.003f);
+    EXPECT_EQ(ai->bankMaxDegrees, 10.0f);
+    EXPECT_EQ(ai->bankEnabled, 1);
+    EXPECT_EQ(ai->frameCounter, 0) << "no random start for humans";
+    EXPECT_EQ(ai->weaponMode, 1);
+    EXPECT_EQ(oCAIHuman::camModeStand, "CAMMODNORMAL");
+    EXPECT_EQ(oCAIHuman::camModeRun, "CAMMODRUN");
+    EXPECT_EQ(oCAIHuman::camModeFight, "CAMMODNORMAL");
+    EXPECT_EQ(ai->GetThreatLevel(), 0) << "unbound: no owner to threaten";
+
+    zCClassDef* def = zCClassDef::GetClassDefByName("oCAIHuman");
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->GetBaseClassName(), "oCAniCtrl_Human");
+
+    oCNpc* npc = MakeNpc({"S_RUN", "S_WALK"});
+    npc->humanAI = ai;
+    ai->Init(npc);
+    EXPECT_EQ(ai->GetNpc(), npc);
+    EXPECT_EQ(ai->humanAI, ai);
+    EXPECT_EQ(npc->GetAniCtrl(), ai) << "the NPC's controller is its human AI";
+    ASSERT_NE(ai->GetAni(oCAniCtrl_Human::ANI_WALK + oCAniCtrl_Human::STEM_S), nullptr);
+    EXPECT_EQ(ai->GetAni(oCAniCtrl_Human::ANI_WALK + oCAniCtrl_Human::STEM_S)->protoAni->aniName, "S_WALK");
+    delete npc;                                                 // and its human AI
+}
+
+TEST_F(oCAIHumanTest, TheIgnoreListDecidesCollisions)
+{
+    oCAIHuman ai;
+    zCVob a, b, c;
+    ai.AddIgnoredVob(&a);
+    ai.AddIgnoredVob(&b);
+    ai.AddIgnoredVob(&a);
+    const struct { int remove; int a, b, c; } kSteps[] = {
+        // remove: 0 nothing, 1 a, 2 b, 3 c (not listed)
+        { 0, 0, 0, 1 }, { 1, 0, 0, 1 }, { 1, 1, 0, 1 }, { 3, 1, 0, 1 }, { 2, 1, 1, 1 },
+    };
+    zCVob* vobs[] = { nullptr, &a, &b, &c };
+    for (const auto& s : kSteps) {
+        if (s.remove)
+            ai.RemoveIgnoredVob(vobs[s.remove]);
+        EXPECT_EQ(ai.CanCollideWith(&a), s.a) << "after removing " << s.remove;
+        EXPECT_EQ(ai.CanCollideWith(&b), s.b) << "after removing " << s.remove;
+        EXPECT_EQ(ai.CanCollideWith(&c), s.c) << "after removing " << s.remove;
+    }
+}
+
+TEST_F(oCAIHumanTest, ASavegameKeepsNoInteractiveObjectOfAnotherClass)
+{
+    zCScratchRoot root;
+    zCLogRecorder log;
+    auto* ai = new oCWrongMobAI;
+    auto* item = new oCItem;
+    ai->wrong = item;
+    {
+        zCArchiver arc;
+        ASSERT_EQ(arc.OpenWriteFile("\\SAVE.SAV", zARC_MODE_ASCII, 1), 1);
+        arc.WriteObject("ai", ai);
+        ASSERT_EQ(arc.Close(), 1);
+    }
+    zCArchiver arc;
+    ASSERT_EQ(arc.OpenFile("\\SAVE.SAV"), 1);
+    zCObject* read = arc.ReadObject("ai", nullptr);
+    arc.Close();
+    auto* readAI = dynamic_cast<oCAIHuman*>(read);
+    ASSERT_NE(readAI, nullptr);
+    EXPECT_EQ(readAI->mobInteraction, nullptr);
+    EXPECT_TRUE(log.Contains("U:AIH:Unarchive: mobInteract holds no interactive object; none in use"));
+    read->Release();
+    ai->Release();
+    item->Release();
+}
+
+} // namespace
