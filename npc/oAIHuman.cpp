@@ -9,6 +9,7 @@
 #include "zArchiver.h"
 #include "zBSP.h"
 #include "zError.h"
+#include "zFrameClock.h"
 #include "zTree.h"
 #include "zWorld.h"
 
@@ -114,6 +115,76 @@ void oCAIHuman::Unarchive(zCArchiver& arc)
         zLOG::Warn("U:AIH:Unarchive: mobInteract holds no interactive object; none in use");
         zCVob::PutObjectAside(object, nullptr);
     }
+}
+
+// ----------------------------------------------------------------------------
+//  The frame
+// ----------------------------------------------------------------------------
+
+void oCAIHuman::DoAI(zCVob* frameVob, int& deleteRequested)
+{
+    deleteRequested = 0;
+    oCNpc* character = GetNpc();
+    if (!character || frameVob != character) {
+        zLOG::Warn("U:AIH:DoAI: run for a vob that is not its bound character");
+        return;
+    }
+    // Far characters that stand or walk sleep until the player comes near.
+    oCNpc* player = oCNpc::player;
+    const bool near = character == player || (player && character->DistanceTo(player) < kSleepDistance);
+    if (near) {
+        if (character->sleepMode == zVOB_AWAKE_DOAI_ONLY) {
+            character->SetAsleep(false);
+            return;
+        }
+    } else {
+        if (character->sleepMode == zVOB_AWAKE_DOAI_ONLY)
+            return;
+        if (IsInStandState() || IsWalkingForward()) {
+            character->SetSleepMode(zVOB_AWAKE_DOAI_ONLY);
+            return;
+        }
+    }
+    if (CheckDeath())
+        return;
+    CheckStandAni();
+    BeginMoveFrame(character);
+    if (ReactToCollision() != 1) {
+        UpdateAirState();
+        UpdateJump();
+        if (character != player)
+            bankTarget = 0.0f;
+        UpdateAniMove();
+    }
+    EndFrame();
+    if (character->homeWorld) {
+        if (character->IsInMovement())
+            character->EndMovement();
+        UpdateOutOfWaterDamage();
+    }
+}
+
+void oCAIHuman::UpdateOutOfWaterDamage()
+{
+    constexpr int kWaterDyingGuild = 30;
+    oCNpc* character = GetNpc();
+    if (!character || character->GetGuild() != kWaterDyingGuild)
+        return;
+    if (waterDepth <= 0.0f && waterLevel <= 0)
+        return;
+    if (waterTickTime > 250.0f)
+        waterTickTime = 0.0f;
+    if (waterDamageTime > 1000.0f) {
+        waterDamageTime = 0.0f;
+        character->ChangeAttribute(0, -1);
+        if (character->GetAttribute(0) < 1) {
+            character->Die();
+            character->SetStaticCollision(true);
+            StartAniByName("T_DEAD");
+        }
+    }
+    waterTickTime = std::max(waterTickTime, 0.0f) + zframeClock.frameTimeFloat;
+    waterDamageTime = std::max(waterDamageTime, 0.0f) + zframeClock.frameTimeFloat;
 }
 
 // ----------------------------------------------------------------------------

@@ -36,6 +36,13 @@ public:
     void            Archive(zCArchiver& arc) override;          // the controller's, then "mobInteract" in savegames
     void            Unarchive(zCArchiver& arc) override;        // the controller's, then Init and "mobInteract"
     int             CanCollideWith(zCVob* vob) override;        // 0 for a vob on the ignore list
+    // One frame of the character: sleep by the distance to the player,
+    // death, the physics, the collision reaction, jumps, the NPC's or the
+    // player's decisions, the animation-driven move, the physics' end, the
+    // movement bracket closed, the damage out of water.
+    void            DoAI(zCVob* vob, int& deleteRequested) override;
+    // A guild-30 creature in water loses a hit point a second and dies.
+    void            UpdateOutOfWaterDamage();
 
     // ---- binding ----
     void            Init(oCNpc* character);                     // controller bound, bank reset
@@ -64,6 +71,7 @@ public:
     static zTEXT    camModeRun;
     static zTEXT    camModeFight;
 
+    static constexpr float kSleepDistance = 4000.0f;
     static int      programTurns;                               // the program may turn the player (1)
     static void     ResetStatics();                             // tests: the start values, an empty enemy list
 
@@ -74,4 +82,8 @@ public:
     int             showDebug = 0;
     zCAICamera*     cameraAI = nullptr;                         // not owned
     oCMobInter*     mobInteraction = nullptr;                   // not owned
+    // The out-of-water damage's own two timers (ms): the controller's swim
+    // and dive fields are not touched by it.
+    float           waterTickTime = 0.0f;
+    float           waterDamageTime = 0.0f;
 };

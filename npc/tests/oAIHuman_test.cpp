@@ -12,7 +12,9 @@
 #include "z3d.h"
 #include "zArchiver.h"
 #include "zModel.h"
+#include "zFrameClock.h"
 #include "zScratchRoot.h"
+#include "zSimAniTable.h"
 #include "zTestSupport.h"
 #include "zVob.h"
 #include "zWorldClasses.h"
@@ -52,16 +54,10 @@ protected:
     }
 
     // An NPC whose model has exactly these animations.
-    static oCNpc* MakeNpc(std::initializer_list<const char*> names)
+    static oCNpc* MakeNpc(const std::vector<std::string>& names)
     {
         auto* npc = new oCNpc;
-        auto* proto = new zCModelPrototype;
-        for (const char* name : names) {
-            auto* ani = new zCModelAni;
-            ani->aniName = name;
-            proto->AddAni(ani);
-        }
-        npc->SetVisual(new zCModel(proto));
+        npc->SetVisual(zSimMakeAniModel(names));                // the NPC's to release
         return npc;
     }
 
@@ -96,6 +92,84 @@ TEST_F(oCAIHumanTest, ConstructionRestoresTheBankAndBindingMakesItTheNpcsControl
     ASSERT_NE(ai->GetAni(oCAniCtrl_Human::ANI_WALK + oCAniCtrl_Human::STEM_S), nullptr);
     EXPECT_EQ(ai->GetAni(oCAniCtrl_Human::ANI_WALK + oCAniCtrl_Human::STEM_S)->protoAni->aniName, "S_WALK");
     delete npc;                                                 // and its human AI
+}
+
+// A far character that stands sleeps in sleep mode 2 and its frame stops
+// there; the player, or a character nearer than 4000, is woken.
+TEST_F(oCAIHumanTest, FarStandingCharactersSleepAndNearOnesWake)
+{
+    oCNpc* hero = MakeNpc({"S_RUN"});
+    oCNpc::player = hero;
+    const struct { float distance; bool isPlayer; int before, after; } kCases[] = {
+        { 4000.0f, false, zVOB_AWAKE, zVOB_AWAKE_DOAI_ONLY },
+        { 5000.0f, false, zVOB_AWAKE_DOAI_ONLY, zVOB_AWAKE_DOAI_ONLY },
+        { 3999.0f, false, zVOB_AWAKE_DOAI_ONLY, zVOB_AWAKE },
+        { 3999.0f, false, zVOB_AWAKE, zVOB_AWAKE },
+        { 9000.0f, true, zVOB_AWAKE_DOAI_ONLY, zVOB_AWAKE },
+    };
+    for (const auto& c : kCases) {
+        oCNpc* npc = MakeNpc({"S_RUN"});
+        auto* ai = new oCAIHuman;
+        npc->humanAI = ai;
+        ai->Init(npc);
+        npc->SetWorldPosition(zVEC3(c.distance, 0.0f, 0.0f));
+        if (c.isPlayer)
+            oCNpc::player = npc;
+        npc->SetSleepMode(c.before);
+        ASSERT_TRUE(ai->IsInStandState());
+        int deleteRequested = 7;
+        ai->DoAI(npc, deleteRequested);
+        EXPECT_EQ(deleteRequested, 0);
+        EXPECT_EQ(npc->sleepMode, c.after) << c.distance << (c.isPlayer ? " (player)" : "");
+        oCNpc::player = hero;
+        delete npc;
+    }
+    oCNpc::player = nullptr;
+    delete hero;
+}
+
+// Hit points that the NPC keeps and spends.
+class oCHitPointNpc : public oCNpc {
+public:
+    int  GetAttribute(int index) override { return index == 0 ? hitPoints : 1; }
+    void ChangeAttribute(int index, int delta) override { if (index == 0) hitPoints += delta; }
+    int  hitPoints = 3;
+};
+
+TEST_F(oCAIHumanTest, AGuild30CreatureInWaterLosesAHitPointASecondAndDies)
+{
+    auto* npc = new oCHitPointNpc;
+    auto* ai = new oCAIHuman;
+    npc->humanAI = ai;
+    ai->Init(npc);
+    ai->swimTimeLimit = 30000.0f;
+    ai->diveTimeLimit = 20000.0f;
+    ai->diveTime = 1234.0f;
+    zframeClock.frameTimeFloat = 40.0f;
+    ai->waterLevel = 1;
+    npc->block[oCNpc::kGuildOffset / 4] = 29;
+    for (int frame = 0; frame < 100; frame++)
+        ai->UpdateOutOfWaterDamage();
+    EXPECT_EQ(npc->hitPoints, 3) << "only guild 30";
+    npc->block[oCNpc::kGuildOffset / 4] = 30;
+    std::vector<int> lossFrames;
+    for (int frame = 1; frame <= 100; frame++) {
+        const int before = npc->hitPoints;
+        ai->UpdateOutOfWaterDamage();
+        if (npc->hitPoints < before)
+            lossFrames.push_back(frame);
+    }
+    EXPECT_EQ(lossFrames, (std::vector<int>{ 27, 53, 79 })) << "every 1040 ms at 40 ms a frame";
+    EXPECT_EQ(npc->deathCount, 1);
+    EXPECT_EQ(ai->swimTimeLimit, 30000.0f) << "the controller's limits stay";
+    EXPECT_EQ(ai->diveTimeLimit, 20000.0f);
+    EXPECT_EQ(ai->diveTime, 1234.0f);
+    ai->waterLevel = 0;
+    const float timer = ai->waterDamageTime;
+    ai->UpdateOutOfWaterDamage();
+    EXPECT_EQ(ai->waterDamageTime, timer) << "out of water nothing runs";
+    zframeClock.frameTimeFloat = 0.0f;
+    delete npc;
 }
 
 TEST_F(oCAIHumanTest, TheIgnoreListDecidesCollisions)
