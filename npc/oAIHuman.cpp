@@ -16,6 +16,7 @@
 #include <algorithm>
 
 zCLASS_DEFINITION(oCAIHuman)
+zCLASS_DEFINITION(oCAIHuman_Stand)
 
 zTEXT oCAIHuman::camModeStand = "CAMMODNORMAL";
 zTEXT oCAIHuman::camModeRun = "CAMMODRUN";
@@ -263,4 +264,24 @@ int oCAIHuman::RateThreat()
             return 1;
     }
     return 0;
+}
+
+// ----------------------------------------------------------------------------
+//  oCAIHuman_Stand
+// ----------------------------------------------------------------------------
+
+void oCAIHuman_Stand::DoAI(zCVob* vob, int& deleteRequested)
+{
+    deleteRequested = 0;
+    zCWorld* world = vob ? vob->homeWorld : nullptr;
+    if (!world)
+        return;
+    constexpr int kNearestPolygon = 0x10;
+    const zVEC3 position = vob->GetWorldPosition();
+    if (!world->RayTestNearest(position, zVEC3(0.0f, -1000.0f, 0.0f), vob, kNearestPolygon) ||
+        !world->rayReport.foundPoly)
+        return;
+    const float lift = world->rayReport.foundIntersection.y + 4.0f - vob->bbox3DWS.mins.y;
+    vob->SetWorldPosition(position + zVEC3(0.0f, lift, 0.0f));
+    vob->EnablePhysics(false);
 }

@@ -87,3 +87,14 @@ public:
     float           waterTickTime = 0.0f;
     float           waterDamageTime = 0.0f;
 };
+
+// ----------------------------------------------------------------------------
+//  oCAIHuman_Stand - keeps a vob on the ground: the floor within 1000 below
+//  it is found each frame, the vob's box is put 4 above it and its physics
+//  switched off. With nothing below, the vob stays where it is.
+// ----------------------------------------------------------------------------
+class oCAIHuman_Stand : public zCAIBase {
+    zCLASS_DECLARATION(oCAIHuman_Stand)
+public:
+    void            DoAI(zCVob* vob, int& deleteRequested) override;
+};

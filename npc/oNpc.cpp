@@ -86,6 +86,7 @@ zTEXT GetFocusModeName() { return s_focusMode >= 0 ? zTEXT(kFocusModeNames[s_foc
 namespace {
 
 const zTClassEntry kNpcClasses[] = {
+    zCLASS_ENTRY(oCAIHuman_Stand, zCAIBase, 0),
     zCLASS_ENTRY(oCAIHuman, oCAniCtrl_Human, 0),
     zCLASS_ENTRY(oCNpc, oCVob, 0),
 };

@@ -15,6 +15,7 @@
 #include "zFrameClock.h"
 #include "zScratchRoot.h"
 #include "zSimAniTable.h"
+#include "zSimLevel.h"
 #include "zTestSupport.h"
 #include "zVob.h"
 #include "zWorldClasses.h"
@@ -170,6 +171,31 @@ TEST_F(oCAIHumanTest, AGuild30CreatureInWaterLosesAHitPointASecondAndDies)
     EXPECT_EQ(ai->waterDamageTime, timer) << "out of water nothing runs";
     zframeClock.frameTimeFloat = 0.0f;
     delete npc;
+}
+
+TEST_F(oCAIHumanTest, TheStandAIPutsAVobsBox4AboveTheFloorBelowIt)
+{
+    zCSimLevel level;
+    level.Ground(-500.0f, -500.0f, 500.0f, 500.0f, 0.0f);
+    level.Compile();
+    const struct { float x, y; float expectY; bool physics; } kCases[] = {
+        { 0.0f, 300.0f, 54.0f, false },                         // box from -50: its bottom at 4
+        { 0.0f, 1100.0f, 1100.0f, true },                       // the floor beyond 1000 below
+        { 900.0f, 300.0f, 300.0f, true },                       // nothing below
+    };
+    for (const auto& c : kCases) {
+        auto* vob = new zCVob;
+        vob->bbox3DLocal = zAABB3D{ zVEC3(-20.0f, -50.0f, -20.0f), zVEC3(20.0f, 50.0f, 20.0f) };
+        vob->SetWorldPosition(zVEC3(c.x, c.y, 0.0f));
+        level.world.InsertVob(vob);                             // the level's to release
+        vob->EnablePhysics(true);
+        oCAIHuman_Stand stand;
+        int deleteRequested = 5;
+        stand.DoAI(vob, deleteRequested);
+        EXPECT_EQ(deleteRequested, 0);
+        EXPECT_NEAR(vob->GetWorldPosition().y, c.expectY, 0.01f) << c.x << ", " << c.y;
+        EXPECT_EQ(vob->physicsEnabled != 0, c.physics) << c.x << ", " << c.y;
+    }
 }
 
 TEST_F(oCAIHumanTest, TheIgnoreListDecidesCollisions)
