@@ -188,6 +188,20 @@ void oCAIHuman::UpdateOutOfWaterDamage()
     waterDamageTime = std::max(waterDamageTime, 0.0f) + zframeClock.frameTimeFloat;
 }
 
+void oCAIHuman::SetCamModeForWeapon(int fightMode)
+{
+    if (fightMode == -1)
+        fightMode = npc ? npc->GetFightMode() : 0;
+    camModeStand = fightMode >= 8 ? "CamModMagic" : "CAMMODNORMAL";
+    camModeRun = "CAMMODRUN";
+    if (fightMode >= 8)
+        camModeFight = "CamModMagic";
+    else if (fightMode >= 6)
+        camModeFight = "CAMMODRANGED";
+    else if (fightMode >= 1)
+        camModeFight = "CAMMODMELEE";
+}
+
 // ----------------------------------------------------------------------------
 //  The ignore list
 // ----------------------------------------------------------------------------

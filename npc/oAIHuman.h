@@ -67,6 +67,10 @@ public:
     static const std::vector<oCNpc*>& GetNearEnemies();
 
     // ---- the camera modes of the stand, the run and the fight ----
+    // By a fight mode (-1: the NPC's own): magic 8 and above look through
+    // "CamModMagic", bows 6 and 7 fight in "CAMMODRANGED", 1 to 5 in
+    // "CAMMODMELEE"; 0 keeps the fight mode's text.
+    void            SetCamModeForWeapon(int fightMode);
     static zTEXT    camModeStand;
     static zTEXT    camModeRun;
     static zTEXT    camModeFight;

@@ -269,8 +269,9 @@ void oCNpc::SetAsPlayer()
     SetPlayer(this);                                            // 2
     const int fightMode = GetFightMode();                       // 3
     SetFocusMode(fightMode <= 0 ? 0 : fightMode <= 5 ? 1 : 2);
-    // The human AI's camera mode for the weapon and the camera's new target
-    // come with the human AI and the full character.
+    if (humanAI)                                                // 4
+        humanAI->SetCamModeForWeapon(-1);
+    // The camera's new target comes with the full character.
 }
 
 void oCNpc::SetPlayer(oCNpc* npc)

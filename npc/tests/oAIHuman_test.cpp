@@ -198,6 +198,33 @@ TEST_F(oCAIHumanTest, TheStandAIPutsAVobsBox4AboveTheFloorBelowIt)
     }
 }
 
+TEST_F(oCAIHumanTest, TheCameraModesFollowTheWeapon)
+{
+    auto* npc = new oCNpc;
+    auto* ai = new oCAIHuman;
+    npc->humanAI = ai;
+    ai->Init(npc);                                              // no model: the NPC is kept all the same
+    const struct { int mode; const char* stand; const char* fight; } kCases[] = {
+        { 1, "CAMMODNORMAL", "CAMMODMELEE" }, { 0, "CAMMODNORMAL", "CAMMODMELEE" },   // 0 keeps the fight text
+        { 7, "CAMMODNORMAL", "CAMMODRANGED" }, { 5, "CAMMODNORMAL", "CAMMODMELEE" },
+        { 6, "CAMMODNORMAL", "CAMMODRANGED" }, { 9, "CamModMagic", "CamModMagic" },
+        { 12, "CamModMagic", "CamModMagic" }, { 0, "CAMMODNORMAL", "CamModMagic" },
+    };
+    for (const auto& c : kCases) {
+        oCAIHuman::camModeRun = "X";
+        ai->SetCamModeForWeapon(c.mode);
+        EXPECT_EQ(oCAIHuman::camModeStand, c.stand) << c.mode;
+        EXPECT_EQ(oCAIHuman::camModeRun, "CAMMODRUN") << c.mode;
+        EXPECT_EQ(oCAIHuman::camModeFight, c.fight) << c.mode;
+    }
+    npc->SetFightMode(6);
+    npc->SetAsPlayer();                                         // the NPC's own mode
+    EXPECT_EQ(oCAIHuman::camModeFight, "CAMMODRANGED");
+    oCNpc::player = nullptr;
+    ResetFocusModes();
+    delete npc;
+}
+
 TEST_F(oCAIHumanTest, TheIgnoreListDecidesCollisions)
 {
     oCAIHuman ai;
