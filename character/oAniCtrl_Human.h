@@ -189,7 +189,7 @@ public:
     void            GoToStand();                                // waits for a foot-down moment
     int             RayTestForward(float distance);             // 1 when the ray hits
     void            SendCameraKeyEvents();                      // the player's camera keys
-    void            TurnHeadTowards(zCVob* target);             // null: look ahead
+    virtual void    TurnHeadTowards(zCVob* target);             // null: look ahead
     void            TurnHeadBy(float dx, float dy);
 
     // ---- death ----

@@ -43,6 +43,13 @@ void ApplyOverlayMds(oCNpc* npc, const zTEXT& mdsName)
         model->ApplyOverlayMds(mdsName);
 }
 
+// After an overlay the controller looks its animations up again.
+void BuildAniTable(oCNpc* npc)
+{
+    if (oCAIHuman* ai = npc ? npc->GetHumanAI() : nullptr)
+        ai->BuildAniTable();
+}
+
 void AddRandomAniEntry(void* ani, void* randomAni, int weight)
 {
     static_cast<zCModelAniInst*>(ani)->AddRandomAniEntry(static_cast<zCModelAniInst*>(randomAni), weight);
@@ -80,6 +87,7 @@ void oInstallModelServices()
     oconsoleCalls.GetAniInst = GetAniInst;
     oconsoleCalls.StartAniInst = StartAniInst;
     oconsoleCalls.ApplyOverlayMds = ApplyOverlayMds;
+    oconsoleCalls.BuildAniTable = BuildAniTable;
     oconsoleCalls.AddRandomAniEntry = AddRandomAniEntry;
     oconsoleCalls.SetRandomFrequency = SetRandomFrequency;
     ogameKeyCalls.PrintModelTree = PrintModelTree;

@@ -60,7 +60,7 @@ void CheckOwner(zTTuningConsole& c)
 void OpenSpeciesConsole()
 {
     if (oCNpc::player && oCNpc::player->GetHumanAI())
-        oCNpc::player->GetHumanAI()->CalcDegreeAngles();
+        oCNpc::player->GetHumanAI()->CopyAnglesToDegrees();
     zCCommandConsole* con = Renew(s_species, "Spezies abh\xe4ngige Konstanten", true);
     if (!con)
         return;
@@ -70,19 +70,19 @@ void OpenSpeciesConsole()
         const char* name;
         float*      value;
     } vars[] = {
-        {"Slide-Winkel 1", "SLIDE1", &ai->slideAngle1Deg},
-        {"Slide-Winkel 2", "SLIDE2", &ai->slideAngle2Deg},
-        {"JumpUpMid bis", "MID", &ai->jumpUpMidHeight},
-        {"JumpUpLow bis", "LOW", &ai->jumpUpLowHeight},
-        {"Tauchzeit (ms)", "DIVE", &ai->diveTime},
-        {"Schwimmzeit (ms)", "SWIM", &ai->swimTime},
-        {"Wasserh\xf6he Knie", "KNEE", &ai->waterDepthKnee},
-        {"Wasserh\xf6he Brust", "CHEST", &ai->waterDepthChest},
+        {"Slide-Winkel 1", "SLIDE1", &ai->floorSlopeMaxDeg},
+        {"Slide-Winkel 2", "SLIDE2", &ai->bounceSlopeDeg},
+        {"JumpUpMid bis", "MID", &ai->ledgeHighHeight},
+        {"JumpUpLow bis", "LOW", &ai->ledgeMidHeight},
+        {"Tauchzeit (ms)", "DIVE", &ai->diveTimeLimit},
+        {"Schwimmzeit (ms)", "SWIM", &ai->swimTimeLimit},
+        {"Wasserh\xf6he Knie", "KNEE", &ai->wadeDepth},
+        {"Wasserh\xf6he Brust", "CHEST", &ai->swimDepth},
         {"Sprungkraft", "JUMPUP", &ai->jumpUpForce},
         {"Stufenh\xf6he", "STEP", &ai->stepHeight},
-        {"Climb-Wall Heading", "HEADING", &ai->climbHeadingDeg},
-        {"Climb-Wall Horiz.", "HORIZ", &ai->climbHorizDeg},
-        {"Climb-Ground", "GROUND", &ai->climbGroundDeg},
+        {"Climb-Wall Heading", "HEADING", &ai->wallHeadingMaxDeg},
+        {"Climb-Wall Horiz.", "HORIZ", &ai->wallHorizMaxDeg},
+        {"Climb-Ground", "GROUND", &ai->ledgeGroundMaxDeg},
     };
     for (const auto& v : vars)
         con->RegisterVariable(v.description, v.name, zCON_TYPE_FLOAT, v.value);
@@ -98,15 +98,15 @@ int OnSpeciesChanged(const zTEXT& name)
         return 0;
     const float toRadians = 0.017453292f;
     if (name == "SLIDE1")
-        ai->slideAngle1 = ai->slideAngle1Deg * toRadians;
+        ai->floorSlopeMax = ai->floorSlopeMaxDeg * toRadians;
     else if (name == "SLIDE2")
-        ai->slideAngle2 = ai->slideAngle2Deg * toRadians;
+        ai->bounceSlope = ai->bounceSlopeDeg * toRadians;
     else if (name == "HEADING")
-        ai->climbHeading = ai->climbHeadingDeg * toRadians;
+        ai->wallHeadingMax = ai->wallHeadingMaxDeg * toRadians;
     else if (name == "HORIZ")
-        ai->climbHoriz = ai->climbHorizDeg * toRadians;
+        ai->wallHorizMax = ai->wallHorizMaxDeg * toRadians;
     else if (name == "GROUND")
-        ai->climbGround = ai->climbGroundDeg * toRadians;
+        ai->ledgeGroundMax = ai->ledgeGroundMaxDeg * toRadians;
     return 1;
 }
 

@@ -6,6 +6,8 @@
 #include "oScriptObject.h"
 #include "zParser_Symbol.h"
 #include "zModel.h"
+#include "zTree.h"
+#include "zWorld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,19 +19,9 @@ oCNpc* oCNpc::npcList = nullptr;
 int oCNpc::numFocusHolders = 0;
 void (*oCNpc::playerChangedHook)() = nullptr;
 int oCNpc::godMode = 0;
-int oCAIHuman::programTurns = 1;
 
 int oFightAutoAimUp = 45, oFightAutoAimSide = 30, oFightMeleeHeading = 45;
 int oFightStep = 0, oFightStepBack = 0, oFightHitStep = 0, oFightParade = 0, oFightStumble = 0, oFightFallen = 0;
-
-void oCAIHuman::CalcDegreeAngles()
-{
-    slideAngle1Deg = slideAngle1 * 57.29578f;
-    slideAngle2Deg = slideAngle2 * 57.29578f;
-    climbHeadingDeg = climbHeading * 57.29578f;
-    climbHorizDeg = climbHoriz * 57.29578f;
-    climbGroundDeg = climbGround * 57.29578f;
-}
 
 // ---- Focus modes -------------------------------------------------------------------------------
 namespace {
@@ -94,6 +86,8 @@ zTEXT GetFocusModeName() { return s_focusMode >= 0 ? zTEXT(kFocusModeNames[s_foc
 namespace {
 
 const zTClassEntry kNpcClasses[] = {
+    zCLASS_ENTRY(oCAIHuman_Stand, zCAIBase, 0),
+    zCLASS_ENTRY(oCAIHuman, oCAniCtrl_Human, 0),
     zCLASS_ENTRY(oCNpc, oCVob, 0),
 };
 
@@ -119,6 +113,23 @@ oCNpc::oCNpc(int instanceIndex)
         instance = instanceIndex;
     trueGuild = GetGuild();
     Init();
+}
+
+bool oCNpc::FreeLineOfSightToPos(const zVEC3& position, zCVob* ignored)
+{
+    if (!homeWorld)
+        return false;
+    zCArray<zCVob*> ignore;
+    ignore.Append(this);
+    if (ignored)
+        ignore.Append(ignored);
+    const zVEC3 from = GetWorldPosition();
+    return homeWorld->RayTestAnyIgnoreList(from, (position - from) * 0.95f, &ignore, 0x60) == 0;
+}
+
+bool oCNpc::FreeLineOfSight(zCVob* vob)
+{
+    return vob && FreeLineOfSightToPos(vob->GetWorldPosition(), vob);
 }
 
 zCModel* oCNpc::GetModel()
@@ -158,7 +169,9 @@ oCNpc::~oCNpc()
     if (player == this)
         SetPlayer(nullptr);
     CountFocus(-1);
-    delete humanAI;
+    if (humanAI != ai)                                          // as the vob's AI, the vob deletes it
+        delete humanAI;
+    humanAI = nullptr;
     oCWorld::LeaveVobLists(this);
 }
 
@@ -256,8 +269,9 @@ void oCNpc::SetAsPlayer()
     SetPlayer(this);                                            // 2
     const int fightMode = GetFightMode();                       // 3
     SetFocusMode(fightMode <= 0 ? 0 : fightMode <= 5 ? 1 : 2);
-    // The human AI's camera mode for the weapon and the camera's new target
-    // come with the human AI and the full character.
+    if (humanAI)                                                // 4
+        humanAI->SetCamModeForWeapon(-1);
+    // The camera's new target comes with the full character.
 }
 
 void oCNpc::SetPlayer(oCNpc* npc)

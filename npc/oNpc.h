@@ -11,53 +11,12 @@
 
 #include <cstdint>
 
+#include "oAIHuman.h"
 #include "oNpcInterface.h"
 #include "oVob.h"
 
-class oCAIHuman;
 class zCView;
 class zCWorld;
-
-// ----------------------------------------------------------------------------
-//  oCAIHuman - the human AI of a character (its least form: no enemies, so
-//  no threat; the movement and animation layer replaces it)
-// ----------------------------------------------------------------------------
-class oCAIHuman {
-public:
-    virtual         ~oCAIHuman() = default;
-    virtual int     GetThreatLevel() { return 0; }              // 0 calm, 1 outnumbered, 2 attacked
-
-    // The species values the tuning console edits: five angles in radians
-    // with the degree copies the console shows, the jump, water and step values.
-    void            CalcDegreeAngles();                         // the degree copies from the radians
-    float           slideAngle1 = 0.872664626f;                 // radians
-    float           slideAngle2 = 1.04719755f;
-    float           climbHeading = 0.523598776f;
-    float           climbHoriz = 0.785398163f;
-    float           climbGround = 0.436332313f;
-    float           slideAngle1Deg = 0.0f;                      // degrees, for the console
-    float           slideAngle2Deg = 0.0f;
-    float           climbHeadingDeg = 0.0f;
-    float           climbHorizDeg = 0.0f;
-    float           climbGroundDeg = 0.0f;
-    float           jumpUpMidHeight = 200.0f;
-    float           jumpUpLowHeight = 100.0f;
-    float           diveTime = 20000.0f;                        // ms
-    float           swimTime = 30000.0f;                        // ms
-    float           waterDepthKnee = 40.0f;
-    float           waterDepthChest = 100.0f;
-    float           jumpUpForce = 300.0f;
-    float           stepHeight = 50.0f;
-
-    static int      programTurns;                               // the program may turn the player (1)
-    // The head's look-at and the on-screen AI read-out (least forms: kept).
-    virtual void    TurnHeadTowards(zCVob* vob) { headTarget = vob; }
-    virtual void    SetDebugDisplay(int on) { debugDisplay = on; }
-    int             GetDebugDisplay() const { return debugDisplay; }
-
-    zCVob*          headTarget = nullptr;
-    int             debugDisplay = 0;
-};
 
 // ----------------------------------------------------------------------------
 //  A focus mode: what the player can focus, per kind. Five records, bound to
@@ -126,6 +85,10 @@ public:
     virtual void    PerceiveSurroundings() {}
     virtual void    CheckWounded() {}
     virtual void    QueueGoRoute(const zTEXT& waypoint) { (void)waypoint; }   // on its AI manager
+    // Nothing of the level or of other vobs on 0.95 of the way from this
+    // NPC to the point (the ignored vob and this NPC do not count).
+    bool            FreeLineOfSightToPos(const zVEC3& position, zCVob* ignored);
+    bool            FreeLineOfSight(zCVob* vob);
     // The focus lets go of a vob that is destroyed or no longer in this
     // character's world.
     virtual zCVob*  GetFocusVob();
@@ -189,7 +152,7 @@ public:
     // until the weapons and the human AI arrive (no weapon, no armour, no
     // controller, hits counted).
     oCNpcInterface* GetEnemy() override { return enemy; }
-    oCAniCtrl_Human* GetAniCtrl() override { return nullptr; }
+    oCAniCtrl_Human* GetAniCtrl() override { return humanAI; }
     int             GetFightRangeClass(float& distance) override;
     int             GetFightRangeBase() override { return fightRangeBase; }
     int             GetThirdFightRange() override { return fightRangeExtra; }
@@ -233,7 +196,7 @@ public:
     int32_t         block[kScriptBlockSize / 4] = {};
     int             instance = -1;
     oCNpc*          nextNpc = nullptr;                          // the global NPC list
-    oCAIHuman*      humanAI = nullptr;                          // owned; null until the movement layer makes one
+    oCAIHuman*      humanAI = nullptr;                          // owned; null until CreateHumanAI
     int             moveLock = 0;
     zCVob*          focusVob = nullptr;                         // through SetFocusVob
     int             perceptionTime = 0;

@@ -426,9 +426,10 @@ TEST_F(oCConsoleTest, SpeciesConsoleEditsDegreesAndTurnsThemBack)
     EXPECT_TRUE(con->IsVisible());
     EXPECT_EQ(con->GetEntryCount(), 13);
     con->SetVariable("SLIDE1 = 45");
-    EXPECT_NEAR(Player()->GetHumanAI()->slideAngle1, 0.78539f, 1e-4f);
+    EXPECT_NEAR(Player()->GetHumanAI()->floorSlopeMax, 0.78539f, 1e-4f);
     con->SetVariable("DIVE = 5000");
-    EXPECT_FLOAT_EQ(Player()->GetHumanAI()->diveTime, 5000.0f);
+    EXPECT_FLOAT_EQ(Player()->GetHumanAI()->diveTimeLimit, 5000.0f);
+    EXPECT_FLOAT_EQ(Player()->GetHumanAI()->diveTime, 0.0f) << "the running dive time is not the species value";
 }
 
 TEST_F(oCConsoleTest, CombatConsoleEditsLiveIntsAndGoesWithItsPlayer)

@@ -162,7 +162,11 @@ TEST_F(oGameKeysTest, TabOpensTheInventoryAndStopsTheHeadTurning)
     Engine();
     NewGame();
     oCNpc* player = session->GetPlayer();
-    auto* ai = new oCAIHuman;
+    struct oCLookAI : oCAIHuman {
+        void TurnHeadTowards(zCVob* target) override { headTarget = target; }
+        zCVob* headTarget = nullptr;
+    };
+    auto* ai = new oCLookAI;
     ai->headTarget = player;
     player->humanAI = ai;
     EXPECT_EQ(Press(9), 1);

@@ -90,6 +90,27 @@ TEST_F(oCModelServicesTest, ConsoleAppliesAnOverlayToThePlayersModel)
     EXPECT_EQ(model->GetAniInst("S_IDLE")->protoAni, b.proto->SearchAni("S_IDLE"));
 }
 
+TEST_F(oCModelServicesTest, AnOverlayRebuildsTheHumanAIsAnimationTable)
+{
+    zCModelProtoBuilder overlay{ { -1, 0, 0 }, "OVL_RUN" };
+    overlay.Add({ .name = "S_RUN" });
+    static int lookups;
+    lookups = 0;
+    oCAniCtrl_Human::lookupHook = [](int, int, const zTEXT&, zCModelAniInst*) { lookups++; };
+    EXPECT_EQ(Eval("apply overlaymds OVL_RUN.MDS"), "OVL_RUN.MDS applied.");
+    EXPECT_EQ(lookups, 0) << "no human AI: nothing to rebuild";
+
+    auto* ai = new oCAIHuman;
+    player->humanAI = ai;                                       // the player deletes it
+    ai->Init(player);
+    lookups = 0;
+    EXPECT_EQ(Eval("apply overlaymds OVL_RUN.MDS"), "OVL_RUN.MDS applied.");
+    EXPECT_GT(lookups, 1000) << "the whole table looked up again";
+    ASSERT_NE(ai->GetAni(oCAniCtrl_Human::ANI_RUN), nullptr);
+    EXPECT_EQ(ai->GetAni(oCAniCtrl_Human::ANI_RUN)->protoAni, overlay.proto->SearchAni("S_RUN"));
+    oCAniCtrl_Human::lookupHook = nullptr;
+}
+
 TEST_F(oCModelServicesTest, ModelTreeKeyAndAniInfosReachThePlayersModel)
 {
     oCallService(ogameKeyCalls.PrintModelTree, player);

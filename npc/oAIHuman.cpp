@@ -1,0 +1,301 @@
+// ============================================================================
+//  oAIHuman.cpp - the human AI: construction, binding, saving, the ignore
+//  list, the near enemies and the threat around the player
+// ============================================================================
+#include "oAIHuman.h"
+
+#include "oItem.h"
+#include "oNpc.h"
+#include "zArchiver.h"
+#include "zBSP.h"
+#include "zError.h"
+#include "zFrameClock.h"
+#include "zTree.h"
+#include "zWorld.h"
+
+#include <algorithm>
+
+zCLASS_DEFINITION(oCAIHuman)
+zCLASS_DEFINITION(oCAIHuman_Stand)
+
+zTEXT oCAIHuman::camModeStand = "CAMMODNORMAL";
+zTEXT oCAIHuman::camModeRun = "CAMMODRUN";
+zTEXT oCAIHuman::camModeFight = "CAMMODNORMAL";
+int oCAIHuman::programTurns = 1;
+
+namespace {
+
+constexpr float kNearEnemyRange = 600.0f;
+constexpr int kStateAttack = 3;
+constexpr int kAttributeStrength = 6;                          // the attribute the threat weighs
+
+std::vector<oCNpc*> s_nearEnemies;
+
+// A destroyed NPC leaves the list at once: the music reads it long after
+// the list was gathered.
+void ForgetEnemy(oCVob* vob)
+{
+    std::erase(s_nearEnemies, static_cast<oCNpc*>(vob));
+}
+
+void InstallEnemyHook()
+{
+    static bool installed = false;
+    if (!installed) {
+        oCVob::AddDestroyHook(ForgetEnemy);
+        installed = true;
+    }
+}
+
+} // namespace
+
+oCAIHuman::oCAIHuman()
+{
+    // The controller cleared the movement AI's banking; a human banks.
+    bankTarget = 1.0f;
+    bankRate = 0.003f;
+    bankMaxDegrees = 10.0f;
+    bankEnabled = 1;
+    camModeStand = "CAMMODNORMAL";
+    camModeRun = "CAMMODRUN";
+    camModeFight = "CAMMODNORMAL";
+    InstallEnemyHook();
+}
+
+oCAIHuman::~oCAIHuman() = default;
+
+void oCAIHuman::ResetStatics()
+{
+    camModeStand = "CAMMODNORMAL";
+    camModeRun = "CAMMODRUN";
+    camModeFight = "CAMMODNORMAL";
+    programTurns = 1;
+    s_nearEnemies.clear();
+}
+
+// ----------------------------------------------------------------------------
+//  Binding and saving
+// ----------------------------------------------------------------------------
+
+void oCAIHuman::Init(oCNpc* character)
+{
+    humanAI = this;
+    SetVob(character);
+    ResetBank();
+}
+
+oCNpc* oCAIHuman::GetNpc() const
+{
+    return static_cast<oCNpc*>(npc);
+}
+
+void oCAIHuman::Archive(zCArchiver& arc)
+{
+    oCAniCtrl_Human::Archive(arc);
+    if (arc.InSaveGame())
+        arc.WriteObject("mobInteract", mobInteraction);
+}
+
+void oCAIHuman::Unarchive(zCArchiver& arc)
+{
+    oCAniCtrl_Human::Unarchive(arc);
+    if (!arc.InSaveGame())
+        return;
+    if (npc) {
+        if (oCNpc* character = dynamic_cast<oCNpc*>(npc))
+            Init(character);
+        else
+            zLOG::Warn("U:AIH:Unarchive: the controller's character is no NPC; not bound again");
+    }
+    mobInteraction = nullptr;
+    zCObject* object = arc.ReadObject("mobInteract", nullptr);
+    if (!object)
+        return;
+    mobInteraction = dynamic_cast<oCMobInter*>(object);
+    if (!mobInteraction) {
+        zLOG::Warn("U:AIH:Unarchive: mobInteract holds no interactive object; none in use");
+        zCVob::PutObjectAside(object, nullptr);
+    }
+}
+
+// ----------------------------------------------------------------------------
+//  The frame
+// ----------------------------------------------------------------------------
+
+void oCAIHuman::DoAI(zCVob* frameVob, int& deleteRequested)
+{
+    deleteRequested = 0;
+    oCNpc* character = GetNpc();
+    if (!character || frameVob != character) {
+        zLOG::Warn("U:AIH:DoAI: run for a vob that is not its bound character");
+        return;
+    }
+    // Far characters that stand or walk sleep until the player comes near.
+    oCNpc* player = oCNpc::player;
+    const bool near = character == player || (player && character->DistanceTo(player) < kSleepDistance);
+    if (near) {
+        if (character->sleepMode == zVOB_AWAKE_DOAI_ONLY) {
+            character->SetAsleep(false);
+            return;
+        }
+    } else {
+        if (character->sleepMode == zVOB_AWAKE_DOAI_ONLY)
+            return;
+        if (IsInStandState() || IsWalkingForward()) {
+            character->SetSleepMode(zVOB_AWAKE_DOAI_ONLY);
+            return;
+        }
+    }
+    if (CheckDeath())
+        return;
+    CheckStandAni();
+    BeginMoveFrame(character);
+    if (ReactToCollision() != 1) {
+        UpdateAirState();
+        UpdateJump();
+        if (character != player)
+            bankTarget = 0.0f;
+        UpdateAniMove();
+    }
+    EndFrame();
+    if (character->homeWorld) {
+        if (character->IsInMovement())
+            character->EndMovement();
+        UpdateOutOfWaterDamage();
+    }
+}
+
+void oCAIHuman::UpdateOutOfWaterDamage()
+{
+    constexpr int kWaterDyingGuild = 30;
+    oCNpc* character = GetNpc();
+    if (!character || character->GetGuild() != kWaterDyingGuild)
+        return;
+    if (waterDepth <= 0.0f && waterLevel <= 0)
+        return;
+    if (waterTickTime > 250.0f)
+        waterTickTime = 0.0f;
+    if (waterDamageTime > 1000.0f) {
+        waterDamageTime = 0.0f;
+        character->ChangeAttribute(0, -1);
+        if (character->GetAttribute(0) < 1) {
+            character->Die();
+            character->SetStaticCollision(true);
+            StartAniByName("T_DEAD");
+        }
+    }
+    waterTickTime = std::max(waterTickTime, 0.0f) + zframeClock.frameTimeFloat;
+    waterDamageTime = std::max(waterDamageTime, 0.0f) + zframeClock.frameTimeFloat;
+}
+
+void oCAIHuman::SetCamModeForWeapon(int fightMode)
+{
+    if (fightMode == -1)
+        fightMode = npc ? npc->GetFightMode() : 0;
+    camModeStand = fightMode >= 8 ? "CamModMagic" : "CAMMODNORMAL";
+    camModeRun = "CAMMODRUN";
+    if (fightMode >= 8)
+        camModeFight = "CamModMagic";
+    else if (fightMode >= 6)
+        camModeFight = "CAMMODRANGED";
+    else if (fightMode >= 1)
+        camModeFight = "CAMMODMELEE";
+}
+
+// ----------------------------------------------------------------------------
+//  The ignore list
+// ----------------------------------------------------------------------------
+
+void oCAIHuman::AddIgnoredVob(zCVob* ignored)
+{
+    ignoreList.push_front(ignored);
+}
+
+void oCAIHuman::RemoveIgnoredVob(zCVob* ignored)
+{
+    for (auto before = ignoreList.before_begin(), it = ignoreList.begin(); it != ignoreList.end(); before = it++)
+        if (*it == ignored) {
+            ignoreList.erase_after(before);
+            return;
+        }
+}
+
+int oCAIHuman::CanCollideWith(zCVob* other)
+{
+    return std::find(ignoreList.begin(), ignoreList.end(), other) == ignoreList.end() ? 1 : 0;
+}
+
+// ----------------------------------------------------------------------------
+//  The near enemies and the threat
+// ----------------------------------------------------------------------------
+
+const std::vector<oCNpc*>& oCAIHuman::GetNearEnemies()
+{
+    return s_nearEnemies;
+}
+
+void oCAIHuman::CollectNearEnemies()
+{
+    s_nearEnemies.clear();
+    oCNpc* player = oCNpc::player;
+    zCWorld* world = player ? player->homeWorld : nullptr;
+    const zCBspTreeNodeBase* root = world ? world->GetBspTree().GetRoot() : nullptr;
+    if (!root)
+        return;
+    const zVEC3 centre = player->GetWorldPosition();
+    zAABB3D box;
+    box.mins = centre - zVEC3(kNearEnemyRange);
+    box.maxs = centre + zVEC3(kNearEnemyRange);
+    zCArray<zCVob*> found;
+    root->GatherVobsInBox(found, box);
+    for (int i = 0; i < found.GetNumInArray(); ++i) {
+        zCVob* vob = found[i];
+        if (!vob || vob->vobType != zVOB_TYPE_NSC || vob == player)
+            continue;
+        oCNpc* other = static_cast<oCNpc*>(vob);
+        if (other->IsDead() || other->DistanceTo(player) >= kNearEnemyRange || other->GetFightMode() == 0)
+            continue;
+        if (other->FreeLineOfSight(player))
+            s_nearEnemies.push_back(other);
+    }
+}
+
+int oCAIHuman::RateThreat()
+{
+    oCNpc* owner = GetNpc();
+    if (!owner)
+        return 0;
+    // An enemy that left the owner's world since the list was gathered no
+    // longer counts.
+    std::erase_if(s_nearEnemies, [&](oCNpc* enemy) { return enemy->homeWorld != owner->homeWorld; });
+    for (oCNpc* enemy : s_nearEnemies)
+        if (enemy->IsInState(kStateAttack))
+            return 2;
+    int sum = 0;
+    for (oCNpc* enemy : s_nearEnemies) {
+        sum += enemy->GetAttribute(kAttributeStrength);
+        if (sum >= owner->GetAttribute(kAttributeStrength))
+            return 1;
+    }
+    return 0;
+}
+
+// ----------------------------------------------------------------------------
+//  oCAIHuman_Stand
+// ----------------------------------------------------------------------------
+
+void oCAIHuman_Stand::DoAI(zCVob* vob, int& deleteRequested)
+{
+    deleteRequested = 0;
+    zCWorld* world = vob ? vob->homeWorld : nullptr;
+    if (!world)
+        return;
+    constexpr int kNearestPolygon = 0x10;
+    const zVEC3 position = vob->GetWorldPosition();
+    if (!world->RayTestNearest(position, zVEC3(0.0f, -1000.0f, 0.0f), vob, kNearestPolygon) ||
+        !world->rayReport.foundPoly)
+        return;
+    const float lift = world->rayReport.foundIntersection.y + 4.0f - vob->bbox3DWS.mins.y;
+    vob->SetWorldPosition(position + zVEC3(0.0f, lift, 0.0f));
+    vob->EnablePhysics(false);
+}

@@ -1,0 +1,104 @@
+// ============================================================================
+//  oAIHuman.h - oCAIHuman, the AI object of every human character
+//
+//  One object holds a character's movement physics, its animation table and
+//  its human AI: oCAIHuman derives from the animation controller, which
+//  derives from the movement AI. It is bound to its NPC with Init and is the
+//  NPC's vob AI. It keeps a list of vobs the character does not collide with
+//  and the interactive object in use (saved in savegames), and rates the
+//  threat of the armed enemies near the player for the music.
+//
+//  The near-enemy list is one for the whole program (the player's); an NPC
+//  that is destroyed or leaves the player's world is never read from it.
+//  Main thread only.
+// ============================================================================
+#pragma once
+
+#include "oAniCtrl_Human.h"
+#include "zString.h"
+
+#include <forward_list>
+#include <vector>
+
+class oCAI_NpcManager;
+class oCMobInter;
+class oCNpc;
+class zCAICamera;
+class zCVob;
+
+class oCAIHuman : public oCAniCtrl_Human {
+    zCLASS_DECLARATION(oCAIHuman)
+public:
+                    oCAIHuman();
+                    ~oCAIHuman() override;
+
+    // ---- zCObject, zCAIBase ----
+    void            Archive(zCArchiver& arc) override;          // the controller's, then "mobInteract" in savegames
+    void            Unarchive(zCArchiver& arc) override;        // the controller's, then Init and "mobInteract"
+    int             CanCollideWith(zCVob* vob) override;        // 0 for a vob on the ignore list
+    // One frame of the character: sleep by the distance to the player,
+    // death, the physics, the collision reaction, jumps, the NPC's or the
+    // player's decisions, the animation-driven move, the physics' end, the
+    // movement bracket closed, the damage out of water.
+    void            DoAI(zCVob* vob, int& deleteRequested) override;
+    // A guild-30 creature in water loses a hit point a second and dies.
+    void            UpdateOutOfWaterDamage();
+
+    // ---- binding ----
+    void            Init(oCNpc* character);                     // controller bound, bank reset
+    oCNpc*          GetNpc() const;
+
+    // ---- the ignore list ----
+    void            AddIgnoredVob(zCVob* ignored);
+    void            RemoveIgnoredVob(zCVob* ignored);           // the first node holding it
+
+    // ---- debug display ----
+    void            SetDebugDisplay(int on) { showDebug = on; }
+    int             GetDebugDisplay() const { return showDebug; }
+
+    // ---- the threat around the player ----
+    // The armed, living NPCs within 600 of the player that see it, gathered
+    // from the player's world; the list replaces the previous one.
+    void            CollectNearEnemies();
+    // 2 an enemy of the list attacks; 1 the enemies' attribute 6 together
+    // reach the player's; else 0.
+    int             RateThreat();
+    virtual int     GetThreatLevel() { return RateThreat(); }
+    static const std::vector<oCNpc*>& GetNearEnemies();
+
+    // ---- the camera modes of the stand, the run and the fight ----
+    // By a fight mode (-1: the NPC's own): magic 8 and above look through
+    // "CamModMagic", bows 6 and 7 fight in "CAMMODRANGED", 1 to 5 in
+    // "CAMMODMELEE"; 0 keeps the fight mode's text.
+    void            SetCamModeForWeapon(int fightMode);
+    static zTEXT    camModeStand;
+    static zTEXT    camModeRun;
+    static zTEXT    camModeFight;
+
+    static constexpr float kSleepDistance = 4000.0f;
+    static int      programTurns;                               // the program may turn the player (1)
+    static void     ResetStatics();                             // tests: the start values, an empty enemy list
+
+    // ---- the data, in this order after the controller's ----
+    std::forward_list<zCVob*> ignoreList;                       // not owned
+    int             jumpRequested = 0;
+    oCAI_NpcManager* npcAIManager = nullptr;                    // the NPC's, not owned
+    int             showDebug = 0;
+    zCAICamera*     cameraAI = nullptr;                         // not owned
+    oCMobInter*     mobInteraction = nullptr;                   // not owned
+    // The out-of-water damage's own two timers (ms): the controller's swim
+    // and dive fields are not touched by it.
+    float           waterTickTime = 0.0f;
+    float           waterDamageTime = 0.0f;
+};
+
+// ----------------------------------------------------------------------------
+//  oCAIHuman_Stand - keeps a vob on the ground: the floor within 1000 below
+//  it is found each frame, the vob's box is put 4 above it and its physics
+//  switched off. With nothing below, the vob stays where it is.
+// ----------------------------------------------------------------------------
+class oCAIHuman_Stand : public zCAIBase {
+    zCLASS_DECLARATION(oCAIHuman_Stand)
+public:
+    void            DoAI(zCVob* vob, int& deleteRequested) override;
+};
