@@ -32,10 +32,11 @@ constexpr int kAttributeStrength = 6;                          // the attribute 
 std::vector<oCNpc*> s_nearEnemies;
 
 // A destroyed NPC leaves the list at once: the music reads it long after
-// the list was gathered.
+// the list was gathered. The vob may be of any kind and already half torn
+// down, so it is only compared with the listed NPCs, never cast to one.
 void ForgetEnemy(oCVob* vob)
 {
-    std::erase(s_nearEnemies, static_cast<oCNpc*>(vob));
+    std::erase_if(s_nearEnemies, [vob](oCNpc* enemy) { return static_cast<oCVob*>(enemy) == vob; });
 }
 
 void InstallEnemyHook()

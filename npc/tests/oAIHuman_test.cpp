@@ -270,6 +270,7 @@ TEST_F(oCAIHumanTest, ASavegameKeepsNoInteractiveObjectOfAnotherClass)
     read->Release();
     ai->Release();
     item->Release();
+    zCVob::ReleaseObjectsReadAside();                           // the item read for the AI, as a world load does
 }
 
 } // namespace
