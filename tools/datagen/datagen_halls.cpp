@@ -12,6 +12,7 @@
 //  beside it.
 // ============================================================================
 #include "datagen_halls.h"
+#include "datagen_items.h"
 
 #include "zLevelMeshTestKit.h"
 
@@ -366,19 +367,9 @@ void Connect(zCWorld& world, const char* a, const char* b)
 
 // The meshes of the items the debug keys hand out and of the crate: a few
 // blocks each, in one coloured material, standing on y = 0.
-struct zTItemPart {
-    zVEC3 lo, hi;
-};
-struct zTItemMesh {
-    const char* file;
-    const char* material;
-    zTRGBA      color;
-    std::vector<zTItemPart> parts;
-};
-
 bool ItemMeshes(const std::string& dir)
 {
-    const zTItemMesh items[] = {
+    const zTThing items[] = {
         {"IT_BLADE_SHORT.3DS", "IT_STEEL", {180, 185, 195, 255}, {{{-2, 0, -1}, {2, 20, 1}}, {{-8, 20, -2}, {8, 23, 2}}, {{-3, 23, -1}, {3, 90, 1}}}},
         {"IT_BLADE_LONG.3DS", "IT_STEEL", {180, 185, 195, 255}, {{{-2, 0, -1}, {2, 30, 1}}, {{-10, 30, -2}, {10, 33, 2}}, {{-3, 33, -1}, {3, 130, 1}}}},
         {"IT_CLUB.3DS", "IT_WOOD", {120, 80, 40, 255}, {{{-2, 0, -2}, {2, 40, 2}}, {{-5, 40, -5}, {5, 70, 5}}}},
@@ -391,19 +382,9 @@ bool ItemMeshes(const std::string& dir)
         {"IT_KEY.3DS", "IT_BRASS", {200, 170, 60, 255}, {{{-3, 0, -0.5f}, {3, 6, 0.5f}}, {{-0.5f, 6, -0.5f}, {0.5f, 16, 0.5f}}, {{0.5f, 12, -0.5f}, {3, 14, 0.5f}}}},
         {"MOB_CRATE.3DS", "MOB_CRATE", {140, 100, 55, 255}, {{{-40, 0, -40}, {40, 80, 40}}}},
     };
-    for (const zTItemMesh& item : items) {
-        zCMesh* mesh = new zCMesh;
-        zCMaterial* mat = zMakeLevelMaterial(item.material);
-        mat->color = item.color;
-        for (const zTItemPart& part : item.parts)
-            zCLevelMeshBuilder(mesh).Block(part.lo, part.hi, mat);
-        mat->Release();
-        std::vector<uint8_t> image;
-        const bool written = zBuild3dsImage(mesh, image) && WriteBytes(dir + "/" + item.file, image);
-        mesh->Release();
-        if (!written)
+    for (const zTThing& item : items)
+        if (!WriteMesh(dir + "/" + item.file, item))
             return false;
-    }
     return true;
 }
 

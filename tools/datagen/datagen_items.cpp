@@ -20,18 +20,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-struct zTBlock {
-    zVEC3 lo, hi;
-};
-struct zTThing {
-    const char* file;
-    const char* material;
-    zTRGBA      color;
-    std::vector<zTBlock> blocks;
-};
-
 bool WriteMesh(const std::string& path, const zTThing& thing)
 {
     zCMesh* mesh = new zCMesh;
@@ -50,6 +38,8 @@ bool WriteMesh(const std::string& path, const zTThing& thing)
     }
     return written;
 }
+
+namespace {
 
 // A blade along +z: grip from z = 0, guard, then the blade to `length`.
 zTThing Blade(const char* file, float grip, float guard, float width, float length)
