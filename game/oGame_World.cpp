@@ -9,6 +9,7 @@
 #include "oSessionManagers.h"
 #include "oWorldClock.h"
 
+#include "zAICamera.h"
 #include "zCamera.h"
 #include "zConfig.h"
 #include "zError.h"
@@ -179,6 +180,9 @@ void oCGame::LoadGame(const zTEXT& fileName)
         camera->SetVob(nullptr);
     if (zsound)
         zsound->SetListener(nullptr);
+    // F6 gives the camera vob an AI of its own: the session's is then ours to free.
+    if (cameraVob && cameraAI && cameraVob->ai != cameraAI)
+        delete cameraAI;
     cameraVob = nullptr;
     if (!world->LoadWorldArchive(fileName, zWLD_LOAD_GAME_SAVED_DYN))           // 3
         zLOG::Warn("U:GAM: (oCGame::LoadGame) savegame \"" + fileName + "\" could not be read completely");
