@@ -59,6 +59,60 @@ public:
     virtual void    GetArmorHitKind(int& targetClass, int& material, int hitValue) = 0;
     // Damage from a blow; contact null: none known.
     virtual void    ReceiveHitFromVob(zCVob* hitter, oCNpcInterface* attacker, const zVEC3* contact) = 0;
+
+    // ---- the human AI's frame and the player's keys ----
+    // Least forms until the NPC layer brings its state machine, command
+    // queue, upkeep, focus, carrying, pushing, stealing and dialogues: the
+    // upkeep does nothing, the queue stays empty, commands are dropped.
+    virtual void    UpdateTempAttitude() {}
+    virtual void    StateMachineDoAI() {}                       // the state machine's frame
+    virtual void    UpdateStealing() {}
+    virtual void    PerceiveSurroundings() {}
+    virtual void    NpcAIStep() {}                              // an NPC's own step of the frame
+    virtual void    UpdateSpellBooks() {}
+    virtual void    UpdateSlotVobs() {}
+    virtual void    UpdateStatusTimers() {}
+    virtual void    UpdateNews() {}
+    virtual int     IsAIQueueEmpty() { return 1; }              // the AI manager's command queue
+    virtual zTEXT   GetAIDebugText() { return zTEXT(); }        // the AI manager's debug line
+    virtual int     GetMoveLock() { return 0; }
+    virtual zCVob*  GetFocusVob() { return nullptr; }
+    virtual zCVob*  GetCarryVob() { return nullptr; }           // carried in both hands
+    virtual zCVob*  GetPushVob() { return nullptr; }            // pushed or pulled
+    virtual void    SetPushVob(zCVob* vob) { (void)vob; }
+    virtual zCVob*  GetItemInHand(int hand) { (void)hand; return nullptr; }    // 0 right, 1 left
+    virtual bool    FreeLineOfSight(zCVob* vob) { (void)vob; return true; }
+    virtual int     MayTake(zCVob* vob) { (void)vob; return 1; }                // 0: owned by another
+    virtual void    TurnToEnemy() {}
+    virtual void    FollowersJump(const zVEC3& from, const zVEC3& to) { (void)from; (void)to; }
+    virtual void    NotifyNoise(int kind) { (void)kind; }        // heard by the NPCs around
+    virtual void    StartStealing(oCNpcInterface* victim) { (void)victim; }
+    virtual void    StartPlundering(oCNpcInterface* victim) { (void)victim; }
+    // Another NPC asked into a dialogue state from afar, or addressed near.
+    virtual void    CallFromAfar(oCNpcInterface* other, const zTEXT& state) { (void)other; (void)state; }
+    virtual void    AddressForDialogue(oCNpcInterface* other) { (void)other; }
+    // The speed that throws something `distance` far at `angleDeg` above
+    // the horizontal, under a gravity of 981 units per second squared.
+    virtual float   CalcThrowVelocity(float distance, float angleDeg)
+    {
+        const float s = std::sin(2.0f * angleDeg * 3.14159265f / 180.0f);
+        return s > 0.0f && distance > 0.0f ? std::sqrt(distance * 981.0f / s) : 0.0f;
+    }
+    // Commands queued on the AI manager.
+    virtual void    ExecDropFall() {}                           // the carried vob dropped as it falls
+    virtual void    QueueDropItemInHand(int hand) { (void)hand; }
+    virtual void    QueueDrawWeapon1(int mode) { (void)mode; }
+    virtual void    QueueRemoveWeapon1() {}
+    virtual void    QueueSetWalkMode(int mode) { (void)mode; }
+    virtual void    QueueFightAim() {}
+    virtual void    QueuePutTorchRight() {}
+    virtual void    QueuePutTorchLeft() {}
+    virtual void    QueueTakeItemAlt(zCVob* item) { (void)item; }
+    virtual void    QueueTakeItem(zCVob* vob) { (void)vob; }
+    virtual void    QueueTakeMob(zCVob* mob) { (void)mob; }
+    virtual void    QueueThrowItemInHand(float speed) { (void)speed; }
+    virtual void    QueueThrowMob(float speed) { (void)speed; }
+    virtual void    QueueDropMob() {}
 };
 
 // The fight-range class of the horizontal (x, z) distance d from one vob to

@@ -210,6 +210,11 @@ private:
 class oCMobInter : public oCVob {
 public:
                     oCMobInter() = default;
+    // A character's keys while it uses the object (least form: nothing
+    // happens, and no character is ever reported as using it).
+    virtual void    Interact(oCVob* user, int ctrl, int up, int down, int left, int right)
+                    { (void)user; (void)ctrl; (void)up; (void)down; (void)left; (void)right; }
+    virtual int     IsInteracting(oCVob* user) { (void)user; return 0; }
 };
 
 class oCMobBed : public oCMobInter {

@@ -10,7 +10,10 @@
 #include "zBSP.h"
 #include "zError.h"
 #include "zFrameClock.h"
+#include "zModel.h"
 #include "zTree.h"
+#include "zRenderer.h"
+#include "zView.h"
 #include "zWorld.h"
 
 #include <algorithm>
@@ -78,7 +81,7 @@ void oCAIHuman::ResetStatics()
 //  Binding and saving
 // ----------------------------------------------------------------------------
 
-void oCAIHuman::Init(oCNpc* character)
+void oCAIHuman::Init(oCNpcInterface* character)
 {
     humanAI = this;
     SetVob(character);
@@ -87,7 +90,7 @@ void oCAIHuman::Init(oCNpc* character)
 
 oCNpc* oCAIHuman::GetNpc() const
 {
-    return static_cast<oCNpc*>(npc);
+    return dynamic_cast<oCNpc*>(npc);
 }
 
 void oCAIHuman::Archive(zCArchiver& arc)
@@ -102,12 +105,8 @@ void oCAIHuman::Unarchive(zCArchiver& arc)
     oCAniCtrl_Human::Unarchive(arc);
     if (!arc.InSaveGame())
         return;
-    if (npc) {
-        if (oCNpc* character = dynamic_cast<oCNpc*>(npc))
-            Init(character);
-        else
-            zLOG::Warn("U:AIH:Unarchive: the controller's character is no NPC; not bound again");
-    }
+    if (npc)
+        Init(npc);
     mobInteraction = nullptr;
     zCObject* object = arc.ReadObject("mobInteract", nullptr);
     if (!object)
@@ -126,13 +125,23 @@ void oCAIHuman::Unarchive(zCArchiver& arc)
 void oCAIHuman::DoAI(zCVob* frameVob, int& deleteRequested)
 {
     deleteRequested = 0;
-    oCNpc* character = GetNpc();
+    oCNpcInterface* character = npc;
     if (!character || frameVob != character) {
         zLOG::Warn("U:AIH:DoAI: run for a vob that is not its bound character");
         return;
     }
+    if (showDebug && zrenderer && zCView::s_screen) {
+        zrenderer->Vid_BeginLfbAccess();
+        zCView::s_screen->PrintText(0, 1300, character->GetAIDebugText());
+        if (model) {
+            model->PrintActiveAnis(0, 6000);
+            model->PrintDebugLines(6200);
+        }
+        zrenderer->Vid_EndLfbAccess();
+    }
+    character->UpdateTempAttitude();
     // Far characters that stand or walk sleep until the player comes near.
-    oCNpc* player = oCNpc::player;
+    oCNpcInterface* player = GetPlayer();
     const bool near = character == player || (player && character->DistanceTo(player) < kSleepDistance);
     if (near) {
         if (character->sleepMode == zVOB_AWAKE_DOAI_ONLY) {
@@ -154,22 +163,39 @@ void oCAIHuman::DoAI(zCVob* frameVob, int& deleteRequested)
     if (ReactToCollision() != 1) {
         UpdateAirState();
         UpdateJump();
-        if (character != player)
+        character->StateMachineDoAI();
+        if (character == player) {
+            character->UpdateStealing();
+            if (character->IsAIQueueEmpty())
+                PlayerControl();
+        } else {
+            character->PerceiveSurroundings();
+            character->NpcAIStep();
             bankTarget = 0.0f;
+        }
         UpdateAniMove();
     }
     EndFrame();
     if (character->homeWorld) {
         if (character->IsInMovement())
             character->EndMovement();
+        // A fall or a slide takes the carried vob out of the hands.
+        if (character->GetCarryVob() && ((model && model->IsAniActiveAloneByName("S_FALLDN")) || IsSliding())) {
+            character->ExecDropFall();
+            ::SetFocusMode(0);
+        }
+        character->UpdateSpellBooks();
+        character->UpdateSlotVobs();
         UpdateOutOfWaterDamage();
+        character->UpdateStatusTimers();
+        character->UpdateNews();
     }
 }
 
 void oCAIHuman::UpdateOutOfWaterDamage()
 {
     constexpr int kWaterDyingGuild = 30;
-    oCNpc* character = GetNpc();
+    oCNpcInterface* character = npc;
     if (!character || character->GetGuild() != kWaterDyingGuild)
         return;
     if (waterDepth <= 0.0f && waterLevel <= 0)
@@ -263,7 +289,7 @@ void oCAIHuman::CollectNearEnemies()
 
 int oCAIHuman::RateThreat()
 {
-    oCNpc* owner = GetNpc();
+    oCNpcInterface* owner = npc;
     if (!owner)
         return 0;
     // An enemy that left the owner's world since the list was gathered no

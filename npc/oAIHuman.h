@@ -21,6 +21,7 @@
 #include <vector>
 
 class oCAI_NpcManager;
+class oCNpcInterface;
 class oCMobInter;
 class oCNpc;
 class zCAICamera;
@@ -45,8 +46,8 @@ public:
     void            UpdateOutOfWaterDamage();
 
     // ---- binding ----
-    void            Init(oCNpc* character);                     // controller bound, bank reset
-    oCNpc*          GetNpc() const;
+    void            Init(oCNpcInterface* character);            // controller bound, bank reset
+    oCNpc*          GetNpc() const;                             // null when the character is no oCNpc
 
     // ---- the ignore list ----
     void            AddIgnoredVob(zCVob* ignored);
@@ -90,6 +91,44 @@ public:
     // and dive fields are not touched by it.
     float           waterTickTime = 0.0f;
     float           waterDamageTime = 0.0f;
+
+    // ---- the player's keys (oAIHuman_Player.cpp) ----
+    // The keys of the framework's key table steer the player: they start
+    // the controller's animations and queue the NPC's commands, in the
+    // order of PlayerControl's states (sliding, an object in use, the move
+    // lock, weapon selection, looking around, a weapon drawn, swimming,
+    // carrying, the walk cycle, then jump stand, jump, stand, hang, item
+    // aim, fallen, kneeling, turning, pushing), then turning and focus.
+    void            PlayerControl();
+    // Stops and jumps of the walk loops at their phase points.
+    void            WalkCycleControl();
+    // A noise of kind 4 every 500 ms of movement (none sneaking); reset: at once.
+    void            UpdateMoveNoise(int reset);
+    int             UseAction();                                // Ctrl in the stand; 1 when it acted
+    void            CarryControl();                             // an object carried in both hands
+    void            PushControl();                              // an object pushed or pulled
+    int             MobInteractionControl();                    // 0 once the object lets go
+    int             StateKeys();                                // the keys by the state; 1: the step ends
+    // The player: the game's (oCNpc::player), else the stand-in of scenes
+    // whose characters are doubles (runners, tests, benchmarks).
+    static oCNpcInterface* GetPlayer();
+    static oCNpcInterface* scenePlayer;
+    float           moveNoiseTime = 0.0f;                       // ms since the last movement noise
+    zVEC3           pushLastPos = zVEC3(0.0f);                  // the player's place when the push last moved
+
+    // ---- swimming, fighting, aiming, magic, weapon selection, camera modes
+    //      (oAIHuman_Swim.cpp, oAIHuman_Fight.cpp); PlayerControl calls them ----
+    void            SwimDiveControl();
+    void            FightControl();
+    void            RangedAimControl();
+    void            MagicControl();
+    void            WeaponSelectKeys();
+    int             SpellBookKeys();                            // 1 when it acted
+    void            LightningTest();
+    // The camera into a mode, with the vob as its only target (none: no
+    // target); "CAMMODRUN" and "CAMMODNORMAL" are ignored while in "CAMMODMELEE".
+    void            SetCameraMode(const zTEXT& mode, zCVob* target = nullptr);
+    // ---- end of the swimming and fighting block ----
 };
 
 // ----------------------------------------------------------------------------

@@ -70,6 +70,7 @@ public:
     // and the move lock are kept, the HUD draws nothing yet).
     virtual void    SetAsPlayer();                              // player := this
     virtual void    SetMoveLock(int on) { moveLock = on; }
+    int             GetMoveLock() override { return moveLock; }
     virtual oCAIHuman* GetHumanAI() { return humanAI; }
     virtual void    UpdateStatusScreen() {}
     virtual void    CollectFocus() {}

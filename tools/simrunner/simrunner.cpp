@@ -2,7 +2,8 @@
 //  simrunner - the headless scenario runner
 //
 //    simrunner --mode player --scenario NAME --frames N --step MS
-//              [--trace FILE] [--golden FILE] [--shot N FILE.tga]
+//              [--trace FILE] [--golden FILE] [--shot N FILE.tga] [--golden-shot FILE.tga]
+//    simrunner --mode player --scenario keys_NAME --keys FILE ...
 //    simrunner --mode player --list
 //    simrunner --mode player --dump-table [--guild G] [--talents MASK]
 //              [--kit FILE] [--trace FILE] [--golden FILE]
@@ -25,7 +26,10 @@
 //  prints every lookup of its table build: row, weapon mode, name, found or
 //  missing. The camera mode reads the camera script from DIR/scripts (the
 //  project's data/ unless --data names another). The player scenarios named
-//  human_... run a human animation controller on the figure (zSimHuman.h).
+//  human_... run a human animation controller on the figure (zSimHuman.h);
+//  those named keys_... run the game's human AI on it, steered by the key
+//  script --keys FILE (zSimKeys.h; its bad lines are reported and skipped).
+//  --golden-shot compares the shot's bytes with a file.
 //  The effect mode plays visual effects in a level built in code ("halls")
 //  by a script of timed commands (zSimEffects.h), with the random generator seeded by S (1).
 // ============================================================================
@@ -40,6 +44,7 @@
 #include "zSimAniTable.h"
 #include "zSimCamera.h"
 #include "zSimEffects.h"
+#include "zSimKeys.h"
 #include "zSimPlayer.h"
 #include "zWorldClasses.h"
 
@@ -47,6 +52,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,7 +63,7 @@ int Usage(const std::string& why)
 {
     std::cerr << "simrunner: " << why << "\n"
               << "usage: simrunner --mode player --scenario NAME --frames N --step MS [--trace FILE] [--golden FILE]\n"
-              << "                 [--shot N FILE.tga]\n"
+              << "                 [--shot N FILE.tga] [--golden-shot FILE.tga] [--keys FILE]\n"
               << "       simrunner --mode player --list\n"
               << "       simrunner --mode player --dump-table [--guild G] [--talents MASK] [--kit FILE]\n"
               << "                 [--trace FILE] [--golden FILE]\n"
@@ -79,7 +86,7 @@ bool ParseNumber(const std::string& text, double lo, double hi, double& out)
 int main(int argc, char** argv)
 {
     std::string mode, scenario, traceFile, goldenFile, shotFile, dataDir = SKARBEL_SIM_DATA_DIR;
-    std::string levelName = "halls", scriptFile;
+    std::string levelName = "halls", scriptFile, keysFile, goldenShotFile;
     double seed = 1;
     double shotFrame = -1;
     double frames = 100, step = 40;
@@ -103,6 +110,8 @@ int main(int argc, char** argv)
         } else if (arg == "--data" && value(dataDir)) {
         } else if (arg == "--level" && value(levelName)) {
         } else if (arg == "--script" && value(scriptFile)) {
+        } else if (arg == "--keys" && value(keysFile)) {
+        } else if (arg == "--golden-shot" && value(goldenShotFile)) {
         } else if (arg == "--seed" && value(text)) {
             if (!ParseNumber(text, 0, 4294967295.0, seed) || seed != double((unsigned long)seed))
                 return Usage("--seed takes a whole number from 0 to 4294967295");
@@ -157,6 +166,8 @@ int main(int argc, char** argv)
     if (list) {
         for (const std::string& name : player ? zCPlayerSim::ScenarioNames() : zCCameraSim::ScenarioNames())
             std::cout << name << "\n";
+        for (const std::string& name : player ? zSimKeyScenarioNames() : std::vector<std::string>())
+            std::cout << name << "\n";
         return 0;
     }
     std::vector<unsigned char> shot;
@@ -179,6 +190,24 @@ int main(int argc, char** argv)
             std::cerr << "simrunner: " << error << "\n";
             return 2;
         }
+    } else if (player && scenario.rfind("keys_", 0) == 0) {
+        std::vector<zTSimKeyEvent> keys;
+        if (!keysFile.empty()) {
+            std::ifstream in(keysFile, std::ios::binary);
+            if (!in) {
+                std::cerr << "simrunner: cannot read " << keysFile << "\n";
+                return 2;
+            }
+            std::ostringstream text;
+            text << in.rdbuf();
+            std::vector<std::string> errors;
+            keys = zSimParseKeyScript(text.str(), &errors);
+            for (const std::string& e : errors)
+                std::cerr << "simrunner: " << e << "\n";
+        }
+        lines = zSimRunKeys(scenario, keys, int(frames), float(step), int(shotFrame), &shot);
+        if (lines.empty())
+            return Usage("unknown scenario " + scenario + " (--list names them)");
     } else {
         lines = player ? zCPlayerSim::Run(scenario, int(frames), float(step), int(shotFrame), &shot)
                        : zCCameraSim::Run(dataDir, scenario, int(frames), float(step), int(shotFrame), &shot);
@@ -208,6 +237,18 @@ int main(int argc, char** argv)
         if (!out) {
             std::cerr << "simrunner: cannot write " << shotFile << "\n";
             return 2;
+        }
+    }
+    if (!goldenShotFile.empty()) {
+        std::ifstream in(goldenShotFile, std::ios::binary);
+        if (!in) {
+            std::cerr << "simrunner: cannot read " << goldenShotFile << "\n";
+            return 2;
+        }
+        const std::vector<unsigned char> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (golden != shot) {
+            std::cerr << "simrunner: the shot differs from " << goldenShotFile << "\n";
+            return 1;
         }
     }
     if (!goldenFile.empty()) {

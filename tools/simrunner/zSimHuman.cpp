@@ -61,6 +61,30 @@ const zTHumanAni kAnis[] = {
     { "S_FALLEN", 1, "M", "S_FALLEN", 0, 0 },
     { "T_FALLDN_2_DIVE", 5, "M", "S_DIVE", 0, 0 },
     { "S_DIVE", 1, "M", "S_DIVE", 0, 0 },
+    // the run-jump from either phase of the run, and the landing into it
+    { "T_RUNL_2_JUMP", 5, "M", "S_JUMP", 0, 48 },
+    { "T_RUNR_2_JUMP", 5, "M", "S_JUMP", 0, 48 },
+    { "T_JUMP_2_RUNL", 5, "M", "S_RUNL", 0, 48 },
+    // the walk (walk mode 1) and the sneak (walk mode 2), 100 a second
+    { "S_WALK", 1, "M", "S_WALK", 0, 0 },
+    { "T_WALK_2_WALKL", 5, "M", "S_WALKL", 0, 16 },
+    { "S_WALKL", 20, "M", "S_WALKL", 0, 76 },
+    { "T_WALKL_2_WALK", 5, "M", "S_WALK", 0, 8 },
+    { "T_WALKR_2_WALK", 5, "M", "S_WALK", 0, 8 },
+    { "T_RUN_2_WALK", 5, "M", "S_WALK", 0, 0 },
+    { "T_WALK_2_RUN", 5, "M", "S_RUN", 0, 0 },
+    { "S_SNEAK", 1, "M", "S_SNEAK", 0, 0 },
+    { "T_SNEAK_2_SNEAKL", 5, "M", "S_SNEAKL", 0, 16 },
+    { "S_SNEAKL", 20, "M", "S_SNEAKL", 0, 76 },
+    { "T_SNEAKL_2_SNEAK", 5, "M", "S_SNEAK", 0, 8 },
+    { "T_SNEAKR_2_SNEAK", 5, "M", "S_SNEAK", 0, 8 },
+    // going back, kneeling
+    { "T_RUN_2_RUNBL", 5, "M", "S_RUNBL", 0, -24 },
+    { "S_RUNBL", 20, "M", "S_RUNBL", 0, -114 },
+    { "T_RUNBL_2_RUN", 5, "M", "S_RUN", 0, -12 },
+    { "T_RUNBR_2_RUN", 5, "M", "S_RUN", 0, -12 },
+    { "T_JUMPSTAND_2_KNEEL", 5, "M", "S_KNEEL", 0, 0 },
+    { "S_KNEEL", 1, "M", "S_KNEEL", 0, 0 },
 };
 
 // ---- the scenarios' keys ----

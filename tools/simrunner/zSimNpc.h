@@ -94,6 +94,51 @@ public:
         hitsReceived.push_back({ hitter, attacker, contact != nullptr, contact ? *contact : zVEC3(0.0f) });
     }
 
+    // ---- the human AI's frame and the player's keys ----
+    void            UpdateTempAttitude() override { calls.push_back("UpdateTempAttitude"); }
+    void            StateMachineDoAI() override { calls.push_back("StateMachineDoAI"); }
+    void            UpdateStealing() override { calls.push_back("UpdateStealing"); }
+    void            PerceiveSurroundings() override { calls.push_back("PerceiveSurroundings"); }
+    void            NpcAIStep() override { calls.push_back("NpcAIStep"); }
+    void            UpdateSpellBooks() override { calls.push_back("UpdateSpellBooks"); }
+    void            UpdateSlotVobs() override { calls.push_back("UpdateSlotVobs"); }
+    void            UpdateStatusTimers() override { calls.push_back("UpdateStatusTimers"); }
+    void            UpdateNews() override { calls.push_back("UpdateNews"); }
+    int             IsAIQueueEmpty() override
+    {
+        calls.push_back("IsAIQueueEmpty");
+        return queueEmpty;
+    }
+    int             GetMoveLock() override { return moveLock; }
+    zCVob*          GetFocusVob() override { return focus; }
+    zCVob*          GetCarryVob() override { return carried; }
+    zCVob*          GetPushVob() override { return pushed; }
+    void            SetPushVob(zCVob* vob) override { pushed = vob; }
+    zCVob*          GetItemInHand(int hand) override { return hand == 0 ? rightHand : hand == 1 ? leftHand : nullptr; }
+    bool            FreeLineOfSight(zCVob*) override { return sight; }
+    int             MayTake(zCVob*) override { return mayTake; }
+    void            TurnToEnemy() override { commands.push_back("TURNTOENEMY"); }
+    void            FollowersJump(const zVEC3&, const zVEC3&) override { commands.push_back("FOLLOWERSJUMP"); }
+    void            NotifyNoise(int kind) override { noises.push_back(kind); }
+    void            StartStealing(oCNpcInterface*) override { commands.push_back("STEAL"); }
+    void            StartPlundering(oCNpcInterface*) override { commands.push_back("PLUNDER"); }
+    void            CallFromAfar(oCNpcInterface*, const zTEXT& state) override { commands.push_back("CALL " + state); }
+    void            AddressForDialogue(oCNpcInterface*) override { commands.push_back("TALK"); }
+    void            ExecDropFall() override { commands.push_back("DROPFALL"); carried = nullptr; }
+    void            QueueDropItemInHand(int hand) override { commands.push_back("DROPITEM" + std::to_string(hand)); }
+    void            QueueDrawWeapon1(int mode) override { commands.push_back("DRAWWEAPON" + std::to_string(mode)); }
+    void            QueueRemoveWeapon1() override { commands.push_back("REMOVEWEAPON1"); }
+    void            QueueSetWalkMode(int mode) override { commands.push_back("WALKMODE" + std::to_string(mode)); }
+    void            QueueFightAim() override { commands.push_back("FIGHTAIM"); }
+    void            QueuePutTorchRight() override { commands.push_back("TORCHRIGHT"); }
+    void            QueuePutTorchLeft() override { commands.push_back("TORCHLEFT"); }
+    void            QueueTakeItemAlt(zCVob*) override { commands.push_back("TAKEITEM"); }
+    void            QueueTakeItem(zCVob*) override { commands.push_back("TAKENPC"); }
+    void            QueueTakeMob(zCVob*) override { commands.push_back("TAKEMOB"); }
+    void            QueueThrowItemInHand(float speed) override { commands.push_back("THROWITEM"); throwSpeeds.push_back(speed); }
+    void            QueueThrowMob(float speed) override { commands.push_back("THROWMOB"); throwSpeeds.push_back(speed); }
+    void            QueueDropMob() override { commands.push_back("DROPMOB"); }
+
     int             guild = 1;
     int             trueGuild = 1;
     int             fightMode = 0;
@@ -130,4 +175,17 @@ public:
     };
     std::vector<zTHit> hitsReceived;
     std::vector<std::string> attackKindNames;                   // GetAttackKind's names
+    // the human AI's frame and the player's keys
+    int             queueEmpty = 1;                             // what IsAIQueueEmpty answers
+    int             moveLock = 0;
+    int             mayTake = 1;
+    bool            sight = true;                               // what FreeLineOfSight answers
+    zCVob*          focus = nullptr;                            // the vobs it answers with; not owned
+    zCVob*          carried = nullptr;
+    zCVob*          pushed = nullptr;
+    zCVob*          rightHand = nullptr;
+    zCVob*          leftHand = nullptr;
+    std::vector<std::string> calls;                             // the frame's upkeep calls, in order
+    std::vector<int> noises;                                    // NotifyNoise's kinds
+    std::vector<float> throwSpeeds;
 };

@@ -274,7 +274,7 @@ zCVob* zCPlayerSim::AddCharacter(const zVEC3& feet, const zVEC3& at, float runSp
     return player;
 }
 
-zCVob* zCPlayerSim::AddHuman(const zVEC3& feet, const zVEC3& at)
+zCVob* zCPlayerSim::AddHuman(const zVEC3& feet, const zVEC3& at, oCAniCtrl_Human* ctrl)
 {
     if (!humanFigure)
         humanFigure = zSimBuildHumanFigure();
@@ -291,19 +291,21 @@ zCVob* zCPlayerSim::AddHuman(const zVEC3& feet, const zVEC3& at)
     level.world.InsertVob(player);
     player->SetWorldPosition(feet + zVEC3(0, kRootHeight, 0));
     player->FaceDirection(at);
-    human = new zCHumanSimAI;
-    player->ai = human;
-    human->SetVob(humanNpc);
-    human->SetCollisionEnabled(1);
-    human->StartStandAni();
+    if (!ctrl)
+        ctrl = human = new zCHumanSimAI;
+    humanCtrl = ctrl;
+    player->ai = ctrl;
+    ctrl->SetVob(humanNpc);
+    ctrl->SetCollisionEnabled(1);
+    ctrl->StartStandAni();
     PlaceCamera(feet + zVEC3(0, 250, 0) - at * 300.0f);
     return player;
 }
 
 const zCAIPlayer* zCPlayerSim::Mover() const
 {
-    if (human)
-        return human;
+    if (humanCtrl)
+        return humanCtrl;
     return ai;
 }
 

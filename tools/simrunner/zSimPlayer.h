@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+class oCAniCtrl_Human;
 class zCHumanSimAI;
 class zCModel;
 class zCModelPrototype;
@@ -71,8 +72,9 @@ public:
     zCVob*          AddCharacter(const zVEC3& feet, const zVEC3& at, float runSpeed = 300.0f);
     // A human standing with its feet at `feet`, facing `at`: a recording
     // character on the human figure, bound to a human controller (zSimHuman.h)
-    // in its stand. The human scenarios ("human_...") run it.
-    zCVob*          AddHuman(const zVEC3& feet, const zVEC3& at);
+    // in its stand. The human scenarios ("human_...") run it. With `ctrl`
+    // (a new controller the vob takes) that is the human's AI instead.
+    zCVob*          AddHuman(const zVEC3& feet, const zVEC3& at, oCAniCtrl_Human* ctrl = nullptr);
     // Starts an ani of the last character's model (the default mode).
     void            StartAni(const char* name);
     // The render camera's vob at `pos` (made current).
@@ -95,6 +97,7 @@ public:
     zCModel*        model = nullptr;                            // the player's visual
     zCPlayerSimAI*  ai = nullptr;                               // the player's AI
     zCHumanSimAI*   human = nullptr;                            // or the human's
+    oCAniCtrl_Human* humanCtrl = nullptr;                       // the human's controller, whichever it is
     zCSimNpc*       humanNpc = nullptr;                         // the human (then `player`)
     zCVob*          camVob = nullptr;
     zCRenderCamera  camera;
