@@ -35,6 +35,9 @@ VOICES = {
 # Characters that would cut a line of the cutscene text form short.
 REFUSED = '()"{}'
 RATE, CHANNELS, WIDTH = 22050, 1, 2
+# The silence espeak-ng leaves before and after a line is cut: a wave lasts
+# as long as it is heard. Samples quieter than this count as silence.
+QUIET = 64
 
 
 class RowError(Exception):
@@ -129,6 +132,14 @@ def wave_bytes(samples):
     return header + samples
 
 
+def trimmed(samples):
+    values = [int.from_bytes(samples[i:i + 2], "little", signed=True) for i in range(0, len(samples), 2)]
+    loud = [i for i, v in enumerate(values) if abs(v) >= QUIET]
+    if not loud:
+        return samples
+    return samples[2 * loud[0]:2 * (loud[-1] + 1)]
+
+
 def speak(lang, voice, text):
     name, pitch, speed = VOICES[lang][voice]
     with tempfile.TemporaryDirectory() as tmp:
@@ -139,7 +150,7 @@ def speak(lang, voice, text):
             if (w.getframerate(), w.getnchannels(), w.getsampwidth()) != (RATE, CHANNELS, WIDTH):
                 raise RowError("espeak-ng wrote %d Hz, %d channels, %d bytes a sample" %
                                (w.getframerate(), w.getnchannels(), w.getsampwidth()))
-            return wave_bytes(w.readframes(w.getnframes()))
+            return wave_bytes(trimmed(w.readframes(w.getnframes())))
 
 
 def wave_is_plain(path):
