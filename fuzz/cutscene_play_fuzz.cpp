@@ -8,6 +8,7 @@
 //  of a few frames). A cutscene ends or waits for its cast, never wedges the
 //  program; when the characters are gone no running cutscene is left.
 // ============================================================================
+#include "zFuzzApp.h"
 #include "zFuzzQuiet.h"
 #include "zFuzzScratch.h"
 
