@@ -299,7 +299,8 @@ void oCItem::RemoveFromWorld()
 void oCItem::Archive(zCArchiver& arc)
 {
     oCVob::Archive(arc);
-    arc.WriteString("itemInstance", GetInstanceName());
+    const zTEXT name = GetInstanceName();
+    arc.WriteString("itemInstance", name.empty() ? unknownInstance : name);
     if (arc.InSaveGame()) {
         arc.WriteInt("amount", amount);
         arc.WriteInt("flags", block.flags);
@@ -312,10 +313,13 @@ void oCItem::Unarchive(zCArchiver& arc)
     vobType = zVOB_TYPE_ITEM;
     const zTEXT name = arc.ReadString("itemInstance");
     const int index = oScriptBound::GetIndex(name);
-    if (index >= 0)
+    unknownInstance.clear();
+    if (index >= 0) {
         InitByScript(index, 1);
-    else
+    } else {
         zLOG::Warn("U:ITEM:Load:Instance not found : " + name);
+        unknownInstance = name;
+    }
     if (!arc.InSaveGame())
         return;
     amount = arc.ReadInt("amount");

@@ -154,6 +154,10 @@ public:
     void*           link = nullptr;                             // nothing reads it
     int             instance = -1;
     int             inInventory = 0;
+    // An instance name read from a world or savegame that no script knows:
+    // written back as it was, so a world passes unchanged through a tool
+    // without the game scripts (the world tool's compile).
+    zTEXT           unknownInstance;
 
 private:
     void            SetUpVisual();

@@ -344,6 +344,8 @@ void oCMob::Archive(zCArchiver& arc)
 {
     oCVob::Archive(arc);
     zTEXT name = GetInstanceName();
+    if (name.empty())
+        name = unknownInstance;
     if (name.empty()) {
         zLOG::Warn("U:MOB:Save:Instance not found : " + name);
         name = "(Error)";
@@ -357,8 +359,11 @@ void oCMob::Unarchive(zCArchiver& arc)
     vobType = zVOB_TYPE_MOB;
     const zTEXT name = arc.ReadString("mobInstance");
     const int index = oScriptBound::GetIndex(name);
+    unknownInstance.clear();
     if (index < 0) {
         zLOG::Warn("U:MOB:Load:Instance not found : " + name);
+        if (name != "(Error)")
+            unknownInstance = name;
         return;
     }
     InitByScript(index);

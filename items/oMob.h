@@ -95,6 +95,7 @@ public:
     int             isDestroyed = 0;
     oCMob*          nextMob = nullptr;
     int             instance = -1;
+    zTEXT           unknownInstance;                            // as oCItem's: read, no script knows it
 
 private:
     void            PutAtListHead();                            // unlinked first when listed

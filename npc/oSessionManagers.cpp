@@ -1,6 +1,6 @@
 // ============================================================================
-//  oSessionManagers.cpp - least forms of the session's NPC-layer managers,
-//  the cutscene player and the game's script built-ins
+//  oSessionManagers.cpp - least forms of the session's NPC-layer managers
+//  and the game's script built-ins
 // ============================================================================
 #include "oSessionManagers.h"
 
@@ -13,7 +13,6 @@
 #include "zRandom.h"
 #include "zView.h"
 
-CCSPlayer*  ocsPlayer = nullptr;
 zCView*     oscriptTextView = nullptr;
 
 oCGuildAttitudeTable* oCGuildAttitudeTable::Load()

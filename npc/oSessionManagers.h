@@ -2,15 +2,15 @@
 //  oSessionManagers.h - what a game session keeps of the NPC layer
 //
 //  The guild attitudes, the dialogue infos, the news and the voice modules
-//  that a session owns, the fight-AI tables its construction loads, the
-//  cutscene player, and the game's script built-ins. These are their least
+//  that a session owns, the fight-AI tables its construction loads (the
+//  cutscene player: oCSPlayer.h), and the game's script built-ins. These are their least
 //  forms: they hold no data yet, but are made, kept and freed as the session
 //  does with the real ones, and the built-ins the project's scripts call are
 //  registered with their signatures.
 // ============================================================================
 #pragma once
 
-#include "zCSPlayer.h"
+#include "oCSPlayer.h"
 #include "zString.h"
 
 class oCWorldClock;
@@ -41,23 +41,6 @@ public:
     void            Release() {}
 };
 
-// ----------------------------------------------------------------------------
-//  CCSPlayer - the game's cutscene player (its thirteen commands come with the
-//  NPCs); installed as the global player while it lives
-// ----------------------------------------------------------------------------
-class CCSPlayer : public zCCSPlayer {
-public:
-                    CCSPlayer() { zcsplayer = this; }
-    virtual void    ChangeLanguage(const zTEXT& lang) { SetLanguage(lang); }
-    // The two starts for a character: a cutscene by file name with the
-    // character's role reference, or an entry of the cutscene library. 1
-    // when a cutscene now runs (least forms: none runs).
-    virtual int     StartCutscene(const zTEXT& name, const zTEXT& reference, zCVob* npc)
-                    { (void)name; (void)reference; (void)npc; return 0; }
-    virtual int     PlayLibraryCutscene(int entry, zCVob* npc) { (void)entry; (void)npc; return 0; }
-};
-
-extern CCSPlayer*   ocsPlayer;                                  // the session's; null between sessions
 
 // ----------------------------------------------------------------------------
 //  The game's script built-ins

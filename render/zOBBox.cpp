@@ -318,10 +318,17 @@ bool zOBB3D::CheckOBBPolyIntersection(zCPolygon* poly, const zMAT4& polyToBox) c
     const zPLANE savedPlane = poly->polyPlane;
     poly->polyPlane.normal = toBox.Rotate(savedPlane.normal);
     poly->polyPlane.distance = poly->polyPlane.normal * poly->vertex[0]->position;
+    // The point-in-polygon test projects along the dominant axis of the
+    // plane: in the box's frame that is another one when the box is turned
+    // (a floor seen from a box lying on its side), and the world's axis
+    // would flatten the polygon to a line that no point lies in.
+    const uint8_t savedAxis = poly->axisFlags;
+    poly->CalcDominantAxis();
 
     const zAABB3D box{ extent.Negated(), extent };
     const bool hit = poly->CheckBBoxIntersection(box);
 
+    poly->axisFlags = savedAxis;
     poly->polyPlane = savedPlane;
     for (int i = n - 1; i >= 0; i--)
         poly->vertex[i]->position = saved[i];

@@ -1,19 +1,80 @@
 // ============================================================================
-//  zAIManager.h - an actor's queue of AI commands, as far as the world needs it
+//  zAIManager.h - an actor's queue of numbered AI commands
 //
 //  A vob that can be told what to do hands out its manager (zCVob::
-//  GetAIManager); the cutscene blocks pass these pointers from role to role.
-//  For now the least form: the queue, its commands and their execution come
-//  with the NPCs' command manager, which derives from this class.
+//  GetAIManager); the cutscene blocks pass these pointers from role to role
+//  and ask by command id whether what they queued is done. The manager numbers
+//  commands as they are queued (ids from 1, at either end), runs them each
+//  frame in its execution mode and removes finished ones in the sweep at the
+//  start of the next pass, so executors may delete commands while a pass walks
+//  the queue. What a command means is the subclass's business (ExecuteCommand).
+//
+//      mode 2 (normal)   the first non-overlay command and every overlay
+//      mode 1            the first command only
+//      mode 0 (cutscene) every command, in queue order, its run time counted
+//
+//  Savegame entries and the wire form come with the NPC command manager.
 // ============================================================================
 #pragma once
 
 #include "zObject.h"
+#include "zTree.h"
 
+// ----------------------------------------------------------------------------
+//  zCAICommand - one queued command
+// ----------------------------------------------------------------------------
+class zCAICommand {
+public:
+                    zCAICommand() = default;
+    virtual         ~zCAICommand() = default;
+                    zCAICommand(const zCAICommand&) = delete;
+    zCAICommand&    operator=(const zCAICommand&) = delete;
+
+    int             GetID() const { return id; }
+    void            SetID(int i) { id = i; }
+    int             IsDeleted() const { return deleted; }
+    void            SetDeleted(int d) { deleted = d; }
+    int             IsOverlay() const { return overlay; }
+    void            SetOverlay(int o) { overlay = o; }
+
+    int             id = 0;                                     // given when queued
+    int             deleted = 0;                                // removed by the next sweep
+    int             overlay = 0;                                // runs beside the main command (mode 2)
+    float           timeMin = 0.0f;                             // kept only
+    float           timeRun = 0.0f;                             // ms run in mode 0
+    int             timeKnown = 0;                              // kept only
+};
+
+// ----------------------------------------------------------------------------
+//  zCAIManager - the queue
+// ----------------------------------------------------------------------------
 class zCAIManager : public zCObject {
 public:
                     zCAIManager() = default;
-                    ~zCAIManager() override = default;
+                    ~zCAIManager() override;                    // destroys the queued commands
 
-    virtual void    DeleteAllCommands() {}                      // a cutscene block ends: drop its commands
+    virtual void    ProcessCommands();                          // sweep, then one pass by the mode
+    virtual bool    ExecuteCommand(zCAICommand* command);       // one frame of it; true: finished (base: at once)
+    virtual int     AppendCommand(zCAICommand* command);        // owned from now; the new id
+    virtual int     PrependCommand(zCAICommand* command);
+    virtual void    DeleteCommandById(int id);                  // nothing when none has it
+    virtual void    DeleteCommand(zCAICommand* command);        // marks it; the next sweep removes it
+    virtual void    DeleteAllCommands();                        // marks every one
+
+    zCAICommand*    FindCommand(int id) const;                  // deleted ones too; null
+    bool            HasCommand(int id) const { return FindCommand(id) != nullptr; }
+    void            StopExec() { stopExec = 1; }                // the running pass ends before its next command
+    void            SetExecMode(int mode) { execMode = mode; }
+    int             GetExecMode() const { return execMode; }
+    bool            IsEmpty() const;                            // mode 2: overlays only; else no command
+    int             GetNumCommands() const { return commandList.GetNumInArray(); }
+    zCAICommand*    GetCommand(int index) const { return commandList[index]; }
+
+    int             execMode = 2;
+    int             stopExec = 0;
+    int             commandCounter = 0;                         // the id of the last queued command
+    zCArray<zCAICommand*> commandList;                          // in execution order, owned
+
+private:
+    void            Sweep();
 };

@@ -11,6 +11,7 @@
 #include "zGoldenPicture.h"
 #include "zView.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -141,6 +142,44 @@ TEST_F(oItemContentTest, EveryItemDrawsIntoItsPage)
         EXPECT_EQ(zCRenderCamera::activeCam, nullptr) << "the active camera given back";
     }
     screen->RemoveChild(&view);
+}
+
+} // namespace
+
+namespace {
+
+class oItemInHallTest : public oItemContentTest {
+protected:
+    void NewGameInTheHall()
+    {
+        StartEngine("-ZNOSOUND -ZNOMUSIC");
+        zoptions->SetString("gameScripts", "GAME.SRC");
+        zoptions->SetString("gamePath", "HALLS.TVX");
+        NewGame();
+        session->timeStep = 0.04f;
+    }
+};
+
+// An apple let go 100 above the hall's floor falls and comes to rest on the
+// floor, never sinking into it on the way (a small mesh's box tree lies
+// turned against the world: its test against the large floor polygons once
+// missed them all).
+TEST_F(oItemInHallTest, AnAppleDroppedInTheHallRestsOnTheFloor)
+{
+    NewGameInTheHall();
+    ASSERT_NE(session->GetWorld(), nullptr);
+    auto* apple = static_cast<oCItem*>(session->GetWorld()->CreateVob(zVOB_TYPE_ITEM, zTEXT("APPLE")));
+    ASSERT_NE(apple, nullptr);
+    apple->InsertInWorld(zVEC3(200.0f, 100.0f, 400.0f), nullptr, session->GetWorld());
+    float lowest = apple->bbox3DWS.mins.y;
+    for (int frame = 0; frame < 100; ++frame) {
+        session->RunFrame();
+        lowest = std::min(lowest, apple->bbox3DWS.mins.y);
+    }
+    EXPECT_GT(lowest, -1.0f);
+    EXPECT_NEAR(apple->bbox3DWS.mins.y, 0.0f, 1.0f);
+    EXPECT_FALSE(apple->physicsEnabled) << "at rest";
+    EXPECT_NEAR(apple->GetWorldPosition().x, 200.0f, 1.0f);
 }
 
 } // namespace

@@ -294,6 +294,11 @@ TEST_F(oCItemTest, ArchivesWithUnknownNamesOrAmountsAreReported)
     EXPECT_EQ(back->amount, 1);
     EXPECT_TRUE(log.Contains("U:ITEM:Load:Instance not found : PEAR"));
     EXPECT_TRUE(log.Contains("below 1: read as 1"));
+    // Unbound, it keeps the name it was read with: written again, read again.
+    auto again = zArchiveRoundTrip<oCItem>(back.get(), zARC_MODE_BINARY);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetInstance(), -1);
+    EXPECT_EQ(again->unknownInstance, zTEXT("PEAR\x01"));
 }
 
 TEST_F(oCItemTest, TextFormOfOldWorlds)

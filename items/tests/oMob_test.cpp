@@ -175,6 +175,17 @@ TEST_F(oCMobTest, ArchivesNameTheInstanceAndAnUnboundMobSavesError)
     EXPECT_TRUE(log.Contains("U:MOB:Load:Instance not found : (Error)"));
     EXPECT_EQ(again->GetInstance(), -1);
     EXPECT_FALSE(again->IsListed());
+    EXPECT_TRUE(again->unknownInstance.empty()) << "\"(Error)\" is no name to keep";
+
+    // A name the scripts do not know stays unbound and is written back as read.
+    oCMob named;
+    named.unknownInstance = "MOB_ANVIL";
+    auto kept = zArchiveRoundTrip<oCMob>(&named, zARC_MODE_ASCII);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetInstance(), -1);
+    EXPECT_FALSE(kept->IsListed());
+    EXPECT_EQ(kept->unknownInstance, zTEXT("MOB_ANVIL"));
+    EXPECT_TRUE(log.Contains("U:MOB:Load:Instance not found : MOB_ANVIL"));
 }
 
 TEST_F(oCMobTest, TextForm)

@@ -214,6 +214,26 @@ TEST_F(zOBB3DTest, PolygonTestRestoresVerticesAndPlane)
     EXPECT_EQ(wall->polyPlane.distance, plane.distance);
 }
 
+// A small box turned on its side through the middle of a large floor: no
+// edge of the floor comes near it, only its diagonals cross the floor, and
+// in the box's frame the floor's dominant axis is another than in the world.
+TEST_F(zOBB3DTest, ATurnedBoxThroughTheMiddleOfALargeFloorMeetsIt)
+{
+    zCPolygon* floor = kit.Make({zVEC3(-500, 0, -500), zVEC3(-500, 0, 500), zVEC3(500, 0, 500)});
+    ASSERT_EQ(floor->GetDominantAxis(), 1);
+    zOBB3D box;
+    box.extent = zVEC3(5, 4, 4);
+    box.axis[0] = zVEC3(0, 1, 0);                               // its longest side upright
+    box.axis[1] = zVEC3(0, 0, 1);
+    box.axis[2] = zVEC3(1, 0, 0);
+    for (const auto& [height, meets] : {std::pair{2.0f, true}, std::pair{-4.9f, true}, std::pair{5.5f, false},
+                                        std::pair{-5.5f, false}}) {
+        box.center = zVEC3(-100, height, 200);
+        EXPECT_EQ(box.CheckOBBPolyIntersection(floor, zMAT4::MakeIdentity()), meets) << height;
+    }
+    EXPECT_EQ(floor->GetDominantAxis(), 1) << "restored";
+}
+
 TEST_F(zOBB3DTest, TransformMovesOnlyThisBoxAndTheBoundingBoxHoldsTheCorners)
 {
     zCPolygon* unit = Span(zVEC3(-1, -1, -1), zVEC3(1, 1, 1));

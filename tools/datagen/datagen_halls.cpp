@@ -5,7 +5,7 @@
 //  around the origin, 600 high, with a platform reached by steps and a ramp,
 //  four pillars and a doorway to a side room) and the uncompiled world
 //  HALLS_SRC.TVX (the level component, four lights, start points, a small
-//  way net and the door vob), and the three textures into data/textures.
+//  way net, the door vob, and items and mobs ahead of the player's start), and the three textures into data/textures.
 //  `worldtool compile HALLS_SRC.TVX HALLS.TVX` in data/worlds makes the lit
 //  level (tools/gendata.sh runs both). The waypoints' marker mesh goes to
 //  data/meshes/WAYPOINT.3DS, the meshes of the game scripts' items and crate
@@ -15,6 +15,9 @@
 #include "datagen_items.h"
 
 #include "zLevelMeshTestKit.h"
+
+#include "oItem.h"
+#include "oMob.h"
 
 #include "zConfig.h"
 #include "zDisk.h"
@@ -55,19 +58,7 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 template <class Shade>
 bool HallTexture(const std::string& path, Shade shade)
 {
-    const int side = 64;
-    std::vector<uint8_t> bytes(18, 0);
-    bytes[2] = 2;
-    bytes[12] = uint8_t(side);
-    bytes[14] = uint8_t(side);
-    bytes[16] = 24;
-    for (int y = 0; y < side; y++)
-        for (int x = 0; x < side; x++) {
-            uint8_t r, g, b;
-            shade(x, y, r, g, b);
-            bytes.insert(bytes.end(), {b, g, r});
-        }
-    return WriteBytes(path, bytes);
+    return WriteTexture24(path, 64, shade);
 }
 
 // A cheap repeatable grain from a position.
@@ -229,24 +220,6 @@ void Wall(zCLevelMeshBuilder& b, bool alongX, float at, float from, float to, co
     Wall(b, alongX, at, from, to, rows, facing, mat, [](float, float) { return false; });
 }
 
-// The textures lie on the world's axes, one repetition every 200 units:
-// floors and ceilings take x and z, walls their run and the height.
-void MapTextures(zCMesh* mesh)
-{
-    for (int i = 0; i < mesh->numPoly; i++) {
-        zCPolygon* poly = mesh->polyList[i];
-        const zVEC3& n = poly->polyPlane.normal;
-        const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
-        zVEC3 u(200.0f, 0.0f, 0.0f), v(0.0f, 0.0f, 200.0f);
-        if (ax > ay && ax >= az)
-            u = zVEC3(0.0f, 0.0f, 200.0f), v = zVEC3(0.0f, -200.0f, 0.0f);
-        else if (az > ay && az > ax)
-            v = zVEC3(0.0f, -200.0f, 0.0f);
-        poly->TexApplyMapping(zVEC3(0.0f, 0.0f, 0.0f), u, v, false);
-        poly->TexCorrectUV();
-    }
-}
-
 zCMesh* HallMesh()
 {
     zCMesh* mesh = new zCMesh;
@@ -327,7 +300,7 @@ zCMesh* HallMesh()
             Wall(b, true, z1, x0, x1, hallRows, south, stone);
         }
 
-    MapTextures(mesh);
+    MapTexturesOnAxes(mesh, 200.0f);                           // one repetition every 200 units
     floor->Release();
     wall->Release();
     stone->Release();
@@ -431,6 +404,8 @@ bool HallsLevel(const std::string& data)
         zCClassRegistration foundation(zGetFoundationClassList());
         zCClassRegistration render(zGetRenderClassList());
         zCClassRegistration worldClasses(zGetWorldClassList());
+        zCClassRegistration gameBase(zGetGameBaseClassList());
+        zCClassRegistration itemClasses(zGetItemClassList());
         zCWorld world;
         mesh->SetMeshName("HALLS.3DS");
         zCVob* compo = new zCVobLevelCompo;
@@ -478,6 +453,34 @@ bool HallsLevel(const std::string& data)
         door->SetName("DOOR_1");
         world.InsertVob(door);
         door->SetWorldPosition(zVEC3(kHalf, 0, 0));
+
+        // Things lying on the floor before the player's start, where the camera looks, named by
+        // their script instances: the game binds them when it loads the level.
+        const struct {
+            const char* instance;
+            zVEC3       at;                                     // the mesh's origin: its lowest point on the floor
+        } things[] = {
+            {"APPLE", {-90, 0, 470}},         {"LOAF", {-140, 0, 520}},      {"KEY", {-70, 0, 545}},
+            {"SHORTSWORD", {100, 1, 450}},    {"HEALINGPOTION", {150, 3, 490}}, {"TORCH", {60, 3, 560}},
+            {"MOB_CRATE", {-260, 0, 760}},    {"MOB_BARREL", {260, 0, 760}},  {"MOB_STONE", {-160, 0, 1160}},
+        };
+        for (const auto& thing : things) {
+            oCVob* vob = nullptr;
+            if (std::string(thing.instance).rfind("MOB_", 0) == 0) {
+                oCMob* mob = new oCMob;
+                mob->unknownInstance = thing.instance;
+                vob = mob;
+            } else {
+                oCItem* item = new oCItem;
+                item->unknownInstance = thing.instance;
+                vob = item;
+            }
+            vob->SetName(thing.instance);
+            world.InsertVob(vob);
+            vob->SetWorldPosition(thing.at);
+            vob->SetStaticCollision(true);
+            vob->SetDynamicCollision(true);
+        }
 
         // The archive records the day it was written: always the same one.
         struct tm day = {};

@@ -12,6 +12,9 @@
 //  the working directory; the meshes lie beside the world file. A mesh that
 //  is missing or damaged is reported and left out.
 //
+//  Items and mobs of the game (oCItem, oCMob) are read and written as they
+//  are; their script instances stay unbound (the tool reads no scripts).
+//
 //  Directories: a level inside the project's data (a config.d in its folder
 //  or above) is compiled with that configuration; anywhere else the level's
 //  folder is the root of a default layout (said once). Materials keep their
@@ -39,6 +42,8 @@
 #include "zVobTree.h"
 #include "zWorld.h"
 #include "zWorldClasses.h"
+#include "oItem.h"
+#include "oVob.h"
 
 #include "zConfig.h"
 #include "zConfigScript.h"
@@ -328,6 +333,10 @@ int Compile(const zTCompileOptions& opt)
     zCClassRegistration foundation(zGetFoundationClassList());
     zCClassRegistration render(zGetRenderClassList());
     zCClassRegistration worldClasses(zGetWorldClassList());
+    // The game's items and mobs pass through unchanged: without the game
+    // scripts each keeps the instance name it was read with (and says so).
+    zCClassRegistration gameBase(zGetGameBaseClassList());
+    zCClassRegistration items(zGetItemClassList());
 
     zTEXT in, out;
     if (!SetUpDirectories(opt, in, out))

@@ -6,9 +6,10 @@
 //  the X display (xwd, converted by ImageMagick) are taken until the window
 //  titled "Skarbel PL.64b" shows what the shell's headless golden pictures
 //  show: the main menu's panel with the hall on both sides, then, after "New
-//  game", the hall with the player standing in it. The program must then leave through the menu
-//  and exit 0. The last screenshots are kept as main-menu.png and hall.png
-//  in the working folder.
+//  game", the hall with the player standing in it and the items and mobs
+//  lying by the start. The program must then leave through the menu and
+//  exit 0. The last screenshots are kept as main-menu.png, hall.png and
+//  hall-items.png in the working folder.
 // ============================================================================
 #include "hDisplayTestKit.h"
 
@@ -78,6 +79,28 @@ double MenuOverHall(const Picture& shot, const std::vector<uint8_t>& golden, int
                 ++all;
             }
     return lit >= all * 9 / 10 ? panel : 0.0;
+}
+
+// The items and mobs on the floor beside the player: the golden frame's
+// coloured pixels there (the floor and the walls are grey or brown-grey),
+// the share of them the screen shows; none at all scores 0.
+double ItemsBesideThePlayer(const Picture& shot, const std::vector<uint8_t>& golden, int left, int top)
+{
+    if (left < 0 || top < 0 || left + 640 > shot.width || top + 480 > shot.height)
+        return 0.0;
+    int same = 0, all = 0;
+    for (int y = 240; y < 380; ++y)
+        for (int x = 0; x < 640; ++x) {
+            if (x >= 260 && x < 380)
+                continue;                                       // the player's legs
+            const DWORD want = GoldenAt(golden, x, y);
+            const int r = int(want >> 16 & 255), g = int(want >> 8 & 255), b = int(want & 255);
+            if (std::max({r, g, b}) - std::min({r, g, b}) <= 60)
+                continue;
+            same += Near(shot.At(left + x, top + y), want, 24);
+            ++all;
+        }
+    return all > 500 ? double(same) / all : 0.0;
 }
 
 // The game program on a scratch copy of data/, driven by a key script.
@@ -190,6 +213,8 @@ TEST_F(GameOnDisplay, NewGameShowsTheHallWithThePlayer)
         return Matching(shot, golden, x, y);
     };
     EXPECT_GE(WaitFor(SKARBEL_HALLS_GOLDEN, 0.9, "hall.png", whole), 0.9) << "the hall never showed in the game window";
+    EXPECT_GE(WaitFor(SKARBEL_HALLS_GOLDEN, 0.8, "hall-items.png", ItemsBesideThePlayer), 0.8)
+        << "the items and mobs by the start never showed on the hall's floor";
     ExpectLeft();
 }
 

@@ -1,0 +1,173 @@
+// ============================================================================
+//  oAI_NpcManager.h - the NPC command manager: command records, starters and
+//  the executors of speech, animations, output units, questions and cutscenes
+//
+//  Every NPC owns one oCAI_NpcManager. Starters (Queue...) build one command
+//  record, queue it and return its id, which callers keep to ask later whether
+//  the order is still pending (the cutscene commands do). Each frame the
+//  manager hands the current command to the executor of its type.
+//
+//  This is the manager's least form: the starters and executors that the
+//  cutscene commands and the speech of NPCs need. Types without an executor
+//  here go to ExecOtherCommand, done at once. The manager reaches its NPC
+//  through oCAI_NpcHost: the state machine's cutscene marks, the attitude
+//  toward the player, the face and the question box.
+// ============================================================================
+#pragma once
+
+#include "zAIManager.h"
+#include "zAlgebra.h"
+#include "zString.h"
+
+class zCCSPlayerContext;
+class zCModel;
+class zCModelAniInst;
+class zCSoundFX;
+class zCVob;
+
+// The command types; the names of oCAI_NpcManager::GetTypeName in this order.
+enum oTAICommandType {
+    AIT_NOTHING = 0, AIT_PLAYSOUND = 1, AIT_PLAYANI = 2, AIT_DRAWWEAPON = 3, AIT_DRAWWEAPON1 = 4,
+    AIT_DRAWWEAPON2 = 5, AIT_REMOVEWEAPON = 6, AIT_REMOVEWEAPON1 = 7, AIT_REMOVEWEAPON2 = 8,
+    AIT_CHOOSENEXTWEAPON = 9, AIT_TURN = 10, AIT_TURNTOVEC = 11, AIT_TURNTOVOB = 12, AIT_TURNAWAY = 13,
+    AIT_ROBUSTTRACE = 14, AIT_GOROUTE = 15, AIT_GOTOVOB = 16, AIT_STEPBACKWARD = 17, AIT_STEPFORWARD = 18,
+    AIT_WASHIT = 19, AIT_HIT = 20, AIT_PLAYANISND = 21, AIT_GOANDTURN1 = 22, AIT_GOANDTURNPOS = 23,
+    AIT_GOTOPOS = 24, AIT_GODIR = 25, AIT_WALLFOLLOW = 26, AIT_FIGHT = 27, AIT_BOWFIGHT = 28,
+    AIT_BOWSHOOT = 29, AIT_BOWAIM = 30, AIT_THROWITEMINHAND = 31, AIT_DROPITEMINHAND = 32,
+    AIT_DROPITEMINLEFTHAND = 33, AIT_TAKEWEAPON = 34, AIT_TAKEMOB = 35, AIT_DROPMOB = 36,
+    AIT_THROWMOB = 37, AIT_PUTTORCHLEFT = 38, AIT_PUTTORCHRIGHT = 39, AIT_SETTOATTACK = 40,
+    AIT_SETTOFLEE = 41, AIT_SETTOIDLE = 42, AIT_SETWALKMODE = 43, AIT_JUMPFORWARD = 44, AIT_CLIMBUP = 45,
+    AIT_RECOVERFROMFALL = 46, AIT_FIGHTAIM = 47, AIT_DROPALL = 48, AIT_JUMPUPLOW = 49, AIT_JUMPUPMID = 50,
+    AIT_STAND = 51, AIT_DROPFALL = 52, AIT_AUTOHIT = 53, AIT_WAIT = 54, AIT_SIT = 55, AIT_SITCHAIR = 56,
+    AIT_LIE = 57, AIT_LIEBED = 58, AIT_PARADE = 59, AIT_CALCHIT = 60, AIT_POINTAT = 61,
+    AIT_POINTATVOB = 62, AIT_STOPPOINTAT = 63, AIT_CREATEHIT = 64, AIT_ASK = 65, AIT_LOOKAT = 66,
+    AIT_STOPLOOKAT = 67, AIT_EXCHANGETORCH = 68, AIT_TROLL_GRABS_GOBBO = 69, AIT_START_GRAB = 70,
+    AIT_GOBBO_FLIES = 71, AIT_LOSEHEAD = 72, AIT_TAKEHEAD = 73, AIT_TAKEDEADGOBBO = 74,
+    AIT_ACIDATTACK = 75, AIT_WATERATTACK = 76, AIT_DROPDEADGOBBO = 77, AIT_WATCHVOB = 78,
+    AIT_EQUIPMELEEWEAPON = 79, AIT_EQUIPRANGEDWEAPON = 80, AIT_EQUIPARMOR = 81,
+    AIT_UNEQUIPMELEEWEAPON = 82, AIT_UNEQUIPRANGEDWEAPON = 83, AIT_UNEQUIPARMOR = 84, AIT_DRINK = 85,
+    AIT_DEFEND = 86, AIT_CHECKANDSTARTPARADE = 87, AIT_STANDUP = 88, AIT_LEAN = 89, AIT_WEAPONUP = 90,
+    AIT_DROPITEM = 91, AIT_TAKEITEM = 92, AIT_FOLLOW = 93, AIT_OUTPUT = 94, AIT_BLOWAWAY = 95,
+    AIT_FLEE = 96, AIT_WHIRLAROUND = 97, AIT_PLAYCUTSCENE = 98, AIT_DOSTATE = 99, AIT_LOOKFORITEM = 100,
+    AIT_REMOVEFROMHAND = 101, AIT_WAITTILLEND = 102, AIT_USEMOB = 103,
+    AIT_NUM_TYPES = 104
+};
+
+class oCAI_NpcManager;
+
+// ----------------------------------------------------------------------------
+//  oCAI_NpcHost - what the command manager asks of the NPC it drives
+// ----------------------------------------------------------------------------
+class oCAI_NpcHost {
+public:
+    virtual         ~oCAI_NpcHost() = default;
+
+    virtual zCVob*  GetHostVob() = 0;                           // where its sounds play, its position
+    virtual zCModel* GetHostModel() = 0;                        // null: no animation runs
+    virtual oCAI_NpcManager* GetNpcManager() = 0;
+    // The state machine's cutscene marks. SetCutscene with a context puts the
+    // manager into mode 0 and ends its running pass; with none it clears the mark.
+    virtual int     IsInCutscene() = 0;
+    virtual void    SetInCutscene(int on) = 0;
+    virtual void    SetCutscene(zCCSPlayerContext* context) = 0;
+    virtual void    SetStateChangeAllowed(int allowed) = 0;
+    virtual int     GetAttitude(oCAI_NpcHost* other) = 0;       // 0 hostile, 1 angry, 2 neutral, 3 friendly
+    virtual int     StartFaceAni(const zTEXT& name, float weight, float holdTime) = 0;
+    virtual void    StopFaceAni(const zTEXT& name) = 0;
+    virtual void    CreateAskBox(const zTEXT& question, oCAI_NpcHost* partner) = 0;   // (re)made for the question
+};
+
+// ----------------------------------------------------------------------------
+//  oCAI_NpcCommand - one queued order; the fields' meaning depends on the type
+// ----------------------------------------------------------------------------
+class oCAI_NpcCommand : public zCAICommand {
+public:
+    explicit        oCAI_NpcCommand(int type = AIT_NOTHING) : commandType(type) {}
+                    ~oCAI_NpcCommand() override;                // lets go of its sound effect
+
+    void            SetSoundFX(zCSoundFX* fx);                  // takes the reference; drops a held one
+
+    int             started = 0;                                // 0 until the executor began its work
+    oCAI_NpcHost*   npc = nullptr;                              // set when queued
+    int             commandType;
+    zTEXT           text;                                       // subtitle (AIT_PLAYSOUND)
+    zTEXT           name;                                       // sound, waypoint, question, subtitle, cutscene
+    int             queuedInCutscene = 0;                       // shown as " (CS)"
+    int             intArg1 = 0, intArg2 = 0, intArg3 = 0, intArg4 = 0, intArg5 = 0;
+    float           value1 = 0.0f;                              // ms of AIT_WAIT
+    float           value2 = 0.0f;
+    int             flag = 0;
+    zVEC3           pos = zVEC3(0, 0, 0);
+    zVEC3           dir = zVEC3(0, 0, 0);
+    int             allowStateChange = 1;
+    zCVob*          targetVob = nullptr;                        // not owned
+    zCModelAniInst* ani = nullptr;                              // of the NPC's model, not owned
+    int             soundHandle = 0;                            // AIT_PLAYSOUND's started sound
+    // The effect this command loaded or was given (AIT_PLAYSOUND, AIT_PLAYANISND):
+    // a reference held beside the fields and given back when the command ends
+    // or is destroyed.
+    zCSoundFX*      soundFX = nullptr;
+};
+
+// ----------------------------------------------------------------------------
+//  oCAI_NpcManager
+// ----------------------------------------------------------------------------
+class oCAI_NpcManager : public zCAIManager {
+public:
+                    oCAI_NpcManager() = default;
+                    ~oCAI_NpcManager() override = default;
+
+    void            SetNpc(oCAI_NpcHost* host) { npc = host; }
+    oCAI_NpcHost*   GetNpc() const { return npc; }
+    bool            ExecuteCommand(zCAICommand* command) override;
+    void            DeleteAllCommands() override;               // in a cutscene only the cutscene's commands
+    virtual int     AppendNpcCommand(oCAI_NpcCommand* command); // marks it with the NPC and the cutscene now
+    virtual int     PrependNpcCommand(oCAI_NpcCommand* command);
+    void            DeleteCommandsOfType(int type);
+    static const char* GetTypeName(int type);                   // "AIT_..."; empty outside 0..103
+
+    // Starters: the new command's id; 0 or -1 when nothing was queued.
+    virtual int     QueuePlaySound(const zTEXT& sound, const zTEXT& text);
+    virtual int     QueuePlayAni(const zTEXT& aniName);
+    virtual int     QueuePlayAniSound(const zTEXT& aniName, const zTEXT& sound, const zTEXT& text);
+    virtual int     QueueGoRoute(const zTEXT& waypoint);
+    virtual int     QueuePointAtVob(zCVob* vob);                // overlay
+    virtual int     QueueLookAt(zCVob* vob);                    // overlay
+    virtual int     QueueWait(float seconds);
+    virtual int     QueueTurnToVob(zCVob* vob);
+    virtual int     QueueDrawWeapon1(int weaponMode);
+    virtual int     QueueRemoveWeapon1();
+    virtual int     QueueSitChair();
+    virtual int     QueueLieBed();
+    virtual int     QueueStandUp();
+    virtual int     QueueOutput(int unit);
+    virtual int     QueuePlayCutscene(const zTEXT& name);
+    virtual int     QueueAsk(const zTEXT& question, int a, int b);
+
+    // Executors: one frame of `currentCommand`; true when it is finished.
+    bool            ExecPlaySound();
+    bool            ExecPlayAni();
+    bool            ExecPlayAniSound();
+    bool            ExecOutput();
+    bool            ExecPlayCutscene();
+    bool            ExecAsk();
+    bool            ExecWait();
+    virtual bool    ExecOtherCommand() { return true; }         // types whose executors live elsewhere
+    // A subtitle line (text + "\n") in the session's text window, in that
+    // colour (-1: as it is), the colour of others' lines afterwards.
+    virtual void    PrintSubtitle(const zTEXT& text, int color);
+
+    // The player, for distances, subtitles and the question box; null: none.
+    static oCAI_NpcHost* (*playerHook)();
+    static oCAI_NpcHost* GetPlayer() { return playerHook ? playerHook() : nullptr; }
+    // Colours of the subtitles of the player's lines and of others'.
+    static int      GetPlayerTextColor();
+    static int      GetOtherTextColor();
+
+    oCAI_NpcHost*   npc = nullptr;                              // not owned
+    oCAI_NpcCommand* currentCommand = nullptr;
+
+protected:
+    oCAI_NpcCommand* NewCommand(int type);                      // with the defaults
+    zCModelAniInst* FindAni(const zTEXT& name);                 // in the NPC's model; null
+};
