@@ -64,6 +64,8 @@ bool InCameraMode(const oCAIHuman& ai, const char* mode) { return ai.cameraAI &&
 
 void CameraEvent(oCAIHuman& ai, int code)
 {
+    if (oCAniCtrl_Human::cameraEventHook)
+        oCAniCtrl_Human::cameraEventHook(code);
     if (ai.cameraAI)
         ai.cameraAI->SetEventFlags(code);
 }
