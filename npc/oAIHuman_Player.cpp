@@ -64,6 +64,8 @@ bool InCameraMode(const oCAIHuman& ai, const char* mode) { return ai.cameraAI &&
 
 void CameraEvent(oCAIHuman& ai, int code)
 {
+    if (oCAniCtrl_Human::cameraEventHook)
+        oCAniCtrl_Human::cameraEventHook(code);
     if (ai.cameraAI)
         ai.cameraAI->SetEventFlags(code);
 }
@@ -431,41 +433,35 @@ void oCAIHuman::WalkCycleControl()
         if (alt)
             jumpRequested = 1;
         const bool wantsJump = ((up && alt) || jumpRequested) && walkMode == WALKMODE_RUN && !RayTestForward(400.0f);
-        if (p <= 0.1f || p > 0.9f) {
+        // A phase point: the foot down at the loop's start and end (left) or
+        // in its middle (right), where a stop or a run-jump may begin.
+        auto phasePoint = [&](int stopRow, int jumpRow, bool leftPhase) {
             UpdateMoveNoise(0);
-            if (!up || StopIfRequested(GetAni(CUR_WALK + STEM_STOP_FWDL))) {
-                Play(*this, GetAni(CUR_WALK + STEM_STOP_FWDL));
+            if (!up || StopIfRequested(GetAni(stopRow))) {
+                if (!up)
+                    Play(*this, GetAni(stopRow));
                 if (walkMode == WALKMODE_RUN)
                     SetCameraMode(camModeStand);
                 jumpRequested = 0;
-            } else if (wantsJump && GetAni(CUR_FWDL_TO_JUMP)) {
+            } else if (wantsJump && GetAni(jumpRow)) {
                 SetCollisionReaction(zAIPL_WALL_RESPONSE, 0);
-                Play(*this, GetAni(CUR_FWDL_TO_JUMP));
+                Play(*this, GetAni(jumpRow));
                 jumpRequested = 0;
-            } else if (shift && walkMode == WALKMODE_RUN) {
+            } else if (leftPhase && shift && walkMode == WALKMODE_RUN) {
                 if (StartSneakTransition())
                     ApplyWalkModeTransition();
                 SetCameraMode(camModeStand);
             } else {
-                sneakKey();
+                if (leftPhase)
+                    sneakKey();
                 if (ctrl && fightMode != 0 && walkMode == WALKMODE_WALK)
                     Play(*this, GetAni(CUR_WALKL_TO_AIM));
             }
-        } else if (p > 0.4f && p < 0.6f) {
-            UpdateMoveNoise(0);
-            if (!up || StopIfRequested(GetAni(CUR_WALK + STEM_STOP_FWDR))) {
-                Play(*this, GetAni(CUR_WALK + STEM_STOP_FWDR));
-                if (walkMode == WALKMODE_RUN)
-                    SetCameraMode(camModeStand);
-                jumpRequested = 0;
-            } else if (wantsJump && GetAni(CUR_FWDR_TO_JUMP)) {
-                SetCollisionReaction(zAIPL_WALL_RESPONSE, 0);
-                Play(*this, GetAni(CUR_FWDR_TO_JUMP));
-                jumpRequested = 0;
-            } else if (ctrl && fightMode != 0 && walkMode == WALKMODE_WALK) {
-                Play(*this, GetAni(CUR_WALKL_TO_AIM));
-            }
-        }
+        };
+        if (p <= 0.1f || p > 0.9f)
+            phasePoint(CUR_WALK + STEM_STOP_FWDL, CUR_FWDL_TO_JUMP, true);
+        else if (p > 0.4f && p < 0.6f)
+            phasePoint(CUR_WALK + STEM_STOP_FWDR, CUR_FWDR_TO_JUMP, false);
         return;
     }
     if (Active(backward)) {
@@ -489,9 +485,10 @@ void oCAIHuman::WalkCycleControl()
                 sneakKey();
             }
         } else if (p > 0.45f && p < 0.55f) {
-            if (!StopIfRequested(GetAni(CUR_WALK + STEM_STOP_BACKR)) && !down)
+            const bool consumed = StopIfRequested(GetAni(CUR_WALK + STEM_STOP_BACKR));
+            if (!consumed && !down)
                 Play(*this, GetAni(CUR_WALK + STEM_STOP_BACKR));
-            stopped = !down;
+            stopped = consumed || !down;
         }
         if (stopped && walkMode == WALKMODE_RUN)
             SetCameraMode(camModeStand);

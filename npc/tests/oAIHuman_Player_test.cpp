@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "oItem.h"
+#include "oMob.h"
 #include "oNpc.h"
 #include "oWorld.h"
 #include "winInput.h"
@@ -22,13 +23,15 @@
 #include "zVob.h"
 #include "zWorldClasses.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
 constexpr int kCtrl = 17, kAlt = 18, kSpace = 32;
-constexpr int kUp = 294;
+constexpr int kLeft = 293, kUp = 294;
 
 // The session's message window, as the texts printed into it.
 class oCRecordingSession : public oCGameSessionLink {
@@ -319,6 +322,153 @@ TEST_F(oCPlayerKeysTest, AnNpcBeyond600IsCalledNearerOneTalkedTo)
             << c.z;
         EXPECT_NEAR(hero->GetWorldPosition().z, 0.0f, 0.01f) << "Ctrl takes the key before Up";
     }
+}
+
+// The use key in the stand, case by case: what is in the hands, what is in
+// focus, and Up and Right held.
+TEST_F(oCPlayerKeysTest, TheUseKeyActsByHandsFocusAndKeys)
+{
+    oCRecordingSession session;
+    Setup();
+    ResetFocusModes();
+    zCSimNpc* other = AddNpc(zVEC3(0.0f, 0.0f, 300.0f));
+    auto* aimable = new oCItem;
+    aimable->SetFlag(0x20000000);
+    auto* plain = new oCItem;
+    auto* torch = new oCItem;
+    torch->SetFlag(0x10000000);
+    auto* mob = new oCMob;
+    auto* user = new oCMobInter;
+    for (zCVob* v : std::initializer_list<zCVob*>{ aimable, plain, torch, mob, user })
+        sim.level.world.InsertVob(v);                           // the world's to release
+    enum { NONE, ITEM, TORCH, OTHER, MOB, USER };
+    const struct {
+        const char* what;
+        int fightMode, mobFlags, guild, mayTake, talents;
+        bool up, right;
+        zCVob *rightHand, *leftHand;
+        int focus;
+        int acted;
+        std::vector<std::string> commands;
+    } kCases[] = {
+        { "melee drawn", 3, 0, 1, 1, 0, false, false, nullptr, nullptr, NONE, 1, { "FIGHTAIM" } },
+        { "magic drawn", 8, 0, 1, 1, 0, false, false, nullptr, nullptr, NONE, 0, {} },
+        { "item that aims", 0, 0, 1, 1, 0, false, false, aimable, nullptr, NONE, 1, {} },
+        { "item that does not", 0, 0, 1, 1, 0, true, false, plain, nullptr, ITEM, 0, {} },
+        { "torch to the right", 0, 0, 1, 1, 0, false, true, nullptr, torch, NONE, 1, { "TORCHRIGHT" } },
+        { "stealing", 0, 0, 1, 1, 1 << 4, false, true, nullptr, nullptr, OTHER, 1, { "STEAL" } },
+        { "no thief", 0, 0, 1, 1, 0, false, true, nullptr, nullptr, OTHER, 0, {} },
+        { "object to use", 0, 0, 1, 1, 0, false, false, nullptr, nullptr, USER, 1, {} },
+        { "item without Up", 0, 0, 1, 1, 0, false, false, nullptr, nullptr, ITEM, 0, {} },
+        { "item taken", 0, 0, 1, 1, 0, true, false, nullptr, nullptr, ITEM, 1, { "TAKEITEM" } },
+        { "item not ours", 0, 0, 1, 0, 0, true, false, nullptr, nullptr, ITEM, 0, {} },
+        { "guild 23 taken", 0, 0, 23, 1, 0, true, false, nullptr, nullptr, OTHER, 1, { "TAKENPC" } },
+        { "mob taken", 0, 2, 1, 1, 0, true, false, nullptr, nullptr, MOB, 1, { "TAKEMOB" } },
+        { "mob handled", 0, 1, 1, 1, 0, true, false, nullptr, nullptr, MOB, 1, {} },
+        { "mob of nothing", 0, 0, 1, 1, 0, true, false, nullptr, nullptr, MOB, 0, {} },
+    };
+    for (const auto& c : kCases) {
+        zCVob* focus[] = { nullptr, plain, torch, other, mob, user };
+        hero->fightMode = c.fightMode;
+        hero->rightHand = c.rightHand;
+        hero->leftHand = c.leftHand;
+        hero->focus = focus[c.focus];
+        hero->mayTake = c.mayTake;
+        hero->talents = c.talents;
+        other->trueGuild = c.guild;
+        mob->block.flags = c.mobFlags;
+        ai->mobInteraction = nullptr;
+        hero->commands.clear();
+        Key(kUp, c.up);
+        Key(295, c.right);
+        EXPECT_EQ(ai->UseAction(), c.acted) << c.what;
+        EXPECT_EQ(hero->commands, c.commands) << c.what;
+        EXPECT_EQ(ai->mobInteraction, c.focus == USER ? user : nullptr) << c.what;
+    }
+    EXPECT_EQ(GetFocusModeName(), "Focus_Throw_Mob") << "a mob taken to throw";
+}
+
+// An object in use takes the keys until it lets the player go; the move
+// lock makes the player stand.
+class oCHeldMob : public oCMobInter {
+public:
+    void Interact(oCVob* user, int ctrl, int up, int down, int left, int right) override
+    {
+        (void)user;
+        keys.push_back({ ctrl, up, down, left, right });
+    }
+    int IsInteracting(oCVob* user) override { return user && framesLeft-- > 0; }
+    std::vector<std::array<int, 5>> keys;
+    int framesLeft = 2;
+};
+
+TEST_F(oCPlayerKeysTest, AnObjectInUseTakesTheKeysUntilItLetsGo)
+{
+    Setup();
+    oCHeldMob held;
+    ai->mobInteraction = &held;
+    Key(kUp, true);
+    Key(kCtrl, true);
+    Frames(2);
+    Key(kCtrl, false);
+    Frames(1);
+    ASSERT_EQ(held.keys.size(), 3u);
+    EXPECT_EQ(held.keys[0], (std::array<int, 5>{ 1, 1, 0, 0, 0 }));
+    EXPECT_EQ(held.keys[2], (std::array<int, 5>{ 0, 1, 0, 0, 0 }));
+    EXPECT_EQ(ai->mobInteraction, nullptr);
+    EXPECT_TRUE(Active("T_RUN_2_RUNL") || Active("S_RUNL")) << "the keys are the player's again in the third frame";
+    EXPECT_LT(hero->GetWorldPosition().z, 20.0f) << "no farther than one frame of the start";
+    Key(kUp, false);
+    ASSERT_TRUE(FramesUntil("S_RUN", 40));
+    hero->moveLock = 1;
+    Key(kUp, true);
+    Frames(5);
+    EXPECT_TRUE(Active("S_RUN"));
+    EXPECT_FALSE(Active("T_RUN_2_RUNL"));
+}
+
+// Carrying: the probes reach over the carried vob for the step only (back
+// to whole units), the turn keys turn the vob 0.075 degrees a millisecond.
+TEST_F(oCPlayerKeysTest, CarryingTurnsByTimeAndRestoresTheProbes)
+{
+    Setup();
+    zCVob crate;
+    crate.bbox3DWS = zAABB3D{ zVEC3(-40.0f), zVEC3(40.0f) };
+    hero->carried = &crate;
+    Frames(1);
+    ai->spaceProbeDist = 50.7f;
+    ai->chasmProbeDist = 80.2f;
+    Key(kLeft, true);
+    Frames(10);
+    EXPECT_EQ(ai->spaceProbeDist, 50.0f);
+    EXPECT_EQ(ai->chasmProbeDist, 80.0f);
+    const zVEC3 at = hero->GetWorldAtVector();
+    EXPECT_NEAR(std::fabs(std::atan2(at.x, at.z)) * 180.0f / 3.14159265f, 30.0f, 0.01f) << "10 frames of 40 ms";
+}
+
+// Alt in the stand goes into the jump stand; released, back to the stand;
+// Down there without a weapon kneels, and Space while kneeling draws the
+// last weapon with its noise.
+TEST_F(oCPlayerKeysTest, TheJumpStandLeadsBackOrDownOnAKnee)
+{
+    Setup();
+    Key(kAlt, true);
+    ASSERT_TRUE(FramesUntil("S_JUMPSTAND", 20));
+    Key(kAlt, false);
+    EXPECT_TRUE(FramesUntil("T_JUMPSTAND_2_STAND", 2));
+    ASSERT_TRUE(FramesUntil("S_RUN", 20));
+    Key(kAlt, true);
+    ASSERT_TRUE(FramesUntil("S_JUMPSTAND", 20));
+    Key(296, true);
+    ASSERT_TRUE(FramesUntil("S_KNEEL", 20));
+    Key(kAlt, false);
+    Key(296, false);
+    ai->wmodeLast = 1;
+    hero->noises.clear();
+    Key(kSpace, true);
+    Frames(1);
+    EXPECT_EQ(hero->commands, std::vector<std::string>{ "DRAWWEAPON1" });
+    EXPECT_EQ(hero->noises, std::vector<int>{ 6 });
 }
 
 // Key scripts: frames in order, names and host numbers; junk, unknown keys

@@ -11,6 +11,7 @@
 #include "zSimNpc.h"
 #include "zSimPlayer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -71,6 +72,10 @@ const zTKeyScenario kScenarios[] = {
           s.level.Block(zVEC3(-300, -10, 60), zVEC3(300, 400, 200));
       }, zVEC3(0.0f) },
 };
+
+std::vector<int> s_cameraEvents;                                // reported in the frame
+
+void RecordCameraEvent(int code) { s_cameraEvents.push_back(code); }
 
 } // namespace
 
@@ -154,12 +159,22 @@ std::vector<std::string> zSimRunKeys(const std::string& scenario, const std::vec
         ai->Init(sim.humanNpc);
         ai->StartStandAni();
         oCAIHuman::scenePlayer = sim.humanNpc;
+        oCAniCtrl_Human::cameraEventHook = RecordCameraEvent;
         size_t next = 0;
         for (int i = 0; i < frames; i++) {
             for (; next < keys.size() && keys[next].frame <= i; next++)
                 WinKeyState[keys[next].code] = keys[next].down ? 1 : 0;
+            s_cameraEvents.clear();
             sim.Frame(stepMs);
             std::string line = sim.TraceLine(i) + " | walk " + std::to_string(ai->walkMode);
+            if (!s_cameraEvents.empty()) {
+                line += " | camera";
+                for (int code : s_cameraEvents) {
+                    char hex[16];
+                    std::snprintf(hex, sizeof hex, " %#x", unsigned(code));
+                    line += hex;
+                }
+            }
             for (int noise : sim.humanNpc->noises)
                 line += " | noise " + std::to_string(noise);
             sim.humanNpc->noises.clear();
@@ -168,6 +183,7 @@ std::vector<std::string> zSimRunKeys(const std::string& scenario, const std::vec
                 *shot = sim.Shot();
         }
         oCAIHuman::scenePlayer = nullptr;
+        oCAniCtrl_Human::cameraEventHook = nullptr;
     }
     std::memset(WinKeyState, 0, sizeof WinKeyState);
     return lines;

@@ -14,7 +14,8 @@
 //
 //  zSimRunKeys runs a keys scenario ("keys_..."): the level built in code,
 //  the player a recording character on the runner's human figure whose AI
-//  is the game's human AI (oCAIHuman), the trace as the player mode's.
+//  is the game's human AI (oCAIHuman), the trace as the player mode's with
+//  the walk mode, the noises made and the camera events reported.
 // ============================================================================
 #pragma once
 
