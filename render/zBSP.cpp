@@ -5,6 +5,7 @@
 
 #include "z3d.h"
 #include "zBSP_RayGrid.h"
+#include "zBSP_VobGrid.h"
 #include "zMaterial.h"
 #include "zPolygon.h"
 
@@ -262,6 +263,7 @@ struct zTBspRayState {
     zCRayVobSet         vobsListed;                             // what vobList holds
     zCBspTree::zTBspVobFilter vobFilter = nullptr;
     const void*         filterContext = nullptr;
+    const zAABB3D*      vobBox = nullptr;
     int                 polyTest = 0;
     int                 opaqueOnly = 0;
     int                 skipPortals = 0;
@@ -356,10 +358,14 @@ void CollectLeafVobs(zTBspRayState& ray, const zCBspTreeNodeBase* leaf)
 {
     if (!ray.vobList)
         return;
-    const zCArray<zCBspVob*>& vobs = static_cast<const zCBspTreeLeaf*>(leaf)->leafVobList;
-    for (int i = 0; i < vobs.GetNumInArray(); ++i)
+    const zCBspTreeLeaf& filed = *static_cast<const zCBspTreeLeaf*>(leaf);
+    const zCArray<zCBspVob*>& vobs = filed.leafVobList;
+    zBspForVobsNear(filed, ray.vobBox, [&](int i) {
+        if (ray.vobBox && !vobs[i]->bbox3DWS.IsIntersecting(*ray.vobBox))
+            return;
         if ((!ray.vobFilter || ray.vobFilter(vobs[i]->owner, ray.filterContext)) && ray.vobsListed.Insert(vobs[i]))
             ray.vobList->Insert(vobs[i]->owner);
+    });
 }
 
 int TraceIndoor(zTBspRayState& ray, const zCBspTreeNodeBase* node, const zVEC3& start, const zVEC3& end, zVEC3& hit)
@@ -435,7 +441,7 @@ int TraceOutdoor(zTBspRayState& ray, const zCBspTreeNodeBase* node, const zVEC3&
 
 int zCBspTree::TestRay(const zVEC3& start, const zVEC3& end, int polyTest, int opaqueOnly, int skipPortals,
                        zVEC3& hitPoint, zCPolygon*& hitPoly, zCLinkList<zCVob*>* vobList,
-                       zTBspVobFilter vobFilter, const void* filterContext)
+                       zTBspVobFilter vobFilter, const void* filterContext, const zAABB3D* vobBox)
 {
     if (vobList)
         vobList->DeleteList();
@@ -444,6 +450,7 @@ int zCBspTree::TestRay(const zVEC3& start, const zVEC3& end, int polyTest, int o
     ray.vobList = vobList;
     ray.vobFilter = vobFilter;
     ray.filterContext = filterContext;
+    ray.vobBox = vobBox;
     ray.polyTest = polyTest || opaqueOnly;
     ray.opaqueOnly = opaqueOnly;
     ray.skipPortals = skipPortals;

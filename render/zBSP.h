@@ -49,6 +49,7 @@
 #include <type_traits>
 
 class zCBspConstrNode;
+class zCBspLeafVobGrid;
 class zCBspRayIndex;
 class zCBspConstrTree;
 class zCRenderCamera;
@@ -190,9 +191,14 @@ void zBspVisitLeafsInBox(Node* node, const zAABB3D& box, Visit&& visit)
 class zCBspTreeLeaf : public zCBspTreeNodeBase {
 public:
                     zCBspTreeLeaf() { nodeType = zBSP_LEAF; }
+                    ~zCBspTreeLeaf();
+                    zCBspTreeLeaf(const zCBspTreeLeaf&) = delete;
+    zCBspTreeLeaf&  operator=(const zCBspTreeLeaf&) = delete;
 
     // ---- the data, after the common part ----
     zCArray<zCBspVob*> leafVobList;                             // vobs filed here; order not kept on unlinking
+    zCBspLeafVobGrid* vobGrid = nullptr;                        // owned; a crowded leaf's vobs by place
+                                                                // (zBSP_VobGrid.h), kept by filing and unlinking
 
     // ---- rendering (zBSP_Render.cpp, zBSP_Vobs.cpp) ----
     static void     RenderPolysIndoor(zCBspTreeLeaf* leaf, int clipFlags);      // up to the first portal
@@ -259,6 +265,12 @@ public:
                                                                 // put on an even render frame)
     static void     UnlinkVob(zCBspVob* vob);                   // out of every leaf; its leaf list emptied
                                                                 // (needs no tree: the vob knows its leaves)
+    // A vob's box changed while it stays in its leaves: whoever changes the
+    // box of a filed vob says so, once after the change (VobBoxChanged), or
+    // before a run of changes that ends in RefileVob (LoosenVob: every query
+    // looks at the vob till then; VobBoxChanged leaves a loose vob loose).
+    static void     VobBoxChanged(zCBspVob* vob);
+    static void     LoosenVob(zCBspVob* vob);
 
     // ---- ray test ----
     // 1 on a hit: hitPoint and hitPoly (null for solid space). polyTest: the
@@ -267,10 +279,13 @@ public:
     // vobList, it is emptied and receives the vobs of the leaves passed.
     // vobFilter (may be null) leaves the vobs it answers false for out of
     // vobList; a caller that would pass them over anyway saves their list nodes.
+    // vobBox (may be null) leaves out the vobs whose box does not meet it
+    // (touching counts), without looking at the vobs far off in a crowded leaf.
     using zTBspVobFilter = bool (*)(const zCVob* vob, const void* context);
     int             TestRay(const zVEC3& start, const zVEC3& end, int polyTest, int opaqueOnly, int skipPortals,
                             zVEC3& hitPoint, zCPolygon*& hitPoly, zCLinkList<zCVob*>* vobList,
-                            zTBspVobFilter vobFilter = nullptr, const void* filterContext = nullptr);
+                            zTBspVobFilter vobFilter = nullptr, const void* filterContext = nullptr,
+                            const zAABB3D* vobBox = nullptr);
 
     // ---- the binary block ----
     bool            SaveBIN(zCFileBin& file);                   // false when the mesh could not be written; the

@@ -5,9 +5,12 @@
 //  its range sphere touches, and also beside a plane it lies clear of when
 //  its box reaches into the other child's box. The vob's leaf list and the
 //  leaves' vob lists always match: a vob is in a leaf's list exactly when the
-//  leaf is in the vob's.
+//  leaf is in the vob's. The vob also keeps its index in each leaf's list,
+//  so unlinking finds it at once, and a crowded leaf keeps its grid
+//  (zBSP_VobGrid.h) in step with its list.
 // ============================================================================
 #include "zBSP.h"
+#include "zBSP_VobGrid.h"
 
 #include "zCamera.h"
 
@@ -17,11 +20,75 @@
 
 namespace {
 
+// The slot list follows the leaf list; entries it has lost track of (leaf
+// lists changed by hand) are -1.
+void SyncSlots(zCBspVob* vob)
+{
+    while (vob->leafSlotList.GetNumInArray() < vob->leafList.GetNumInArray())
+        vob->leafSlotList.Append(-1);
+    vob->leafSlotList.numInArray = vob->leafList.GetNumInArray();
+}
+
+// The vob's index in the list of its i-th leaf, or -1.
+int SlotIn(const zCBspVob* vob, int i)
+{
+    const zCBspTreeLeaf* leaf = vob->leafList[i];
+    const zCArray<zCBspVob*>& vobs = leaf->leafVobList;
+    const int slot = i < vob->leafSlotList.GetNumInArray() ? vob->leafSlotList[i] : -1;
+    if (slot >= 0 && slot < vobs.GetNumInArray() && vobs[slot] == vob)
+        return slot;
+    for (int k = 0; k < vobs.GetNumInArray(); ++k)
+        if (vobs[k] == vob)
+            return k;
+    return -1;
+}
+
+// The leaf's grid, when it has one in step with its list.
+zCBspLeafVobGrid* GridInStep(const zCBspTreeLeaf* leaf)
+{
+    zCBspLeafVobGrid* grid = leaf->vobGrid;
+    return grid && grid->GetNumEntries() == leaf->leafVobList.GetNumInArray() ? grid : nullptr;
+}
+
+// Calls f(grid, index) for each leaf grid in step that holds the vob.
+template <class F>
+void ForVobInGrids(zCBspVob* vob, F&& f)
+{
+    for (int i = 0; i < vob->leafList.GetNumInArray(); ++i) {
+        zCBspLeafVobGrid* grid = vob->leafList[i] ? GridInStep(vob->leafList[i]) : nullptr;
+        const int k = grid ? SlotIn(vob, i) : -1;
+        if (k >= 0)
+            f(*grid, k);
+    }
+}
+
+void DropGrid(zCBspTreeLeaf* leaf)
+{
+    delete leaf->vobGrid;
+    leaf->vobGrid = nullptr;
+}
+
 void FileInLeaf(zCBspTreeNodeBase* node, zCBspVob* vob)
 {
     zCBspTreeLeaf* leaf = static_cast<zCBspTreeLeaf*>(node);
+    SyncSlots(vob);
+    const int slot = leaf->leafVobList.GetNumInArray();
     leaf->leafVobList.Append(vob);
     vob->leafList.Append(leaf);
+    vob->leafSlotList.Append(slot);
+
+    // The grid takes the new entry; a leaf grown crowded, or changed by hand,
+    // gets a new one.
+    zCBspLeafVobGrid* grid = leaf->vobGrid;
+    if (grid && grid->GetNumEntries() == slot && !grid->IsOutgrown()) {
+        grid->Append(vob->bbox3DWS);
+        return;
+    }
+    if (slot + 1 >= zCBspLeafVobGrid::kMinVobs) {
+        zCBspLeafVobGrid* fresh = new zCBspLeafVobGrid(*leaf, grid && grid->GetNumEntries() == slot ? grid : nullptr);
+        DropGrid(leaf);
+        leaf->vobGrid = fresh;
+    }
 }
 
 bool MeetsChild(const zCBspTreeNodeBase* child, const zCBspVob* vob)
@@ -64,19 +131,46 @@ void zCBspTreeNodeBase::AddLightToLeafs(zCBspVob* light)
 
 void zCBspTree::UnlinkVob(zCBspVob* vob)
 {
+    SyncSlots(vob);
     for (int i = 0; i < vob->leafList.GetNumInArray(); ++i) {
-        if (!vob->leafList[i])
+        zCBspTreeLeaf* leaf = vob->leafList[i];
+        if (!leaf)
             continue;
-        zCArray<zCBspVob*>& vobs = vob->leafList[i]->leafVobList;
-        for (int k = 0; k < vobs.numInArray; ++k) {
-            if (vobs[k] == vob) {
-                vobs[k] = vobs[vobs.numInArray - 1];
-                vobs[--vobs.numInArray] = nullptr;
+        const int k = SlotIn(vob, i);
+        if (k < 0)
+            continue;
+        zCArray<zCBspVob*>& vobs = leaf->leafVobList;
+        zCBspLeafVobGrid* grid = GridInStep(leaf);
+        const int last = vobs.numInArray - 1;
+        vobs[k] = vobs[last];
+        vobs[--vobs.numInArray] = nullptr;
+        if (grid)
+            grid->RemoveAt(k);
+        if (!grid || grid->GetNumEntries() < zCBspLeafVobGrid::kMinVobs / 2)
+            DropGrid(leaf);
+        // The entry moved into the freed slot keeps its index known.
+        zCBspVob* moved = k < last ? vobs[k] : nullptr;
+        for (int p = 0; moved && p < moved->leafList.GetNumInArray() && p < moved->leafSlotList.GetNumInArray(); ++p)
+            if (moved->leafList[p] == leaf && moved->leafSlotList[p] == last) {
+                moved->leafSlotList[p] = k;
                 break;
             }
-        }
     }
     vob->leafList.numInArray = 0;
+    vob->leafSlotList.numInArray = 0;
+}
+
+void zCBspTree::VobBoxChanged(zCBspVob* vob)
+{
+    ForVobInGrids(vob, [vob](zCBspLeafVobGrid& grid, int k) {
+        if (!grid.IsLoose(k))
+            grid.Place(k, vob->bbox3DWS);
+    });
+}
+
+void zCBspTree::LoosenVob(zCBspVob* vob)
+{
+    ForVobInGrids(vob, [](zCBspLeafVobGrid& grid, int k) { grid.Loosen(k); });
 }
 
 void zCBspTree::RefileVob(zCBspVob* vob)
@@ -84,8 +178,11 @@ void zCBspTree::RefileVob(zCBspVob* vob)
     if (vob->IsLight()) {
         // A static light does not move between two renders: every other
         // frame is enough.
-        if ((s_renderFrame & 1) == 0 && vob->leafList.GetNumInArray() > 0 && vob->IsStaticLight())
+        // Its box is placed again in the grids of the leaves it stays in.
+        if ((s_renderFrame & 1) == 0 && vob->leafList.GetNumInArray() > 0 && vob->IsStaticLight()) {
+            ForVobInGrids(vob, [vob](zCBspLeafVobGrid& grid, int k) { grid.Place(k, vob->bbox3DWS); });
             return;
+        }
         UnlinkVob(vob);
         bspRoot->AddLightToLeafs(vob);
         return;
@@ -100,11 +197,13 @@ void zCBspTree::RefileVob(zCBspVob* vob)
 
 void zCBspTreeNodeBase::GatherVobsInBox(zCLinkList<zCVob*>& vobList, const zAABB3D& box) const
 {
-    zBspVisitLeafsInBox(this, box, [&vobList, &box](const zCBspTreeNodeBase* leaf) {
-        const zCArray<zCBspVob*>& vobs = static_cast<const zCBspTreeLeaf*>(leaf)->leafVobList;
-        for (int i = 0; i < vobs.GetNumInArray(); ++i)
+    zBspVisitLeafsInBox(this, box, [&vobList, &box](const zCBspTreeNodeBase* node) {
+        const zCBspTreeLeaf& leaf = *static_cast<const zCBspTreeLeaf*>(node);
+        const zCArray<zCBspVob*>& vobs = leaf.leafVobList;
+        zBspForVobsNear(leaf, &box, [&](int i) {
             if (vobs[i]->bbox3DWS.IsIntersecting(box) && !vobList.IsInList(vobs[i]->owner))
                 vobList.Insert(vobs[i]->owner);
+        });
     });
 }
 
@@ -112,19 +211,29 @@ void zCBspTreeNodeBase::GatherVobsInBox(zCArray<zCVob*>& vobList, const zAABB3D&
 {
     // The movement code's form: no node to allocate, the array keeps its room.
     const int first = vobList.GetNumInArray();
-    zBspVisitLeafsInBox(this, box, [&vobList, &box, first](const zCBspTreeNodeBase* leaf) {
-        const zCArray<zCBspVob*>& vobs = static_cast<const zCBspTreeLeaf*>(leaf)->leafVobList;
-        for (int i = 0; i < vobs.GetNumInArray(); ++i) {
+    zBspVisitLeafsInBox(this, box, [&vobList, &box, first](const zCBspTreeNodeBase* node) {
+        const zCBspTreeLeaf& leaf = *static_cast<const zCBspTreeLeaf*>(node);
+        const zCArray<zCBspVob*>& vobs = leaf.leafVobList;
+        zBspForVobsNear(leaf, &box, [&](int i) {
             zCVob* vob = vobs[i]->owner;
             if (!vobs[i]->bbox3DWS.IsIntersecting(box))
-                continue;
+                return;
             bool known = false;
             for (int k = first; k < vobList.GetNumInArray() && !known; ++k)
                 known = vobList[k] == vob;
             if (!known)
                 vobList.Append(vob);
-        }
+        });
     });
+}
+
+// ----------------------------------------------------------------------------
+//  zCBspTreeLeaf
+// ----------------------------------------------------------------------------
+
+zCBspTreeLeaf::~zCBspTreeLeaf()
+{
+    delete vobGrid;
 }
 
 // ----------------------------------------------------------------------------

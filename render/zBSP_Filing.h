@@ -69,6 +69,8 @@ public:
     // ---- the data ----
     zCVob*          owner = nullptr;                            // the vob; null for a bare record
     zCArray<zCBspTreeLeaf*> leafList;                           // BSP leaves it is filed in
+    zCArray<int>    leafSlotList;                               // its index in each of those leaves' lists (-1:
+                                                                // unknown, searched for); kept by the filing code
     zMAT4           trafoOSToWS;                                // object to world; column 3 the position
     zAABB3D         bbox3DWS{};
     zTVobType       vobType = zVOB_TYPE_NORMAL;

@@ -234,6 +234,7 @@ void zCVob::UpdateBBoxFromVisual()
         bbox3DWS = visual->GetBBox3D();
         bbox3DWS.Transform(trafoOSToWS.Inverse(), bbox3DLocal);
     }
+    zCBspTree::VobBoxChanged(this);                             // still filed where the old box was
 }
 
 void zCVob::EnablePhysics(bool on)

@@ -294,8 +294,10 @@ int zCVobLight::SetLightRange(float r, bool refile)
     bbox3DLocal.mins = zVEC3(-e, -e, -e);
     bbox3DLocal.maxs = zVEC3(e, e, e);
     bbox3DLocal.Transform(trafoOSToWS, bbox3DWS);
-    if (!refile || !homeWorld)
+    if (!refile || !homeWorld) {
+        zCBspTree::VobBoxChanged(this);
         return 0;
+    }
     homeWorld->GetBspTree().RefileVob(this);
     return 1;
 }

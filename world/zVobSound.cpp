@@ -4,6 +4,7 @@
 #include "zVobSound.h"
 
 #include "zArchiver.h"
+#include "zBSP.h"
 #include "zFrameClock.h"
 #include "zRandom.h"
 #include "zVobArchiveCheck.h"
@@ -49,6 +50,7 @@ void zCVobSound::SetSoundRadius(float r)
     bbox3DLocal.mins = zVEC3(-r, -r, -r);
     bbox3DLocal.maxs = zVEC3(r, r, r);
     bbox3DLocal.Transform(trafoOSToWS, bbox3DWS);
+    zCBspTree::VobBoxChanged(this);
 }
 
 void zCVobSound::SetSound(const zTEXT& name)

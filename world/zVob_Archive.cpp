@@ -5,6 +5,7 @@
 
 #include "zAIBase.h"
 #include "zArchiver.h"
+#include "zBSP.h"
 #include "zDisk.h"
 #include "zError.h"
 #include "zVisual.h"
@@ -194,6 +195,7 @@ void zCVob::Unarchive(zCArchiver& arc)
     arc.ReadRawFloat("bbox3DWS", box, sizeof box);
     bbox3DWS.mins = zVEC3(box[0], box[1], box[2]);
     bbox3DWS.maxs = zVEC3(box[3], box[4], box[5]);
+    zCBspTree::VobBoxChanged(this);
 
     zVEC3 pos = trafo.GetTranslation();
     ReadRotation(arc, "trafoRot", trafo);
@@ -325,7 +327,7 @@ void zCVob::ParseTextProperty(const zTEXT& line)
     else if (has("CDSTATIC"))           SetStaticCollision(value.ToInt() != 0);
     else if (has("CDDYN"))              SetDynamicCollision(value.ToInt() != 0);
     else if (has("STATICVOB"))          staticVob = value.ToInt() & 1;
-    else if (has("BBOX3DWSPACE"))       bbox3DWS.SetByDescription(value);
+    else if (has("BBOX3DWSPACE"))       bbox3DWS.SetByDescription(value), zCBspTree::VobBoxChanged(this);
     else if (has("TRAFOROT"))           trafo.SetRotationByString(value);
     else if (has("TRAFOPOS"))           trafo.SetTranslationByString(value);
     else if (has("TRAFOOSTOWSROT"))     trafoOSToWS.SetRotationByString(value);

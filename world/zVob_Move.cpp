@@ -343,6 +343,7 @@ void zCVob::RollbackMovement()
     trafo = move.savedTrafo;
     trafoOSToWS = move.savedTrafoWS;
     bbox3DWS = move.savedBox;
+    zCBspTree::VobBoxChanged(this);
 }
 
 // Both boxes for the current world transform.
@@ -368,6 +369,7 @@ void zCVob::EndMovement()
     if (!homeWorld) {
         trafoOSToWS = trafo;
         UpdateBoxesForMove();
+        zCBspTree::VobBoxChanged(this);
         SetInMovementMode(0);
         return;
     }
@@ -380,6 +382,8 @@ void zCVob::EndMovement()
     const bool collides = (cdStatic || cdDyn) && movementMode == 1;
     if (collides)
         ++numCollisionChecks;
+    // The box moves in steps from here to the refiling below.
+    zCBspTree::LoosenVob(this);
     for (int retry = 0;; ++retry) {
         UpdateTrafoWorld();
         UpdateBoxesForMove();

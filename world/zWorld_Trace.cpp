@@ -48,26 +48,17 @@ void zCWorld::TraceStaticLevel(const zVEC3& start, const zVEC3& ray, int flags, 
     zCLinkList<zCVob*>* leafVobs = (flags & zTRACERAY_STAT_ONLY) ? nullptr : &vobs;
     // Vobs the ray would pass over anyway are not listed: lights, filed in
     // every leaf they reach, and every vob whose box lies off the ray's box
-    // (a large leaf holds many vobs far from the ray; a box test of each is
-    // what kept ray tests among many characters slow). A ray that is not a
-    // number rejects nothing here.
-    struct zTRayFilter {
-        const zCWorld*  world;
-        zVEC3           mins, maxs;
-    };
+    // (a large leaf holds many vobs far from the ray; the tree's grid over a
+    // crowded leaf passes them over unseen). A ray that is not a number
+    // rejects nothing here.
     const zVEC3 end = start + ray;
-    const zTRayFilter filter{ this, zVEC3(std::min(start.x, end.x), std::min(start.y, end.y), std::min(start.z, end.z)),
-                              zVEC3(std::max(start.x, end.x), std::max(start.y, end.y), std::max(start.z, end.z)) };
+    const zAABB3D rayBox{ zVEC3(std::min(start.x, end.x), std::min(start.y, end.y), std::min(start.z, end.z)),
+                          zVEC3(std::max(start.x, end.x), std::max(start.y, end.y), std::max(start.z, end.z)) };
     const auto mayBeHit = [](const zCVob* vob, const void* context) {
-        const zTRayFilter& f = *static_cast<const zTRayFilter*>(context);
-        const zAABB3D& box = vob->bbox3DWS;
-        if (box.maxs.x < f.mins.x || box.mins.x > f.maxs.x || box.maxs.y < f.mins.y || box.mins.y > f.maxs.y ||
-            box.maxs.z < f.mins.z || box.mins.z > f.maxs.z)
-            return false;
-        return f.world->MayBeHitByRay(vob);
+        return static_cast<const zCWorld*>(context)->MayBeHitByRay(vob);
     };
-    rayReport.foundHit = bspTree.TestRay(start, end, polyTest, opaqueOnly, 1, hit, poly, leafVobs, mayBeHit, &filter)
-                             ? 1 : 0;
+    rayReport.foundHit = bspTree.TestRay(start, end, polyTest, opaqueOnly, 1, hit, poly, leafVobs, mayBeHit, this,
+                                         &rayBox) ? 1 : 0;
     if (rayReport.foundHit) {
         rayReport.foundIntersection = hit;
         rayReport.foundPoly = poly;

@@ -1,0 +1,261 @@
+// ============================================================================
+//  zBSP_VobGrid_test.cpp - crowded leaves answer box and ray queries through
+//  their vob grids exactly as a scan of their whole lists does
+// ============================================================================
+#include "zBSP_VobGrid.h"
+
+#include "zBspTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <vector>
+
+namespace {
+
+const auto Box = zBspBox;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// A bare record whose owner is itself (the BSP only hands owners back).
+struct zTGridVob : zCBspVob {
+    zTGridVob() : zCBspVob(reinterpret_cast<zCVob*>(this)) {}
+};
+
+class zCBspVobGridTest : public ::testing::Test {
+protected:
+    zCBspTree tree;
+    std::deque<zTGridVob> vobs;
+    std::deque<zTBspLight> lights;
+    unsigned seed = 12345;
+
+    void SetUp() override { zCBspTree::s_renderFrame = 1; }
+    void TearDown() override
+    {
+        for (zTGridVob& v : vobs)
+            zCBspTree::UnlinkVob(&v);
+        zCBspTree::s_renderFrame = 0;
+    }
+
+    float Rand(float lo, float hi)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return lo + (hi - lo) * float((seed >> 8) & 0xFFFF) / 65535.0f;
+    }
+    zAABB3D RandomBox(float reach)
+    {
+        const float x = Rand(-300, 4300), z = Rand(-300, 4300), y = Rand(-50, 50);
+        const float w = Rand(1, reach), d = Rand(1, reach);
+        return Box(x, y, z, x + w, y + Rand(1, 100), z + d);
+    }
+    zTGridVob& File(const zAABB3D& box)
+    {
+        zTGridVob& v = vobs.emplace_back();
+        v.bbox3DWS = box;
+        tree.InsertVob(&v);
+        return v;
+    }
+
+    // The vobs of the leaves the box reaches whose box meets it, in the
+    // leaves' order, each once: the whole lists scanned.
+    std::vector<zCVob*> Scan(const zAABB3D& box) const
+    {
+        std::vector<zCVob*> out;
+        zBspVisitLeafsInBox(static_cast<const zCBspTreeNodeBase*>(tree.bspRoot), box, [&](const zCBspTreeNodeBase* n) {
+            const zCArray<zCBspVob*>& list = static_cast<const zCBspTreeLeaf*>(n)->leafVobList;
+            for (int i = 0; i < list.GetNumInArray(); ++i)
+                if (list[i]->bbox3DWS.IsIntersecting(box) && std::find(out.begin(), out.end(), list[i]->owner) == out.end())
+                    out.push_back(list[i]->owner);
+        });
+        return out;
+    }
+    std::vector<zCVob*> Gathered(const zAABB3D& box) const
+    {
+        zCArray<zCVob*> found;
+        tree.bspRoot->GatherVobsInBox(found, box);
+        zCLinkList<zCVob*> listed;
+        tree.bspRoot->GatherVobsInBox(listed, box);
+        std::vector<zCVob*> out, fromList;
+        for (int i = 0; i < found.GetNumInArray(); ++i)
+            out.push_back(found[i]);
+        for (const zCLinkList<zCVob*>* n = listed.next; n; n = n->next)
+            fromList.insert(fromList.begin(), n->data);         // new ones in front
+        EXPECT_EQ(fromList, out);
+        return out;
+    }
+    void ExpectLikeScan(const zAABB3D& box, const char* what)
+    {
+        EXPECT_EQ(Gathered(box), Scan(box)) << what << " " << box.mins.x << " " << box.mins.z << " " << box.maxs.x
+                                            << " " << box.maxs.z;
+    }
+    void ExpectAllLikeScan(int queries, float reach, const char* what)
+    {
+        for (int i = 0; i < queries; ++i)
+            ExpectLikeScan(RandomBox(reach), what);
+    }
+    // Every filed vob's slots name its entries, and the crowded leaves have
+    // grids in step with their lists.
+    void ExpectBookkeeping() const
+    {
+        for (const zTGridVob& v : vobs) {
+            ASSERT_EQ(v.leafSlotList.GetNumInArray(), v.leafList.GetNumInArray());
+            for (int i = 0; i < v.leafList.GetNumInArray(); ++i)
+                EXPECT_EQ(v.leafList[i]->leafVobList[v.leafSlotList[i]], &v);
+        }
+        for (int i = 0; i < tree.numLeafs; ++i) {
+            const zCBspTreeLeaf& leaf = tree.leafList[i];
+            if (leaf.leafVobList.GetNumInArray() >= zCBspLeafVobGrid::kMinVobs) {
+                ASSERT_NE(leaf.vobGrid, nullptr);
+                EXPECT_EQ(leaf.vobGrid->GetNumEntries(), leaf.leafVobList.GetNumInArray());
+            }
+        }
+    }
+};
+
+TEST_F(zCBspVobGridTest, BoxQueriesFindWhatAScanFindsThroughFilingMovesAndRemovals)
+{
+    zBspGridTree grid(tree, zBSP_MODE_OUTDOOR, 2, 2000.0f);     // four leaves of 2000 by 2000
+    for (int i = 0; i < 600; ++i)
+        File(RandomBox(i % 10 == 0 ? 900.0f : 60.0f));
+    // Odd ones: a box over the whole level, one inside out, one not a
+    // number, one far beyond every leaf.
+    zTGridVob& huge = File(Box(-100000, -10, -100000, 100000, 10, 100000));
+    File(Box(500, 0, 500, 400, 10, 400));
+    File(Box(kNaN, 0, 300, 350, 10, kNaN));
+    File(Box(-90000, 0, -90000, -89990, 10, -89990));
+    ExpectBookkeeping();
+    ASSERT_NE(tree.leafList[0].vobGrid, nullptr);
+
+    const zAABB3D probe = vobs[7].bbox3DWS;
+    const struct { zAABB3D box; const char* what; } cases[] = {
+        { Box(probe.maxs.x, probe.mins.y, probe.maxs.z, probe.maxs.x + 5, probe.maxs.y, probe.maxs.z + 5), "corner touch" },
+        { Box(probe.mins.x - 5, probe.mins.y, probe.mins.z, probe.mins.x, probe.maxs.y, probe.maxs.z), "face touch" },
+        { Box(1999, -100, 1999, 2001, 100, 2001), "across the leaves' corner" },
+        { Box(1000, -100, 1000, 1000, 100, 1000), "a point" },
+        { Box(-1e30f, -100, -1e30f, 1e30f, 100, 1e30f), "everything" },
+        { Box(450, -100, 450, 420, 100, 420), "inside out" },
+        { Box(kNaN, -100, 100, 200, 100, kNaN), "not a number" },
+        { Box(-90005, -100, -90005, -89995, 100, -89995), "far out" },
+        { Box(3990, 200, 3990, 4010, 300, 4010), "above everything" },
+    };
+    for (const auto& c : cases)
+        ExpectLikeScan(c.box, c.what);
+    ExpectAllLikeScan(300, 200.0f, "filed");
+
+    // Moved (refiled), removed, and a huge one shrunk.
+    for (size_t i = 0; i < vobs.size(); i += 3) {
+        vobs[i].bbox3DWS = RandomBox(80.0f);
+        tree.RefileVob(&vobs[i]);
+    }
+    for (size_t i = 1; i < vobs.size(); i += 4)
+        zCBspTree::UnlinkVob(&vobs[i]);
+    huge.bbox3DWS = Box(10, 0, 10, 20, 10, 20);
+    tree.RefileVob(&huge);
+    ExpectBookkeeping();
+    ExpectAllLikeScan(300, 200.0f, "moved and removed");
+
+    // Boxes changed in place: said after the change, or loosened before it.
+    for (size_t i = 2; i < vobs.size(); i += 5) {
+        vobs[i].bbox3DWS = RandomBox(80.0f);
+        zCBspTree::VobBoxChanged(&vobs[i]);
+    }
+    for (size_t i = 4; i < vobs.size(); i += 7) {
+        zCBspTree::LoosenVob(&vobs[i]);
+        vobs[i].bbox3DWS = RandomBox(80.0f);
+        zCBspTree::VobBoxChanged(&vobs[i]);                     // stays loose
+        vobs[i].bbox3DWS = RandomBox(80.0f);
+    }
+    ExpectAllLikeScan(300, 200.0f, "changed in place");
+    for (size_t i = 4; i < vobs.size(); i += 7)
+        tree.RefileVob(&vobs[i]);
+    for (int i = 0; i < tree.numLeafs; ++i) {
+        if (tree.leafList[i].vobGrid)
+            EXPECT_EQ(tree.leafList[i].vobGrid->GetNumLoose(), 0) << "refiled vobs are placed again";
+    }
+    ExpectBookkeeping();
+    ExpectAllLikeScan(100, 200.0f, "refiled");
+
+    // Emptied down to a few: grids go, the lists stay right.
+    for (size_t i = 0; i < vobs.size(); ++i)
+        if (i % 50 != 0)
+            zCBspTree::UnlinkVob(&vobs[i]);
+    for (int i = 0; i < tree.numLeafs; ++i)
+        EXPECT_EQ(tree.leafList[i].vobGrid, nullptr);
+    ExpectAllLikeScan(50, 2000.0f, "few");
+}
+
+TEST_F(zCBspVobGridTest, AStaticLightStayingInItsLeavesIsPlacedByItsNewBox)
+{
+    zBspGridTree grid(tree, zBSP_MODE_OUTDOOR, 1, 4000.0f);
+    for (int i = 0; i < 100; ++i)
+        File(RandomBox(50.0f));
+    zTGridVob& light = File(Box(100, 0, 100, 120, 10, 120));
+    zCBspTree::UnlinkVob(&light);
+    light.vobType = zVOB_TYPE_LIGHT;
+    light.bspLight = &lights.emplace_back(zTBspLight{1, 10.0f});
+    light.trafoOSToWS.SetTranslation(zVEC3(110, 5, 110));
+    tree.RefileVob(&light);
+
+    zCBspTree::s_renderFrame = 2;                               // a static light stays put on even frames
+    light.bbox3DWS = Box(3000, 0, 3000, 3020, 10, 3020);
+    tree.RefileVob(&light);
+    ASSERT_EQ(light.leafList.GetNumInArray(), 1);
+    ExpectLikeScan(Box(2990, -100, 2990, 3010, 100, 3010), "the light's new place");
+    ExpectLikeScan(Box(90, -100, 90, 130, 100, 130), "the light's old place");
+}
+
+TEST_F(zCBspVobGridTest, ALeafListChangedByHandIsScannedWholeUntilTheNextFiling)
+{
+    zBspGridTree grid(tree, zBSP_MODE_OUTDOOR, 1, 4000.0f);
+    for (int i = 0; i < 100; ++i)
+        File(RandomBox(50.0f));
+    zTGridVob& stray = vobs.emplace_back();
+    stray.bbox3DWS = Box(2000, 0, 2000, 2010, 10, 2010);
+    tree.leafList[0].leafVobList.Append(&stray);                // the vob does not know this leaf
+    ExpectLikeScan(Box(1995, -100, 1995, 2005, 100, 2005), "by hand");
+    File(Box(2001, 0, 2001, 2002, 10, 2002));
+    ASSERT_NE(tree.leafList[0].vobGrid, nullptr);
+    EXPECT_EQ(tree.leafList[0].vobGrid->GetNumEntries(), 102);
+    ExpectLikeScan(Box(1995, -100, 1995, 2005, 100, 2005), "grid again");
+    tree.leafList[0].leafVobList.numInArray--;                  // the last filed one, gone by hand
+    tree.leafList[0].leafVobList.numInArray--;
+    zCBspTree::UnlinkVob(&vobs.back());                         // not found: nothing changes
+    vobs.pop_back();
+    vobs.pop_back();
+    ExpectLikeScan(Box(1995, -100, 1995, 2005, 100, 2005), "removed by hand");
+}
+
+TEST_F(zCBspVobGridTest, RaysListTheVobsMeetingTheirBoxAsAFilterOfTheWholeLeafDoes)
+{
+    zBspGridTree grid(tree, zBSP_MODE_OUTDOOR, 2, 2000.0f);
+    for (int i = 0; i < 800; ++i)
+        File(RandomBox(i % 20 == 0 ? 600.0f : 40.0f));
+    const auto boxFilter = [](const zCVob* vob, const void* context) {
+        return reinterpret_cast<const zCBspVob*>(vob)->bbox3DWS.IsIntersecting(*static_cast<const zAABB3D*>(context));
+    };
+    const auto Listed = [](const zCLinkList<zCVob*>& list) {
+        std::vector<zCVob*> out;
+        for (const zCLinkList<zCVob*>* n = list.next; n; n = n->next)
+            out.push_back(n->data);
+        return out;
+    };
+    for (int i = 0; i < 200; ++i) {
+        const zVEC3 a(Rand(-100, 4100), Rand(-60, 60), Rand(-100, 4100));
+        const zVEC3 b = i % 4 == 0 ? a + zVEC3(0, -100000, 0) : zVEC3(Rand(-100, 4100), Rand(-60, 60), Rand(-100, 4100));
+        const zAABB3D rayBox = Box(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z), std::max(a.x, b.x),
+                                   std::max(a.y, b.y), std::max(a.z, b.z));
+        zVEC3 hitA, hitB;
+        zCPolygon *polyA = nullptr, *polyB = nullptr;
+        zCLinkList<zCVob*> byGrid, byFilter;
+        const int polyTest = i % 2;
+        const int resA = tree.TestRay(a, b, polyTest, 0, 0, hitA, polyA, &byGrid, nullptr, nullptr, &rayBox);
+        const int resB = tree.TestRay(a, b, polyTest, 0, 0, hitB, polyB, &byFilter, boxFilter, &rayBox);
+        EXPECT_EQ(resA, resB);
+        EXPECT_EQ(polyA, polyB);
+        EXPECT_EQ(Listed(byGrid), Listed(byFilter)) << "ray " << i;
+    }
+}
+
+} // namespace

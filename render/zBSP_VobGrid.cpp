@@ -1,0 +1,232 @@
+// ============================================================================
+//  zBSP_VobGrid.cpp - the grid over the vobs of a crowded leaf
+// ============================================================================
+#include "zBSP_VobGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool IsFiniteBox(const zAABB3D& box)
+{
+    return std::isfinite(box.mins.x) && std::isfinite(box.mins.z) && std::isfinite(box.maxs.x)
+           && std::isfinite(box.maxs.z) && box.mins.x <= box.maxs.x && box.mins.z <= box.maxs.z;
+}
+
+// The cell of a coordinate, clamped to the grid; not a number gives `nan`.
+int CellOf(float x, float origin, float scale, int dim, int nan)
+{
+    const float f = (x - origin) * scale;
+    if (f != f)
+        return nan;
+    if (f < 0.0f)
+        return 0;
+    if (f >= float(dim))
+        return dim - 1;
+    return int(f);
+}
+
+} // namespace
+
+zCBspLeafVobGrid::zCBspLeafVobGrid(const zCBspTreeLeaf& leaf, const zCBspLeafVobGrid* previous)
+{
+    const zCArray<zCBspVob*>& vobs = leaf.leafVobList;
+    const int count = vobs.GetNumInArray();
+
+    // Over the centres of the vobs' boxes: the leaf's own box may be far
+    // larger (a ground sheet) or smaller (a vob is filed by the planes above
+    // the leaf, so it may stand beyond the leaf's polygons).
+    float x0 = 0.0f, z0 = 0.0f, x1 = 0.0f, z1 = 0.0f;
+    bool any = false;
+    auto take = [&](float xa, float za, float xb, float zb) {
+        x0 = any ? std::min(x0, xa) : xa;
+        z0 = any ? std::min(z0, za) : za;
+        x1 = any ? std::max(x1, xb) : xb;
+        z1 = any ? std::max(z1, zb) : zb;
+        any = true;
+    };
+    for (int i = 0; i < count; ++i)
+        if (vobs[i] && IsFiniteBox(vobs[i]->bbox3DWS)) {
+            const zVEC3 c = vobs[i]->bbox3DWS.GetCenter();
+            take(c.x, c.z, c.x, c.z);
+        }
+
+    // About two vobs per cell, the cells as square as the extents allow.
+    const float ex = std::max(x1 - x0, 1.0f), ez = std::max(z1 - z0, 1.0f);
+    const double target = std::max(1.0, double(count) / 2.0);
+    dimX = std::clamp(int(std::lround(std::sqrt(target * double(ex) / double(ez)))), 1, kMaxCellsPerAxis);
+    dimZ = std::clamp(int(std::lround(target / double(dimX))), 1, kMaxCellsPerAxis);
+    originX = x0;
+    originZ = z0;
+    scaleX = float(dimX) / ex;
+    scaleZ = float(dimZ) / ez;
+    laidOutFor = std::max(count, kMinVobs);
+    cells.assign(size_t(dimX) * size_t(dimZ), {});
+
+    const int known = previous ? std::min(previous->GetNumEntries(), count) : 0;
+    entries.resize(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        entries[size_t(i)].rect = vobs[i] ? RectOf(vobs[i]->bbox3DWS) : zTRect{};
+        if (i < known && previous->IsLoose(i)) {
+            entries[size_t(i)].loosePos = int(loose.size());
+            loose.push_back(i);
+        } else {
+            Insert(i);
+        }
+    }
+}
+
+bool zCBspLeafVobGrid::IsOutgrown() const
+{
+    return int(entries.size()) > 2 * laidOutFor && dimX * dimZ < kMaxCellsPerAxis * kMaxCellsPerAxis;
+}
+
+zCBspLeafVobGrid::zTRect zCBspLeafVobGrid::RectOf(const zAABB3D& box) const
+{
+    // The cells are monotone in the coordinate, so a box meeting another
+    // (touching counts) covers a cell range meeting the other's; the two
+    // ends are ordered for boxes given inside out.
+    int xa = CellOf(box.mins.x, originX, scaleX, dimX, 0);
+    int xb = CellOf(box.maxs.x, originX, scaleX, dimX, dimX - 1);
+    int za = CellOf(box.mins.z, originZ, scaleZ, dimZ, 0);
+    int zb = CellOf(box.maxs.z, originZ, scaleZ, dimZ, dimZ - 1);
+    if (xa > xb)
+        std::swap(xa, xb);
+    if (za > zb)
+        std::swap(za, zb);
+    if (box.mins.x != box.mins.x || box.maxs.x != box.maxs.x)
+        xa = 0, xb = dimX - 1;
+    if (box.mins.z != box.mins.z || box.maxs.z != box.maxs.z)
+        za = 0, zb = dimZ - 1;
+    return zTRect{int16_t(xa), int16_t(za), int16_t(xb), int16_t(zb)};
+}
+
+void zCBspLeafVobGrid::Insert(int index)
+{
+    const zTRect& r = entries[size_t(index)].rect;
+    for (int z = r.z0; z <= r.z1; ++z)
+        for (int x = r.x0; x <= r.x1; ++x)
+            cells[size_t(z * dimX + x)].push_back(index);
+}
+
+void zCBspLeafVobGrid::Detach(int index)
+{
+    zTEntry& e = entries[size_t(index)];
+    if (e.loosePos >= 0) {
+        const int moved = loose.back();
+        loose[size_t(e.loosePos)] = moved;
+        entries[size_t(moved)].loosePos = e.loosePos;
+        loose.pop_back();
+        e.loosePos = -1;
+        return;
+    }
+    for (int z = e.rect.z0; z <= e.rect.z1; ++z)
+        for (int x = e.rect.x0; x <= e.rect.x1; ++x) {
+            std::vector<int>& cell = cells[size_t(z * dimX + x)];
+            const auto it = std::find(cell.begin(), cell.end(), index);
+            if (it != cell.end()) {
+                *it = cell.back();
+                cell.pop_back();
+            }
+        }
+}
+
+void zCBspLeafVobGrid::Relabel(int from, int to)
+{
+    const zTEntry& e = entries[size_t(from)];
+    if (e.loosePos >= 0) {
+        loose[size_t(e.loosePos)] = to;
+        return;
+    }
+    for (int z = e.rect.z0; z <= e.rect.z1; ++z)
+        for (int x = e.rect.x0; x <= e.rect.x1; ++x) {
+            std::vector<int>& cell = cells[size_t(z * dimX + x)];
+            std::replace(cell.begin(), cell.end(), from, to);
+        }
+}
+
+void zCBspLeafVobGrid::Append(const zAABB3D& box)
+{
+    entries.push_back(zTEntry{RectOf(box), -1});
+    Insert(int(entries.size()) - 1);
+}
+
+void zCBspLeafVobGrid::RemoveAt(int index)
+{
+    const int last = int(entries.size()) - 1;
+    if (index < 0 || index > last)
+        return;
+    Detach(index);
+    if (index != last) {
+        Relabel(last, index);
+        entries[size_t(index)] = entries[size_t(last)];
+    }
+    entries.pop_back();
+}
+
+void zCBspLeafVobGrid::Loosen(int index)
+{
+    zTEntry& e = entries[size_t(index)];
+    if (e.loosePos >= 0)
+        return;
+    Detach(index);
+    e.loosePos = int(loose.size());
+    loose.push_back(index);
+}
+
+void zCBspLeafVobGrid::Place(int index, const zAABB3D& box)
+{
+    Detach(index);
+    entries[size_t(index)].rect = RectOf(box);
+    Insert(index);
+}
+
+bool zCBspLeafVobGrid::CollectCandidates(const zAABB3D& box, std::vector<int>& out) const
+{
+    out.clear();
+    const zTRect q = RectOf(box);
+    const int area = (q.x1 - q.x0 + 1) * (q.z1 - q.z0 + 1);
+    if (2 * area > dimX * dimZ && dimX * dimZ > 1)
+        return false;
+    // An entry over several of the query's cells is taken in the first of
+    // them only: where both rectangles' low ends meet.
+    for (int z = q.z0; z <= q.z1; ++z)
+        for (int x = q.x0; x <= q.x1; ++x)
+            for (int index : cells[size_t(z * dimX + x)]) {
+                const zTRect& r = entries[size_t(index)].rect;
+                if (std::max(r.x0, q.x0) == x && std::max(r.z0, q.z0) == z)
+                    out.push_back(index);
+            }
+    out.insert(out.end(), loose.begin(), loose.end());
+    std::sort(out.begin(), out.end());
+    return true;
+}
+
+// ----------------------------------------------------------------------------
+//  Candidate buffers
+// ----------------------------------------------------------------------------
+
+namespace {
+
+struct zTVobScratch {
+    std::vector<int> indexes;
+    bool            taken = false;
+};
+
+thread_local zTVobScratch s_vobScratch;
+
+} // namespace
+
+std::vector<int>* zBspAcquireVobScratch()
+{
+    if (s_vobScratch.taken)
+        return nullptr;
+    s_vobScratch.taken = true;
+    return &s_vobScratch.indexes;
+}
+
+void zBspReleaseVobScratch()
+{
+    s_vobScratch.taken = false;
+}
