@@ -14,7 +14,9 @@
 #include <cmath>
 
 class oCAniCtrl_Human;
+class oCSpellBookInterface;
 class zCModel;
+class zCModelAniInst;
 
 class oCNpcInterface : public oCVob {
 public:
@@ -59,6 +61,31 @@ public:
     virtual void    GetArmorHitKind(int& targetClass, int& material, int hitValue) = 0;
     // Damage from a blow; contact null: none known.
     virtual void    ReceiveHitFromVob(zCVob* hitter, oCNpcInterface* attacker, const zVEC3* contact) = 0;
+
+    // ---- the player's swimming, fighting, weapon selection and magic ----
+    // Least forms: nothing happens and nothing is there; the NPC layer and
+    // the tests' doubles override them.
+    virtual zCVob*  GetFocusVob() { return nullptr; }
+    virtual void    StartPlundering(oCNpcInterface* victim) { (void)victim; }   // when it is dead
+    virtual void    TurnToEnemy() {}                            // a turn step towards the enemy
+    virtual void    TurnToVob(zCVob* target) { (void)target; }
+    virtual bool    HasAmmunition() { return false; }           // arrows in bow mode, bolts in crossbow mode
+    virtual void    ShootMissile(int hitAllowed) { (void)hitAllowed; }
+    virtual void    HandleAniEvent() {}                         // the animation events of the reload
+    // The book of mode 8 (magic) or 9 (psi), -1 the present mode's; null: none.
+    virtual oCSpellBookInterface* GetSpellBook(int mode) { (void)mode; return nullptr; }
+    virtual void    SetTempSpellBook(oCSpellBookInterface* book) { (void)book; }   // null: the kept book back
+    virtual bool    IsSpellRunning(int bit) { (void)bit; return false; }
+    virtual void    TakeSpell(int spellId) { (void)spellId; }   // a spell chosen from a temporary book
+    // Commands queued on the character's AI manager.
+    virtual void    QueueTakeItemAlt(zCVob* item) { (void)item; }
+    virtual void    QueueWaterAttack(zCModelAniInst* ani) { (void)ani; }
+    virtual void    QueueAutoHit(zCModelAniInst* ani) { (void)ani; }
+    virtual void    QueueAcidAttack(oCNpcInterface* target, zCModelAniInst* ani) { (void)target; (void)ani; }
+    virtual void    QueueParade(oCNpcInterface* attacker) { (void)attacker; }
+    virtual void    QueueChooseNextWeapon(int step) { (void)step; }
+    virtual void    QueueDrawWeapon2() {}                       // the weapon of the selected mode
+    virtual void    QueueRemoveWeapon2() {}
 };
 
 // The fight-range class of the horizontal (x, z) distance d from one vob to
