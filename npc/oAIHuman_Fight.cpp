@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -452,14 +453,17 @@ void oCAIHuman::WeaponSelectKeys()
     selectDownLatch = down ? 1 : 0;
     const bool human = npc->GetGuild() <= kHumanGuildMax;
     if (space) {
-        if (upPressed || downPressed) {
+        for (const auto& [pressed, step] : { std::pair(upPressed, 1), std::pair(downPressed, -1) }) {
+            if (!pressed)
+                continue;
             if (SpellBookKeys()) {
                 changeWeapon = 1;
                 return;
             }
             if (human)
-                npc->QueueChooseNextWeapon(upPressed ? 1 : -1);
-        } else if (wmodeSelect >= 8) {
+                npc->QueueChooseNextWeapon(step);
+        }
+        if (wmodeSelect >= 8) {
             oCSpellBookInterface* book = npc->GetSpellBook(wmodeSelect);
             const bool left = IsKeyDown(KEY_LEFT), right = IsKeyDown(KEY_RIGHT);
             if (book && !book->IsAnimating() && (left || right)) {

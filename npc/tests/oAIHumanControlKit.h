@@ -35,6 +35,7 @@ class oCRecordingNpc : public oCNpc {
 public:
     zCVob*          GetFocusVob() override { return focus; }
     bool            IsDead() override { return dead; }
+    int             GetAttribute(int index) override { return index == 6 ? strength : oCNpc::GetAttribute(index); }
     int             GetNextFightMode(int, int) override { return nextFightMode; }
     void            StartPlundering(oCNpcInterface*) override { calls.push_back("PLUNDER"); }
     void            TurnToEnemy() override { calls.push_back("TURNTOENEMY"); }
@@ -77,6 +78,7 @@ public:
     std::vector<std::string> calls;
     zCVob*          focus = nullptr;
     bool            dead = false;
+    int             strength = 0;                               // attribute 6
     bool            ammunition = true;
     float           angles[2] = { 0.0f, 0.0f };
     int             nextFightMode = 1;

@@ -117,6 +117,33 @@ TEST_F(oCFightTest, TheMeleeCameraFramesTheNearEnemyUntilItDies)
     }
 }
 
+// The threat for the music: 2 while a near enemy attacks, 1 once the near
+// enemies' strength together reaches the player's, else 0.
+TEST_F(oCFightTest, TheThreatRatesAttackersAndTheEnemiesStrength)
+{
+    zCSimLevel level;
+    level.Ground(-2000.0f, -2000.0f, 2000.0f, 2000.0f, 0.0f);
+    level.Compile();
+    oCRecordingNpc* hero = MakeNpc({ "S_RUN" }, &level.world, zVEC3(0.0f, 100.0f, 0.0f));
+    oCRecordingNpc* a = MakeNpc({ "S_RUN" }, &level.world, zVEC3(300.0f, 100.0f, 0.0f));
+    oCRecordingNpc* b = MakeNpc({ "S_RUN" }, &level.world, zVEC3(-300.0f, 100.0f, 0.0f));
+    oCNpc::player = hero;
+    hero->strength = 10;
+    a->SetFightMode(3);
+    b->SetFightMode(1);
+    const struct { int strengthA, strengthB, stateB; int threat; } kCases[] = {
+        { 4, 5, 0, 0 }, { 5, 5, 0, 1 }, { 1, 1, 3, 2 }, { 20, 0, 0, 1 },
+    };
+    for (const auto& c : kCases) {
+        a->strength = c.strengthA;
+        b->strength = c.strengthB;
+        b->StartAIState(c.stateB);
+        AI(hero)->CollectNearEnemies();
+        EXPECT_EQ(AI(hero)->RateThreat(), c.threat) << c.strengthA << " + " << c.strengthB << ", state " << c.stateB;
+    }
+    oCNpc::player = nullptr;
+}
+
 // The keys in the fight stand, in the defence and at the end of a combo
 // attack.
 TEST_F(oCFightTest, MeleeKeysAttackDefendAndChainCombos)
