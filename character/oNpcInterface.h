@@ -14,7 +14,9 @@
 #include <cmath>
 
 class oCAniCtrl_Human;
+class oCSpellBookInterface;
 class zCModel;
+class zCModelAniInst;
 
 class oCNpcInterface : public oCVob {
 public:
@@ -113,6 +115,26 @@ public:
     virtual void    QueueThrowItemInHand(float speed) { (void)speed; }
     virtual void    QueueThrowMob(float speed) { (void)speed; }
     virtual void    QueueDropMob() {}
+    // ---- the player's swimming, fighting, weapon selection and magic ----
+    // Least forms: nothing happens and nothing is there; the NPC layer and
+    // the tests' doubles override them.
+    virtual void    TurnToVob(zCVob* target) { (void)target; }
+    virtual bool    HasAmmunition() { return false; }           // arrows in bow mode, bolts in crossbow mode
+    virtual void    ShootMissile(int hitAllowed) { (void)hitAllowed; }
+    virtual void    HandleAniEvent() {}                         // the animation events of the reload
+    // The book of mode 8 (magic) or 9 (psi), -1 the present mode's; null: none.
+    virtual oCSpellBookInterface* GetSpellBook(int mode) { (void)mode; return nullptr; }
+    virtual void    SetTempSpellBook(oCSpellBookInterface* book) { (void)book; }   // null: the kept book back
+    virtual bool    IsSpellRunning(int bit) { (void)bit; return false; }
+    virtual void    TakeSpell(int spellId) { (void)spellId; }   // a spell chosen from a temporary book
+    // Commands queued on the character's AI manager.
+    virtual void    QueueWaterAttack(zCModelAniInst* ani) { (void)ani; }
+    virtual void    QueueAutoHit(zCModelAniInst* ani) { (void)ani; }
+    virtual void    QueueAcidAttack(oCNpcInterface* target, zCModelAniInst* ani) { (void)target; (void)ani; }
+    virtual void    QueueParade(oCNpcInterface* attacker) { (void)attacker; }
+    virtual void    QueueChooseNextWeapon(int step) { (void)step; }
+    virtual void    QueueDrawWeapon2() {}                       // the weapon of the selected mode
+    virtual void    QueueRemoveWeapon2() {}
 };
 
 // The fight-range class of the horizontal (x, z) distance d from one vob to

@@ -264,27 +264,11 @@ const std::vector<oCNpc*>& oCAIHuman::GetNearEnemies()
 void oCAIHuman::CollectNearEnemies()
 {
     s_nearEnemies.clear();
-    oCNpc* player = oCNpc::player;
-    zCWorld* world = player ? player->homeWorld : nullptr;
-    const zCBspTreeNodeBase* root = world ? world->GetBspTree().GetRoot() : nullptr;
-    if (!root)
-        return;
-    const zVEC3 centre = player->GetWorldPosition();
-    zAABB3D box;
-    box.mins = centre - zVEC3(kNearEnemyRange);
-    box.maxs = centre + zVEC3(kNearEnemyRange);
-    zCArray<zCVob*> found;
-    root->GatherVobsInBox(found, box);
-    for (int i = 0; i < found.GetNumInArray(); ++i) {
-        zCVob* vob = found[i];
-        if (!vob || vob->vobType != zVOB_TYPE_NSC || vob == player)
-            continue;
-        oCNpc* other = static_cast<oCNpc*>(vob);
-        if (other->IsDead() || other->DistanceTo(player) >= kNearEnemyRange || other->GetFightMode() == 0)
-            continue;
-        if (other->FreeLineOfSight(player))
+    std::vector<oCNpc*> near;
+    GatherNpcsNearPlayer(kNearEnemyRange, near);
+    for (oCNpc* other : near)
+        if (!other->IsDead() && other->GetFightMode() != 0 && other->FreeLineOfSight(oCNpc::player))
             s_nearEnemies.push_back(other);
-    }
 }
 
 int oCAIHuman::RateThreat()

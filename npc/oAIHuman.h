@@ -20,12 +20,15 @@
 #include <forward_list>
 #include <vector>
 
+class CFXVis_Base;
 class oCAI_NpcManager;
 class oCNpcInterface;
 class oCMobInter;
 class oCNpc;
 class zCAICamera;
 class zCVob;
+class zCWorld;
+template <class T> class zCArray;
 
 class oCAIHuman : public oCAniCtrl_Human {
     zCLASS_DECLARATION(oCAIHuman)
@@ -76,6 +79,66 @@ public:
     static zTEXT    camModeRun;
     static zTEXT    camModeFight;
 
+    // ==== swimming, diving, fighting, weapon selection, magic and the camera modes ====
+    // (oAIHuman_Swim.cpp, oAIHuman_Fight.cpp). The player's control calls
+    // these with the keys of the framework's key table.
+    enum {
+        KEY_SHIFT = 16, KEY_CTRL = 17, KEY_ALT = 18, KEY_SPACE = 32,
+        KEY_LEFT = 293, KEY_UP = 294, KEY_RIGHT = 295, KEY_DOWN = 296,      // the cursor block
+    };
+    static bool     IsKeyDown(int code);                        // the key table; codes outside it are up
+    bool            IsRowActive(int row) const;                 // the table row's handle plays
+    void            StartRow(int row);                          // a null handle starts nothing
+    // Walk mode 4 or 5: the swim and dive loops, the surface, wading depth,
+    // turns, pitch and the bank under water.
+    void            SwimDiveControl();
+    // The camera: "CAMMODRUN" and "CAMMODNORMAL" are refused while the camera
+    // is in "CAMMODMELEE"; a target, when given, is the mode's only one.
+    void            SetCameraMode(const zTEXT& mode, zCVob* target = nullptr);
+    // Into camModeFight with these targets, unless jumping, climbing or
+    // already there.
+    void            ApplyFightCamMode(const zCArray<zCVob*>& targets);
+    void            UpdateFightCamera();                        // the melee camera by the near enemies
+    void            FightControl();                             // a weapon drawn: melee, ranged or magic
+    void            RangedAimControl();                         // bow and crossbow
+    void            MagicControl();
+    void            LightningTest();                            // the lightning spell (id 6) held with Ctrl
+    // The player first, then the NPCs within 2000 of it that it sees.
+    void            CollectLightningTargets(zCArray<zCVob*>& targets);
+    // The NPCs nearer than `range` to the player in its world, the player not.
+    static void     GatherNpcsNearPlayer(float range, std::vector<oCNpc*>& npcs);
+    void            WeaponSelectKeys();                         // weaponMode 2
+    int             SpellBookKeys();                            // 1 when it acted on the magic book
+    // Makes the lightning effect (the class "CFXVis_Lightning"); tests
+    // replace it with a recording double. Null: no lightning.
+    static CFXVis_Base* (*createLightning)();
+
+    // The lightning of the test goes with this AI or with its world: the AI
+    // destroys it while its owner stands in the world that holds its vob;
+    // once the owner left that world, the world has it (and frees it with
+    // the vob), and the AI forgets it without touching it.
+    struct oTLightning {
+        CFXVis_Base* effect = nullptr;
+        zCVob*      vob = nullptr;                              // the effect's own
+        int         vobID = 0;
+        zCVob*      owner = nullptr;                            // the caster
+        zCWorld*    world = nullptr;
+        int         level = 0;
+        float       timer = 0.0f;                               // seconds into the level
+                    oTLightning() = default;
+                    oTLightning(const oTLightning&) = delete;
+        oTLightning& operator=(const oTLightning&) = delete;
+                    ~oTLightning() { Destroy(); }
+        CFXVis_Base* Get();                                     // null when none or no longer held
+        void        Destroy();                                  // the effect and its vob, when still held
+    };
+    oTLightning     lightning;
+    int             altWasDown = 0;                             // Alt in the previous swim frame
+    int             selectUpLatch = 0;                          // Up and Down held in weapon selection
+    int             selectDownLatch = 0;
+    float           fightCamReturnTime = 0.0f;                  // ms since the fight camera was left
+    // ==== end of swimming, fighting and camera modes ====
+
     static constexpr float kSleepDistance = 4000.0f;
     static int      programTurns;                               // the program may turn the player (1)
     static void     ResetStatics();                             // tests: the start values, an empty enemy list
@@ -116,19 +179,6 @@ public:
     float           moveNoiseTime = 0.0f;                       // ms since the last movement noise
     zVEC3           pushLastPos = zVEC3(0.0f);                  // the player's place when the push last moved
 
-    // ---- swimming, fighting, aiming, magic, weapon selection, camera modes
-    //      (oAIHuman_Swim.cpp, oAIHuman_Fight.cpp); PlayerControl calls them ----
-    void            SwimDiveControl();
-    void            FightControl();
-    void            RangedAimControl();
-    void            MagicControl();
-    void            WeaponSelectKeys();
-    int             SpellBookKeys();                            // 1 when it acted
-    void            LightningTest();
-    // The camera into a mode, with the vob as its only target (none: no
-    // target); "CAMMODRUN" and "CAMMODNORMAL" are ignored while in "CAMMODMELEE".
-    void            SetCameraMode(const zTEXT& mode, zCVob* target = nullptr);
-    // ---- end of the swimming and fighting block ----
 };
 
 // ----------------------------------------------------------------------------

@@ -92,7 +92,7 @@ public:
     bool            FreeLineOfSight(zCVob* vob);
     // The focus lets go of a vob that is destroyed or no longer in this
     // character's world.
-    virtual zCVob*  GetFocusVob();
+    zCVob*          GetFocusVob() override;
     void            SetFocusVob(zCVob* vob);
     static int      godMode;
     // What the session keys ask of a character (least forms: levels,
