@@ -5,13 +5,15 @@
 //  - BM_NpcBindScriptInstance: 10, 100 and 1,000 NPCs bound to an instance
 //    of the engine's C_NPC class (a prototype, names, attributes, talents,
 //    the waypoint, a daily routine) and given their human AI and command
-//    manager; "per_npc" should stay flat within 1.2x over the counts.
-//  - BM_NpcInitialiserOnly: the same instance's initialiser run on as many
-//    blocks, alone: the part of the binding the scripts take, which should
-//    be at least 70 % of BM_NpcBindScriptInstance's "per_npc".
+//    manager; "per_npc" should stay flat over the counts.
+//  - BM_NpcInitialiserOnly: the same instance's initialiser and routine run
+//    on as many blocks, alone: the share of the binding the scripts take
+//    (the rest is the human AI, the manager and the binding's log lines).
 //  - BM_NpcUpdateSlotVobs: 10, 100 and 1,000 NPCs on a model with nine
 //    world vobs in their slots (one pair linked), each following its nodes
-//    once; linear in the count.
+//    once. The world has no level, so every vob shares its one BSP leaf and
+//    each move's unlinking from the leaf grows with the vobs in it: the NPC's
+//    own part is linear, the whole is not.
 //  NPCs are made and destroyed outside the timing. No peer.
 // ============================================================================
 #include <benchmark/benchmark.h>

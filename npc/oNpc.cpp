@@ -62,7 +62,25 @@ bool TouchesSlot(int64_t from, int64_t to)
     return false;
 }
 
+// Checked once per parser and class; ResetStatics forgets the answer.
+struct zTSlotCheck {
+    const zCScriptParser* parser = nullptr;
+    const zCScriptSymbol* cls = nullptr;
+    bool fits = false;
+};
+zTSlotCheck s_slotCheck;
+
+bool CheckClassFitsTheSlots(zCScriptParser& parser);
+
 bool ClassFitsTheSlots(zCScriptParser& parser)
+{
+    const zCScriptSymbol* cls = parser.GetSymbolByName("C_NPC");
+    if (s_slotCheck.parser != &parser || s_slotCheck.cls != cls)
+        s_slotCheck = {&parser, cls, CheckClassFitsTheSlots(parser)};
+    return s_slotCheck.fits;
+}
+
+bool CheckClassFitsTheSlots(zCScriptParser& parser)
 {
     const int classIndex = parser.GetIndex("C_NPC");
     const zCScriptSymbol* cls = classIndex >= 0 ? parser.GetSymbol(classIndex) : nullptr;
@@ -231,6 +249,11 @@ bool oCNpc::IsNpcInstance(int instanceIndex)
 {
     const zCScriptSymbol* symbol = ogameParser && instanceIndex >= 0 ? ogameParser->GetSymbol(instanceIndex) : nullptr;
     return symbol && symbol->type == zPAR_TYPE_INSTANCE && ogameParser->IsInstanceOfClass(instanceIndex, "C_NPC");
+}
+
+void oCNpc::ForgetClassChecks()
+{
+    s_slotCheck = {};
 }
 
 oCAI_NpcManager* oCNpc::CreateNpcManager()

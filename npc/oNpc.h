@@ -288,6 +288,7 @@ public:
     static void     InstallKind();                              // kind 130, missions, the wake after loading
     static void     WakeAll();
     static void     ResetStatics();                             // tests: empty list, no player, god mode off
+    static void     ForgetClassChecks();                        // C_NPC's layout is checked again
 
     // ---- what the session asks (least forms until their layers arrive) ----
     virtual void    SetMoveLock(int on) { moveLock = on; }

@@ -78,6 +78,7 @@ void oCNpc::WakeAll()
 
 void oCNpc::ResetStatics()
 {
+    ForgetClassChecks();
     while (npcListHead)
         npcListHead->UnlinkFromNpcList();
     npcListCount = 0;
