@@ -554,7 +554,7 @@ int ConsoleEvalFunc(const zTEXT& line, zTEXT& reply)
     } else if (w1 == "FORCE") {
         if (w2 == "AIDETECTION") {
             if (player) {
-                player->perceptionTime = 300000;
+                player->perceptionTimer = 300000;
                 player->PerceiveSurroundings();
             }
             reply = "AI Detection started.";

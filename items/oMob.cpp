@@ -41,11 +41,21 @@ const char* const kDestroyEmitter = "PFX_MOBDESTROY";
 // ---- Shared by items and mobs ---------------------------------------------------------------------------------
 namespace oScriptBound {
 
+namespace {
+// Once per parser: a second script set may define the class anew.
+struct zTChecked { const zCScriptParser* parser; const char* name; };
+zTChecked s_checked[4] = {};
+} // namespace
+
+void ResetClassSizeChecks()
+{
+    for (zTChecked& c : s_checked)
+        c = {};
+}
+
 void CheckClassSize(const char* className, int size)
 {
-    // Once per parser: a second script set may define the class anew.
-    struct zTChecked { const zCScriptParser* parser; const char* name; };
-    static zTChecked checked[4] = {};
+    zTChecked (&checked)[4] = s_checked;
     if (!ogameParser)
         return;
     for (zTChecked& c : checked) {
@@ -392,7 +402,7 @@ void oScriptBound::WriteTextInstance(zFILE& file, const zTEXT& instanceName)
     file.Write("}\n");
 }
 
-bool oScriptBound::ReadTextInstance(zFILE& file, const char* who, int& index)
+bool oScriptBound::ReadTextInstance(zFILE& file, const char* who, int& index, zTEXT* instanceName)
 {
     bool found = false;
     zTEXT name, line;
@@ -416,6 +426,8 @@ bool oScriptBound::ReadTextInstance(zFILE& file, const char* who, int& index)
         return false;
     }
     index = GetIndex(name);
+    if (instanceName)
+        *instanceName = name;
     return true;
 }
 

@@ -112,6 +112,7 @@ private:
 // placeholder box, and the game world they enter.
 namespace oScriptBound {
 void                CheckClassSize(const char* className, int size);
+void                ResetClassSizeChecks();                     // tests: every class is checked again
 // Runs the instance's initialiser on the object when it is an instance of
 // the class; an instance of another class would write past the block, so it
 // is reported and binds nothing, as an index that is no instance does.
@@ -125,7 +126,8 @@ void                RemoveSubtree(zCVob* vob);                  // through its g
 int                 GetIndex(const zTEXT& instanceName);        // in the game parser; -1 without one
 // An old text world's block: "{", "INSTANCE (name)", "}". Reading goes up to
 // the line with "}" or the end (reported); false (reported for `who`) when no
-// INSTANCE line was read, else the name's index, -1 for none.
+// INSTANCE line was read, else the name's index, -1 for none (and the name
+// into `name` when given).
 void                WriteTextInstance(zFILE& file, const zTEXT& instanceName);
-bool                ReadTextInstance(zFILE& file, const char* who, int& index);
+bool                ReadTextInstance(zFILE& file, const char* who, int& index, zTEXT* name = nullptr);
 }

@@ -176,6 +176,8 @@ void oCAIHuman::DoAI(zCVob* frameVob, int& deleteRequested)
         UpdateAniMove();
     }
     EndFrame();
+    character->UpdateSlotVobs();
+    character->UpdateTempAttitude();
     if (character->homeWorld) {
         if (character->IsInMovement())
             character->EndMovement();

@@ -1,12 +1,19 @@
 // ============================================================================
-//  oNpc.cpp
+//  oNpc.cpp - the character: its block, construction, binding, attributes,
+//  guilds, attitudes and the memory flag
 // ============================================================================
 #include "oNpc.h"
 
 #include "oScriptObject.h"
-#include "zParser_Symbol.h"
+#include "zArchiver.h"
+#include "zError.h"
+#include "zFrameClock.h"
 #include "zModel.h"
+#include "zParser.h"
+#include "zParser_Symbol.h"
+#include "zRandom.h"
 #include "zTree.h"
+#include "zVobRigidBody.h"
 #include "zWorld.h"
 
 #include <algorithm>
@@ -15,7 +22,10 @@
 zCLASS_DEFINITION(oCNpc)
 
 oCNpc* oCNpc::player = nullptr;
-oCNpc* oCNpc::npcList = nullptr;
+oCNpc* oCNpc::liveHead = nullptr;
+oCNpc* oCNpc::npcListHead = nullptr;
+oCNpc* oCNpc::npcListTail = nullptr;
+int oCNpc::npcListCount = 0;
 int oCNpc::numFocusHolders = 0;
 void (*oCNpc::playerChangedHook)() = nullptr;
 int oCNpc::godMode = 0;
@@ -23,73 +33,81 @@ int oCNpc::godMode = 0;
 int oFightAutoAimUp = 45, oFightAutoAimSide = 30, oFightMeleeHeading = 45;
 int oFightStep = 0, oFightStepBack = 0, oFightHitStep = 0, oFightParade = 0, oFightStumble = 0, oFightFallen = 0;
 
-// ---- Focus modes -------------------------------------------------------------------------------
-namespace {
-const char* const kFocusModeNames[5] = {"Focus_Normal", "Focus_Melee", "Focus_Ranged", "Focus_Throw_Item",
-                                        "Focus_Throw_Mob"};
-oCFocusMode s_focusModes[5];
-int s_focusMode = -1;
-} // namespace
-
-void oCFocusMode::BindByName(const zTEXT& name)
-{
-    zTEXT upper = name;
-    upper.ToUpper();
-    BindByIndex(ogameParser ? ogameParser->GetIndex(upper) : -1);
-}
-
-void oCFocusMode::BindByIndex(int symbolIndex)
-{
-    *this = oCFocusMode();
-    // The scripts' class is bound into the record without a size check of
-    // its own: one that would reach past the script's 19 fields is refused.
-    const int classIndex = ogameParser && symbolIndex >= 0 ? ogameParser->GetBaseClass(symbolIndex) : -1;
-    const zCScriptSymbol* cls = classIndex >= 0 ? ogameParser->GetSymbol(classIndex) : nullptr;
-    if (!cls || cls->GetOffset() > kScriptSize) {
-        zLOG::Warn("U:FCS: focus mode of symbol " + zTEXT(symbolIndex) + " not bound: no instance of a class of at most "
-                   + zTEXT(kScriptSize) + " bytes");
-        return;
-    }
-    ogameParser->CreateInstance(symbolIndex, this);
-    maxRange = std::max(std::max(npcMaxRange, itemMaxRange), std::max(mobMaxRange, npcFarRange));
-    for (float* range : {&npcFarRange, &npcMinRange, &npcMaxRange, &itemMinRange, &itemMaxRange, &mobMinRange,
-                         &mobMaxRange})
-        *range *= *range;
-}
-
-void InitFocusModes()
-{
-    for (int i = 0; i < 5; i++)
-        s_focusModes[i].BindByName(kFocusModeNames[i]);
-    SetFocusMode(0);
-}
-
-void ResetFocusModes()
-{
-    for (oCFocusMode& mode : s_focusModes)
-        mode = oCFocusMode();
-    s_focusMode = -1;
-}
-
-void SetFocusMode(int index)
-{
-    if (index < 0 || index > 4)
-        return;
-    s_focusMode = index;
-    zLOG::Info(zTEXT("U:FCS:Focus-Mode set to ") + kFocusModeNames[index]);
-}
-
-oCFocusMode* GetFocusMode() { return s_focusMode >= 0 ? &s_focusModes[s_focusMode] : nullptr; }
-
-zTEXT GetFocusModeName() { return s_focusMode >= 0 ? zTEXT(kFocusModeNames[s_focusMode]) : zTEXT("no focus"); }
-
 namespace {
 
 const zTClassEntry kNpcClasses[] = {
     zCLASS_ENTRY(oCAIHuman_Stand, zCAIBase, 0),
     zCLASS_ENTRY(oCAIHuman, oCAniCtrl_Human, 0),
-    zCLASS_ENTRY(oCNpc, oCVob, 0),
+    zCLASS_ENTRY(oCNpc, oCVob, 1),
 };
+
+constexpr int kStateSoulless = 7;
+constexpr int kScriptIntDefault = 10;                           // what binding puts into an unset voicePitch
+
+// The string members of C_NPC must lie exactly on the block's string slots:
+// an int written over a slot's bytes would make it free what it never owned.
+// A class that breaks this binds nothing.
+constexpr int kSlotOffsets[] = {4, 20, 36, 52, 68, 84, 648};
+
+bool IsSlotStart(int64_t at)
+{
+    return std::find(std::begin(kSlotOffsets), std::end(kSlotOffsets), at) != std::end(kSlotOffsets);
+}
+
+bool TouchesSlot(int64_t from, int64_t to)
+{
+    for (int at : kSlotOffsets)
+        if (from < at + 16 && at < to)
+            return true;
+    return false;
+}
+
+// Checked once per parser and class; ResetStatics forgets the answer.
+struct zTSlotCheck {
+    const zCScriptParser* parser = nullptr;
+    const zCScriptSymbol* cls = nullptr;
+    bool fits = false;
+};
+zTSlotCheck s_slotCheck;
+
+bool CheckClassFitsTheSlots(zCScriptParser& parser);
+
+bool ClassFitsTheSlots(zCScriptParser& parser)
+{
+    const zCScriptSymbol* cls = parser.GetSymbolByName("C_NPC");
+    if (s_slotCheck.parser != &parser || s_slotCheck.cls != cls)
+        s_slotCheck = {&parser, cls, CheckClassFitsTheSlots(parser)};
+    return s_slotCheck.fits;
+}
+
+bool CheckClassFitsTheSlots(zCScriptParser& parser)
+{
+    const int classIndex = parser.GetIndex("C_NPC");
+    const zCScriptSymbol* cls = classIndex >= 0 ? parser.GetSymbol(classIndex) : nullptr;
+    if (!cls || cls->type != zPAR_TYPE_CLASS)
+        return false;
+    const int64_t base = oCNpc::GetScriptBlockOffset();
+    for (int i = 1; i <= cls->ele; ++i) {
+        const zCScriptSymbol* member = parser.GetSymbol(classIndex + i);
+        if (!member || !member->HasFlag(zPAR_FLAG_CLASSVAR))
+            continue;
+        const int64_t at = int64_t(member->GetOffset()) - base;
+        const int64_t count = std::max(1, member->ele);
+        bool fits = true;
+        if (member->type == zPAR_TYPE_STRING) {
+            for (int64_t e = 0; e < count && fits; e++)
+                fits = IsSlotStart(at + 16 * e);
+        } else {
+            fits = !TouchesSlot(at, at + 4 * count);
+        }
+        if (!fits) {
+            zLOG::Warn("U:NPC: C_NPC's member " + member->name + " does not match the engine's block at "
+                       + zTEXT(int(at)) + ": no NPC is bound");
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -98,21 +116,357 @@ std::span<const zTClassEntry> zGetNpcClassList()
     return kNpcClasses;
 }
 
+// ---- Construction ---------------------------------------------------------------------------------------
 oCNpc::oCNpc()
 {
-    vobType = zVOB_TYPE_NSC;
-    EnterNpcList();
-    Init();
+    liveNext = liveHead;
+    if (liveHead)
+        liveHead->livePrev = this;
+    liveHead = this;
+    InitValues();
 }
 
-oCNpc::oCNpc(int instanceIndex)
+oCNpc::oCNpc(int instanceIndex) : oCNpc()
 {
+    BindScriptInstance(instanceIndex, 0);
+}
+
+oCNpc::~oCNpc()
+{
+    delete npcManager;
+    npcManager = nullptr;
+    UnlinkFromNpcList();
+    (livePrev ? livePrev->liveNext : liveHead) = liveNext;
+    if (liveNext)
+        liveNext->livePrev = livePrev;
+    for (oCNpc* other = liveHead; other; other = other->liveNext) {
+        if (other->enemy == this)
+            other->enemy = nullptr;                             // nobody fights a character that is gone
+        if (other->leader == this)
+            other->leader = nullptr;
+        other->followers.remove(this);
+    }
+    if (player == this)
+        SetPlayer(nullptr);
+    CountFocus(-1);
+    if (humanAI != ai)                                          // as the vob's AI, the vob deletes it
+        delete humanAI;
+    humanAI = nullptr;
+    oCWorld::LeaveVobLists(this);
+}
+
+void oCNpc::InitValues()
+{
+    block = oSNpcBlock{};                                       // 1: the slots free their strings
+    for (oSNpcSlot& slot : bodySlots)
+        slot.used = 0;
+    magicBook = psiBook = nullptr;                              // 2
+    askBox = currentInfo = currentNews = nullptr;
+    talkFirstDone = 0;
+    SetFocusVob(nullptr);
+    pushVob = carryVob = nullptr;
+    enemy = nullptr;
+    if (humanAI != ai)                                          // the vob's AI stays the vob's
+        delete humanAI;
+    humanAI = nullptr;
+    delete npcManager;
+    npcManager = nullptr;
+    route = nullptr;
+    leader = nullptr;
+    trueGuild = 0;
+    spells = spellRunning = 0;
+    healTime = manaTime = willTime = drunkTime = madTime = 0;
+    drunk = mad = wounded = canTeleport = 0;
+    nameNr = 0;
+    tmpAttitudeTimer = 0.0f;
+    focusTimer = 0.0f;
+    perceptionTimer = 0;
+    debugAI = 0;
+    attitude = tmpAttitude = NPC_ATT_NEUTRAL;
+    vobType = zVOB_TYPE_NSC;                                    // 4 (3: the inventory and states are members)
+    collisionClass = 1;
+    SetStaticCollision(true);
+    SetDynamicCollision(true);
+    moveLock = 0;
+    // 5: the game world's sorted list. Tools and tests make NPCs without a
+    // running game: they are in no list.
+    oCWorld* world = ogameSessionLink ? ogameSessionLink->GetWorld() : nullptr;
+    if (world && world->voblist.Search(this) < 0)
+        world->AddToVobList(this);
+}
+
+void oCNpc::BindScriptInstance(int instanceIndex, int fromSaveGame)
+{
+    if (!ogameParser) {
+        zLOG::Warn("U:NPC: no game scripts: NPC of instance " + zTEXT(instanceIndex) + " left unbound");
+        return;
+    }
+    oScriptBound::CheckClassSize("C_NPC", kScriptBlockSize);                   // 1
+    zCScriptSymbol* symbol = instanceIndex >= 0 ? ogameParser->GetSymbol(instanceIndex) : nullptr;
+    zLOG::Info("U: (NPC) Loading Script-NPC ");                                 // 2
+    zLOG::Info("U: (NPC) NPC - Instance ; " + (symbol ? symbol->name : zTEXT()));
+    if (!symbol) {
+        // Missing game scripts leave the player's instance unknown: the game
+        // goes on with an NPC that is bound to nothing.
+        zLOG::Warn("U:NPC: no script symbol of index " + zTEXT(instanceIndex) + ": the NPC stays unbound");
+        return;
+    }
+    if (!IsNpcInstance(instanceIndex)) {
+        zLOG::Fatal("U:NPC: Instance is not a npc. Dat/Tre-Files are not compatible !");   // 3
+        return;
+    }
+    if (!ClassFitsTheSlots(*ogameParser))
+        return;
+    instance = instanceIndex;                                                   // 4
+    block = oSNpcBlock{};
+    ogameParser->CreateInstance(instanceIndex, this);
+    trueGuild = block.guild;                                                    // 5
+    int* atr = block.attribute;                                                 // 6
+    if (atr[NPC_ATR_HITPOINTS_MAX] == 0)
+        atr[NPC_ATR_HITPOINTS] = atr[NPC_ATR_HITPOINTS_MAX] = int(2u * uint32_t(atr[NPC_ATR_DEXTERITY]));
+    if (atr[NPC_ATR_MANA_MAX] == 0)
+        atr[NPC_ATR_MANA] = atr[NPC_ATR_MANA_MAX] = int(2u * uint32_t(atr[NPC_ATR_MANA_DEFAULT]));
+    if (block.voicePitch == 0)
+        block.voicePitch = kScriptIntDefault;
+    if (!fromSaveGame) {                                                        // 7
+        // Re-equipping, the fist mode and the weapon in hand come with the
+        // inventory and the equipment.
+        CreateHumanAI();
+        CreateNpcManager();
+        tmpAttitude = attitude;
+        SetAttitude(attitude);
+    }
+    // 8: the routine. Function 0 is no script function: none.
+    if (block.dailyRoutine > 0) {
+        ogameParser->SetInstanceByName("SELF", this);
+        zCScriptParser::CallScriptFunction(ogameParser, block.dailyRoutine);
+    }
+    perceptionTimer = zRand() % 3000;                                           // 9
+    zLOG::Info("U: (NPC) Finished Script-NPC.");                                // 10
+}
+
+bool oCNpc::IsNpcInstance(int instanceIndex)
+{
+    const zCScriptSymbol* symbol = ogameParser && instanceIndex >= 0 ? ogameParser->GetSymbol(instanceIndex) : nullptr;
+    return symbol && symbol->type == zPAR_TYPE_INSTANCE && ogameParser->IsInstanceOfClass(instanceIndex, "C_NPC");
+}
+
+void oCNpc::ForgetClassChecks()
+{
+    s_slotCheck = {};
+}
+
+oCAI_NpcManager* oCNpc::CreateNpcManager()
+{
+    if (!npcManager)
+        npcManager = new oCAI_NpcManager(this);
+    return npcManager;
+}
+
+void oCNpc::CreateHumanAI()
+{
+    if (humanAI)
+        return;
+    keptMagicBook = nullptr;
+    auto* created = new oCAIHuman;
+    humanAI = created;
+    created->Init(this);
+    if (ai && ai != created)
+        delete ai;
+    ai = created;
+}
+
+zTEXT oCNpc::GetInstanceName()
+{
+    return oScriptObject::InstanceName(instance);
+}
+
+int oCNpc::GetScriptBlockOffset()
+{
+    return zSCRIPT_BLOCK_OFFSET(oCNpc, block);
+}
+
+// ---- Archives (the full form comes with the savegame's NPC records) -------------------------------
+void oCNpc::Archive(zCArchiver& arc)
+{
+    oCVob::Archive(arc);
+    oScriptObject::WriteInstance(arc, instance);
+    if (arc.InSaveGame())
+        arc.WriteBool("isPlayer", player == this);
+}
+
+void oCNpc::Unarchive(zCArchiver& arc)
+{
+    oCVob::Unarchive(arc);
     vobType = zVOB_TYPE_NSC;
-    EnterNpcList();
-    if (oScriptObject::Bind(instanceIndex, this))
-        instance = instanceIndex;
-    trueGuild = GetGuild();
-    Init();
+    const zTEXT name = arc.ReadString("instanceName");
+    const int index = ogameParser && !name.empty() ? ogameParser->GetIndex(name) : -1;
+    // A file naming another class's instance would end the program in the
+    // binding: it is reported and the NPC stays unbound.
+    if (IsNpcInstance(index))
+        BindScriptInstance(index, arc.InSaveGame() ? 1 : 0);
+    else if (!name.empty())
+        zLOG::Warn("U:NPC: instance " + name + " of an archived NPC is no C_NPC instance: left unbound");
+    // The archive brings the human AI; the initialiser may have given the NPC
+    // a new model since the AI read its own, so it is bound again to this one.
+    if (auto* human = dynamic_cast<oCAIHuman*>(ai)) {
+        humanAI = human;
+        human->Init(this);
+    }
+    LinkIntoNpcList();
+    if (arc.InSaveGame() && arc.ReadBool("isPlayer"))
+        SetPlayer(this);
+}
+
+// ---- Attributes --------------------------------------------------------------------------------------------
+bool oCNpc::AttributeIndexOk(int index, const char* who) const
+{
+    if (index >= 0 && index < NPC_ATR_COUNT)
+        return true;
+    zLOG::Warn(zTEXT("U:NPC: ") + who + ": attribute " + zTEXT(index) + " of " + GetName()
+               + " is none of 0..17: ignored");
+    return false;
+}
+
+int oCNpc::GetAttribute(int index)
+{
+    return AttributeIndexOk(index, "GetAttribute") ? block.attribute[index] : 0;
+}
+
+void oCNpc::ChangeAttribute(int index, int delta)
+{
+    if (!AttributeIndexOk(index, "ChangeAttribute"))
+        return;
+    if (delta < 0) {                                                            // 1
+        if (IsInState(kStateSoulless))
+            SetAsPlayer();
+        if (IsPlayer() && godMode)
+            return;
+    }
+    int64_t value = int64_t(block.attribute[index]) + delta;                    // 2
+    value = std::clamp<int64_t>(value, 0, INT32_MAX);
+    if (index == NPC_ATR_HITPOINTS || index == NPC_ATR_MANA || index == NPC_ATR_WILL)   // 3
+        value = std::min<int64_t>(value, block.attribute[index + 1]);
+    block.attribute[index] = int(std::max<int64_t>(value, 0));
+    CheckWounded();                                                             // 4
+}
+
+void oCNpc::RefillAttributes()
+{
+    block.attribute[NPC_ATR_HITPOINTS] = block.attribute[NPC_ATR_HITPOINTS_MAX];
+    block.attribute[NPC_ATR_MANA] = block.attribute[NPC_ATR_MANA_MAX];
+    block.attribute[NPC_ATR_WILL] = block.attribute[NPC_ATR_WILL_MAX];
+}
+
+int oCNpc::GetGuildClass() const
+{
+    const int g = trueGuild;
+    if (g >= 1 && g <= 5)
+        return 1;
+    if (g >= 6 && g <= 9)
+        return 2;
+    if (g == 10)
+        return 4;
+    if (g >= 11 && g <= 13)
+        return 5;
+    return g == 15 ? 6 : 0;
+}
+
+bool oCNpc::IsOnMission(int mission) const
+{
+    return std::find(std::begin(block.mission), std::end(block.mission), mission) != std::end(block.mission);
+}
+
+// ---- Attitudes and the memory flag ------------------------------------------------------------------------
+int oCNpc::GetAttitude(oCNpc* other)
+{
+    if (other && other->IsPlayer())
+        return tmpAttitude;
+    // The guild attitude table comes with the dialogue layer: every guild is neutral.
+    return other ? GetGuildAttitude(other->GetGuild()) : NPC_ATT_NEUTRAL;
+}
+
+namespace {
+
+const char* const kAttitudeFaces[4] = {"S_HOSTILE", "S_ANGRY", "S_NEUTRAL", "S_FRIENDLY"};
+
+int ClampAttitude(int value)
+{
+    return std::clamp(value, int(NPC_ATT_HOSTILE), int(NPC_ATT_MAX));
+}
+
+} // namespace
+
+void oCNpc::SetAttitude(int value)
+{
+    attitude = ClampAttitude(value);
+    if (attitude < NPC_ATT_MAX)
+        StartFaceAni(kAttitudeFaces[attitude], 1.0f, -2.0f);
+}
+
+void oCNpc::SetTmpAttitude(int value)
+{
+    tmpAttitude = ClampAttitude(value);
+    if (tmpAttitude < NPC_ATT_MAX)
+        StartFaceAni(kAttitudeFaces[tmpAttitude], 1.0f, -2.0f);
+}
+
+void oCNpc::UpdateTempAttitude()
+{
+    if (tmpAttitude == attitude)
+        return;
+    if (tmpAttitudeTimer == 0.0f)
+        tmpAttitudeTimer = kTmpAttitudeTime;
+    tmpAttitudeTimer -= zframeClock.frameTimeFloat;
+    if (tmpAttitudeTimer <= 0.0f) {
+        tmpAttitude = attitude;
+        SetAttitude(attitude);
+        tmpAttitudeTimer = 0.0f;
+    }
+}
+
+void oCNpc::SetMemoryFlag(int bits)
+{
+    if (bits > block.memoryFlag)
+        memoryLevel = bits == 64 ? 3 : bits == 16 ? 2 : 1;
+    block.memoryFlag |= bits;
+}
+
+// ---- Back to a place ----------------------------------------------------------------------------------------
+void oCNpc::ResetPos(const zVEC3& position)
+{
+    const zVEC3 facing = GetWorldAtVector();                                    // 1
+    SetStaticCollision(false);                                                  // 2
+    SetDynamicCollision(false);
+    SetLocalPosition(position);
+    ClearRotation();
+    if (humanAI) {                                                              // 3
+        humanAI->SelectFightAnis(GetFightMode());
+        humanAI->StartStandAni();
+        humanAI->CheckWaterWalkMode();
+        humanAI->SetCollisionReaction(zAIPL_STUMBLE_REACTION, 0);
+    }
+    DeleteAllCommands();
+    block.attribute[NPC_ATR_HITPOINTS] = block.attribute[NPC_ATR_HITPOINTS_MAX];   // 4
+    SetStaticCollision(true);
+    SetDynamicCollision(true);
+    SetAsleep(false);
+    if (rigidBody)                                                              // 5
+        rigidBody->AddForce(facing * 30000.0f);
+    if (zCModel* model = GetModel())                                            // 6
+        model->SetModelScale(zVEC3(1.0f, 1.0f, 1.0f));
+    StartAIState(0);
+    moveLock = 0;
+    // 7: the human AI keeps no dead flag of its own; its death check reads the hit points.
+    CheckWounded();                                                             // 8
+}
+
+// ---- What the character layer asks --------------------------------------------------------------------------
+void oCNpc::DeleteAllCommands()
+{
+    commandsDeleted++;
+    if (npcManager)
+        npcManager->DeleteAllCommands();
 }
 
 bool oCNpc::FreeLineOfSightToPos(const zVEC3& position, zCVob* ignored)
@@ -130,11 +484,6 @@ bool oCNpc::FreeLineOfSightToPos(const zVEC3& position, zCVob* ignored)
 bool oCNpc::FreeLineOfSight(zCVob* vob)
 {
     return vob && FreeLineOfSightToPos(vob->GetWorldPosition(), vob);
-}
-
-zCModel* oCNpc::GetModel()
-{
-    return visual && visual->visualKind == zVISUAL_KIND_MODEL ? static_cast<zCModel*>(visual) : nullptr;
 }
 
 void oCNpc::SetFightRanges(int step, int far, int third)
@@ -156,40 +505,19 @@ void oCNpc::GetAttackKind(const zTEXT& name, int& attackerClass, int& material)
     material = name.Search("FIST") >= 0 ? 0 : name.Search("JAW") >= 0 ? 1 : name.Search("TAIL") >= 0 ? 2 : 0;
 }
 
-oCNpc::~oCNpc()
+void oCNpc::GetAngles(zCVob* target, float& azimuth, float& elevation)
 {
-    for (oCNpc** link = &npcList; *link; link = &(*link)->nextNpc)
-        if (*link == this) {
-            *link = nextNpc;
-            break;
-        }
-    for (oCNpc* other = npcList; other; other = other->nextNpc)
-        if (other->enemy == this)
-            other->enemy = nullptr;                             // nobody fights a character that is gone
-    if (player == this)
-        SetPlayer(nullptr);
-    CountFocus(-1);
-    if (humanAI != ai)                                          // as the vob's AI, the vob deletes it
-        delete humanAI;
-    humanAI = nullptr;
-    oCWorld::LeaveVobLists(this);
-}
-
-void oCNpc::Archive(zCArchiver& arc)
-{
-    oCVob::Archive(arc);
-    oScriptObject::WriteInstance(arc, instance);
-    if (arc.InSaveGame())
-        arc.WriteBool("isPlayer", player == this);
-}
-
-void oCNpc::Unarchive(zCArchiver& arc)
-{
-    oCVob::Unarchive(arc);
-    vobType = zVOB_TYPE_NSC;
-    instance = oScriptObject::ReadInstance(arc, this);
-    if (arc.InSaveGame() && arc.ReadBool("isPlayer"))
-        SetPlayer(this);
+    azimuth = elevation = 0.0f;
+    if (!target)
+        return;
+    const zVEC3 d = target->GetWorldPosition() - GetWorldPosition();
+    const zVEC3 at = GetWorldAtVector();
+    const zVEC3 right = GetWorldRightVector();
+    const float ahead = d.x * at.x + d.y * at.y + d.z * at.z;
+    const float aside = d.x * right.x + d.y * right.y + d.z * right.z;
+    const float radToDeg = 57.29578f;
+    azimuth = std::atan2(aside, ahead) * radToDeg;
+    elevation = std::atan2(d.y, std::sqrt(ahead * ahead + aside * aside)) * radToDeg;
 }
 
 // ---- The focus ----------------------------------------------------------------------------------
@@ -233,93 +561,10 @@ void oCNpc::LetGoOfFocus(oCVob* vob)
 {
     if (numFocusHolders <= 0)
         return;
-    for (oCNpc* npc = npcList; npc; npc = npc->nextNpc) {
+    for (oCNpc* npc = liveHead; npc; npc = npc->liveNext) {
         if (npc->focusVob == vob)
             npc->SetFocusVob(nullptr);
         if (npc->focusNpc == vob)
             npc->SetFocusNpc(nullptr);
     }
-}
-
-void oCNpc::EnterNpcList()
-{
-    nextNpc = npcList;
-    npcList = this;
-}
-
-void oCNpc::Init()
-{
-    oScriptObject::EnterSessionList(this);
-}
-
-zTEXT oCNpc::GetInstanceName()
-{
-    return oScriptObject::InstanceName(instance);
-}
-
-void oCNpc::AddToWorld(const zVEC3& position, zCVob* parent, zCWorld* world)
-{
-    oScriptObject::AddToWorld(this, position, parent, world);
-}
-
-void oCNpc::SetAsPlayer()
-{
-    if (!GetFocusMode())                                        // 1
-        InitFocusModes();
-    SetPlayer(this);                                            // 2
-    const int fightMode = GetFightMode();                       // 3
-    SetFocusMode(fightMode <= 0 ? 0 : fightMode <= 5 ? 1 : 2);
-    if (humanAI)                                                // 4
-        humanAI->SetCamModeForWeapon(-1);
-    // The camera's new target comes with the full character.
-}
-
-void oCNpc::SetPlayer(oCNpc* npc)
-{
-    if (player == npc)
-        return;
-    player = npc;
-    if (playerChangedHook)
-        playerChangedHook();
-}
-
-int oCNpc::GetScriptBlockOffset()
-{
-    return oScriptObject::OffsetOf(&oCNpc::block);
-}
-
-void oCNpc::WakeAll()
-{
-    for (oCNpc* npc = npcList; npc; npc = npc->nextNpc)
-        npc->SetAsleep(false);
-}
-
-void oCNpc::InstallKind()
-{
-    oTGameVobMaker& maker = oCWorld::vobMakers[zVOB_TYPE_NSC - zVOB_TYPE_MOB];
-    maker.make = []() -> zCVob* { return new oCNpc; };
-    maker.makeByInstance = [](int index) -> zCVob* { return new oCNpc(index); };
-    maker.addToWorld = [](oCWorld* world, zCVob* vob, const zVEC3& position, zCVob* parent) {
-        static_cast<oCNpc*>(vob)->AddToWorld(position, parent, world);
-    };
-    oCWorld::wakeAllNpcsHook = WakeAll;
-    oCVob::AddDestroyHook(LetGoOfFocus);
-    oCMission::npcAccess.playerIndex = [](oCNpc* npc) { return &npc->PlayerIndex(); };
-    oCMission::npcAccess.missionSlots = [](oCNpc* npc) { return npc->MissionSlots(); };
-    oCMission::npcAccess.player = []() { return oCNpc::player; };
-}
-
-void oCNpc::GetAngles(zCVob* target, float& azimuth, float& elevation)
-{
-    azimuth = elevation = 0.0f;
-    if (!target)
-        return;
-    const zVEC3 d = target->GetWorldPosition() - GetWorldPosition();
-    const zVEC3 at = GetWorldAtVector();
-    const zVEC3 right = GetWorldRightVector();
-    const float ahead = d.x * at.x + d.y * at.y + d.z * at.z;
-    const float aside = d.x * right.x + d.y * right.y + d.z * right.z;
-    const float radToDeg = 57.29578f;
-    azimuth = std::atan2(aside, ahead) * radToDeg;
-    elevation = std::atan2(d.y, std::sqrt(ahead * ahead + aside * aside)) * radToDeg;
 }

@@ -1,49 +1,172 @@
 // ============================================================================
-//  oNpc.h - oCNpc, a character (its least form for now)
+//  oNpc.h - oCNpc, every character of the game world, the hero included
 //
-//  Every NPC is in the global NPC list from construction to destruction; the
-//  player is one of them. Its script block starts with the player index that
-//  missions read and holds the 15 mission slots. An NPC is archived with its
-//  script instance's name, and in a savegame with whether it is the player,
-//  so that reading the player's NPC makes it the player again.
+//  A game vob of kind 130 whose game data is a block of 664 bytes bound to
+//  an instance of the script class C_NPC: the initialiser fills it (names,
+//  attributes, guild, talents, reaction functions, daily routine) and the
+//  engine reads and writes the same fields. Around the block the character
+//  holds its engine state: body and head visuals, nine body slots, the
+//  attitudes and status timers, the human AI that moves and animates it and
+//  its command manager.
+//
+//  NPCs in the world are in the global NPC list (newest first); the player
+//  is one of them. A character is archived with its script instance's name,
+//  and in a savegame with whether it is the player.
+//
+//  oNpc.cpp        the block, construction, binding, attributes, attitudes
+//  oNpc_World.cpp  the NPC list, world entry and exit, the text form, the player
+//  oNpc_Body.cpp   body, head, overlays and body slots
+//  oNpc_Focus.cpp  the focus modes
 // ============================================================================
 #pragma once
 
 #include <cstdint>
+#include <forward_list>
 
 #include "oAIHuman.h"
+#include "oItem.h"
 #include "oNpcInterface.h"
 #include "oVob.h"
+#include "zAIManager.h"
+#include "zScriptBlock.h"
 
+class oCNpc;
 class zCView;
 class zCWorld;
+class zFILE;
 
 // ----------------------------------------------------------------------------
-//  A focus mode: what the player can focus, per kind. Five records, bound to
-//  the script instances "Focus_Normal" ... "Focus_Throw_Mob" when the first
-//  character becomes the player; the scripts fill the first 19 fields.
+//  The script class C_NPC, byte for byte
+// ----------------------------------------------------------------------------
+struct oSNpcBlock {
+    int32_t         id;                     //   0 character number; missions' player index
+    zSTRINGSLOT     name[5];                //   4 name[0] is shown
+    zSTRINGSLOT     slot;                   //  84 script use
+    int32_t         memoryFlag;             // 100 mood bits (SetMemoryFlag)
+    int32_t         attribute[18];          // 104 see oTNpcAttribute
+    int32_t         guild;                  // 176
+    int32_t         level;                  // 180
+    int32_t         exp;                    // 184
+    int32_t         npcType;                // 188 script use
+    int32_t         mission[15];            // 192 missions the character is on
+    int32_t         talents;                // 252 talent bits
+    int32_t         fightTalents;           // 256
+    int32_t         fightTactic;            // 260 the fight-AI table
+    int32_t         aivar[20];              // 264 script use
+    int32_t         fightMode;              // 344 0 none, 1 fist, 2..5 melee, 6 bow, 7 crossbow, 8 magic, 9 psi
+    int32_t         voice;                  // 348
+    int32_t         voicePitch;             // 352 script use; binding makes 0 into 10
+    int32_t         dailyRoutine;           // 356 func, run at binding
+    int32_t         percReactToDamage;      // 360 func: the reactions
+    int32_t         percAssessEnemy;        // 364
+    int32_t         percWitnessMurder;      // 368
+    int32_t         percAssessThreat;       // 372
+    int32_t         percRemoveWeapon;       // 376
+    int32_t         percWitnessAttack;      // 380
+    int32_t         percCatchThief;         // 384
+    int32_t         percWitnessTheft;       // 388
+    int32_t         percObserveIntruder;    // 392
+    int32_t         percTalk;               // 396
+    int32_t         talkFirst;              // 400
+    int32_t         talkRepeat;             // 404
+    int32_t         percAssessItem;         // 408
+    int32_t         percAssessMob;          // 412
+    int32_t         spare0[2];              // 416 script use
+    int32_t         tellNews;               // 424 func
+    int32_t         spare1[3];              // 428 script use
+    int32_t         senses;                 // 440 sense bits
+    int32_t         sensesRange;            // 444
+    int32_t         scriptVars[50];         // 448 script use
+    zSTRINGSLOT     scriptWp;               // 648 waypoint of the routine entry
+};
+static_assert(sizeof(oSNpcBlock) == 664);
+static_assert(offsetof(oSNpcBlock, memoryFlag) == 100);
+static_assert(offsetof(oSNpcBlock, attribute) == 104);
+static_assert(offsetof(oSNpcBlock, guild) == 176);
+static_assert(offsetof(oSNpcBlock, mission) == 192);
+static_assert(offsetof(oSNpcBlock, fightMode) == 344);
+static_assert(offsetof(oSNpcBlock, voicePitch) == 352);
+static_assert(offsetof(oSNpcBlock, dailyRoutine) == 356);
+static_assert(offsetof(oSNpcBlock, tellNews) == 424);
+static_assert(offsetof(oSNpcBlock, senses) == 440);
+static_assert(offsetof(oSNpcBlock, scriptVars) == 448);
+static_assert(offsetof(oSNpcBlock, scriptWp) == 648);
+
+enum oTNpcAttribute {
+    NPC_ATR_HITPOINTS = 0, NPC_ATR_HITPOINTS_MAX = 1, NPC_ATR_MANA = 2, NPC_ATR_MANA_MAX = 3,
+    NPC_ATR_WILL = 4, NPC_ATR_WILL_MAX = 5, NPC_ATR_STRENGTH = 6, NPC_ATR_DEXTERITY = 7,
+    NPC_ATR_MANA_DEFAULT = 10, NPC_ATR_PROTECTION = 12, NPC_ATR_PROTECTION2 = 13,
+    NPC_ATR_COUNT = 18,
+};
+
+enum oTNpcAttitude { NPC_ATT_HOSTILE = 0, NPC_ATT_ANGRY = 1, NPC_ATT_NEUTRAL = 2, NPC_ATT_FRIENDLY = 3, NPC_ATT_MAX = 4 };
+
+// The nine body slots and their model nodes ("ZS_RIGHTHAND" ... "ZS_JAWS").
+enum oTNpcSlot {
+    NPC_SLOT_RIGHTHAND, NPC_SLOT_LEFTHAND, NPC_SLOT_SWORD, NPC_SLOT_LONGSWORD, NPC_SLOT_BOW,
+    NPC_SLOT_CROSSBOW, NPC_SLOT_SHIELD, NPC_SLOT_HELMET, NPC_SLOT_JAWS, NPC_SLOT_COUNT,
+};
+extern const char* const oNpcSlotNodeNames[NPC_SLOT_COUNT];
+
+struct oSNpcSlot {
+    int             linkedSlot = -1;        // a second slot whose node holds the vob too; -1 none
+    zCVob*          vob = nullptr;          // not owned
+    int             inInventory = 0;        // 1: only the item's visual hangs on the node
+    float           rotX = 0.0f, rotY = 0.0f, rotZ = 0.0f;     // degrees about the node's axes
+    int             used = 0;
+};
+
+// ----------------------------------------------------------------------------
+//  oCAI_NpcManager - a character's command queue (its least form: it knows
+//  its owner and counts what it is asked; the commands come later)
+// ----------------------------------------------------------------------------
+class oCAI_NpcManager : public zCAIManager {
+public:
+    explicit        oCAI_NpcManager(oCNpc* owner) : owner(owner) {}
+    oCNpc*          GetOwner() const { return owner; }
+    void            DeleteAllCommands() override { deletedAll++; }
+
+    oCNpc*          owner;                                      // not owned
+    int             deletedAll = 0;
+};
+
+// ----------------------------------------------------------------------------
+//  oCFocusMode - what the player can focus, per kind (NPCs 130, items 129,
+//  mobs 128). Five records, bound to the script instances "Focus_Normal" ...
+//  "Focus_Throw_Mob" on the first SetAsPlayer; the scripts fill the first 19
+//  fields, the ranges are squared after binding.
 // ----------------------------------------------------------------------------
 struct oCFocusMode {
-    static constexpr int kScriptSize = 19 * 4;                  // what the script's class may fill
+    static constexpr int kScriptSize = 19 * 4;                  // what the script's class fills
 
-    void            BindByName(const zTEXT& name);             // a missing instance or class of another size: zeroed
-    void            BindByIndex(int symbolIndex);
+    void            BindByName(const zTEXT& name);             // upper-cased, then by index
+    void            BindByIndex(int symbolIndex);              // a class of another size: reported, zeroed
+    bool            IsEnabled(int kind) const;                 // the kind's priority >= 0
+    int             GetPriority(int kind) const;               // -1 for other kinds
+    bool            HasLowerPriority(int kindA, int kindB) const;
+    bool            IsInRange(int kind, float squaredDistance) const;   // NPCs up to the larger of max and far
+    bool            IsInAngles(int kind, float azimuth, float elevation) const;    // |azimuth| truncated
+    float           GetMaxRange() const { return maxRange; }   // before squaring
+    float           GetNpcMaxRange() const { return npcMaxRange; }     // squared
+    float           GetItemMaxRange() const { return itemMaxRange; }
+    float           GetMobMaxRange() const { return mobMaxRange; }
 
     float           npcFarRange = 0.0f, npcMinRange = 0.0f, npcMaxRange = 0.0f;
     float           npcAzimuth = 0.0f, npcElevationMin = 0.0f, npcElevationMax = 0.0f;
     int32_t         npcPriority = 0;
-    float           itemMinRange = 0.0f, itemMaxRange = 0.0f;  // squared
+    float           itemMinRange = 0.0f, itemMaxRange = 0.0f;
     float           itemAzimuth = 0.0f, itemElevationMin = 0.0f, itemElevationMax = 0.0f;
     int32_t         itemPriority = 0;
     float           mobMinRange = 0.0f, mobMaxRange = 0.0f;
     float           mobAzimuth = 0.0f, mobElevationMin = 0.0f, mobElevationMax = 0.0f;
     int32_t         mobPriority = 0;
-    float           maxRange = 0.0f;
+    float           maxRange = 0.0f;                            // the engine's: the largest range, not squared
 };
+static_assert(sizeof(oCFocusMode) == 80 && offsetof(oCFocusMode, maxRange) == oCFocusMode::kScriptSize);
 
 void                InitFocusModes();                           // every record bound anew, then mode 0
 void                ResetFocusModes();                          // tests: zeroed records, none current
-void                SetFocusMode(int index);                    // 0..4; others change nothing
+void                SetFocusMode(int index);                    // 0..4; others change nothing, silently
 oCFocusMode*        GetFocusMode();                             // the current record, or null
 zTEXT               GetFocusModeName();                         // "no focus" when none is current
 
@@ -54,21 +177,120 @@ extern int          oFightStep, oFightStepBack, oFightHitStep, oFightParade, oFi
 class oCNpc : public oCNpcInterface {
     zCLASS_DECLARATION(oCNpc)
 public:
-                    oCNpc();
-    explicit        oCNpc(int instanceIndex);
+                    oCNpc();                                    // unbound: the block zero
+    explicit        oCNpc(int instanceIndex);                   // bound, without the savegame flag
                     ~oCNpc() override;                          // out of the NPC list and every game vob list
 
-    void            Archive(zCArchiver& arc) override;
-    void            Unarchive(zCArchiver& arc) override;
-
-    void            Init() override;
+    // ---- construction and binding (oNpc.cpp) ----
+    void            Init() override { InitValues(); }
+    virtual void    InitValues();                               // every game field reset; into the game vob list
+    // Binds the block to a C_NPC instance and runs it. From a savegame the
+    // archive brings the human AI, the command manager and the equipment.
+    void            BindScriptInstance(int instanceIndex, int fromSaveGame);
+    static bool     IsNpcInstance(int instanceIndex);           // an instance of C_NPC in the game scripts
+    oCAI_NpcManager* CreateNpcManager();                        // made on first use, owned
+    virtual void    CreateHumanAI();                            // the vob's AI, bound to this NPC
     int             GetInstance() override { return instance; }
     zTEXT           GetInstanceName() override;
-    void            AddToWorld(const zVEC3& position, zCVob* parent, zCWorld* world = nullptr);
+    zTEXT           GetName() const { return block.name[0].Get(); }
+    bool            IsOwnedByGuild(int) override { return false; }
+    bool            IsOwnedByNpc(oCNpc*) override { return false; }
+    zCAIManager*    GetAIManager() override { return npcManager; }
 
-    // The controlled character and its HUD (least forms: the player global
-    // and the move lock are kept, the HUD draws nothing yet).
-    virtual void    SetAsPlayer();                              // player := this
+    void            Archive(zCArchiver& arc) override;
+    void            Unarchive(zCArchiver& arc) override;        // bound from the savegame; into the NPC list
+
+    // ---- attributes, talents, guilds (oNpc.cpp) ----
+    // An index outside 0..17 names no attribute: 0, no change, a warning.
+    int             GetAttribute(int index) override;
+    void            ChangeAttribute(int index, int delta) override;   // floor 0; 0, 2, 4 by their maxima
+    virtual void    RefillAttributes();
+    bool            IsDead() override { return block.attribute[NPC_ATR_HITPOINTS] <= 0; }
+    int             HasTalent(int mask) const { return (block.talents & mask) != 0 ? 1 : 0; }
+    void            SetTalent(int mask) { block.talents |= mask; }
+    void            ClearTalent(int mask) { block.talents &= ~mask; }
+    bool            HasAnyTalent(int mask) override { return HasTalent(mask) != 0; }
+    bool            HasFightTalent(int mask) override { return (block.fightTalents & mask) != 0; }
+    int             GetGuild() override { return block.guild; }
+    int             GetTrueGuild() override { return trueGuild; }
+    int             GetGuildClass() const;                      // 1..5 1, 6..9 2, 10 4, 11..13 5, 15 6, else 0
+    int             GetGuildAttitude(int) const { return NPC_ATT_NEUTRAL; }
+    bool            IsOnMission(int mission) const;
+
+    // ---- attitudes and the memory flag (oNpc.cpp) ----
+    int             GetAttitude(oCNpc* other);                  // the player: the temporary one
+    bool            IsHostile(oCNpc* other) { return GetAttitude(other) == NPC_ATT_HOSTILE; }
+    bool            IsFriendly(oCNpc* other) { return GetAttitude(other) == NPC_ATT_FRIENDLY; }
+    void            SetAttitude(int value);                     // clamped 0..4, then the face of it
+    void            SetTmpAttitude(int value);
+    void            UpdateTempAttitude();                       // per frame: back to the attitude after 30 s
+    void            SetMemoryFlag(int bits);
+    static constexpr float kTmpAttitudeTime = 30000.0f;
+
+    // ---- position ----
+    virtual void    ResetPos(const zVEC3& position);            // alive again at a place, full hit points
+
+    // ---- the world and the player (oNpc_World.cpp) ----
+    // Into the game world (or the given one) at a position, in the NPC list;
+    // nothing when the NPC is in a world already. Non-zero.
+    int             Enable(float x, float y, float z, zCVob* parent, zCWorld* world = nullptr);
+    int             EnableAt(const zVEC3& position, zCVob* parent) { return Enable(position.x, position.y, position.z, parent); }
+    void            AddToWorld(const zVEC3& position, zCVob* parent, zCWorld* world = nullptr)
+                    { Enable(position.x, position.y, position.z, parent, world); }
+    int             Disable();                                  // out of the world and the list; 1
+    void            WriteTextProps(zFILE& file, int pass) override;  // pass 1: "{", "INSTANCE (name)", "}"
+    void            ReadTextProps(zFILE& file, int pass) override;
+    bool            IsPlayer() override { return player == this; }
+    // The player: focus mode by weapon, the camera's mode for it, the
+    // camera AI's target; 0 when there is no camera AI.
+    virtual int     SetAsPlayer();
+    static int      GetPlayerClassIndex(const zTEXT& name);     // "PC_HERO" 1 ... "PC_PSIONIC" 5, else 0
+
+    // ---- body, head and overlays (oNpc_Body.cpp) ----
+    zCModel*        GetModel() override;
+    void            SetVisualBody(const zTEXT& body, const zTEXT& head, const zTEXT& headAni, int headFrame,
+                                  int arg5, int bodyFrame);
+    void            ApplyBodyVisual();                          // nothing without a model
+    void            ApplyHeadVisual();
+    virtual int     StartFaceAni(const zTEXT& name, float weight, float holdTime);   // 0: no morph-mesh head
+    int             StartFaceAniDefault(const zTEXT& name);
+    int             HasHead();                                  // the head node with a visual
+    zTEXT           GetBodyMeshName() const;                    // upper-cased, ".ASC" cut out
+    zTEXT           GetHeadMeshName() const;
+    // The overlay's file name into `suffix`: the model name's first word +
+    // suffix + ".mds"; true when it is a file of the animations directory.
+    bool            OverlayExists(zTEXT& suffix);
+    virtual void    CheckWounded();                             // the player at 2 hit points limps
+    void            StartMad(float timeMs);
+    void            StopMad();
+    void            StartDrunk(float timeMs);
+    void            StopDrunk();
+
+    // ---- body slots (oNpc_Body.cpp) ----
+    bool            IsSlotFree(int slot) const;                 // also false while another slot links it
+    void            PutInSlot(int slot, zCVob* vob, int inInventory);
+    void            PutInTwoSlots(int slot, int second, zCVob* vob, int inInventory);
+    zCVob*          RemoveFromSlot(int slot, int drop);
+    zCVob*          DropFromSlot(int slot);
+    static int      GetSlotIndexByName(const zTEXT& name);      // 0..8, -1
+    zCVob*          GetSlotVob(int slot) const;
+    oCItem*         GetSlotItem(int slot) const;                // kind 129
+    oCNpc*          GetSlotNpc(int slot) const;                 // kind 130
+    void            UpdateSlotVobs();                           // per frame: world vobs follow their nodes
+
+    // ---- the list and the player global (oNpc_World.cpp) ----
+    static oCNpc*   GetNpcList() { return npcListHead; }        // the newest first
+    static oCNpc*   GetNpcListTail() { return npcListTail; }
+    static int      GetNpcListCount() { return npcListCount; }
+    bool            IsInNpcList() const;
+    static oCNpc*   FindLive(const void* object);               // the live NPC at that address, listed or not
+    static int      GetScriptBlockOffset();
+    static void     InstallKind();                              // kind 130, missions, the wake after loading
+    static void     WakeAll();
+    static void     ResetStatics();                             // tests: empty list, no player, god mode off
+    static void     ForgetClassChecks();                        // C_NPC's layout is checked again
+
+    // ---- what the session asks (least forms until their layers arrive) ----
     virtual void    SetMoveLock(int on) { moveLock = on; }
     int             GetMoveLock() override { return moveLock; }
     virtual oCAIHuman* GetHumanAI() { return humanAI; }
@@ -77,29 +299,11 @@ public:
     virtual void    UpdateFocusWindow() {}
     static void     CreateFocusWindow() {}
     static void     OpenStatusScreen() {}
-
-    // What the console asks of a character (least forms: nothing happens,
-    // the focus vob is set by the focus collection or by tests).
-    virtual void    RefillAttributes() {}
     virtual void    ReceiveDamage(int amount, int kind, int mode, int flags) { (void)amount; (void)kind; (void)mode; (void)flags; }
     virtual void    CheckWitnesses(oCNpc* victim, int deed) { (void)victim; (void)deed; }
     virtual void    PerceiveSurroundings() {}
-    virtual void    CheckWounded() {}
     virtual void    QueueGoRoute(const zTEXT& waypoint) { (void)waypoint; }   // on its AI manager
-    // Nothing of the level or of other vobs on 0.95 of the way from this
-    // NPC to the point (the ignored vob and this NPC do not count).
-    bool            FreeLineOfSightToPos(const zVEC3& position, zCVob* ignored);
-    bool            FreeLineOfSight(zCVob* vob);
-    // The focus lets go of a vob that is destroyed or no longer in this
-    // character's world.
-    zCVob*          GetFocusVob() override;
-    void            SetFocusVob(zCVob* vob);
-    static int      godMode;
-    // What the session keys ask of a character (least forms: levels,
-    // talents, focus and flags are kept; the commands, the inventory, hits
-    // and AI states arrive with the movement and fight layers).
     virtual void    OpenInventory() {}
-    virtual void    ResetPos(const zVEC3& position) { SetWorldPosition(position); }
     virtual void    SetFightTalentLevel(int level) { fightTalentLevel = level; }
     virtual void    ReceiveHit(int damage, float angle, const zVEC3& from, oCNpc* attacker)
                     { (void)damage; (void)angle; (void)from; (void)attacker; }
@@ -109,49 +313,38 @@ public:
     virtual void    QueueLie(const zVEC3& position, const zVEC3& facing) { (void)position; (void)facing; }
     virtual void    QueueSitChair() {}
     virtual void    StopCommands() { commandMode = 0; commandsStopped = 1; }   // execution mode 0, stop flag
-    int             HasTalent(int bit) const { return (talents >> bit) & 1; }
-    void            SetTalent(int bit) { talents |= 1u << (bit & 31); }
-    void            ClearTalent(int bit) { talents &= ~(1u << (bit & 31)); }
+    // Nothing of the level or of other vobs on 0.95 of the way from this
+    // NPC to the point (the ignored vob and this NPC do not count).
+    bool            FreeLineOfSightToPos(const zVEC3& position, zCVob* ignored);
+    bool            FreeLineOfSight(zCVob* vob);
+    // The focus lets go of a vob that is destroyed or no longer in this
+    // character's world.
+    zCVob*          GetFocusVob() override;
+    void            SetFocusVob(zCVob* vob);
     oCNpc*          GetFocusNpc();
     void            SetFocusNpc(oCNpc* npc);
 
-    // What the animation controller asks (the character layer's interface):
-    // guild, fight mode and fight talents from the script block.
-    int             GetGuild() override { return block[kGuildOffset / 4]; }
-    int             GetTrueGuild() override { return trueGuild; }
-    int             GetFightMode() override { return block[kFightModeOffset / 4]; }
-    zCModel*        GetModel() override;
-    void            SetFightMode(int mode) override { block[kFightModeOffset / 4] = mode; }
+    // ---- the character layer's interface ----
+    int             GetFightMode() override { return block.fightMode; }
+    void            SetFightMode(int mode) override { block.fightMode = mode; }
     // Least forms until the inventory and the spell books arrive: fists only.
     int             GetNextFightMode(int, int) override { return 1; }
     void            OpenSpellBook(int) override {}
     void            CloseSpellBook(int, int) override {}
-    bool            HasFightTalent(int mask) override { return (block[kFightTalentsOffset / 4] & mask) != 0; }
     void            SetFightRanges(int step, int far, int third) override;
     void            SetFightRangeBase(int base) override { fightRangeBase = base; }
-    bool            IsPlayer() override { return player == this; }
-    bool            HasAnyTalent(int mask) override { return (talents & uint32_t(mask)) != 0; }
-    // Least forms until the AI command queue arrives: the commands are counted.
     bool            IsInState(int state) override { return programState == state; }
     void            GetAngles(zCVob* target, float& azimuth, float& elevation) override;
-    // Least forms: the attributes arrive with the fight layer.
-    int             GetAttribute(int) override { return 1; }
-    void            ChangeAttribute(int, int) override {}
-    bool            IsDead() override { return false; }
     void            Die() override { deathCount++; }
-    void            DeleteAllCommands() override { commandsDeleted++; }
+    void            DeleteAllCommands() override;
     void            QueueRemoveWeapon() override { queuedRemoveWeapon++; }
     void            QueueDropAll() override { queuedDropAll++; }
-    // Least forms until the body slots and the attributes arrive: the calls are counted.
     void            SetTorchAni(int on) override { torchAni = on; }
     void            ApplyFallDamage(float distance) override
     {
         fallDamageCalls++;
         lastFallDistance = distance;
     }
-    // melee: the enemy is kept, the ranges are measured to it; least forms
-    // until the weapons and the human AI arrive (no weapon, no armour, no
-    // controller, hits counted).
     oCNpcInterface* GetEnemy() override { return enemy; }
     oCAniCtrl_Human* GetAniCtrl() override { return humanAI; }
     int             GetFightRangeClass(float& distance) override;
@@ -162,86 +355,110 @@ public:
     void            GetArmorHitKind(int& targetClass, int& material, int) override { targetClass = material = 0; }
     void            ReceiveHitFromVob(zCVob*, oCNpcInterface*, const zVEC3*) override { hitsReceived++; }
 
-    // The model's body and head (the built-in "Mdl_SetVisualBody"): the body
-    // mesh library and its texture frame, the head's morph mesh, face ani and
-    // texture frame. Without a model visual nothing is set and 0 is returned.
-    void            SetVisualBody(const zTEXT& body, const zTEXT& head, const zTEXT& headAni, int headFrame,
-                                  int arg5, int bodyFrame);
-    void            ApplyBodyVisual();
-    void            ApplyHeadVisual();
-    virtual int     StartFaceAni(const zTEXT& name, float weight, float holdTime);   // 0: no morph-mesh head
-    zTEXT           GetBodyMeshName() const;                    // upper-cased, ".ASC" cut out
-    zTEXT           GetHeadMeshName() const;
-
-    int&            PlayerIndex() { return block[0]; }
-    int*            MissionSlots() { return &block[kMissionSlotsOffset / 4]; }
-
-    static int      GetScriptBlockOffset();
-    static void     InstallKind();                              // kind 130, missions, the wake after loading
-    static void     WakeAll();
-    static oCNpc*   GetNpcList() { return npcList; }
+    int&            PlayerIndex() { return block.id; }
+    int*            MissionSlots() { return block.mission; }
 
     static constexpr int kScriptBlockSize = 664;
-    static constexpr int kMissionSlotsOffset = 192;
     static constexpr int kNumMissionSlots = 15;
-    static constexpr int kGuildOffset = 176;
-    static constexpr int kFightTalentsOffset = 256;
-    static constexpr int kFightModeOffset = 344;
 
     static oCNpc*   player;                                     // the controlled character, or null
     // Told at once when SetAsPlayer, a savegame's player or the player's
     // destruction changes the player global; null: nobody.
     static void     (*playerChangedHook)();
+    static int      godMode;                                    // the player loses nothing
 
-    // The data, in this order: the script's block first.
-    int32_t         block[kScriptBlockSize / 4] = {};
+    // ---- the data: the script's block first ----
+    oSNpcBlock      block{};
     int             instance = -1;
-    oCNpc*          nextNpc = nullptr;                          // the global NPC list
-    oCAIHuman*      humanAI = nullptr;                          // owned; null until CreateHumanAI
-    int             moveLock = 0;
-    zCVob*          focusVob = nullptr;                         // through SetFocusVob
-    int             perceptionTime = 0;
-    int             fightRangeMelee = 0;                        // the combat console's NPC values
-    int             fightStepRange = 0;
-    int             run2WalkDistance = 0;
-    int             fightTalentLevel = 0;                       // of the weapon in hand
-    uint32_t        talents = 0;                                // bit n: talent n
-    oCNpc*          focusNpc = nullptr;                         // not owned; through SetFocusNpc
-    int             commandMode = 1;
-    int             commandsStopped = 0;
-    int             logActions = 0;                             // the action log
+    zTEXT           bodyVisualName;                             // as the script gave it
+    zTEXT           headVisualName;                             // upper-cased
+    zTEXT           headAniName;                                // upper-cased
+    int             bodyVisualArg5 = 0;                         // only kept
+    int             headTexFrame = 0;
+    int             bodyTexFrame = 0;
+    int             programState = 0;                           // of the state machine
+    int             attitude = NPC_ATT_NEUTRAL;                 // toward the player
+    int             tmpAttitude = NPC_ATT_NEUTRAL;
+    float           tmpAttitudeTimer = 0.0f;                    // ms
+    float           talkTimer = 0.0f;
+    int             nameNr = 0;
+    int             memoryLevel = 0;
     int             trueGuild = 0;                              // the guild copied at binding
+    uint64_t        spells = 0;
+    uint64_t        spellRunning = 0;
+    zTEXT           modelName;                                  // as Mdl_SetVisual gave it
+    void*           askBox = nullptr;                           // the prompt (none yet)
+    void*           currentInfo = nullptr;
+    void*           currentNews = nullptr;
+    int             talkFirstDone = 0;
+    zCVob*          pushVob = nullptr;                          // not owned
+    zCVob*          carryVob = nullptr;
+    oCNpcInventory2 inventory;
+    oSNpcSlot       bodySlots[NPC_SLOT_COUNT];
+    void*           magicBook = nullptr;                        // the spell books (none yet)
+    void*           psiBook = nullptr;
+    void*           keptMagicBook = nullptr;
+    oCNpc*          enemy = nullptr;                            // not owned
+    float           focusTimer = 0.0f;
+    zCVob*          focusVob = nullptr;                         // through SetFocusVob
+    oCNpc*          focusNpc = nullptr;                         // through SetFocusNpc
+    int             perceptionTimer = 0;                        // ms
+    int             moveLock = 0;
     int             fightRangeBase = 0;                         // the weapon's reach
     int             fightRangeStep = 0;
     int             fightRangeFar = 0;
     int             fightRangeExtra = 0;
-    int             programState = 0;                           // of the state machine
+    oCAIHuman*      humanAI = nullptr;                          // the vob's AI (owned through it)
+    void*           route = nullptr;
+    oCAI_NpcManager* npcManager = nullptr;                      // owned
+    int             debugAI = 0;
+    int             hasFollower = 0;
+    int             healTime = 0, manaTime = 0, willTime = 0;  // ms
+    int             drunkTime = 0, madTime = 0;
+    int             drunk = 0, mad = 0, wounded = 0;           // the overlays applied
+    int             canTeleport = 0;
+    float           targetTeleport[3] = {};
+    oCNpc*          nextNpc = nullptr;                          // the global NPC list
+    oCNpc*          leader = nullptr;
+    std::forward_list<oCNpc*> followers;
+
+    // The combat console's values and the least forms' counts.
+    int             fightRangeMelee = 0;
+    int             fightStepRange = 0;
+    int             run2WalkDistance = 0;
+    int             fightTalentLevel = 0;                       // of the weapon in hand
+    int             commandMode = 1;
+    int             commandsStopped = 0;
+    int             logActions = 0;                             // the action log
     int             deathCount = 0;
     int             commandsDeleted = 0;
-    int             queuedRemoveWeapon = 0;                     // commands queued so far
+    int             queuedRemoveWeapon = 0;
     int             queuedDropAll = 0;
     int             torchAni = 0;
     int             fallDamageCalls = 0;
     float           lastFallDistance = 0.0f;
-    oCNpc*          enemy = nullptr;                            // not owned
     int             hitsReceived = 0;
-    zTEXT           bodyVisualName;                             // as the script gave it
-    zTEXT           headVisualName;                             // upper-cased
-    zTEXT           headAniName;                                // upper-cased
-    int             headTexFrame = 0;
-    int             bodyVisualArg5 = 0;                         // only kept
-    int             bodyTexFrame = 0;
 
 private:
-    void            EnterNpcList();
+    bool            AttributeIndexOk(int index, const char* who) const;
+    void            ApplyOverlay(const char* suffix, int on, int& flag);
+    void            StartStatusOverlay(const char* suffix, float timeMs, int& time, int& flag);
+    void            StopStatusOverlay(const char* suffix, int& time, int& flag);
+    void            LinkIntoNpcList();                          // at the head, once
+    void            UnlinkFromNpcList();                        // the count drops only when found
     static void     SetPlayer(oCNpc* npc);                      // the global, and the hook when it changes
     void            CountFocus(int delta);                      // before and after a focus changes
     static void     LetGoOfFocus(oCVob* vob);                   // a destroyed vob is nobody's focus
-    static oCNpc*   npcList;
+
+    // Every live NPC, listed or not, for the hooks that must reach them all.
+    oCNpc*          livePrev = nullptr;
+    oCNpc*          liveNext = nullptr;
+    static oCNpc*   liveHead;
+    static oCNpc*   npcListHead;
+    static oCNpc*   npcListTail;
+    static int      npcListCount;
     static int      numFocusHolders;                            // NPCs with a focus vob or NPC
 };
-static_assert(sizeof(oCNpc::block) == oCNpc::kScriptBlockSize);
-static_assert(oCNpc::kMissionSlotsOffset + oCNpc::kNumMissionSlots * 4 <= oCNpc::kScriptBlockSize);
 
 // The NPC layer's part of the class registration order, after the items'.
 std::span<const zTClassEntry> zGetNpcClassList();

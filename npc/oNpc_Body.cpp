@@ -1,19 +1,38 @@
 // ============================================================================
-//  oNpc_Body.cpp - a character's body and head on its model visual
+//  oNpc_Body.cpp - a character's body and head on its model visual, the
+//  status overlays and the body slots
 //
 //  The body is a mesh library of the model (FIGURE_BODY0 and the like, read
 //  from its export or its .MDM), the head a morph mesh on the head node when
 //  its name holds "MMS"; texture-animation channel 0 picks the skin of the
-//  body's meshes and of the face ("KOPF" textures).
+//  body's meshes and of the face ("KOPF" textures). The wounded, mad and
+//  drunken walks are overlay model scripts named after the model. The nine
+//  body slots hold vobs at named model nodes.
 // ============================================================================
 #include "oNpc.h"
 
+#include "oAIHuman.h"
+#include "zConfig.h"
 #include "zModel.h"
 #include "zMorphMesh.h"
+#include "zResourceFile.h"
+#include "zVobRigidBody.h"
+#include "zWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+const char* const oNpcSlotNodeNames[NPC_SLOT_COUNT] = {
+    "ZS_RIGHTHAND", "ZS_LEFTHAND", "ZS_SWORD", "ZS_LONGSWORD", "ZS_BOW", "ZS_CROSSBOW", "ZS_SHIELD", "ZS_HELMET",
+    "ZS_JAWS",
+};
 
 namespace {
 
 const char kHeadNode[] = "BIP01 HEAD";
+const char kWounded[] = "_wounded";
+const char kMad[] = "_mad";
+const char kDrunken[] = "_drunken";
 
 // Upper-cased, the first ".ASC" after the first letter cut out.
 zTEXT MeshName(const zTEXT& name)
@@ -26,8 +45,19 @@ zTEXT MeshName(const zTEXT& name)
     return upper;
 }
 
+bool ValidSlot(int slot)
+{
+    return slot >= 0 && slot < NPC_SLOT_COUNT;
+}
+
 } // namespace
 
+zCModel* oCNpc::GetModel()
+{
+    return visual && visual->visualKind == zVISUAL_KIND_MODEL ? static_cast<zCModel*>(visual) : nullptr;
+}
+
+// ---- Body and head ------------------------------------------------------------------------------------------
 void oCNpc::SetVisualBody(const zTEXT& body, const zTEXT& head, const zTEXT& headAni, int headFrame, int arg5,
                           int bodyFrame)
 {
@@ -67,7 +97,8 @@ void oCNpc::ApplyHeadVisual()
     zCModelNodeState* headNode = model->FindNode(kHeadNode);
     if (!headVisualName.empty() && headNode) {
         const zTEXT name = GetHeadMeshName();
-        if (name.find("MMS") != zTEXT::npos && name.find("MMS") > 0) {
+        const size_t mms = name.find("MMS");
+        if (mms != zTEXT::npos && mms > 0) {
             // A morph mesh counts no references: the node owns it from here on.
             if (zCMorphMesh* head = zCMorphMesh::Load(name))
                 model->AssignNodeVisual(headNode, head, 1);
@@ -82,9 +113,241 @@ int oCNpc::StartFaceAni(const zTEXT& name, float weight, float holdTime)
 {
     zCModel* model = GetModel();
     zCModelNodeState* headNode = model ? model->FindNode(kHeadNode) : nullptr;
-    zCVisual* visual = headNode ? headNode->nodeVisual : nullptr;
-    if (!visual || visual->visualKind != zVISUAL_KIND_MORPHMESH)
+    zCVisual* head = headNode ? headNode->nodeVisual : nullptr;
+    if (!head || head->visualKind != zVISUAL_KIND_MORPHMESH)
         return 0;
-    static_cast<zCMorphMesh*>(visual)->StartAni(name, weight, holdTime);
+    static_cast<zCMorphMesh*>(head)->StartAni(name, weight, holdTime);
     return 1;
+}
+
+int oCNpc::StartFaceAniDefault(const zTEXT& name)
+{
+    zCModel* model = GetModel();
+    zCModelNodeState* headNode = model ? model->FindNode(kHeadNode) : nullptr;
+    zCVisual* head = headNode ? headNode->nodeVisual : nullptr;
+    if (!head || head->visualKind != zVISUAL_KIND_MORPHMESH)
+        return 0;
+    static_cast<zCMorphMesh*>(head)->StartAni(name, 1.0f, -2.0f);        // the ani's own hold time
+    return 1;
+}
+
+int oCNpc::HasHead()
+{
+    zCModel* model = GetModel();
+    zCModelNodeState* headNode = model ? model->FindNode(kHeadNode) : nullptr;
+    return headNode && headNode->nodeVisual ? 1 : 0;
+}
+
+// ---- Overlays ------------------------------------------------------------------------------------------------
+bool oCNpc::OverlayExists(zTEXT& suffix)
+{
+    suffix = modelName.GetWord(1, ".", "") + suffix + ".mds";
+    zconfig.ChangeDir(zDIR_ANIMS);
+    return zResourceMakeFile(suffix)->Exists();
+}
+
+// The overlay on (1) or off (0): the layered animations stop and the human
+// AI looks its animations up again. Nothing without a model or the file.
+void oCNpc::ApplyOverlay(const char* suffix, int on, int& flag)
+{
+    zCModel* model = GetModel();
+    zTEXT name = suffix;
+    if (!model || !OverlayExists(name))
+        return;
+    model->StopAnisOfLayers(1, 1000);
+    if (on)
+        model->ApplyOverlayMds(name);
+    else
+        model->RemoveOverlayMds(name);
+    if (humanAI)
+        humanAI->BuildAniTable();
+    flag = on;
+}
+
+void oCNpc::CheckWounded()
+{
+    if (block.attribute[NPC_ATR_HITPOINTS] <= 0)
+        return;
+    const bool swimming = humanAI && humanAI->GetWaterLevel() > 1;
+    if (IsPlayer() && block.attribute[NPC_ATR_HITPOINTS] <= 2 && !swimming) {
+        if (!wounded)
+            ApplyOverlay(kWounded, 1, wounded);
+    } else if (wounded) {
+        ApplyOverlay(kWounded, 0, wounded);
+    }
+}
+
+// The time is kept whether or not the overlay can be put on; it goes on
+// only while the character stands.
+void oCNpc::StartStatusOverlay(const char* suffix, float timeMs, int& time, int& flag)
+{
+    time = std::isfinite(timeMs) ? int(std::clamp(timeMs, -2.0e9f, 2.0e9f)) : 0;
+    if (humanAI && humanAI->IsInStandState() && !flag)
+        ApplyOverlay(suffix, 1, flag);
+}
+
+void oCNpc::StopStatusOverlay(const char* suffix, int& time, int& flag)
+{
+    if (!flag)
+        return;
+    ApplyOverlay(suffix, 0, flag);
+    if (!flag)
+        time = 0;
+}
+
+void oCNpc::StartMad(float timeMs) { StartStatusOverlay(kMad, timeMs, madTime, mad); }
+
+void oCNpc::StopMad() { StopStatusOverlay(kMad, madTime, mad); }
+
+void oCNpc::StartDrunk(float timeMs) { StartStatusOverlay(kDrunken, timeMs, drunkTime, drunk); }
+
+void oCNpc::StopDrunk() { StopStatusOverlay(kDrunken, drunkTime, drunk); }
+
+// ---- Body slots ----------------------------------------------------------------------------------------------
+int oCNpc::GetSlotIndexByName(const zTEXT& name)
+{
+    for (int i = 0; i < NPC_SLOT_COUNT; i++)
+        if (name == oNpcSlotNodeNames[i])
+            return i;
+    return -1;
+}
+
+bool oCNpc::IsSlotFree(int slot) const
+{
+    if (!ValidSlot(slot) || bodySlots[slot].used)
+        return false;
+    for (const oSNpcSlot& other : bodySlots)
+        if (other.used && other.linkedSlot == slot)
+            return false;
+    return true;
+}
+
+zCVob* oCNpc::GetSlotVob(int slot) const
+{
+    return ValidSlot(slot) && bodySlots[slot].used ? bodySlots[slot].vob : nullptr;
+}
+
+oCItem* oCNpc::GetSlotItem(int slot) const
+{
+    zCVob* vob = GetSlotVob(slot);
+    return vob && vob->vobType == zVOB_TYPE_ITEM ? static_cast<oCItem*>(vob) : nullptr;
+}
+
+oCNpc* oCNpc::GetSlotNpc(int slot) const
+{
+    zCVob* vob = GetSlotVob(slot);
+    return vob && vob->vobType == zVOB_TYPE_NSC ? static_cast<oCNpc*>(vob) : nullptr;
+}
+
+void oCNpc::PutInSlot(int slot, zCVob* vob, int inInventory)
+{
+    if (!ValidSlot(slot))
+        return;
+    if (!IsSlotFree(slot))
+        RemoveFromSlot(slot, 1);
+    if (!vob)
+        return;
+    oSNpcSlot& s = bodySlots[slot];
+    s.vob = vob;
+    s.linkedSlot = -1;
+    s.inInventory = inInventory;
+    s.used = 1;
+    s.rotX = s.rotY = s.rotZ = 0.0f;
+    if (inInventory) {
+        zCModel* model = GetModel();
+        if (model)
+            model->AssignNodeVisual(model->FindNode(oNpcSlotNodeNames[slot]), vob->visual, 0);
+        return;
+    }
+    if (!vob->homeWorld) {
+        if (zCWorld* world = oScriptBound::GetGameWorld(homeWorld, "NPC: (oCNpc::PutInSlot)"))
+            oScriptBound::InsertAtOrigin(world, vob, nullptr);
+    }
+    vob->ignoredByTraceRay = 1;                                 // held
+    vob->SetStaticCollision(false);
+    vob->SetDynamicCollision(false);
+    vob->EnablePhysics(false);
+    if (vob->rigidBody)
+        vob->rigidBody->gravityOn = false;
+}
+
+void oCNpc::PutInTwoSlots(int slot, int second, zCVob* vob, int inInventory)
+{
+    if (!ValidSlot(slot) || !ValidSlot(second))
+        return;
+    if (!IsSlotFree(second))
+        RemoveFromSlot(second, 1);
+    PutInSlot(slot, vob, inInventory);
+    if (vob)
+        bodySlots[slot].linkedSlot = second;
+}
+
+zCVob* oCNpc::RemoveFromSlot(int slot, int drop)
+{
+    if (!ValidSlot(slot) || !bodySlots[slot].used)
+        return nullptr;
+    oSNpcSlot& s = bodySlots[slot];
+    if (!s.inInventory && drop)
+        return DropFromSlot(slot);
+    if (s.inInventory)
+        if (zCModel* model = GetModel())
+            model->AssignNodeVisual(model->FindNode(oNpcSlotNodeNames[slot]), nullptr, 0);
+    zCVob* vob = s.vob;
+    if (vob)
+        vob->ignoredByTraceRay = 0;
+    s.used = 0;
+    s.linkedSlot = -1;
+    return vob;
+}
+
+zCVob* oCNpc::DropFromSlot(int slot)
+{
+    if (!ValidSlot(slot) || !bodySlots[slot].used)
+        return nullptr;
+    oSNpcSlot& s = bodySlots[slot];
+    zCVob* vob = s.vob;
+    if (s.inInventory)
+        if (zCModel* model = GetModel())
+            model->AssignNodeVisual(model->FindNode(oNpcSlotNodeNames[slot]), nullptr, 0);
+    // The inventory's RemoveItem and the falling drop AI come with the items
+    // in hand: the vob is let go where it is, falling.
+    if (vob) {
+        vob->ignoredByTraceRay = 0;
+        if (vob->rigidBody)
+            vob->rigidBody->gravityOn = true;
+        if (vob->vobType == zVOB_TYPE_ITEM)
+            static_cast<oCItem*>(vob)->ClearFlag(ITEM_EQUIPPED);
+    }
+    s.used = 0;
+    s.linkedSlot = -1;
+    return vob;
+}
+
+void oCNpc::UpdateSlotVobs()
+{
+    for (int i = 0; i < NPC_SLOT_COUNT; i++) {
+        oSNpcSlot& s = bodySlots[i];
+        if (!s.used || s.inInventory || !s.vob)
+            continue;
+        zMAT4 trafo = GetModelNodeWorldTransform(oNpcSlotNodeNames[i]);
+        const zVEC3 position = trafo.GetTranslation();
+        const struct { float angle; zVEC3 axis; } turns[3] = {
+            {s.rotX, zVEC3(1, 0, 0)}, {s.rotY, zVEC3(0, 1, 0)}, {s.rotZ, zVEC3(0, 0, 1)}};
+        for (const auto& turn : turns)
+            if (turn.angle != 0.0f)
+                trafo = trafo * zMAT4::MakeRotation(turn.axis, turn.angle * 0.017453292f);
+        trafo.SetTranslation(position);
+        if (s.linkedSlot < 0 || !ValidSlot(s.linkedSlot)) {
+            s.vob->SetWorldTransform(trafo);
+            continue;
+        }
+        // A vob held in two hands: between them, facing where the NPC faces.
+        const zVEC3 other = GetModelNodeWorldTransform(oNpcSlotNodeNames[s.linkedSlot]).GetTranslation();
+        const zAABB3D& box = s.vob->bbox3DWS;
+        const float height = box.maxs.y - box.mins.y;
+        const zVEC3 middle = (position + other) * 0.5f - zVEC3(0.0f, height * 0.5f, 0.0f);
+        s.vob->ClearRotation();
+        s.vob->SetWorldPosition(middle);
+        s.vob->FaceWorldPoint(middle + GetWorldAtVector());
+    }
 }

@@ -102,11 +102,8 @@ oCNpc* SelfNpc()
 {
     const int index = Current()->GetIndex("SELF");
     const zCScriptSymbol* symbol = index >= 0 ? Current()->GetSymbol(index) : nullptr;
-    void* object = symbol ? symbol->GetInstanceObject() : nullptr;
-    for (oCNpc* npc = oCNpc::GetNpcList(); npc && object; npc = npc->nextNpc)
-        if (npc == object)
-            return npc;
-    return nullptr;
+    // Any NPC, in the world's list or not (one made by a script or a test).
+    return oCNpc::FindLive(symbol ? symbol->GetInstanceObject() : nullptr);
 }
 
 // The offer goes through the running session's context: SELF offers to the
@@ -150,8 +147,10 @@ int Mis_PlayerHasFailed()
 int Mdl_SetVisual()
 {
     const zTEXT name = PopText();
-    if (auto* npc = static_cast<oCNpc*>(Current()->GetInstance(130)))
+    if (auto* npc = static_cast<oCNpc*>(Current()->GetInstance(130))) {
+        npc->modelName = name;
         npc->SetVisual(name);
+    }
     return 0;
 }
 

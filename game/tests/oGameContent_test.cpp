@@ -91,9 +91,9 @@ TEST_F(oGameContentTest, ANewGameBindsTheHeroAndTheMission)
     oCNpc* player = session->GetPlayer();
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->GetInstance(), ogameParser->GetIndex("PC_HERO"));
-    EXPECT_EQ(player->block[0], 0) << "player index 0";
-    EXPECT_EQ(player->block[(104 + 6 * 4) / 4], 12) << "strength";
-    EXPECT_EQ(player->block[(104 + 1 * 4) / 4], 40) << "from the prototype";
+    EXPECT_EQ(player->block.id, 0) << "player index 0";
+    EXPECT_EQ(player->block.attribute[6], 12) << "strength";
+    EXPECT_EQ(player->block.attribute[1], 40) << "from the prototype";
     EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
 
     oCMission* mission = oCMission::FindOrCreate(player, player, ogameParser->GetIndex("MIS_LOSTKEY"));
@@ -101,6 +101,47 @@ TEST_F(oGameContentTest, ANewGameBindsTheHeroAndTheMission)
     EXPECT_EQ(mission->CheckCondition(), 1);
     mission->Offer();
     EXPECT_EQ(ScriptInt("MIS_LOSTKEY_OFFERED"), 1);
+}
+
+// The hall's people bind with bodies and skins of their own; the scribe
+// leaves its hit points to the engine. The status overlays are there, and
+// the wounded one changes the player's walk.
+TEST_F(oGameContentTest, TheHallFolkBindWithTheirOwnBodiesAndTheOverlaysLoad)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    zoptions->SetString("gameScripts", "GAME.SRC");
+    zoptions->SetString("gamePath", "");
+    NewGame();
+    oCWorld* world = session->GetWorld();
+    oCNpc* hero = session->GetPlayer();
+    const struct { const char* instance; int hitPoints, bodyFrame, headFrame; const char* body; } kFolk[] = {
+        {"HALL_WARDEN", 80, 1, 1, "FIGURE_BODY1"}, {"HALL_SCRIBE", 18, 2, 2, "FIGURE_BODY0"}};
+    for (const auto& f : kFolk) {
+        auto* npc = dynamic_cast<oCNpc*>(world->CreateVob(zVOB_TYPE_NSC, zTEXT(f.instance)));
+        ASSERT_NE(npc, nullptr) << f.instance;
+        EXPECT_EQ(npc->GetAttribute(NPC_ATR_HITPOINTS), f.hitPoints) << f.instance;
+        EXPECT_EQ(npc->GetAttribute(NPC_ATR_HITPOINTS_MAX), f.hitPoints) << f.instance;
+        EXPECT_EQ(npc->bodyTexFrame, f.bodyFrame) << f.instance;
+        EXPECT_EQ(npc->headTexFrame, f.headFrame) << f.instance;
+        EXPECT_EQ(npc->GetBodyMeshName(), f.body) << f.instance;
+        EXPECT_EQ(npc->modelName, "FIGURE.MDS");
+        EXPECT_EQ(npc->HasHead(), 1) << f.instance;
+        for (const char* suffix : {"_wounded", "_mad", "_drunken"}) {
+            zTEXT name = suffix;
+            EXPECT_TRUE(npc->OverlayExists(name)) << name;
+        }
+        oCNpc::player = npc;
+        npc->block.attribute[NPC_ATR_HITPOINTS] = 2;
+        npc->CheckWounded();
+        EXPECT_EQ(npc->wounded, 1) << f.instance;
+        EXPECT_EQ(npc->GetModel()->modelProtoList.GetNumInArray(), 2) << "the overlay on the figure";
+        npc->ChangeAttribute(NPC_ATR_HITPOINTS, 10);
+        EXPECT_EQ(npc->wounded, 0);
+        EXPECT_EQ(npc->GetModel()->modelProtoList.GetNumInArray(), 1);
+        oCNpc::player = hero;
+        world->RemoveFromVobList(npc);
+    }
+    EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
 }
 
 // The typical road in process on the checked-in level: the player on the
@@ -121,7 +162,8 @@ TEST_F(oGameContentTest, TheRoadInTheHall)
     EXPECT_TRUE(Near(player->GetWorldPosition(), start));
     EXPECT_TRUE(Near(player->trafoOSToWS.GetYAxis(), zVEC3(0.0f, 1.0f, 0.0f)));
     ASSERT_NE(session->GetCameraVob(), nullptr);
-    EXPECT_NEAR((session->GetCameraVob()->GetWorldPosition() - player->GetWorldPosition()).Length(), 150.0f, 0.01f);
+    // 100 behind: where the camera AI's first mode puts it when the hero becomes the player.
+    EXPECT_NEAR((session->GetCameraVob()->GetWorldPosition() - player->GetWorldPosition()).Length(), 100.0f, 0.01f);
     int hour = -1, minute = -1;
     session->GetWorldClock()->GetTime(hour, minute);
     EXPECT_EQ(hour, 8);
@@ -139,6 +181,10 @@ TEST_F(oGameContentTest, TheRoadInTheHall)
     session->LoadGame("SAVEGAME0.TVX");
     ASSERT_NE(session->GetPlayer(), nullptr);
     EXPECT_TRUE(Near(session->GetPlayer()->GetWorldPosition(), saved));
+    // The loaded player's human AI runs on the model its binding gave it.
+    ASSERT_NE(session->GetPlayer()->GetHumanAI(), nullptr);
+    EXPECT_EQ(session->GetPlayer()->GetHumanAI()->GetNpc(), session->GetPlayer());
+    session->RunFrame();
     EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
     zmusic = nullptr;
 }

@@ -359,7 +359,7 @@ TEST_F(oGameKeysTest, HomeWatchesTheNpcsInTurnAndEndTakesOneOver)
     watched->SetSleepMode(zVOB_AWAKE_DOAI_ONLY);
     EXPECT_EQ(Press(291), 1);
     EXPECT_EQ(oCNpc::player, watched);
-    EXPECT_EQ(watched->GetName(), "ABCD");
+    EXPECT_EQ(watched->zCVob::GetName(), "ABCD") << "the vob's name, not the script's";
     EXPECT_EQ(watched->sleepMode, zVOB_AWAKE_DOAI_ONLY);
     EXPECT_EQ(odebugKeys.watchedNpc, nullptr);
     (void)player;
@@ -529,8 +529,8 @@ public:
 
 class oCCutsceneNpc : public oCNpc {
 public:
-    void StartAIState(int state) override { zLOG::Info("T: AIState " + zTEXT(state) + " " + GetName()); }
-    void StartCutsceneState() override { zLOG::Info("T: CutsceneState " + GetName()); }
+    void StartAIState(int state) override { zLOG::Info("T: AIState " + zTEXT(state) + " " + zCVob::GetName()); }
+    void StartCutsceneState() override { zLOG::Info("T: CutsceneState " + zCVob::GetName()); }
 };
 
 TEST_F(oGameKeysTest, RStartsTheTestCutsceneForTheFocusNpcAndThePlayerInTurn)

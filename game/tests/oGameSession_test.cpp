@@ -20,7 +20,7 @@ TEST_F(oGameSessionTest, NewGameStandsThePlayerOnTheDeeperStartPointWithTheCamer
     oCNpc* player = session->GetPlayer();
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->GetInstance(), ogameParser->GetIndex("PC_HERO"));
-    EXPECT_EQ(player->block[0], 1) << "bound to its instance: C_NPC's first member";
+    EXPECT_EQ(player->block.id, 1) << "bound to its instance: C_NPC's first member";
     EXPECT_EQ(player->homeWorld, session->GetWorld());
     EXPECT_TRUE(Near(player->GetWorldPosition(), oTestStartB() + zVEC3(0.0f, 100.0f, 0.0f)));
     EXPECT_TRUE(Near(player->trafoOSToWS.GetYAxis(), zVEC3(0.0f, 1.0f, 0.0f)));
@@ -31,7 +31,9 @@ TEST_F(oGameSessionTest, NewGameStandsThePlayerOnTheDeeperStartPointWithTheCamer
 
     zCVob* cameraVob = session->GetCameraVob();
     ASSERT_NE(cameraVob, nullptr);
-    EXPECT_TRUE(Near(cameraVob->GetWorldPosition(), player->GetWorldPosition() - zVEC3(150.0f, 0.0f, 0.0f)));
+    // Becoming the player switches the camera AI to its normal mode, whose
+    // first start puts the camera 100 behind its target.
+    EXPECT_TRUE(Near(cameraVob->GetWorldPosition(), player->GetWorldPosition() - zVEC3(100.0f, 0.0f, 0.0f)));
     EXPECT_EQ(cameraVob->homeWorld, session->GetWorld());
     EXPECT_EQ(cameraVob->ai, session->GetCameraAI());
     EXPECT_EQ(session->GetCameraAI()->camVob, cameraVob);
@@ -268,7 +270,7 @@ TEST_F(oPlayerTest, ThePlayerParameterNamesTheInstanceToMake)
     // The parameter reaches the player info through its option as well.
     EXPECT_EQ(Lines("U:GAM: Initializing the players NPC (").front(), "U:GAM: Initializing the players NPC (PC_FIGHTER)");
     EXPECT_EQ(session->GetPlayer()->GetInstance(), ogameParser->GetIndex("PC_FIGHTER"));
-    EXPECT_EQ(session->GetPlayer()->block[0], 2);
+    EXPECT_EQ(session->GetPlayer()->block.id, 2);
 }
 
 TEST_F(oPlayerTest, WithoutStartPointThePlayerStandsAt200AboveTheOrigin)

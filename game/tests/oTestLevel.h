@@ -90,7 +90,9 @@ inline void oWriteTestScripts(const std::string& scriptsDir)
 {
     std::ofstream(scriptsDir + "/TEST.SRC") << "TEST.D\n";
     std::ofstream(scriptsDir + "/TEST.D") <<
-        "class C_NPC { var int id; var int level; };\n"
+        // C_NPC with the engine's 664-byte layout, the members the tests use named.
+        "class C_NPC { var int id; var string name[5]; var string slot; var int memoryFlag; var int attribute[18];\n"
+        "  var int guild; var int level; var int words[116]; var string scriptWp; };\n"
         "class C_ITEM { var int value; };\n"
         "class C_MOB { var int kind; };\n"
         "class C_MISSION { var int w0; var int w1; var int w2; var int w3; var int w4; var int w5;\n"
@@ -114,9 +116,9 @@ inline void oWriteTestScripts(const std::string& scriptsDir)
         "instance FOCUS_THROW_MOB(C_FOCUSMODE) { mob_max = 400.0; };\n"
         "func void OFFER_MISSION(var int mission) { Mis_OfferMission(mission); };\n"
         "instance MIS_TEST(C_MISSION) { w0 = 1; };\n"
-        "instance PC_HERO(C_NPC) { id = 1; level = 3; };\n"
-        "instance PC_FIGHTER(C_NPC) { id = 2; };\n"
-        "instance PC_TRADER(C_NPC) { id = 7; };\n"
+        "instance PC_HERO(C_NPC) { id = 1; level = 3; attribute[1] = 40; attribute[0] = 40; };\n"
+        "instance PC_FIGHTER(C_NPC) { id = 2; attribute[1] = 40; attribute[0] = 40; };\n"
+        "instance PC_TRADER(C_NPC) { id = 7; attribute[1] = 40; attribute[0] = 40; };\n"
         "instance IT_TORCH(C_ITEM) { value = 3; };\n"
         "instance MOB_CHEST(C_MOB) { kind = 4; };\n"
         "func int CLOCK_MINUTES() { return wld_hour * 60 + wld_min; };\n"

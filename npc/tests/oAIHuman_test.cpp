@@ -58,6 +58,7 @@ protected:
     static oCNpc* MakeNpc(const std::vector<std::string>& names)
     {
         auto* npc = new oCNpc;
+        npc->block.attribute[NPC_ATR_HITPOINTS] = npc->block.attribute[NPC_ATR_HITPOINTS_MAX] = 10;  // alive
         npc->SetVisual(zSimMakeAniModel(names));                // the NPC's to release
         return npc;
     }
@@ -148,11 +149,11 @@ TEST_F(oCAIHumanTest, AGuild30CreatureInWaterLosesAHitPointASecondAndDies)
     ai->diveTime = 1234.0f;
     zframeClock.frameTimeFloat = 40.0f;
     ai->waterLevel = 1;
-    npc->block[oCNpc::kGuildOffset / 4] = 29;
+    npc->block.guild = 29;
     for (int frame = 0; frame < 100; frame++)
         ai->UpdateOutOfWaterDamage();
     EXPECT_EQ(npc->hitPoints, 3) << "only guild 30";
-    npc->block[oCNpc::kGuildOffset / 4] = 30;
+    npc->block.guild = 30;
     std::vector<int> lossFrames;
     for (int frame = 1; frame <= 100; frame++) {
         const int before = npc->hitPoints;

@@ -85,8 +85,22 @@ FACE = [
     ("BLINK", "", 3, 2, 0.02, 0, 0.02, 25),
     ("SMILE", "", 2, 1, 0.3, -1, 0.3, 10),
     ("FROWN", "", 2, 1, 0.3, -1, 0.3, 10),
+    # The attitudes' faces (hostile, angry, neutral, friendly) and a tired one.
+    ("S_HOSTILE", "", 2, 1, 0.3, -1, 0.3, 10),
+    ("S_ANGRY", "", 2, 1, 0.3, -1, 0.3, 10),
+    ("S_NEUTRAL", "", 1, 1, 0.3, -1, 0.3, 0),
+    ("S_FRIENDLY", "", 2, 1, 0.3, -1, 0.3, 10),
+    ("S_WEARY", "", 2, 1, 0.5, -1, 0.5, 6),
     ("WIDE", "R", 1, 1, 0, -1, 0, 0),
 ]
+
+# Status overlays: for each, the animations it plays instead of the base's
+# (target ani, ani of the base whose frames it takes).
+OVERLAYS = {
+    "WOUNDED": [("S_RUN", "S_SNEAK"), ("S_RUNL", "S_WALKL")],
+    "MAD": [("S_RUN", "S_SNEAK"), ("S_RUNL", "S_SNEAKL")],
+    "DRUNKEN": [("S_RUNL", "S_WALKWL"), ("S_WALKL", "S_WALKWL")],
+}
 
 # Textures, 64 x 64, three variants each: colours (r, g, b).
 BODY_VARIANTS = [

@@ -974,6 +974,22 @@ def face_shape(name, step, steps):
                 return (-side * 0.4 * t, -0.8 * t, 0.2 * t)
             if (r, k) in groups["mouth"] and k:
                 return (0, -0.7 * t, 0)
+        if name in ("S_HOSTILE", "S_ANGRY"):
+            strength = 1.0 if name == "S_HOSTILE" else 0.5
+            if (r, k) in groups["brows"]:
+                return (-side * 0.5 * t * strength, -1.0 * t * strength, 0.3 * t * strength)
+            if (r, k) in groups["mouth"]:
+                return (side * 0.3 * t * strength if k else 0, -0.6 * t * strength, 0.2 * t * strength)
+        if name == "S_FRIENDLY":
+            if (r, k) in groups["mouth"] and k:
+                return (side * 0.5 * t, 0.6 * t, -0.2 * t)
+            if (r, k) in groups["brows"]:
+                return (0, 0.4 * t, 0)
+        if name == "S_WEARY":
+            if (r, k) in groups["eyes"]:
+                return (0, -0.7 * t, -0.3 * t)
+            if (r, k) in groups["jaw"]:
+                return (0, -0.3 * t, 0)
         return (0, 0, 0)
     return shape
 
@@ -1058,6 +1074,20 @@ def model_script(table):
     return s + "\t}\n}\n"
 
 
+def overlay_script(table, name, swaps):
+    """An overlay model script: each target ani plays the frames of a base ani."""
+    anis = {a.name: a for a in table.anis if a.kind == "ani"}
+    s = "Model (\"%s_%s\")\n{\n\tmeshAndTree (\"%s.ASC\" DONT_USE_MESH)\n\taniEnum\n\t{\n" % (F.NAME, name, F.NAME)
+    for target, source in swaps:
+        a = anis[source]
+        bi, bo = a.blend
+        spd = " SPD:%d" % a.spd if a.spd else ""
+        s += "\t\tani (\"%s\" %d \"%s\" %.1f %.1f %s \"%s\" F %d %d%s)\n" % (
+            target, a.layer, anis[target].next, bi, bo, a.flags, GROUP_FILES[a.group], a.first,
+            a.first + len(a.frames) - 1, spd)
+    return s + "\t}\n}\n"
+
+
 # ----------------------------------------------------------------------------
 #  Textures: 64 x 64 true-colour pictures, top row first
 # ----------------------------------------------------------------------------
@@ -1134,6 +1164,8 @@ def build():
     files["anims/%s_BODY1.ASC" % F.NAME] = body_export(F.STOUT, head=False)
     files["anims/%s.MDS" % F.NAME] = model_script(table)
     files["anims/%s_HEAD.MMS" % F.NAME] = morph_script()
+    for name, swaps in F.OVERLAYS.items():
+        files["anims/%s_%s.MDS" % (F.NAME, name)] = overlay_script(table, name, swaps)
     files["anims/%s_HEAD.ASC" % F.NAME] = head_export([None])
     files["anims/%s_FACE.ASC" % F.NAME] = head_export(face_frames())
     out = {k: v.encode() for k, v in files.items()}

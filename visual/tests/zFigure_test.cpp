@@ -358,7 +358,8 @@ TEST_F(zCFigureTest, TheFaceFramesMoveOnlyTheirOwnParts)
     struct zTFace { const char* name; int first, last; };
     std::map<std::string, std::vector<int>> moved;
     for (const zTFace& face : { zTFace{ "TALK", 1, 4 }, zTFace{ "BLINK", 5, 7 }, zTFace{ "SMILE", 8, 9 },
-                                zTFace{ "FROWN", 10, 11 }, zTFace{ "WIDE", 12, 12 } }) {
+                                zTFace{ "FROWN", 10, 11 }, zTFace{ "S_HOSTILE", 12, 13 }, zTFace{ "S_ANGRY", 14, 15 },
+                                zTFace{ "S_FRIENDLY", 17, 18 }, zTFace{ "S_WEARY", 19, 20 }, zTFace{ "WIDE", 21, 21 } }) {
         const std::vector<std::vector<zVEC3>> frames = MeshFrames("FIGURE_FACE.ASC", face.first, face.last);
         ASSERT_EQ(frames.size(), size_t(face.last - face.first + 1)) << face.name;
         for (size_t v = 0; v < ref[0].size(); ++v)
@@ -451,7 +452,8 @@ TEST_F(zCFigureTest, TheHeadScriptLoadsAndIsReadBackFromItsCompiledFile)
         std::vector<std::string> names;
         for (const zCMorphAni* a : proto.aniList)
             names.push_back(a->aniName.c_str());
-        EXPECT_EQ(names, (std::vector<std::string>{ "TALK", "BLINK", "SMILE", "FROWN", "WIDE" }));
+        EXPECT_EQ(names, (std::vector<std::string>{ "TALK", "BLINK", "SMILE", "FROWN", "S_HOSTILE", "S_ANGRY",
+                                                    "S_NEUTRAL", "S_FRIENDLY", "S_WEARY", "WIDE" }));
         EXPECT_TRUE(proto.FindAni("TALK")->flags & zCMorphAni::zMORPH_FLAG_RANDOM);
         EXPECT_TRUE(proto.FindAni("WIDE")->flags & zCMorphAni::zMORPH_FLAG_REFSHAPE);
         EXPECT_EQ(proto.FindAni("TALK")->numFrames, 4);

@@ -1,0 +1,167 @@
+// ============================================================================
+//  bench_npc_record.cpp - binding NPCs to their script instance, and their
+//  body slots following the model
+//
+//  - BM_NpcBindScriptInstance: 10, 100 and 1,000 NPCs bound to an instance
+//    of the engine's C_NPC class (a prototype, names, attributes, talents,
+//    the waypoint, a daily routine) and given their human AI and command
+//    manager; "per_npc" should stay flat over the counts.
+//  - BM_NpcInitialiserOnly: the same instance's initialiser and routine run
+//    on as many blocks, alone: the share of the binding the scripts take
+//    (the rest is the human AI, the manager and the binding's log lines).
+//  - BM_NpcUpdateSlotVobs: 10, 100 and 1,000 NPCs on a model with nine
+//    world vobs in their slots (one pair linked), each following its nodes
+//    once. The world has no level, so every vob shares its one BSP leaf and
+//    each move's unlinking from the leaf grows with the vobs in it: the NPC's
+//    own part is linear, the whole is not.
+//  NPCs are made and destroyed outside the timing. No peer.
+// ============================================================================
+#include <benchmark/benchmark.h>
+
+#include "oNpcTestKit.h"
+
+#include "zModelTestKit.h"
+#include "zModelVisuals.h"
+
+#include <vector>
+
+namespace {
+
+const char kBenchScripts[] =
+    "var int routines;\n"
+    "func void RTN_BENCH() { routines = routines + 1; };\n"
+    "prototype BENCH_BASE(C_NPC) { level = 3; attribute[0] = 40; attribute[1] = 40; attribute[6] = 10;\n"
+    "  attribute[7] = 12; senses = 7; sensesRange = 2000; fightTactic = 2; voice = 4; };\n"
+    "instance BENCH_NPC(BENCH_BASE) { id = 77; name[0] = \"Bencher\"; name[1] = \"the Second\"; guild = 3;\n"
+    "  talents = 9; fightTalents = 4; aivar[3] = 5; aivar[7] = 8; mission[0] = 0; attribute[10] = 6;\n"
+    "  scriptWp = \"WP_BENCH\"; dailyRoutine = RTN_BENCH; };\n";
+
+struct zTNpcBench {
+    oCNpcTestWorld kit;
+    int instance = -1;
+
+    zTNpcBench()
+    {
+        if (kit.Parse(kBenchScripts))
+            instance = kit.parser.GetIndex("BENCH_NPC");
+        oCNpc::InstallKind();
+        zInstallModelVisuals();
+    }
+};
+
+void SetPerNpc(benchmark::State& state, int count)
+{
+    state.counters["per_npc"] = benchmark::Counter(double(state.iterations()) * count,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The kit sets the game's parser and world while a benchmark runs, and puts
+// back what was there after it.
+bool Ready(benchmark::State& state, const zTNpcBench& bench)
+{
+    if (bench.instance >= 0)
+        return true;
+    state.SkipWithError("the bench scripts do not compile");
+    return false;
+}
+
+void BM_NpcBindScriptInstance(benchmark::State& state)
+{
+    zTNpcBench ready;
+    zTNpcBench* bench = &ready;
+    if (!Ready(state, ready))
+        return;
+    const int count = int(state.range(0));
+    std::vector<oCNpc*> npcs(size_t(count), nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (oCNpc*& npc : npcs)
+            npc = new oCNpc;
+        state.ResumeTiming();
+        for (oCNpc* npc : npcs)
+            npc->BindScriptInstance(bench->instance, 0);
+        state.PauseTiming();
+        for (oCNpc* npc : npcs)
+            delete npc;
+        state.ResumeTiming();
+    }
+    SetPerNpc(state, count);
+}
+BENCHMARK(BM_NpcBindScriptInstance)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_NpcInitialiserOnly(benchmark::State& state)
+{
+    zTNpcBench ready;
+    zTNpcBench* bench = &ready;
+    if (!Ready(state, ready))
+        return;
+    const int count = int(state.range(0));
+    std::vector<oCNpc*> npcs(size_t(count), nullptr);
+    for (oCNpc*& npc : npcs)
+        npc = new oCNpc;
+    for (auto _ : state) {
+        for (oCNpc* npc : npcs) {
+            npc->block = oSNpcBlock{};
+            bench->kit.parser.CreateInstance(bench->instance, npc);
+            zCScriptParser::CallScriptFunction(&bench->kit.parser, npc->block.dailyRoutine);
+        }
+    }
+    for (oCNpc* npc : npcs)
+        delete npc;
+    SetPerNpc(state, count);
+}
+BENCHMARK(BM_NpcInitialiserOnly)->Arg(10)->Arg(100)->Arg(1000);
+
+// Root, head and the nine slot nodes, spread over the figure.
+zCModel* MakeSlotFigure()
+{
+    std::vector<int> parents(11, 0);
+    parents[0] = -1;
+    zCModelProtoBuilder builder(parents, "BENCHFIG");
+    builder.proto->nodeList[1]->nodeName = "BIP01 HEAD";
+    for (int i = 0; i < NPC_SLOT_COUNT; i++) {
+        builder.proto->nodeList[2 + i]->nodeName = oNpcSlotNodeNames[i];
+        builder.proto->nodeList[2 + i]->trafo = zMAT4::MakeTranslation(zVEC3(float(i) * 7.0f - 30.0f, 100.0f, 5.0f));
+    }
+    builder.Add({.name = "S_RUN"});
+    return builder.MakeModel();
+}
+
+void BM_NpcUpdateSlotVobs(benchmark::State& state)
+{
+    zTNpcBench ready;
+    if (!Ready(state, ready))
+        return;
+    const int count = int(state.range(0));
+    std::vector<oCNpc*> npcs;
+    std::vector<zCVob*> held;
+    for (int n = 0; n < count; n++) {
+        auto* npc = new oCNpc;
+        npc->SetVisual(MakeSlotFigure());
+        npc->Enable(float(n) * 50.0f, 0.0f, 0.0f, nullptr);
+        for (int slot = NPC_SLOT_SWORD; slot < NPC_SLOT_COUNT; slot++) {
+            held.push_back(new zCVob);
+            npc->PutInSlot(slot, held.back(), 0);
+            npc->bodySlots[slot].rotY = slot == NPC_SLOT_BOW ? 90.0f : 0.0f;
+        }
+        held.push_back(new zCVob);
+        npc->PutInTwoSlots(NPC_SLOT_RIGHTHAND, NPC_SLOT_LEFTHAND, held.back(), 0);
+        npcs.push_back(npc);
+    }
+    for (auto _ : state)
+        for (oCNpc* npc : npcs)
+            npc->UpdateSlotVobs();
+    for (oCNpc* npc : npcs) {
+        npc->Disable();
+        delete npc;
+    }
+    for (zCVob* vob : held) {
+        if (vob->homeWorld)
+            vob->homeWorld->TakeOutVob(vob);
+        vob->Release();
+    }
+    SetPerNpc(state, count);
+}
+BENCHMARK(BM_NpcUpdateSlotVobs)->Arg(10)->Arg(100)->Arg(1000);
+
+} // namespace

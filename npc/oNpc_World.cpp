@@ -1,0 +1,199 @@
+// ============================================================================
+//  oNpc_World.cpp - characters in the world: the global NPC list, entering
+//  and leaving the world, the old text form, the player switch
+// ============================================================================
+#include "oNpc.h"
+
+#include "oScriptObject.h"
+#include "zAICamera.h"
+#include "zDisk.h"
+#include "zError.h"
+#include "zParser.h"
+#include "zWorld.h"
+
+namespace {
+
+const char* const kPlayerClasses[6] = {"", "PC_HERO", "PC_FIGHTER", "PC_THIEF", "PC_MAGE", "PC_PSIONIC"};
+
+constexpr int kCameraTargetEvent = 0x20000;
+
+} // namespace
+
+// ---- The NPC list --------------------------------------------------------------------------------------------
+bool oCNpc::IsInNpcList() const
+{
+    for (const oCNpc* npc = npcListHead; npc; npc = npc->nextNpc)
+        if (npc == this)
+            return true;
+    return false;
+}
+
+oCNpc* oCNpc::FindLive(const void* object)
+{
+    for (oCNpc* npc = liveHead; npc && object; npc = npc->liveNext)
+        if (npc == object)
+            return npc;
+    return nullptr;
+}
+
+void oCNpc::LinkIntoNpcList()
+{
+    // Loaders, Enable and the text form may each meet the same character:
+    // it is listed once.
+    if (IsInNpcList())
+        return;
+    nextNpc = npcListHead;
+    npcListHead = this;
+    if (!npcListTail)
+        npcListTail = this;
+    npcListCount++;
+}
+
+void oCNpc::UnlinkFromNpcList()
+{
+    if (npcListHead == this) {
+        npcListHead = nextNpc;
+        if (!npcListHead)
+            npcListTail = nullptr;
+        npcListCount--;
+    } else {
+        for (oCNpc* before = npcListHead; before; before = before->nextNpc) {
+            if (before->nextNpc != this)
+                continue;
+            before->nextNpc = nextNpc;
+            if (npcListTail == this)
+                npcListTail = before;
+            npcListCount--;
+            break;
+        }
+    }
+    nextNpc = nullptr;
+}
+
+void oCNpc::WakeAll()
+{
+    for (oCNpc* npc = npcListHead; npc; npc = npc->nextNpc)
+        npc->SetAsleep(false);
+}
+
+void oCNpc::ResetStatics()
+{
+    ForgetClassChecks();
+    while (npcListHead)
+        npcListHead->UnlinkFromNpcList();
+    npcListCount = 0;
+    SetPlayer(nullptr);
+    godMode = 0;
+}
+
+// ---- Into the world and out ----------------------------------------------------------------------------------
+int oCNpc::Enable(float x, float y, float z, zCVob* parent, zCWorld* given)
+{
+    if (homeWorld)
+        return 1;
+    zCWorld* world = oScriptBound::GetGameWorld(given, "NPC: (oCNpc::Enable)");
+    if (!world)
+        return 1;
+    SetStaticCollision(false);
+    SetDynamicCollision(false);
+    oScriptBound::InsertAtOrigin(world, this, parent);
+    SetWorldPosition(zVEC3(x, y, z));
+    SetAsleep(false);
+    SetDynamicCollision(true);
+    SetStaticCollision(true);
+    EnablePhysics(true);
+    LinkIntoNpcList();
+    return 1;
+}
+
+int oCNpc::Disable()
+{
+    oScriptBound::RemoveSubtree(this);
+    UnlinkFromNpcList();
+    return 1;
+}
+
+// ---- The old text form ----------------------------------------------------------------------------------------
+void oCNpc::WriteTextProps(zFILE& file, int pass)
+{
+    if (pass == 1)
+        oScriptBound::WriteTextInstance(file, GetInstanceName());
+}
+
+void oCNpc::ReadTextProps(zFILE& file, int pass)
+{
+    if (pass != 1)
+        return;
+    zTEXT name;
+    int index = -1;
+    if (!oScriptBound::ReadTextInstance(file, "NPC", index, &name))
+        return;
+    if (index < 0) {
+        zLOG::Warn("U:NPC:Instance " + name + " not found. Ignored.");
+        return;
+    }
+    // A world file naming another class's instance would end the program in
+    // the binding: it is reported and the NPC stays unbound.
+    if (!IsNpcInstance(index)) {
+        zLOG::Warn("U:NPC:Instance " + name + " is no C_NPC instance. Ignored.");
+        return;
+    }
+    BindScriptInstance(index, 0);
+    if (instance == index)
+        LinkIntoNpcList();
+}
+
+// ---- The player ---------------------------------------------------------------------------------------------
+void oCNpc::SetPlayer(oCNpc* npc)
+{
+    if (player == npc)
+        return;
+    player = npc;
+    if (playerChangedHook)
+        playerChangedHook();
+}
+
+int oCNpc::SetAsPlayer()
+{
+    if (!GetFocusMode())                                                        // 1
+        InitFocusModes();
+    SetPlayer(this);                                                            // 2
+    const int fightMode = GetFightMode();                                       // 3
+    SetFocusMode(fightMode <= 0 ? 0 : fightMode <= 5 ? 1 : 2);
+    if (humanAI)                                                                // 4
+        humanAI->SetCamModeForWeapon(-1);
+    zCAICamera* camera = ogameSessionLink ? ogameSessionLink->GetCameraAI() : nullptr;  // 5
+    if (!camera)
+        return 0;
+    camera->ClearTargetList();
+    camera->SetTarget(this);
+    int event = kCameraTargetEvent;
+    camera->SetEventFlags(event);
+    zCArray<zCVob*> targets;
+    targets.Append(this);
+    camera->SetMode("CAMMODNORMAL", targets);
+    return 1;
+}
+
+int oCNpc::GetPlayerClassIndex(const zTEXT& name)
+{
+    for (int i = 1; i < 6; i++)
+        if (name == kPlayerClasses[i])
+            return i;
+    return 0;
+}
+
+void oCNpc::InstallKind()
+{
+    oTGameVobMaker& maker = oCWorld::vobMakers[zVOB_TYPE_NSC - zVOB_TYPE_MOB];
+    maker.make = []() -> zCVob* { return new oCNpc; };
+    maker.makeByInstance = [](int index) -> zCVob* { return new oCNpc(index); };
+    maker.addToWorld = [](oCWorld* world, zCVob* vob, const zVEC3& position, zCVob* parent) {
+        static_cast<oCNpc*>(vob)->AddToWorld(position, parent, world);
+    };
+    oCWorld::wakeAllNpcsHook = WakeAll;
+    oCVob::AddDestroyHook(LetGoOfFocus);
+    oCMission::npcAccess.playerIndex = [](oCNpc* npc) { return &npc->PlayerIndex(); };
+    oCMission::npcAccess.missionSlots = [](oCNpc* npc) { return npc->MissionSlots(); };
+    oCMission::npcAccess.player = []() { return oCNpc::player; };
+}

@@ -1,0 +1,211 @@
+// ============================================================================
+//  oNpc_Body_test.cpp - a character's body and head names, the status
+//  overlays and the body slots, on a model built in code
+// ============================================================================
+#include "oNpc.h"
+#include "oNpcTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "oItem.h"
+#include "zConfig.h"
+#include "zModel.h"
+#include "zModelTestKit.h"
+#include "zModelVisuals.h"
+#include "zScratchRoot.h"
+#include "zTestSupport.h"
+#include "zVobRigidBody.h"
+
+namespace {
+
+// Root, head, and the nine slot nodes; the hands 60 apart at shoulder height.
+zCModel* MakeFigure()
+{
+    std::vector<int> parents(11, 0);
+    parents[0] = -1;
+    zCModelProtoBuilder builder(parents, "FIGURE");
+    builder.proto->nodeList[1]->nodeName = "BIP01 HEAD";
+    for (int i = 0; i < NPC_SLOT_COUNT; i++)
+        builder.proto->nodeList[2 + i]->nodeName = oNpcSlotNodeNames[i];
+    builder.proto->nodeList[2 + NPC_SLOT_RIGHTHAND]->trafo = zMAT4::MakeTranslation(zVEC3(30.0f, 120.0f, 10.0f));
+    builder.proto->nodeList[2 + NPC_SLOT_LEFTHAND]->trafo = zMAT4::MakeTranslation(zVEC3(-30.0f, 100.0f, 10.0f));
+    builder.Add({.name = "S_RUN"});
+    return builder.MakeModel();
+}
+
+class oCNpcBodyTest : public ::testing::Test {
+protected:
+    oCNpcBodyTest()
+    {
+        zInstallModelVisuals();
+        npc = new oCNpc;
+        npc->SetVisual(MakeFigure());                           // the NPC owns it
+        npc->Enable(0.0f, 0.0f, 0.0f, nullptr);
+    }
+    ~oCNpcBodyTest() override
+    {
+        npc->Disable();
+        delete npc;
+    }
+
+    // A world vob with a box `height` high.
+    zCVob* MakeBox(float height)
+    {
+        auto* vob = new zCVob;
+        vob->bbox3DLocal.mins = zVEC3(-5.0f, 0.0f, -5.0f);
+        vob->bbox3DLocal.maxs = zVEC3(5.0f, height, 5.0f);
+        return vob;
+    }
+
+    zCScratchRoot root{"skarbel-npcbody", true};
+    oCNpcTestWorld kit;
+    zCLogRecorder log;
+    oCNpc* npc = nullptr;
+};
+
+} // namespace
+
+TEST_F(oCNpcBodyTest, BodyAndHeadNamesAreUpperCasedWithoutTheirExportEnding)
+{
+    const struct { const char* given; const char* mesh; } kNames[] = {
+        {"FIGURE_BODY1.ASC", "FIGURE_BODY1"}, {"figure_body0", "FIGURE_BODY0"}, {".ASC", ".ASC"},
+        {"A.ASC.ASC", "A.ASC"}, {"", ""}};
+    for (const auto& n : kNames) {
+        oCNpc plain;
+        plain.SetVisualBody(n.given, n.given, "", 0, 0, 0);     // no model: only stored
+        EXPECT_EQ(plain.GetBodyMeshName(), n.mesh) << n.given;
+        EXPECT_EQ(plain.GetHeadMeshName(), n.mesh) << n.given;
+    }
+
+    npc->SetVisualBody("", "MMS_HEAD", "t_smile", 1, 7, 2);
+    EXPECT_EQ(npc->headVisualName, "MMS_HEAD");
+    EXPECT_EQ(npc->headAniName, "T_SMILE");
+    EXPECT_EQ(npc->headTexFrame, 1);
+    EXPECT_EQ(npc->bodyVisualArg5, 7);
+    EXPECT_EQ(npc->bodyTexFrame, 2);
+    EXPECT_EQ(npc->HasHead(), 0) << "\"MMS\" at 0: no morph head";
+    EXPECT_EQ(npc->StartFaceAni("S_NEUTRAL", 1.0f, -2.0f), 0);
+    EXPECT_TRUE(npc->showVisual);
+}
+
+TEST_F(oCNpcBodyTest, TheWoundedWalkFollowsThePlayersHitPointsWhileTheOverlayExists)
+{
+    npc->modelName = "FIGURE.MDS";
+    zTEXT name = "_wounded";
+    EXPECT_FALSE(npc->OverlayExists(name)) << "no file";
+    EXPECT_EQ(name, "FIGURE_wounded.mds");
+
+    npc->block.attribute[0] = 2;
+    npc->block.attribute[1] = 20;
+    npc->CheckWounded();
+    EXPECT_EQ(npc->wounded, 0) << "no file: the flag stays off";
+
+    zconfig.ChangeDir(zDIR_ANIMS);
+    const zTEXT dir = zconfig.GetDirPath(zDIR_ANIMS);
+    std::ofstream(std::string(dir) + "FIGURE_WOUNDED.MDS") << "Model (\"FIGURE_WOUNDED\") { }\n";
+    name = "_wounded";
+    ASSERT_TRUE(npc->OverlayExists(name));
+
+    npc->CheckWounded();
+    EXPECT_EQ(npc->wounded, 0) << "not the player";
+    oCNpc::player = npc;
+    npc->CheckWounded();
+    EXPECT_EQ(npc->wounded, 1) << "the player at 2 hit points";
+    npc->ChangeAttribute(0, 1);
+    EXPECT_EQ(npc->wounded, 0) << "healed to 3";
+    npc->ChangeAttribute(0, -1);
+    EXPECT_EQ(npc->wounded, 1);
+    npc->CreateHumanAI();
+    npc->GetHumanAI()->waterLevel = 2;
+    npc->CheckWounded();
+    EXPECT_EQ(npc->wounded, 0) << "swimming";
+    oCNpc::player = nullptr;
+}
+
+TEST_F(oCNpcBodyTest, MadAndDrunkKeepTheirTimeEvenWithoutTheirOverlay)
+{
+    npc->StartMad(1234.9f);
+    EXPECT_EQ(npc->madTime, 1234);
+    EXPECT_EQ(npc->mad, 0) << "no human AI standing";
+    npc->StartDrunk(50.0f);
+    EXPECT_EQ(npc->drunkTime, 50);
+    EXPECT_EQ(npc->drunk, 0);
+    npc->StopMad();
+    EXPECT_EQ(npc->madTime, 1234) << "nothing applied: nothing to stop";
+}
+
+TEST_F(oCNpcBodyTest, SlotsAreNamedAndALinkedSlotIsNotFree)
+{
+    const struct { const char* name; int slot; } kNames[] = {
+        {"ZS_RIGHTHAND", 0}, {"ZS_LONGSWORD", 3}, {"ZS_JAWS", 8}, {"zs_jaws", -1}, {"ZS_JAW", -1}, {"", -1}};
+    for (const auto& n : kNames)
+        EXPECT_EQ(oCNpc::GetSlotIndexByName(n.name), n.slot) << n.name;
+
+    oCItem bow;
+    npc->PutInTwoSlots(NPC_SLOT_BOW, NPC_SLOT_CROSSBOW, &bow, 1);
+    EXPECT_FALSE(npc->IsSlotFree(NPC_SLOT_BOW));
+    EXPECT_FALSE(npc->IsSlotFree(NPC_SLOT_CROSSBOW)) << "slot 4 links it";
+    EXPECT_TRUE(npc->IsSlotFree(NPC_SLOT_SHIELD));
+    EXPECT_FALSE(npc->IsSlotFree(9));
+    EXPECT_EQ(npc->GetSlotItem(NPC_SLOT_BOW), &bow);
+    EXPECT_EQ(npc->GetSlotNpc(NPC_SLOT_BOW), nullptr);
+    EXPECT_EQ(npc->GetSlotVob(NPC_SLOT_CROSSBOW), nullptr);
+    EXPECT_EQ(npc->RemoveFromSlot(NPC_SLOT_BOW, 1), &bow) << "an item is handed back, not dropped";
+    EXPECT_TRUE(npc->IsSlotFree(NPC_SLOT_CROSSBOW));
+    EXPECT_EQ(npc->RemoveFromSlot(NPC_SLOT_BOW, 1), nullptr);
+    EXPECT_EQ(npc->RemoveFromSlot(-1, 1), nullptr);
+}
+
+TEST_F(oCNpcBodyTest, PuttingIntoAHeldSlotDropsTheWorldVobFirst)
+{
+    zCVob* first = MakeBox(10.0f);
+    zCVob* second = MakeBox(10.0f);
+    npc->PutInSlot(NPC_SLOT_RIGHTHAND, first, 0);
+    EXPECT_EQ(first->homeWorld, &kit.world) << "put into the world";
+    EXPECT_TRUE(first->ignoredByTraceRay) << "held";
+    EXPECT_FALSE(first->cdStatic || first->cdDyn || first->physicsEnabled);
+    EXPECT_FALSE(first->rigidBody->gravityOn);
+
+    npc->PutInSlot(NPC_SLOT_RIGHTHAND, second, 0);
+    EXPECT_EQ(npc->GetSlotVob(NPC_SLOT_RIGHTHAND), second);
+    EXPECT_FALSE(first->ignoredByTraceRay) << "dropped";
+    EXPECT_TRUE(first->rigidBody->gravityOn);
+    EXPECT_EQ(npc->DropFromSlot(NPC_SLOT_RIGHTHAND), second);
+    EXPECT_TRUE(npc->IsSlotFree(NPC_SLOT_RIGHTHAND));
+    kit.world.RemoveVob(first);
+    kit.world.RemoveVob(second);
+    first->Release();
+    second->Release();
+}
+
+TEST_F(oCNpcBodyTest, SlotVobsFollowTheirNodesAndALinkedPairHangsBetweenThem)
+{
+    zCVob* torch = MakeBox(10.0f);
+    zCVob* pole = MakeBox(40.0f);
+    npc->PutInSlot(NPC_SLOT_SHIELD, torch, 0);
+    npc->PutInTwoSlots(NPC_SLOT_RIGHTHAND, NPC_SLOT_LEFTHAND, pole, 0);
+    npc->UpdateSlotVobs();
+
+    const zVEC3 shield = npc->GetModelNodeWorldTransform("ZS_SHIELD").GetTranslation();
+    EXPECT_EQ(torch->GetWorldPosition(), shield);
+    const zVEC3 right = npc->GetModelNodeWorldTransform("ZS_RIGHTHAND").GetTranslation();
+    const zVEC3 left = npc->GetModelNodeWorldTransform("ZS_LEFTHAND").GetTranslation();
+    ASSERT_NE(right, left);
+    const zVEC3 middle = (right + left) * 0.5f;
+    const zVEC3 at = pole->GetWorldPosition();
+    EXPECT_FLOAT_EQ(at.x, middle.x);
+    EXPECT_FLOAT_EQ(at.y, middle.y - 20.0f) << "half of 40 below the midpoint";
+    EXPECT_FLOAT_EQ(at.z, middle.z);
+
+    npc->bodySlots[NPC_SLOT_SHIELD].rotY = 90.0f;
+    npc->UpdateSlotVobs();
+    EXPECT_EQ(torch->GetWorldPosition(), shield) << "turned in place";
+    EXPECT_NEAR(torch->GetWorldAtVector().y, 0.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(torch->GetWorldAtVector().x), 1.0f, 1e-5f);
+    kit.world.RemoveVob(torch);
+    kit.world.RemoveVob(pole);
+    torch->Release();
+    pole->Release();
+}
