@@ -176,8 +176,6 @@ void oCAIHuman::DoAI(zCVob* frameVob, int& deleteRequested)
         UpdateAniMove();
     }
     EndFrame();
-    character->UpdateSlotVobs();
-    character->UpdateTempAttitude();
     if (character->homeWorld) {
         if (character->IsInMovement())
             character->EndMovement();

@@ -223,7 +223,7 @@ public:
     bool            IsFriendly(oCNpc* other) { return GetAttitude(other) == NPC_ATT_FRIENDLY; }
     void            SetAttitude(int value);                     // clamped 0..4, then the face of it
     void            SetTmpAttitude(int value);
-    void            UpdateTempAttitude();                       // per frame: back to the attitude after 30 s
+    void            UpdateTempAttitude() override;              // per frame: back to the attitude after 30 s
     void            SetMemoryFlag(int bits);
     static constexpr float kTmpAttitudeTime = 30000.0f;
 
@@ -276,7 +276,7 @@ public:
     zCVob*          GetSlotVob(int slot) const;
     oCItem*         GetSlotItem(int slot) const;                // kind 129
     oCNpc*          GetSlotNpc(int slot) const;                 // kind 130
-    void            UpdateSlotVobs();                           // per frame: world vobs follow their nodes
+    void            UpdateSlotVobs() override;                  // per frame: world vobs follow their nodes
 
     // ---- the list and the player global (oNpc_World.cpp) ----
     static oCNpc*   GetNpcList() { return npcListHead; }        // the newest first

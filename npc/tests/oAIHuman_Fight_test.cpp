@@ -170,8 +170,8 @@ TEST_F(oCFightTest, MeleeKeysAttackDefendAndChainCombos)
         oCRecordingNpc* other = MakeNpc({ "S_RUN" });
         hero->SetFightMode(3);
         hero->SetFightRangeBase(100);
-        hero->block[oCNpc::kGuildOffset / 4] = c.guild;
-        hero->block[oCNpc::kFightTalentsOffset / 4] = c.talent ? 2 : 0;
+        hero->block.guild = c.guild;
+        hero->block.fightTalents = c.talent ? 2 : 0;
         AI(hero)->fightTalentBit = 1;
         hero->enemy = c.enemyNear ? other : nullptr;
         Slots(hero, { { A::CUR_AIM, "S_FAIM" }, { A::CUR_AT, "T_AT1" }, { A::CUR_AT + 1, "T_AT2" },
@@ -418,7 +418,7 @@ TEST_F(oCFightTest, WeaponSelectionActsOncePerPressAndFinishesOnRelease)
         ai->weaponMode = 2;
         ai->changeWeapon = r.changed;
         ai->wmodeSelect = r.selected;
-        hero->block[oCNpc::kGuildOffset / 4] = r.guild;
+        hero->block.guild = r.guild;
         ai->WeaponSelectKeys();
         EXPECT_EQ(hero->calls, r.calls) << r.selected;
         EXPECT_EQ(oCAIHuman::camModeFight, r.fight) << r.selected;

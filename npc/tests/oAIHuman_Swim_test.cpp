@@ -164,7 +164,7 @@ TEST_F(oCSwimTest, CtrlUpWhileFloatingGrabsTheFocusAndAttacks)
     EXPECT_EQ(bookLog, (std::vector<std::string>{ "BOOK close 0", "BOOK close 0" }));
 
     npc->calls.clear();
-    npc->block[oCNpc::kGuildOffset / 4] = 20;                   // no hands to grab with
+    npc->block.guild = 20;                   // no hands to grab with
     ai->SwimDiveControl();
     EXPECT_EQ(npc->calls, (std::vector<std::string>{ "WATERATTACK S_SWIM" }));
     npc->magicBook = nullptr;
