@@ -241,6 +241,17 @@ void zCParticleFX::SetOwnerVob(zCVob* vob)
         SetBoxAroundOwner();
 }
 
+// Without particles the box stands around the owner where it is now: the
+// box of the place the owner was given to (or last drawn at) may lie out of
+// view once the owner has moved, and an emitter that is never drawn never
+// emits and never takes a box again.
+zAABB3D zCParticleFX::GetBBox3D()
+{
+    if (!particles && ownerVob)
+        SetBoxAroundOwner();
+    return bbox;
+}
+
 void zCParticleFX::SetBoxAroundOwner()
 {
     const zVEC3 at = ownerVob->GetWorldPosition();

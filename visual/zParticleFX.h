@@ -229,7 +229,7 @@ public:
     // ---- the visual ----
     int             Render(zTRenderContext& renderContext) override;
     bool            HasLocalBBox() const override { return false; }
-    zAABB3D         GetBBox3D() override { return bbox; }
+    zAABB3D         GetBBox3D() override;                       // without particles: around the owner now
     zTEXT           GetVisualName() override;                   // name + ".pfx"; "" for the empty emitter
     bool            IsFinished() override { return finished != 0; }
     void            SetOwnerVob(zCVob* vob) override;

@@ -5,12 +5,14 @@
 //                              [--prefix PREFIX] [--trace FILE]
 //
 //  run in the game's data folder (or below one holding config.d): loads the
-//  model script through its caches, puts the model on a vob standing on a
-//  chequered floor the tool makes (the feet at the floor, the vob at the
-//  model's root height above it), starts the ani by name (S_RUNL by
-//  default) and advances it in frames of 40 ms on the software board at
-//  640 x 480, the vob following the root motion and the camera following
-//  the vob from the model's right side. After twelve frames and then every
+//  model script through its caches, puts the model on a vob standing in the
+//  project's demo level (worlds/HALLS.TVX, drawn through its BSP, the
+//  figure at the hall's middle) or, when the data has none, on a chequered
+//  floor the tool makes (the feet at the floor, the vob at the model's root
+//  height above it), starts the ani by name (S_RUNL by default) and
+//  advances it in frames of 40 ms on the software board at 640 x 480, the
+//  vob following the root motion and the camera following the vob from the
+//  model's right side. After twelve frames and then every
 //  MS milliseconds (200 by default) a picture is written as
 //  PREFIX_NNN.tga, N of them (3 by default; PREFIX defaults to "view"), and
 //  a line tells the frame and the file. --trace writes the board's calls of
@@ -24,6 +26,7 @@
 #include "zObject.h"
 #include "zPolygon.h"
 #include "zVob.h"
+#include "zWorld.h"
 #include "zWorldClasses.h"
 #include "z3d.h"
 
@@ -62,6 +65,9 @@ zCMesh* MakeFloor(float y, float x0, float x1, float z0, float z1)
     mesh->SetDynamicLight(zTRGBA{ 200, 200, 200, 255 });
     return mesh;
 }
+
+// The project's demo level, in the data's world folder.
+constexpr const char* kDemoLevel = "HALLS.TVX";
 
 // Draws a visual placed by trafo (object to world) through the camera.
 void DrawPlaced(zCRenderCamera& cam, const zMAT4& view, const zMAT4& trafo, zCVisual* visual)
@@ -129,7 +135,22 @@ int zModelToolViewModel(int argc, char** argv)
         zCVob* vob = new zCVob;
         zVEC3 place(0.0f, proto->rootNodeTrans.y, 0.0f);
         model->SetOwnerVob(vob);
-        zCMesh* floor = MakeFloor(0.0f, -400.0f, 400.0f, -300.0f, 1500.0f);
+        // The project's demo level when the data has it (its BSP, lit by
+        // the world tool), else the tool's own floor.
+        zCWorld* level = nullptr;
+        zCMesh* floor = nullptr;
+        const fs::path root = FindConfigAbove(fs::current_path());
+        std::error_code ec;
+        if (!root.empty() && fs::is_regular_file(root / "worlds" / kDemoLevel, ec)) {
+            level = new zCWorld;
+            if (!level->LoadWorldArchive(kDemoLevel, zWLD_LOAD_GAME_STARTUP) || !level->GetBspTree().GetRoot()) {
+                std::fprintf(stderr, "modeltool: %s not loaded: on the tool's own floor\n", kDemoLevel);
+                delete level;
+                level = nullptr;
+            }
+        }
+        if (!level)
+            floor = MakeFloor(0.0f, -400.0f, 400.0f, -300.0f, 1500.0f);
         zCVob* camVob = new zCVob;
         zCRenderCamera cam;
         SetUpCamera(cam, camVob);
@@ -158,7 +179,13 @@ int zModelToolViewModel(int argc, char** argv)
             cam.MakeCurrent();
             cam.camMatrixInv = eye;
             const zMAT4 view = eye.InverseRigid();
-            DrawPlaced(cam, view, zMAT4::MakeIdentity(), floor);
+            if (level) {
+                // The level through its BSP, as the game draws it.
+                zCPolygon::ResetClipPools();
+                level->GetBspTree().Render();
+            } else {
+                DrawPlaced(cam, view, zMAT4::MakeIdentity(), floor);
+            }
             DrawPlaced(cam, view, vob->trafoOSToWS, model);
             rnd->DrawDeferredPolys();
             rnd->EndFrame();
@@ -167,7 +194,9 @@ int zModelToolViewModel(int argc, char** argv)
                 std::printf("frame %d: %s\n", frame, WriteFrameShot(frame, prefix, result).c_str());
         }
         zCRenderCamera::activeCam = nullptr;
-        floor->Release();
+        if (floor)
+            floor->Release();
+        delete level;
         delete camVob;
         model->SetOwnerVob(nullptr);
         delete vob;

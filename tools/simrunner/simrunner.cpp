@@ -9,8 +9,9 @@
 //              [--kit FILE] [--trace FILE] [--golden FILE]
 //    simrunner --mode camsim --scenario NAME --frames N --step MS
 //              [--trace FILE] [--golden FILE] [--data DIR] [--shot N FILE.tga]
-//    simrunner --mode fxsim [--level NAME] --script FILE --frames N --step MS
-//              [--seed S] [--trace FILE] [--golden FILE] [--data DIR]
+//    simrunner --mode fxsim [--world F.TVX | --level NAME] --script FILE --frames N
+//              --step MS [--seed S] [--trace FILE] [--golden FILE] [--data DIR]
+//              [--shot N FILE.tga]
 //
 //  Runs a scenario of levels built in code without a window and prints one
 //  trace line per frame (or writes them to FILE). With --golden the trace is
@@ -30,8 +31,10 @@
 //  those named keys_... run the game's human AI on it, steered by the key
 //  script --keys FILE (zSimKeys.h; its bad lines are reported and skipped).
 //  --golden-shot compares the shot's bytes with a file.
-//  The effect mode plays visual effects in a level built in code ("halls")
-//  by a script of timed commands (zSimEffects.h), with the random generator seeded by S (1).
+//  The effect mode plays visual effects in a level built in code ("halls"),
+//  or with --world in the data's world file F.TVX, by a script of timed
+//  commands (zSimEffects.h), with the random generator seeded by S (1); its
+//  shot shows the level and the effects from a fixed camera.
 // ============================================================================
 #include "oVisFX.h"
 #include "oVob.h"
@@ -69,8 +72,8 @@ int Usage(const std::string& why)
               << "                 [--trace FILE] [--golden FILE]\n"
               << "       simrunner --mode camsim --scenario NAME --frames N --step MS [--trace FILE] [--golden FILE]\n"
               << "                 [--data DIR] [--shot N FILE.tga]\n"
-              << "       simrunner --mode fxsim [--level NAME] --script FILE --frames N --step MS [--seed S]\n"
-              << "                 [--trace FILE] [--golden FILE] [--data DIR]\n";
+              << "       simrunner --mode fxsim [--world F.TVX | --level NAME] --script FILE --frames N --step MS\n"
+              << "                 [--seed S] [--trace FILE] [--golden FILE] [--data DIR] [--shot N FILE.tga]\n";
     return 2;
 }
 
@@ -86,7 +89,7 @@ bool ParseNumber(const std::string& text, double lo, double hi, double& out)
 int main(int argc, char** argv)
 {
     std::string mode, scenario, traceFile, goldenFile, shotFile, dataDir = SKARBEL_SIM_DATA_DIR;
-    std::string levelName = "halls", scriptFile, keysFile, goldenShotFile;
+    std::string levelName = "halls", scriptFile, keysFile, goldenShotFile, worldFile;
     double seed = 1;
     double shotFrame = -1;
     double frames = 100, step = 40;
@@ -109,6 +112,7 @@ int main(int argc, char** argv)
         } else if (arg == "--golden" && value(goldenFile)) {
         } else if (arg == "--data" && value(dataDir)) {
         } else if (arg == "--level" && value(levelName)) {
+        } else if (arg == "--world" && value(worldFile)) {
         } else if (arg == "--script" && value(scriptFile)) {
         } else if (arg == "--keys" && value(keysFile)) {
         } else if (arg == "--golden-shot" && value(goldenShotFile)) {
@@ -182,10 +186,9 @@ int main(int argc, char** argv)
     } else if (mode == "fxsim") {
         if (scriptFile.empty())
             return Usage("the effect mode needs --script");
-        if (!shotFile.empty())
-            return Usage("the effect mode draws no pictures");
         std::string error;
-        lines = zCEffectSim::Run(dataDir, levelName, scriptFile, int(frames), float(step), unsigned(seed), error);
+        lines = zCEffectSim::Run(dataDir, levelName, worldFile, scriptFile, int(frames), float(step), unsigned(seed),
+                                 int(shotFrame), &shot, error);
         if (lines.empty()) {
             std::cerr << "simrunner: " << error << "\n";
             return 2;

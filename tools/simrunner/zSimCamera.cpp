@@ -355,8 +355,13 @@ std::vector<unsigned char> zCCameraSim::ShotFrame(float stepMs)
         fighters[i]->drawBBox3D = flags[i] & 1;
     }
     rnd->Vid_Blit();
+    return zCSimBoard::FrontBufferTga();
+}
+
+std::vector<unsigned char> zCSimBoard::FrontBufferTga()
+{
     const std::vector<uint16_t> pixels = zRndHeadless_ReadBuffer(GR_BUFFER_FRONTBUFFER);
-    const int w = zCSimBoard::kWidth, h = zCSimBoard::kHeight;
+    const int w = kWidth, h = kHeight;
     if (pixels.size() < size_t(w) * size_t(h))
         return {};
     std::vector<unsigned char> out = { 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,

@@ -42,6 +42,9 @@ public:
                     zCSimBoard(const zCSimBoard&) = delete;
     zCSimBoard&     operator=(const zCSimBoard&) = delete;
     static constexpr int kWidth = 640, kHeight = 480;
+    // The front buffer as a 24-bit TGA picture, top row first; empty when
+    // the board has no frame of the size.
+    static std::vector<unsigned char> FrontBufferTga();
 };
 
 class zCCameraSim {

@@ -4,11 +4,18 @@
 #include "zSimEffects.h"
 
 #include "oVisFX.h"
+#include "zConfig.h"
+#include "zConfigScript.h"
 #include "zEffectVisuals.h"
+#include "zRenderer.h"
+#include "zRndGlide_Headless.h"
+#include "zView.h"
 #include "zFrameClock.h"
 #include "zObject.h"
 #include "zParticleFX.h"
+#include "zPolygon.h"
 #include "zRandom.h"
+#include "zSimCamera.h"
 #include "zSimLevel.h"
 #include "zVob.h"
 
@@ -16,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include <unistd.h>
@@ -68,24 +76,41 @@ class zCEffectRun {
 public:
     std::string     error;
 
-    bool Setup(const std::string& dataDir, const std::string& scratch)
+    bool Setup(const std::string& dataDir, const std::string& scratch, const std::string& worldFile)
     {
         std::error_code ec;
-        std::filesystem::copy(dataDir + "/scripts", scratch, std::filesystem::copy_options::recursive, ec);
+        // A world reads its level, textures and scripts through the data's
+        // configuration: the whole folder is copied.
+        const bool inWorld = !worldFile.empty();
+        std::filesystem::copy(inWorld ? dataDir : dataDir + "/scripts", scratch,
+                              std::filesystem::copy_options::recursive, ec);
         const auto previous = std::filesystem::current_path(ec);
         std::filesystem::current_path(scratch, ec);
         if (ec) {
-            error = "cannot copy the scripts of " + dataDir;
+            error = "cannot copy " + (inWorld ? dataDir : "the scripts of " + dataDir);
             return false;
+        }
+        if (inWorld) {
+            zInstallConfigScript();
+            zconfig.Init(zTEXT());
+            configured = true;
         }
         zInstallEffectVisuals();
         zCParticleFX::InitSystem();
         CFXVis_Base::InitVisualFXParser();
         std::filesystem::current_path(previous, ec);
 
-        level.Ground(-2000.0f, -2000.0f, 2000.0f, 3000.0f);
-        level.Wall(zVEC3(0.0f, 0.0f, 1200.0f), zVEC3(0.0f, 0.0f, -1.0f), 4000.0f, 0.0f, 600.0f);
-        level.Compile();
+        if (inWorld) {
+            if (!level.world.LoadWorldArchive(worldFile.c_str(), zWLD_LOAD_GAME_STARTUP) ||
+                !level.world.GetBspTree().GetRoot()) {
+                error = "cannot load the world " + worldFile + " from " + dataDir + "/worlds";
+                return false;
+            }
+        } else {
+            level.Ground(-2000.0f, -2000.0f, 2000.0f, 3000.0f);
+            level.Wall(zVEC3(0.0f, 0.0f, 1200.0f), zVEC3(0.0f, 0.0f, -1.0f), 4000.0f, 0.0f, 600.0f);
+            level.Compile();
+        }
         for (auto [name, z] : { std::pair{ "caster", 0.0f }, std::pair{ "npc1", 400.0f }, std::pair{ "npc2", 700.0f },
                                 std::pair{ "goal", 1000.0f } }) {
             zCVob* v = new zCVob;
@@ -102,10 +127,46 @@ public:
         for (zTSimEffect& e : effects)
             if (Owned(e))
                 delete e.fx;
+        if (zCRenderCamera::activeCam == &renderCamera)
+            zCRenderCamera::activeCam = nullptr;
         level.world.DeleteVobs(nullptr);
         CFXVis_Base::FreeVisualFXParser();
         zCParticleFX::ShutdownSystem();
         zUninstallEffectVisuals();
+        if (configured)
+            zconfig.Clear();
+    }
+
+    // The level and the effects as the shot's camera sees them; false
+    // without the board. Particles are emitted as they are drawn.
+    bool Draw()
+    {
+        zCRnd_Glide* rnd = dynamic_cast<zCRnd_Glide*>(zrenderer);
+        if (!rnd || !zCView::s_screen)
+            return false;
+        if (!camVob) {
+            camVob = new zCVob;
+            camVob->SetName("SHOT_CAMERA");
+            level.world.InsertVob(camVob);
+            camVob->SetWorldPosition(zVEC3(0.0f, 180.0f, 150.0f));
+            camVob->FaceWorldPoint(zVEC3(0.0f, 100.0f, 700.0f));
+            renderCamera.SetVob(camVob);
+            renderCamera.SetTargetView(zCView::s_screen);
+            renderCamera.SetFarClipZ(6000.0f);
+        }
+        zTRGBA background{ 0, 0, 0, 255 };
+        rnd->Vid_Clear(background);
+        // The world's drawing without its frame's vob pass: the effects
+        // already took this frame's step.
+        renderCamera.MakeCurrent();
+        rnd->BeginFrame();
+        zCPolygon::ResetClipPools();
+        level.world.GetBspTree().Render();
+        rnd->DrawDeferredPolys();
+        zlineCache.Flush(renderCamera.GetTargetView());
+        rnd->EndFrame();
+        rnd->Vid_Blit();
+        return true;
     }
 
     bool Apply(const zTSimCommand& c)
@@ -235,6 +296,9 @@ public:
 
 private:
     zCSimLevel      level;
+    bool            configured = false;                         // the data's configuration read
+    zCRenderCamera  renderCamera;
+    zCVob*          camVob = nullptr;                           // the shot's, in the world
     std::map<std::string, zCVob*> vobs;
     std::vector<zTSimEffect> effects;
 
@@ -282,8 +346,16 @@ std::vector<std::string> zCEffectSim::Run(const std::string& dataDir, const std:
                                           const std::string& scriptFile, int frames, float stepMs, unsigned seed,
                                           std::string& error)
 {
+    return Run(dataDir, levelName, "", scriptFile, frames, stepMs, seed, -1, nullptr, error);
+}
+
+std::vector<std::string> zCEffectSim::Run(const std::string& dataDir, const std::string& levelName,
+                                          const std::string& worldFile, const std::string& scriptFile, int frames,
+                                          float stepMs, unsigned seed, int shotFrame, std::vector<unsigned char>* shot,
+                                          std::string& error)
+{
     std::vector<std::string> lines;
-    if (levelName != "halls") {
+    if (worldFile.empty() && levelName != "halls") {
         error = "unknown level " + levelName;
         return lines;
     }
@@ -293,9 +365,13 @@ std::vector<std::string> zCEffectSim::Run(const std::string& dataDir, const std:
     const std::string scratch = (std::filesystem::temp_directory_path() / ("fxsim-" + std::to_string(::getpid()))).string();
     zframeClock.Reset();
     zSRand(seed);
+    const auto previous = std::filesystem::current_path();
     {
+        std::optional<zCSimBoard> board;
+        if (shot && shotFrame >= 0)
+            board.emplace();
         zCEffectRun run;
-        if (!run.Setup(dataDir, scratch)) {
+        if (!run.Setup(dataDir, scratch, worldFile)) {
             error = run.error;
             lines.clear();
         } else {
@@ -306,6 +382,10 @@ std::vector<std::string> zCEffectSim::Run(const std::string& dataDir, const std:
                         break;
                     }
                 run.Frame(stepMs);
+                // A run with a shot draws every frame, as the game does:
+                // the particles live from their drawing.
+                if (board && run.Draw() && f == shotFrame)
+                    *shot = zCSimBoard::FrontBufferTga();
                 run.Trace(f, lines);
             }
             if (!error.empty())
@@ -313,6 +393,7 @@ std::vector<std::string> zCEffectSim::Run(const std::string& dataDir, const std:
         }
     }
     std::error_code ec;
+    std::filesystem::current_path(previous, ec);
     std::filesystem::remove_all(scratch, ec);
     return lines;
 }

@@ -24,6 +24,16 @@
 //  the world, then traces each named effect in creation order: "frame name
 //  phase level x y z" (phase new, open, init, invest, cast, stop) or "frame
 //  name gone", then "frame world effects N" (the vobs carrying an effect).
+//
+//  With a world file (F.TVX in DIR/worlds) the effects play in that level
+//  instead: the run works on a scratch copy of DIR with its configuration,
+//  the level, its textures and the particles' pictures read from there, and
+//  the same named vobs stand at the same places. A run with a shot brings
+//  the board up and draws every frame, as the game does (particles are
+//  emitted as they are drawn): the level and the effects from a camera
+//  standing at (0, 180, 150) and looking at (0, 100, 700), after the
+//  frame's commands and effects (the drawing runs no vob's frame); frame N
+//  is the picture.
 // ============================================================================
 #pragma once
 
@@ -37,5 +47,11 @@ public:
     // that cannot be read or a bad line, or script sets that cannot be read.
     static std::vector<std::string> Run(const std::string& dataDir, const std::string& level,
                                         const std::string& scriptFile, int frames, float stepMs, unsigned seed,
+                                        std::string& error);
+    // The same in the world file `worldFile` (an empty name: the level
+    // `level`); with `shot`, frame `shotFrame` as a TGA picture.
+    static std::vector<std::string> Run(const std::string& dataDir, const std::string& level,
+                                        const std::string& worldFile, const std::string& scriptFile, int frames,
+                                        float stepMs, unsigned seed, int shotFrame, std::vector<unsigned char>* shot,
                                         std::string& error);
 };

@@ -667,10 +667,12 @@ TEST(FigureTool, PrintsTheSameFromSourceAndCachesWithoutWarnings)
     }
 }
 
-// The figure running S_RUNL on the tool's floor: three pictures 200 ms apart
-// show it (its saturated colours cover 2 to 20 % of the frame), its legs move
-// between them and the floor lies below it; two runs from the caches make
-// the same calls to the board. The pictures stay in figure_view/.
+// The figure running S_RUNL in the project's hall: three pictures 200 ms
+// apart show it (its textures' colours cover 2 to 20 % of the frame), its
+// legs move between them and the hall's floor lies below it; two runs from
+// the caches make the same calls to the board. Without the hall in the data
+// the tool runs the figure on a floor of its own. The pictures stay in
+// figure_view/.
 TEST(FigureTool, RunsOnTheFloorInPicturesAndDrawsTheSameTwice)
 {
     namespace fs = std::filesystem;
@@ -686,24 +688,32 @@ TEST(FigureTool, RunsOnTheFloorInPicturesAndDrawsTheSameTwice)
     const std::string trace = FigureFileText(scratch.root + "/trace2");
     EXPECT_GT(trace.size(), 1000u);
     EXPECT_EQ(FigureFileText(scratch.root + "/trace3"), trace);
+    // Without the hall: the tool's own floor.
+    fs::remove(scratch.root + "/data/worlds/HALLS.TVX");
+    ASSERT_EQ(std::system(("cd '" + scratch.root + "/data' && '" + SKARBEL_MODELTOOL +
+                           "' view FIGURE.MDS --ani S_RUNL --prefix floor --shots 1 >../out4 2>../log4").c_str()), 0);
 
     fs::create_directories(kept);
     std::vector<std::vector<bool>> masks;
-    for (const char* shot : { "run_012.tga", "run_017.tga", "run_022.tga" }) {
+    for (const char* shot : { "run_012.tga", "run_017.tga", "run_022.tga", "floor_012.tga" }) {
         SCOPED_TRACE(shot);
         fs::copy_file(scratch.root + "/data/" + shot, kept / shot, fs::copy_options::overwrite_existing);
         const std::string bytes = FigureFileText(scratch.root + "/data/" + shot);
         ASSERT_EQ(bytes.size(), 18u + 640u * 480u * 3u);
         auto pixel = [&](int x, int y, int c) { return int(uint8_t(bytes[18 + (size_t(y) * 640 + size_t(x)) * 3 + size_t(c)])); };
-        auto saturation = [&](int x, int y) {
+        // The figure's colours: the red shirt, the blue trousers, the skin,
+        // hair and boots; the hall's floor, walls and pillars are greys and
+        // brown-greys (red at most a little above green, blue at most a
+        // little above red).
+        auto figure = [&](int x, int y) {
             const int b = pixel(x, y, 0), g = pixel(x, y, 1), r = pixel(x, y, 2);
-            return std::max({ r, g, b }) - std::min({ r, g, b });
+            return std::max({ r, g, b }) - std::min({ r, g, b }) > 30 && (r - g > 40 || b - r > 30);
         };
         std::vector<bool> mask(640 * 480);
         int count = 0, top = 480, bottom = -1, left = 640, right = -1;
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
-                if (saturation(x, y) > 30) {
+                if (figure(x, y)) {
                     mask[size_t(y) * 640 + size_t(x)] = true;
                     ++count;
                     top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
@@ -711,9 +721,14 @@ TEST(FigureTool, RunsOnTheFloorInPicturesAndDrawsTheSameTwice)
         EXPECT_GT(count, 640 * 480 * 2 / 100);
         EXPECT_LT(count, 640 * 480 * 20 / 100);
         ASSERT_LT(bottom + 12, 480);
-        const int below = pixel((left + right) / 2, bottom + 10, 1);
-        EXPECT_LT(saturation((left + right) / 2, bottom + 10), 12);
-        EXPECT_GT(below, 80);                                   // a floor tile, not the dark background
+        // Below the trousers the boots, then the floor: a lit tile, not the
+        // dark background.
+        bool floorBelow = false;
+        for (int y = bottom + 10; y < std::min(480, bottom + 70) && !floorBelow; ++y)
+            floorBelow = pixel((left + right) / 2, y, 1) > 80 && !figure((left + right) / 2, y);
+        EXPECT_TRUE(floorBelow);
+        if (std::string(shot).rfind("run", 0) != 0)
+            continue;
         for (int y = 0; y < top + (bottom - top) / 2; ++y)      // only the upper half counts as the body
             std::fill_n(mask.begin() + y * 640, 640, false);
         masks.push_back(mask);

@@ -340,6 +340,26 @@ TEST_F(PfxWorld, CollidingParticlesBounceOffTheLevelAndKeepTheirPlace)
     EXPECT_NEAR(p->position.y, 34.0f, 1e-3f);                   // free again
 }
 
+// An emitter given to a vob before the vob is placed: its box, and the
+// vob's, follow the vob while it has no particles, so that the camera finds
+// it where it is (a box left at the first place kept it undrawn, and an
+// undrawn emitter never emits).
+TEST_F(PfxWorld, WithoutParticlesTheBoxFollowsTheOwner)
+{
+    LoadScript(kEffects);
+    zCVob* vob = new zCVob;
+    vob->SetVisual("NOLIFE.PFX");
+    ASSERT_NE(vob->visual, nullptr);
+    world->InsertVob(vob);
+    auto* fx = static_cast<zCParticleFX*>(vob->visual);
+    ASSERT_EQ(fx->particles, nullptr);
+    vob->SetWorldPosition(zVEC3(100.0f, 50.0f, 700.0f));
+    const zVEC3 centre = vob->bbox3DWS.GetCenter();
+    EXPECT_NEAR((centre - zVEC3(100.0f, 50.0f, 700.0f)).Length(), 0.0f, 1e-3f);
+    EXPECT_NEAR((fx->GetBBox3D().GetCenter() - zVEC3(100.0f, 50.0f, 700.0f)).Length(), 0.0f, 1e-3f);
+    EXPECT_NEAR(vob->bbox3DLocal.GetCenter().Length(), 0.0f, 1e-3f);
+}
+
 TEST_F(PfxWorld, AVobShowingAnEffectByNameIsDeletedWhenItFinishes)
 {
     LoadScript(kEffects);
