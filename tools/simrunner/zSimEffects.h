@@ -10,6 +10,8 @@
 //
 //  A script line is "frame verb args" ('#' starts a comment):
 //      create FX INSTANCE      a new effect FX bound to the instance
+//      lightning FX INSTANCE   the same as a lightning (initlist: its candidates)
+//      place VOB x y z         a new named vob standing in for a figure
 //      open FX | invest FX | cast FX
 //      init FX ORIGIN [TARGET | x y z]
 //      initlist FX VOB VOB ... the path through these vobs (its vob stays
@@ -24,6 +26,7 @@
 //  the world, then traces each named effect in creation order: "frame name
 //  phase level x y z" (phase new, open, init, invest, cast, stop) or "frame
 //  name gone", then "frame world effects N" (the vobs carrying an effect).
+//  A lightning's line goes on with "phase P bolt VOB ... decals N scan S".
 // ============================================================================
 #pragma once
 
