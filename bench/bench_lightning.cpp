@@ -3,12 +3,13 @@
 //  of 1k and 10k polygons, and particle effects taking a key each frame
 //
 //  N lightnings (20, 50, 200), each cast by a figure of its own among ten
-//  candidate figures, invested until the chain holds 6 bolt points; a level
-//  of blocks around the scene (1k or 10k polygons) that the rays may meet.
-//  Each frame runs every lightning's step (candidates tested against the
-//  bolt, decals placed), and every fourth frame each one invests again: the
-//  chain's end sends rays to the candidates left, the bolt returns to the
-//  caster and is taken back. per_effect is the cost of one lightning for one
+//  candidate figures, five of them below the floor, invested until the
+//  chain holds the other five (6 bolt points); a level of blocks around the
+//  scene (1k or 10k polygons). Each frame runs every lightning's step
+//  (candidates tested against the bolt's segments, decals placed), and every
+//  fourth frame each one invests again: the chain's end sends rays through
+//  the level to the five below the floor, finds none, and the bolt returns
+//  to the caster for a phase. per_effect is the cost of one lightning for one
 //  frame, to stay flat (within 1.2x) from 20 to 200; rays_per_frame counts
 //  the segment tests and level rays of all of them. Beside them, 200
 //  particle effects each apply one of two keys a frame. No peer.
@@ -63,9 +64,11 @@ struct zTBoltScene {
             const float x = float(i % 20) * 300.0f - 3000.0f, z = float(i / 20) * 300.0f - 3000.0f;
             zCArray<zCVob*> list;
             list.Append(level.FigureStandIn(zVEC3(x, 90.0f, z), zVEC3(40.0f, 90.0f, 40.0f)));
-            for (int k = 0; k < 10; k++)
-                list.Append(level.FigureStandIn(zVEC3(x + float(k % 3 - 1) * 90.0f, 90.0f, z + 60.0f + float(k) * 24.0f),
-                                                 zVEC3(40.0f, 90.0f, 40.0f)));
+            for (int k = 0; k < 10; k++) {                      // five to chain, five below the floor
+                const float y = k < 5 ? 90.0f : -200.0f;
+                list.Append(level.FigureStandIn(zVEC3(x + float(k % 3 - 1) * 90.0f, y, z + 60.0f + float(k % 5) * 48.0f),
+                                                zVEC3(40.0f, 90.0f, 40.0f)));
+            }
             CFXVis_Lightning* bolt = new CFXVis_Lightning;
             bolt->SetByScript("SPELLFX_LIGHTNING");
             bolt->GetVob()->SetWorldPosition(zVEC3(x, 90.0f, z));

@@ -81,9 +81,11 @@ void Play(const char* name, zCFXFuzzInput& in)
         world->InsertVob(fx->GetVob());
         fx->Open();
         fx->Init(caster, goal);
+        zCVob* vob = fx->GetVob();
+        const int vobID = vob->GetID();
         for (int step = 0; step < 40 && in.More(); step++) {
-            if (!world->HoldsVob(fx->GetVob()) || fx->GetVob()->ai != fx)
-                break;                                          // stopped and removed
+            if (!world->HoldsVob(vob) || vob->GetID() != vobID || vob->ai != fx)
+                break;                                          // stopped and removed with its vob
             const uint8_t action = in.Byte();
             switch (action % 8) {
             case 0: case 1: case 2: case 3: {

@@ -45,9 +45,10 @@ void Play(zCFXFuzzInput& in)
         bolt->SetByScript("SPELLFX_LIGHTNING");
         world.InsertVob(bolt->GetVob());
         bolt->Open();
-        const int boltID = bolt->GetVob()->GetID();
+        zCVob* boltVob = bolt->GetVob();
+        const int boltID = boltVob->GetID();
         for (int step = 0; step < 60 && in.More(); step++) {
-            if (!world.HoldsVob(bolt->GetVob()) || bolt->GetVob()->GetID() != boltID)
+            if (!world.HoldsVob(boltVob) || boltVob->GetID() != boltID || boltVob->ai != bolt)
                 break;
             const uint8_t action = in.Byte(), arg = in.Byte();
             switch (action % 9) {
