@@ -69,12 +69,9 @@ std::string Keys(zCFXFuzzInput& in)
 
 void Play(const char* name, zCFXFuzzInput& in)
 {
-    zCWorld* world = new zCWorld;
-    zCVob* caster = new zCVob;
-    world->InsertVob(caster);
-    zCVob* goal = new zCVob;
-    goal->trafo = zMAT4::MakeTranslation(zVEC3(0.0f, 0.0f, 600.0f));
-    world->InsertVob(goal);
+    zCVob* caster = nullptr;
+    zCVob* goal = nullptr;
+    zCWorld* world = zFXFuzzWorld(caster, goal);
     try {
         CFXVis_Base* fx = new CFXVis_Base;
         fx->SetByScript(name);

@@ -135,6 +135,18 @@ private:
     size_t         at = 0;
 };
 
+// A new world with a caster at the origin and a goal 600 ahead of it.
+inline zCWorld* zFXFuzzWorld(zCVob*& caster, zCVob*& goal)
+{
+    zCWorld* world = new zCWorld;
+    caster = new zCVob;
+    world->InsertVob(caster);
+    goal = new zCVob;
+    goal->trafo = zMAT4::MakeTranslation(zVEC3(0.0f, 0.0f, 600.0f));
+    world->InsertVob(goal);
+    return world;
+}
+
 // Every vob carrying an AI takes a frame of 40 ms; positions stay finite.
 inline void zFXFuzzFrame(zCWorld* world)
 {
