@@ -10,6 +10,7 @@
 //  stay flat (within 1.2x) from 20 to 200. No peer.
 // ============================================================================
 #include "oVisFX.h"
+#include "zBenchFX.h"
 
 #include "zCamera.h"
 #include "zEffectVisuals.h"
@@ -41,17 +42,6 @@ public:
     long        polys = 0;
 };
 
-std::vector<uint8_t> Shipped(const char* rel)
-{
-    std::ifstream in(std::string(SKARBEL_DATA_DIR) + "/scripts/" + rel, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string s = text.str();
-    return std::vector<uint8_t>(s.begin(), s.end());
-}
-
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
 const char* const kEffects =
     "instance BENCH_SPLINE (CFX_BASE) { visName_S = \"FX_EMBER.PFX\"; emTrjMode_S = \"SPLINE\";\n"
     "    emTrjEaseFunc_S = \"SINE\"; emTrjEaseVel = 2.0; emTrjLoopMode_S = \"PINGPONG\"; };\n"
@@ -59,41 +49,9 @@ const char* const kEffects =
     "    emTrjNumKeys = 4; emTrjAngleElevVar = 15.0; emTrjAngleHeadVar = 20.0; emTrjKeyDistVar = 30.0;\n"
     "    emTrjEaseVel = 300.0; emTrjLoopMode_S = \"RESTART\"; };\n";
 
-struct zTVfxBenchSystem {
-    zCScratchRoot       root{ "skarbel-vfxbench", true };
-    zCClassRegistration foundation{ zGetFoundationClassList() };
-    zCClassRegistration render{ zGetRenderClassList() };
-    zCClassRegistration world{ zGetWorldClassList() };
-    zCClassRegistration effects{ zGetParticleFXClassList() };
-    zCClassRegistration visualFX{ zGetVisualFXClassList() };
-
-    zTVfxBenchSystem()
-    {
-        zLOG::SetConsoleOutput(0);
-        zInstallEffectVisuals();
-        root.Put("ParticleFX.src", Bytes("PFX\\PFX_CLASSES.D\nPFX\\PFX_EMBER.D\n"));
-        root.Put("PFX/PFX_CLASSES.D", Shipped("PFX/PFX_CLASSES.D"));
-        root.Put("PFX/PFX_EMBER.D", Shipped("PFX/PFX_EMBER.D"));
-        const int boxLevel = zLOG::msgBoxLevel;
-        zLOG::msgBoxLevel = 99;
-        zCParticleFX::InitSystem();
-        zLOG::msgBoxLevel = boxLevel;
-        root.Put("visualfx.src", Bytes("VFXCLASSES.D\nVFX.D\n"));
-        root.Put("VFXCLASSES.D", Shipped("VISUALFX/VISUALFX_CLASSES.D"));
-        root.Put("VFX.D", Bytes(kEffects));
-        CFXVis_Base::InitVisualFXParser();
-    }
-    ~zTVfxBenchSystem()
-    {
-        CFXVis_Base::FreeVisualFXParser();
-        zCParticleFX::ShutdownSystem();
-        zUninstallEffectVisuals();
-    }
-};
-
-zTVfxBenchSystem& VfxSystem()
+zTFXBenchSystem& VfxSystem()
 {
-    static zTVfxBenchSystem system;
+    static zTFXBenchSystem system("skarbel-vfxbench", kEffects);
     return system;
 }
 

@@ -15,32 +15,11 @@
 //  target vob, then stopped. A Fatal report ends the case; positions must
 //  stay finite.
 // ============================================================================
-#include "zFuzzApp.h"
-#include "zFuzzQuiet.h"
-#include "zFuzzScratch.h"
+#include "zFXFuzz.h"
 
-#include "oVisFX.h"
-#include "zEffectVisuals.h"
-#include "zFrameClock.h"
-#include "zObject.h"
-#include "zParticleFX.h"
-#include "zRandom.h"
-#include "zVob.h"
-#include "zWorld.h"
-#include "zWorldClasses.h"
-#include "z3d.h"
-
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
 
 namespace {
-
-struct zTFuzzFatalEnd {};
 
 enum { kText, kFloat, kInt };
 struct zTField { const char* name; int kind; };
@@ -69,48 +48,7 @@ const char* const kWords[] = {
 };
 constexpr int kNumWords = int(sizeof kWords / sizeof kWords[0]);
 
-class zCInput {
-public:
-    zCInput(const uint8_t* data, size_t size) : data(data), size(size) {}
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    bool    More() const { return at < size; }
-    std::string Text()
-    {
-        const uint8_t n = Byte();
-        if (n & 0x80)
-            return kWords[(n & 0x7F) % kNumWords];
-        std::string t;
-        for (int i = 0; i < (n & 15); i++) {
-            const char c = char(Byte());
-            t += c == '"' || c == '\\' || c == '\n' || c == 0 ? '_' : c;
-        }
-        return t;
-    }
-    std::string Float()
-    {
-        uint8_t b[4] = { Byte(), Byte(), Byte(), Byte() };
-        float f;
-        std::memcpy(&f, b, 4);
-        if (std::isnan(f))
-            return "0.0";
-        if (std::isinf(f))
-            return f > 0 ? "1e39" : "-1e39";
-        char text[64];
-        std::snprintf(text, sizeof text, "%.9g", double(f));
-        std::string s = text;
-        if (s.find_first_of(".e") == std::string::npos)
-            s += ".0";
-        return s;
-    }
-    std::string Int() { return std::to_string(int(int8_t(Byte()))); }
-
-private:
-    const uint8_t* data;
-    size_t         size;
-    size_t         at = 0;
-};
-
-std::string Instances(zCInput& in, int count)
+std::string Instances(zCFXFuzzInput& in, int count)
 {
     std::string text;
     for (int i = 0; i < count; i++) {
@@ -119,7 +57,8 @@ std::string Instances(zCInput& in, int count)
         for (int k = 0; k < n; k++) {
             const zTField& f = kFields[in.Byte() % kNumFields];
             text += std::string("  ") + f.name + " = ";
-            text += f.kind == kText ? "\"" + in.Text() + "\"" : f.kind == kFloat ? in.Float() : in.Int();
+            text += f.kind == kText ? "\"" + in.Text(kWords, kNumWords) + "\"" : f.kind == kFloat ? in.FloatText()
+                                                                                                  : in.IntText();
             text += ";\n";
         }
         text += "};\n";
@@ -134,30 +73,14 @@ std::string Instances(zCInput& in, int count)
     return text;
 }
 
-std::string ReadShipped(const char* rel)
-{
-    std::ifstream in(std::string(SKARBEL_DATA_DIR) + "/scripts/" + rel, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void Write(const char* name, const std::string& bytes)
-{
-    zFuzzWriteFile(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
-
 bool Finite(const zVEC3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // One instance through its phases and 60 frames with hits.
-void Play(const char* name, zCInput& in)
+void Play(const char* name, zCFXFuzzInput& in)
 {
-    zCWorld* world = new zCWorld;
-    zCVob* caster = new zCVob;
-    world->InsertVob(caster);
-    zCVob* goal = new zCVob;
-    goal->trafo = zMAT4::MakeTranslation(zVEC3(0.0f, 0.0f, 600.0f));
-    world->InsertVob(goal);
+    zCVob* caster = nullptr;
+    zCVob* goal = nullptr;
+    zCWorld* world = zFXFuzzWorld(caster, goal);
     try {
         CFXVis_Base* fx = new CFXVis_Base;
         fx->SetByScript(name);
@@ -216,40 +139,16 @@ void Play(const char* name, zCInput& in)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zFuzzScratchDir("vfxfuzz");
-    zFuzzQuiet();
-    zLOG::exitCallback = [] { throw zTFuzzFatalEnd(); };
-    static zCClassRegistration foundation{ zGetFoundationClassList() };
-    static zCClassRegistration render{ zGetRenderClassList() };
-    static zCClassRegistration worldClasses{ zGetWorldClassList() };
-    static zCClassRegistration effects{ zGetParticleFXClassList() };
-    static zCClassRegistration visualFX{ zGetVisualFXClassList() };
-    zInstallEffectVisuals();
-    Write("ParticleFX.src", "PFX_CLASSES.D\nPFX_EMBER.D\n");
-    Write("PFX_CLASSES.D", ReadShipped("PFX/PFX_CLASSES.D"));
-    Write("PFX_EMBER.D", ReadShipped("PFX/PFX_EMBER.D"));
-    zCParticleFX::InitSystem();
-    Write("visualfx.src", "VFXCLASSES.D\nVFX.D\n");
-    Write("VFXCLASSES.D", ReadShipped("VISUALFX/VISUALFX_CLASSES.D"));
-    atexit([] {
-        CFXVis_Base::FreeVisualFXParser();
-        zCParticleFX::ShutdownSystem();
-    });
+    zFXFuzzInit("vfxfuzz");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    zCInput in(data, size);
+    zCFXFuzzInput in(data, size);
     const int count = 1 + in.Byte() % 4;
-    Write("VFX.D", Instances(in, count));
-    zSRand(1);
-    zframeClock.Reset();
-    try {
-        CFXVis_Base::InitVisualFXParser();
-    } catch (const zTFuzzFatalEnd&) {
+    if (!zFXFuzzLoadEffects(Instances(in, count)))
         return 0;
-    }
     for (int i = 0; i < count; i++) {
         const char name[] = { 'F', 'X', '_', char('A' + i), 0 };
         Play(name, in);

@@ -2,6 +2,8 @@
 //  oVisFX.cpp - the effect's script set, binding, keys, path and motion
 // ============================================================================
 #include "oVisFX.h"
+#include "oSpell.h"
+#include "oVisFX_Lightning.h"
 
 #include "cMath.h"
 #include "zError.h"
@@ -27,31 +29,16 @@ namespace {
 zCScriptParser* s_parser = nullptr;
 bool s_blocksFit = false;                                       // both script classes have the engine's sizes
 
-const std::array<zTClassEntry, 1> kClasses = {
+const std::array<zTClassEntry, 3> kClasses = {
     zCLASS_ENTRY(CFXVis_Base, zCAIBase, 0),
+    zCLASS_ENTRY(CFXVis_Lightning, CFXVis_Base, 0),
+    zCLASS_ENTRY(CSpl_Spell, CFXVis_Base, 0),
 };
 
 constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 
 // Non-finite script numbers read as 0.
 float Num(float v) { return std::isfinite(v) ? v : 0.0f; }
-
-zVEC3 ReadVector(const zTEXT& text)
-{
-    zVEC3 v(0.0f);
-    for (int i = 0; i < 3; i++)
-        v[i] = Num(text.GetWord(i + 1, " ").ToFloat());
-    return v;
-}
-
-zTEXT Upper(zSTRINGSLOT& slot)
-{
-    zTEXT t = slot.Get();
-    t.ToUpper();
-    if (slot.IsSet())
-        slot.Set(t);
-    return t;
-}
 
 bool Has(const zTEXT& text, const char* word) { return text.Search(word) >= 0; }
 
@@ -93,6 +80,34 @@ float Random01() { return float(zRand()) / float(zRAND_MAX); }
 
 std::span<const zTClassEntry> zGetVisualFXClassList() { return kClasses; }
 
+zVEC3 zFXReadVector(const zTEXT& text)
+{
+    zVEC3 v(0.0f);
+    for (int i = 0; i < 3; i++)
+        v[i] = Num(text.GetWord(i + 1, " ").ToFloat());
+    return v;
+}
+
+zTEXT zFXUpperSlot(zSTRINGSLOT& slot)
+{
+    zTEXT t = slot.Get();
+    t.ToUpper();
+    if (slot.IsSet())
+        slot.Set(t);
+    return t;
+}
+
+int zFXTrajectoryFlags(const zTEXT& trj)
+{
+    int flags = 0;
+    if (Has(trj, "FIXED"))  flags |= zFXTRJ_FIXED;
+    if (Has(trj, "TARGET")) flags |= zFXTRJ_TARGET;
+    if (Has(trj, "LINE"))   flags |= zFXTRJ_LINE;
+    if (Has(trj, "SPLINE")) flags |= zFXTRJ_SPLINE;
+    if (Has(trj, "RANDOM")) flags |= zFXTRJ_RANDOM;
+    return flags;
+}
+
 // ---- the script set ----------------------------------------------------------------------------
 void CFXVis_Base::InitVisualFXParser()
 {
@@ -114,6 +129,7 @@ void CFXVis_Base::InitVisualFXParser()
 }
 
 zCScriptParser* CFXVis_Base::GetParser() { return s_parser; }
+bool CFXVis_Base::ScriptBlocksFit() { return s_parser && s_blocksFit; }
 
 void CFXVis_Base::FreeVisualFXParser()
 {
@@ -151,56 +167,51 @@ void CFXVis_Base::InitValues()
 
 void CFXVis_Base::ParseStrings()
 {
-    const zTEXT keyModeText = Upper(block.emKeyMode_S);
+    const zTEXT keyModeText = zFXUpperSlot(block.emKeyMode_S);
     if (keyModeText == "NONE")      keyMode = zFXKEY_NONE;
     else if (keyModeText == "TIME") keyMode = zFXKEY_TIME;
     else if (keyModeText == "POS")  keyMode = zFXKEY_POS;
 
-    const zTEXT trj = Upper(block.emTrjMode_S);
-    trjFlags = 0;
-    if (Has(trj, "FIXED"))  trjFlags |= zFXTRJ_FIXED;
-    if (Has(trj, "TARGET")) trjFlags |= zFXTRJ_TARGET;
-    if (Has(trj, "LINE"))   trjFlags |= zFXTRJ_LINE;
-    if (Has(trj, "SPLINE")) trjFlags |= zFXTRJ_SPLINE;
-    if (Has(trj, "RANDOM")) trjFlags |= zFXTRJ_RANDOM;
+    trjFlags = zFXTrajectoryFlags(zFXUpperSlot(block.emTrjMode_S));
 
-    const zTEXT loop = Upper(block.emTrjLoopMode_S);
+    const zTEXT loop = zFXUpperSlot(block.emTrjLoopMode_S);
     loopMode = Has(loop, "RESTART") ? zFXLOOP_RESTART : Has(loop, "PINGPONG") ? zFXLOOP_PINGPONG : zFXLOOP_NONE;
 
-    const zTEXT easeText = Upper(block.emTrjEaseFunc_S);
+    const zTEXT easeText = zFXUpperSlot(block.emTrjEaseFunc_S);
     if (Has(easeText, "LINEAR"))    ease = zFXEASE_LINEAR;
     else if (Has(easeText, "SINE")) ease = zFXEASE_SINE;
     else if (Has(easeText, "EXP"))  ease = zFXEASE_EXP;
 
-    const zTEXT stat = Upper(block.emActionCollStat_S);
+    const zTEXT stat = zFXUpperSlot(block.emActionCollStat_S);
     if (Has(stat, "BOUNCE")) collStat = zFXCOLL_BOUNCE;
     if (Has(stat, "CREATE")) collStat |= zFXCOLL_CREATE;
     if (Has(stat, "COLLIDE")) collStat |= zFXCOLL_COLLIDE;
 
-    const zTEXT dyn = Upper(block.emActionCollDyn_S);
+    const zTEXT dyn = zFXUpperSlot(block.emActionCollDyn_S);
     if (Has(dyn, "BOUNCE")) collDyn = zFXCOLL_BOUNCE;
     if (Has(dyn, "CREATEONCE"))  collDyn |= zFXCOLL_CREATEONCE;
     else if (Has(dyn, "CREATE")) collDyn |= zFXCOLL_CREATE;
     if (Has(dyn, "COLLIDE")) collDyn |= zFXCOLL_COLLIDE;
 
-    Upper(block.emFXCollStat_S);
-    Upper(block.emFXCollDyn_S);
-    Upper(block.emFXCollStatAlign_S);
-    Upper(block.emFXCollDynAlign_S);
+    zFXUpperSlot(block.emFXCollStat_S);
+    zFXUpperSlot(block.emFXCollDyn_S);
+    zFXUpperSlot(block.emFXCollStatAlign_S);
+    zFXUpperSlot(block.emFXCollDynAlign_S);
 
-    velocity = ReadVector(block.emVelocity_S.Get());
-    rotationVel = ReadVector(block.emRotationVel_S.Get());
-    visSize = ReadVector(block.visSize_S.Get());
+    velocity = zFXReadVector(block.emVelocity_S.Get());
+    rotationVel = zFXReadVector(block.emRotationVel_S.Get());
+    visSize = curSize = baseSize = castSize = zFXReadVector(block.visSize_S.Get());
 }
 
 // ---- binding -----------------------------------------------------------------------------------
+// A key of an instance the set holds; POS keys go through the key's own
+// binding, which reports an unknown one.
 void CFXVis_Base::AddKeyIfKnown(const zTEXT& name)
 {
     if (s_parser->GetIndex(name) < 0)
         return;
     CEmitterKey* key = new CEmitterKey;
-    key->name = name;
-    key->bound = 1;
+    key->SetByScript(name);
     keys.Append(key);
 }
 
@@ -218,7 +229,8 @@ void CFXVis_Base::SetByScript(const zTEXT& name)
     for (int i = 0; i < keys.GetNumInArray(); i++)               // bound again: the keys of this instance only
         delete keys[i];
     keys.numInArray = 0;
-    activeKey = -1;
+    delete baseKey;
+    baseKey = activeKey = lastKey = nullptr;
     s_parser->CreateInstance(index, &block);
     ParseStrings();
     instanceName = upper;
@@ -229,11 +241,12 @@ void CFXVis_Base::SetByScript(const zTEXT& name)
             zLOG::Warn("C: " + instanceName + ": EMTRJNUMKEYS " + zTEXT(count) + " is outside 1..64, no position keys");
         else
             for (int i = 1; i <= count; i++) {
-                const zTEXT keyName = instanceName + "_KEY_" + zTEXT(i);
-                if (s_parser->GetIndex(keyName) < 0)
-                    zLOG::Warn("C: " + instanceName + ": no key instance " + keyName);
-                else
-                    AddKeyIfKnown(keyName);
+                CEmitterKey* key = new CEmitterKey;
+                if (!key->SetByScript(instanceName + "_KEY_" + zTEXT(i))) {
+                    delete key;                                 // reported by the key: the rest is not bound
+                    break;
+                }
+                keys.Append(key);
             }
     } else if (keyMode == zFXKEY_TIME) {
         for (const char* phase : { "OPEN", "INIT", "CAST", "STOP" })
@@ -241,17 +254,19 @@ void CFXVis_Base::SetByScript(const zTEXT& name)
         for (int i = 1; s_parser->GetIndex(instanceName + "_KEY_INVEST_" + zTEXT(i)) >= 0; i++)
             AddKeyIfKnown(instanceName + "_KEY_INVEST_" + zTEXT(i));
     }
-    Upper(block.visName_S);
+    zFXUpperSlot(block.visName_S);
     AddKeyIfKnown(instanceName + "_KEY_COLLIDE");
 
     if (!block.lightPresetName.Get().empty() && !light) {
-        Upper(block.lightPresetName);
+        zFXUpperSlot(block.lightPresetName);
         light = new zCVobLight;
         light->ApplyLightPreset(block.lightPresetName.Get());
     }
     if (!block.sfxID.Get().empty() && !sfx && zsound)
         sfx = zsound->LoadSoundFXByIdentifier(block.sfxID.Get());
     CreateChildren();
+    if (keys.GetNumInArray() > 0)
+        CreateBaseKey();
 }
 
 int CFXVis_Base::FindKey(const zTEXT& text) const
@@ -261,16 +276,6 @@ int CFXVis_Base::FindKey(const zTEXT& text) const
         if (keys[i]->name.Search(wanted) >= 0)
             return i;
     return -1;
-}
-
-void CFXVis_Base::ApplyKey(int index)
-{
-    if (index < 0 || index >= keys.GetNumInArray())
-        return;
-    if (activeKey >= 0 && activeKey < keys.GetNumInArray())
-        keys[activeKey]->active = 0;
-    keys[index]->active = 1;
-    activeKey = index;
 }
 
 // ---- origin and target, held by ID -------------------------------------------------------------
@@ -548,6 +553,7 @@ void CFXVis_Base::DoAI(zCVob* self, int& deleteRequested)
         vob->BeginMovement();
     age += dt;
     keyTime += dt;
+    StepKey(dt);
     if (sfxHandle && zsound)
         zsound->UpdateSound3D(sfxHandle);
     StepChildren();

@@ -17,6 +17,7 @@
 #include "oVisFX_Trajectory.h"
 #include "zAIBase.h"
 #include "zScriptBlock.h"
+#include "zSound.h"
 
 #include <cstdint>
 #include <span>
@@ -85,16 +86,83 @@ enum { zFXCOLL_COLLIDE = 1, zFXCOLL_BOUNCE = 2, zFXCOLL_CREATE = 4, zFXCOLL_CREA
 constexpr int kFXEmitKeyBlockSize = 312;                        // C_PARTICLEFXEMITKEY
 constexpr int kFXMaxInvestLevel = 20;
 
-// The least emitter key until the keys' own fields land: its instance name
-// and whether it is bound; applying one only marks it active.
-class CEmitterKey {
+// The script class C_PARTICLEFXEMITKEY: exactly these 30 members in this order.
+struct oSEmitKeyBlock {
+    zSTRINGSLOT     visName_S;                  //   0 VISNAME
+    float           visSizeScale;               //  16
+    float           scaleDuration;              //  20 seconds
+    float           pfx_emitRate;               //  24
+    int32_t         pfx_rateSmooth;             //  28
+    int32_t         pfx_rateLoop;               //  32
+    float           pfx_timeScale;              //  36
+    zSTRINGSLOT     pfx_accel_S;                //  40 vector
+    zSTRINGSLOT     pfx_shpDim_S;               //  56 vector; the first word the value
+    int32_t         pfx_shpVolume;              //  72
+    float           pfx_shpScaleRate;           //  76
+    float           pfx_shpWalkSpeed;           //  80
+    zSTRINGSLOT     pfx_shpOffset_S;            //  84 vector
+    zSTRINGSLOT     pfx_shpDistrib_S;           // 100 kept for the editor's copies
+    zSTRINGSLOT     pfx_dirMode_S;              // 116 DIR TARGET MESH
+    zSTRINGSLOT     pfx_dirFrame_S;             // 132 kept for the editor's copies
+    zSTRINGSLOT     pfx_targetFrame_S;          // 148 "O..." the object's
+    zSTRINGSLOT     pfx_targetPos_S;            // 164 vector
+    float           pfx_velocity;               // 180
+    float           pfx_lifeTime;               // 184
+    zSTRINGSLOT     lightPresetName;            // 188
+    float           lightRange;                 // 204
+    zSTRINGSLOT     sfxID;                      // 208
+    zSTRINGSLOT     emCreateFXID;               // 224
+    zSTRINGSLOT     emVelocity_S;               // 240 vector
+    float           emTrjEaseVel;               // 256
+    zSTRINGSLOT     emRotationVel_S;            // 260 vector
+    zSTRINGSLOT     emTrjPosMode_S;             // 276 not read
+    zSTRINGSLOT     emTrjMode_S;                // 292 FIXED TARGET LINE SPLINE RANDOM
+    int32_t         emCheckCollision;           // 308
+};
+static_assert(sizeof(oSEmitKeyBlock) == 312);
+static_assert(offsetof(oSEmitKeyBlock, pfx_accel_S) == 40 && offsetof(oSEmitKeyBlock, pfx_velocity) == 180 &&
+              offsetof(oSEmitKeyBlock, lightRange) == 204 && offsetof(oSEmitKeyBlock, emCheckCollision) == 308);
+
+class CFXVis_Base;
+class zCSoundFX;
+
+// An emitter key: the changes an effect applies to itself when it enters a
+// phase. The script block starts the object; the values below it are
+// derived from its texts (ParseStrings) or taken from an effect.
+class CEmitterKey : public oSEmitKeyBlock {
 public:
+                    CEmitterKey();
+                    ~CEmitterKey();                             // a playing sound stopped, the sound released
+                    CEmitterKey(const CEmitterKey&) = delete;
+    CEmitterKey&    operator=(const CEmitterKey&) = delete;
+
+    bool            SetByScript(const zTEXT& instanceName);     // unknown: Fatal 8000, nothing bound, false
+    void            ParseStrings();
+    void            SetDefaultByFX(CFXVis_Base* fx);            // a copy of the effect's current state
+    zTEXT           GetName() const { return name; }
+
+    // Derived values.
+    zVEC3           accel = zVEC3(0.0f), shpOffset = zVEC3(0.0f), targetPos = zVEC3(0.0f);
+    zVEC3           shpDim = zVEC3(0.0f);
+    float           shpDimValue = 0.0f;
+    zVEC3           velocity = zVEC3(0.0f), rotationVel = zVEC3(0.0f);
+    int             distribType = 0, dirMode = 1, dirFrame = 0, targetFrame = 0, trjFlags = 0;
+    int             fromEmitter = 0;                            // a base key that holds an emitter's values
+
     zTEXT           name;
-    int             bound = 0;
-    int             active = 0;
+    zCSoundFX*      sfx = nullptr;
+    zTSoundHandle   sfxHandle = 0;
 };
 
-class zCSoundFX;
+// The three numbers of a vector text, blank-separated; missing or
+// non-finite words read 0.
+zVEC3 zFXReadVector(const zTEXT& text);
+// A text field upper-cased in place (an unset one stays unset); the text.
+zTEXT zFXUpperSlot(zSTRINGSLOT& slot);
+// The trajectory flags of the words a text contains.
+int zFXTrajectoryFlags(const zTEXT& upperText);
+
+class zCDecal;
 class zCVisual;
 class zCVobLight;
 
@@ -109,6 +177,7 @@ public:
     static void     InitVisualFXParser();
     static zCScriptParser* GetParser();
     static void     FreeVisualFXParser();                       // shut-down and tests
+    static bool     ScriptBlocksFit();                          // both classes have the engine's sizes
 
     // zCAIBase
     void            DoAI(zCVob* vob, int& deleteRequested) override;
@@ -140,7 +209,9 @@ public:
     zTEXT           GetName() const { return instanceName; }
     void            ParseStrings();
     int             FindKey(const zTEXT& text) const;           // first key named *_KEY_<text>, or -1
-    void            ApplyKey(int index);                        // the least form: marks it active
+    void            ApplyEmitterKey(CEmitterKey* key);          // null or the last applied: nothing
+    void            CreateBaseKey();
+    void            ApplyPhaseKey(const zTEXT& phase);          // key mode TIME: the key FindKey finds
     void            SetCollisionCheck(int on);
     void            CreateFX(const zTEXT& name, zCVob* originVob, int level);
     void            CreateFXAtPos(const zTEXT& name, const zVEC3& position, int level);
@@ -167,7 +238,11 @@ public:
     zVEC3           moveDir = zVEC3(0.0f, 0.0f, 1.0f);
     CFXTrajectory   trajectory;
     zCArray<CEmitterKey*> keys;
-    int             activeKey = -1;
+    CEmitterKey*    activeKey = nullptr;                        // owned by the key list or the base key
+    CEmitterKey*    lastKey = nullptr;
+    CEmitterKey*    baseKey = nullptr;                          // the values before any key was applied
+    float           investNextTimer = 0.0f;
+    zVEC3           curSize = zVEC3(0.0f), baseSize = zVEC3(0.0f), castSize = zVEC3(0.0f);
     zVEC3           targetPos = zVEC3(0.0f);
     int             decalSetting = 0;                           // the negation of VISDECALFLAG
     int             joined = 0;                                 // the own vob has carried this effect as its AI
@@ -196,6 +271,21 @@ public:
     static float    EaseSine(float p);                          // (sin(p pi - pi/2) + 1) / 2
     static float    EaseExp(float p);                           // (2^(8p) - 1) / 255
 
+protected:
+    void            StartSound();
+    void            EndVisual(int kill);
+    void            PrepareVob();
+    bool            EnterWorld(zCWorld* world, bool poseAtFirstKey);
+    void            SetUpDecal(zCDecal* decal);                 // the script's decal settings
+
+    zCVob*          vob = nullptr;
+    zCVobLight*     light = nullptr;
+    zCSoundFX*      sfx = nullptr;
+    int             sfxHandle = 0;
+    zCVob*          origin = nullptr;
+    int             originID = 0;
+    zCWorld*        originWorld = nullptr;
+
 private:
     void            InitValues();
     void            AddKeyIfKnown(const zTEXT& name);
@@ -204,7 +294,6 @@ private:
     void            MoveByEase(float& param, float dt, float (*easeFunc)(float));
     void            StepChildren();
     void            CheckFreeAgain();
-    void            EndVisual(int kill);
     void            StoreTarget(zCVob* t);
     void            LookUpNodes();
     zMAT4           OriginPose(zCVob* o) const;
@@ -213,25 +302,18 @@ private:
     void            RandomPath(const zMAT4& originPose, const zVEC3& target);
     void            AimEmitter(const zVEC3& origin, const zVEC3& target);
     zCVob*          FindByID(zCVob* remembered, int id, zCWorld* world) const;
-    bool            EnterWorld(zCWorld* world, bool poseAtFirstKey);
-    void            PrepareVob();
     void            InsertLight();
-    void            StartSound();
+    void            StepKey(float dt);
+    void            ApplyToEmitter(const CEmitterKey& key);
+    void            ApplyLight(const CEmitterKey& key);
     void            ForgetChild(CFXVis_Base* child);
     bool            TakeOrigin(zCVob* o);
     void            InitDone();
     void            EnterPhase(const zTEXT& keyText);
 
-    zCVob*          vob = nullptr;
     zCWorld*        world = nullptr;                            // the world the own vob entered
     int             vobID = 0, lightID = 0;
     zCVisual*       visual = nullptr;                           // the visual InitVisual made (the vob holds it)
-    zCVobLight*     light = nullptr;
-    zCSoundFX*      sfx = nullptr;
-    int             sfxHandle = 0;
-    zCVob*          origin = nullptr;
-    int             originID = 0;
-    zCWorld*        originWorld = nullptr;
     zCVob*          target = nullptr;
     int             targetID = 0;
     zCWorld*        targetWorld = nullptr;

@@ -63,8 +63,7 @@ void CFXVis_Base::Collide(int kill)
     isOpen = 0;
     stopTimer = 1.0f;
     zFXForEachChild(childrenAttached, [kill](CFXVis_Base* c) { c->Collide(kill); });
-    if (keyMode == zFXKEY_TIME)
-        ApplyKey(FindKey("COLLIDE"));
+    ApplyPhaseKey("COLLIDE");
     EndVisual(kill);
 }
 

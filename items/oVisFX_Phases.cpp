@@ -20,12 +20,16 @@
 #include "zVobLight.h"
 #include "zWorld.h"
 
+#include <cmath>
+
 namespace {
 
 // Children bind children while they are bound; a script whose effects make
 // each other would never end.
 int s_bindDepth = 0;
 constexpr int kMaxBindDepth = 8;
+
+float Num01(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 bool Known(const zTEXT& name)
 {
@@ -86,6 +90,8 @@ CFXVis_Base::~CFXVis_Base()
     for (int i = 0; i < keys.GetNumInArray(); i++)
         delete keys[i];
     keys.numInArray = 0;
+    delete baseKey;
+    baseKey = activeKey = lastKey = nullptr;
 
     // The light: out of the world when it still holds it under its ID.
     if (light) {
@@ -260,14 +266,8 @@ void CFXVis_Base::InitVisual(const zTEXT& visualName)
         if (made->GetRefCtr() > 0)
             made->Release();                                    // the vob holds its own reference
         if (made->visualKind == zVISUAL_KIND_DECAL) {
-            zCDecal* decal = static_cast<zCDecal*>(made);
             vob->visualCamAlign = zVISUAL_CAMALIGN_FULL;
-            decal->SetDim(visSize.x, visSize.y);
-            decal->decal2Sided = 1;
-            decal->material.alphaFunc = zCRenderer::AlphaFuncFromString(block.visAlphaBlendFunc_S.Get());
-            decal->material.color.alpha = uint8_t(std::clamp(block.visAlpha * 255.0f, 0.0f, 255.0f));
-            decal->material.texAniCtrl.aniFPS = float(block.visTexAniFPS) * 0.001f;
-            decalSetting = !block.visDecalFlag;
+            SetUpDecal(static_cast<zCDecal*>(made));
         }
         if (block.visAlpha >= 1.0f || made->visualKind == zVISUAL_KIND_DECAL) {
             vob->visualAlphaEnabled = 0;
@@ -300,6 +300,18 @@ void CFXVis_Base::InitVisual(const zTEXT& visualName)
     vob->showVisual = 1;
 }
 
+// The script's decal settings: half extents of the size, two sides, blend,
+// alpha, texture-animation rate, and the setting VISDECALFLAG negates.
+void CFXVis_Base::SetUpDecal(zCDecal* decal)
+{
+    decal->SetDim(visSize.x, visSize.y);
+    decal->decal2Sided = 1;
+    decal->material.alphaFunc = zCRenderer::AlphaFuncFromString(block.visAlphaBlendFunc_S.Get());
+    decal->material.color.alpha = uint8_t(std::clamp(Num01(block.visAlpha) * 255.0f, 0.0f, 255.0f));
+    decal->material.texAniCtrl.aniFPS = float(block.visTexAniFPS) * 0.001f;
+    decalSetting = !block.visDecalFlag;
+}
+
 void CFXVis_Base::SetVisualShown(int on)
 {
     if (on != visualShown)
@@ -320,7 +332,8 @@ void CFXVis_Base::ResetAllKeys()
 {
     if (!GetVisual())
         return;
-    // The least keys hold no values of their own yet: nothing to take over.
+    for (int i = 0; i < keys.GetNumInArray(); i++)
+        keys[i]->SetDefaultByFX(this);
     ForEachChildOf(*this, [](CFXVis_Base* c) { c->ResetAllKeys(); });
 }
 
@@ -393,8 +406,7 @@ void CFXVis_Base::Open()
     const int check = block.emCheckCollision;
     block.emCheckCollision = 0;                                 // the vob takes the script's switch
     SetCollisionCheck(check);
-    if (keyMode == zFXKEY_TIME)
-        ApplyKey(FindKey("OPEN"));
+    ApplyPhaseKey("OPEN");
     ForEachChildOf(*this, [](CFXVis_Base* c) { c->Open(); });
     isOpen = 1;
 }
@@ -452,8 +464,7 @@ void CFXVis_Base::Init(zCVob* o, zCVob* t)
         if (root == this)
             InitVisual(block.visName_S.Get());
         StartSound();
-        if (keyMode == zFXKEY_TIME)
-            ApplyKey(FindKey("INIT"));
+        ApplyPhaseKey("INIT");
     }
     CalcTrajectory();
     ForEachChildOf(*this, [o, t](CFXVis_Base* c) { c->Init(o, t); });
@@ -473,8 +484,7 @@ void CFXVis_Base::Init(zCVob* o, const zVEC3& position)
             CalcTrajectory();
         EnterWorld(o->homeWorld, true);
         StartSound();
-        if (keyMode == zFXKEY_TIME)
-            ApplyKey(FindKey("INIT"));
+        ApplyPhaseKey("INIT");
         if (root == this)
             InitVisual(block.visName_S.Get());
     }
@@ -491,8 +501,7 @@ void CFXVis_Base::EnterPhase(const zTEXT& keyText)
         EnterWorld(o->homeWorld, true);
     if (root == this)
         InitVisual(block.visName_S.Get());
-    if (keyMode == zFXKEY_TIME)
-        ApplyKey(FindKey(keyText));
+    ApplyPhaseKey(keyText);
 }
 
 void CFXVis_Base::InvestNext()
@@ -528,6 +537,10 @@ void CFXVis_Base::Cast()
     EnterPhase("CAST");
     ForEachChildOf(*this, [](CFXVis_Base* c) { c->Cast(); });
     keyTime = 0.0f;
+    if (activeKey) {                                            // the size runs on from here
+        baseSize = curSize;
+        castSize = curSize * activeKey->visSizeScale;
+    }
     isOpen = 0;
     isCast = 1;
 }
@@ -565,8 +578,7 @@ void CFXVis_Base::Stop(int kill)
         return;
     }
     stopTimer = 1.0f;
-    if (keyMode == zFXKEY_TIME)
-        ApplyKey(FindKey("STOP"));
+    ApplyPhaseKey("STOP");
     EndVisual(kill);
     ForEachChildOf(*this, [kill](CFXVis_Base* c) { c->Stop(kill); });
     isOpen = 0;

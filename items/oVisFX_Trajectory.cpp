@@ -167,15 +167,19 @@ void CFXTrajectory::SetKeysFromVobs(zCArray<zCVob*> vobs)
             AddKey(vobs[i]->trafoOSToWS);
 }
 
+// The vob's own box is tested along each segment: a test of the whole world
+// would meet the vob at a segment's start first and never the one asked about.
 int CFXTrajectory::FindBlockedSegment(zCVob* vob)
 {
-    if (!vob || !vob->homeWorld)
+    if (!vob || !vob->homeWorld || !vob->showVisual || !vob->visual)
         return -1;
-    zCWorld* world = vob->homeWorld;
+    const zAABB3D& box = vob->bbox3DWS;
     for (int i = 1; i < keys.GetNumInArray(); i++) {
         const zVEC3 start = keys[i - 1]->position;
-        world->RayTestAny(start, Between(keys[i - 1], keys[i]), nullptr, 2);
-        if (world->rayReport.foundVob == vob)
+        const zVEC3 ray = Between(keys[i - 1], keys[i]);
+        zVEC3 hit;
+        if (box.IsSegmentInside(start, start + ray) ||
+            (box.TraceRay(start, ray, hit) && (hit - start).LengthSquared() <= ray.LengthSquared()))
             return i;
     }
     return -1;

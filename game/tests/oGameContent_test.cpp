@@ -65,6 +65,7 @@ TEST_F(oGameContentTest, TheGameScriptsBindToTheEngineBlocks)
     EXPECT_TRUE(ogameParser->CheckClassSizeByName("C_ITEM", 248));
     EXPECT_TRUE(ogameParser->CheckClassSizeByName("C_MOB", 108));
     EXPECT_TRUE(ogameParser->CheckClassSizeByName("C_MISSION", 52));
+    EXPECT_TRUE(ogameParser->CheckClassSizeByName("C_SPELL", 56));
     const struct {
         const char* cls;
         const char* member;

@@ -160,8 +160,8 @@ TEST_F(VisualFX, InvestLevelStopsAtTwentyAndAppliesItsKey)
     CFXVis_Base fx;
     fx.SetByScript("FX_EMBER_CHARGE");
     fx.InvestNext();
-    EXPECT_EQ(fx.activeKey, fx.FindKey("INVEST_1"));
-    EXPECT_EQ(fx.keys[fx.activeKey]->active, 1);
+    ASSERT_GE(fx.FindKey("INVEST_1"), 0);
+    EXPECT_EQ(fx.activeKey, fx.keys[fx.FindKey("INVEST_1")]);
     for (int i = 0; i < 24; i++)
         fx.InvestNext();
     EXPECT_EQ(fx.investLevel, 20);

@@ -634,6 +634,32 @@ zTAlphaPicture ParticleStar()
     });
 }
 
+// A lightning bolt along the width: a jagged bright core that forks once,
+// its glow fading across the height. Drawn 64 x 32.
+zTAlphaPicture BoltPicture()
+{
+    zTAlphaPicture p(64, 32);
+    // The core's height at each column: a fixed zigzag, and a fork from the middle.
+    const float zig[9] = { 0.0f, 0.35f, -0.2f, 0.45f, -0.1f, -0.5f, 0.25f, -0.3f, 0.0f };
+    for (int x = 0; x < 64; ++x) {
+        const float t = float(x) / 63.0f * 8.0f;
+        const int k = std::min(int(t), 7);
+        const float core = zig[k] + (zig[k + 1] - zig[k]) * (t - float(k));
+        const float fork = x >= 32 ? core + (float(x) - 32.0f) / 40.0f : 9.0f;
+        for (int y = 0; y < 32; ++y) {
+            const float dy = (float(y) - 15.5f) / 16.0f;
+            const float d = std::min(std::fabs(dy - core), std::fabs(dy - fork) * 1.6f);
+            const float glow = std::max(0.0f, 1.0f - d * 3.0f);
+            const float alpha = std::clamp(glow * glow + (d < 0.07f ? 1.0f : 0.0f), 0.0f, 1.0f);
+            const uint32_t g = uint32_t(std::clamp(0.75f + 0.25f * glow, 0.0f, 1.0f) * 255.0f + 0.5f);
+            const uint32_t b = 255u;
+            const uint32_t a = uint32_t(alpha * 255.0f + 0.5f);
+            p.argb[size_t(y) * 64 + size_t(x)] = a << 24 | g << 16 | g << 8 | b;
+        }
+    }
+    return p;
+}
+
 bool ParticleTextures(const std::string& data)
 {
     const std::string dir = data + "/textures/particles";
@@ -642,7 +668,8 @@ bool ParticleTextures(const std::string& data)
            WriteFile(dir + "/pfx_smoke.tga", Tga32(ParticleSmoke())) &&
            WriteFile(dir + "/pfx_drop.tga", Tga32(ParticleDrop())) &&
            WriteFile(dir + "/pfx_spark.tga", Tga32(ParticleSpark())) &&
-           WriteFile(dir + "/pfx_star.tga", Tga32(ParticleStar()));
+           WriteFile(dir + "/pfx_star.tga", Tga32(ParticleStar())) &&
+           WriteFile(dir + "/fx_bolt.tga", Tga32(BoltPicture()));
 }
 
 // ---- Waves ---------------------------------------------------------------------------------------------------------

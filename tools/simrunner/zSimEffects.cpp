@@ -6,6 +6,7 @@
 #include "oVisFX.h"
 #include "zConfig.h"
 #include "zConfigScript.h"
+#include "oVisFX_Lightning.h"
 #include "zEffectVisuals.h"
 #include "zRenderer.h"
 #include "zRndGlide_Headless.h"
@@ -184,12 +185,18 @@ public:
             v->SetWorldPosition(zVEC3(std::stof(w[2]), std::stof(w[3]), std::stof(w[4])));
             return true;
         }
-        if (verb == "create") {
+        if (verb == "place") {
+            if (w.size() != 5 || Vob(w[1]))
+                return fail("place VOB x y z, a new name");
+            PlaceFigure(w[1], zVEC3(std::stof(w[2]), std::stof(w[3]), std::stof(w[4])));
+            return true;
+        }
+        if (verb == "create" || verb == "lightning") {
             if (w.size() != 3 || Find(w[1]))
-                return fail("create FX INSTANCE, a new name");
+                return fail(verb + " FX INSTANCE, a new name");
             zTSimEffect e;
             e.name = w[1];
-            e.fx = new CFXVis_Base;
+            e.fx = verb == "lightning" ? new CFXVis_Lightning : new CFXVis_Base;
             e.fx->SetByScript(w[2].c_str());
             e.vob = e.fx->GetVob();
             effects.push_back(e);
@@ -286,6 +293,10 @@ public:
                 const zVEC3 p = fx->GetVob()->GetWorldPosition();
                 std::snprintf(text, sizeof text, "%d %s %s %d %.1f %.1f %.1f", frame, e.name.c_str(), phase,
                               fx->investLevel, double(p.x) + 0.0, double(p.y) + 0.0, double(p.z) + 0.0);
+                if (const CFXVis_Lightning* bolt = dynamic_cast<const CFXVis_Lightning*>(fx)) {
+                    lines.push_back(text + TraceBolt(*bolt));
+                    continue;
+                }
             }
             lines.push_back(text);
         }
@@ -295,6 +306,23 @@ public:
     }
 
 private:
+    // A vob standing in for a figure, 100 wide and 200 high, that bolts and rays meet.
+    void PlaceFigure(const std::string& name, const zVEC3& at)
+    {
+        zCVob* v = level.FigureStandIn(at, zVEC3(50.0f, 100.0f, 50.0f));
+        v->SetName(name.c_str());
+        vobs[name] = v;
+    }
+    // The lightning's phase, its chain by vob name, its decals and the scan.
+    static std::string TraceBolt(const CFXVis_Lightning& bolt)
+    {
+        std::string s = " phase " + std::to_string(bolt.GetBoltPhase()) + " bolt";
+        for (int i = 0; i < bolt.GetNumBoltPoints(); i++)
+            s += " " + std::string(bolt.GetBoltPoint(i)->GetName().c_str());
+        s += " decals " + std::to_string(bolt.GetNumBoltDecals()) + " scan " + std::to_string(bolt.IsScanActive());
+        return s;
+    }
+
     zCSimLevel      level;
     bool            configured = false;                         // the data's configuration read
     zCRenderCamera  renderCamera;

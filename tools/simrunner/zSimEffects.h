@@ -10,6 +10,8 @@
 //
 //  A script line is "frame verb args" ('#' starts a comment):
 //      create FX INSTANCE      a new effect FX bound to the instance
+//      lightning FX INSTANCE   the same as a lightning (initlist: its candidates)
+//      place VOB x y z         a new named vob standing in for a figure
 //      open FX | invest FX | cast FX
 //      init FX ORIGIN [TARGET | x y z]
 //      initlist FX VOB VOB ... the path through these vobs (its vob stays
@@ -34,6 +36,7 @@
 //  standing at (0, 180, 150) and looking at (0, 100, 700), after the
 //  frame's commands and effects (the drawing runs no vob's frame); frame N
 //  is the picture.
+//  A lightning's line goes on with "phase P bolt VOB ... decals N scan S".
 // ============================================================================
 #pragma once
 

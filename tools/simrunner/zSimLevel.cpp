@@ -3,6 +3,8 @@
 // ============================================================================
 #include "zSimLevel.h"
 
+#include "zDecal.h"
+
 #include "z3d.h"
 #include "zLevelMeshTestKit.h"
 #include "zVobLevelCompo.h"
@@ -111,4 +113,17 @@ void zCSimLevel::Compile()
     builder = nullptr;
     world.InsertVob(compo);
     world.CompileWorld(1, 0.5f, 1, 1, nullptr);
+}
+
+zCVob* zCSimLevel::FigureStandIn(const zVEC3& at, const zVEC3& halfExtents)
+{
+    zCVob* v = new zCVob;
+    zCDecal* decal = new zCDecal;
+    decal->SetDim(halfExtents.x, halfExtents.y);
+    v->SetVisual(decal);
+    v->trafo = zMAT4::MakeTranslation(at);
+    world.InsertVob(v);
+    v->bbox3DWS.mins = at - halfExtents;
+    v->bbox3DWS.maxs = at + halfExtents;
+    return v;
 }

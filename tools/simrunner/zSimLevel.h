@@ -59,6 +59,10 @@ public:
     // Compiles the pieces into the world (outdoor BSP); once.
     void            Compile();
 
+    // A vob standing in for a figure: a shown decal and a box of the half
+    // extents about `at`, so that rays and box tests meet it; the world owns it.
+    zCVob*          FigureStandIn(const zVEC3& at, const zVEC3& halfExtents);
+
     zCWorld         world;
     int             numPolys = 0;                               // in the level mesh
 

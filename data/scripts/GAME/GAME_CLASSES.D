@@ -115,6 +115,18 @@ class C_MISSION                             // 52 bytes
     var int     spare[5];
 };
 
+class C_SPELL                               // 56 bytes
+{
+    var string  visualName;                 // in the book or the hand
+    var string  visualNameB;
+    var int     investAttribute;            // the caster's attribute paid per step (0 to 17)
+    var int     stepTime;                   // ms per step
+    var int     stepsPerLevel;
+    var int     levels;                     // 0: no levels
+    var int     damagePerLevel;
+    var int     spellCategory;              // 2: aimed at a target
+};
+
 // The objects the engine hands to the scripts.
 instance SELF   (C_NPC);
 instance OTHER  (C_NPC);

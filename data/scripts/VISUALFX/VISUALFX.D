@@ -152,3 +152,34 @@ instance FX_EMBER_DRIFT (CFX_BASE)
     emTrjLoopMode_S     = "RESTART";
     emTrjDynUpdateDelay = 100.0;
 };
+
+// ---- the lightning --------------------------------------------------------------------------------------
+// A bolt of decals from the caster's right hand from target to target; with
+// no target left it returns to the caster's left hand for a phase. The blue
+// light comes on with the first step; the lightning's level rises by two a
+// step, so its invest keys apply at odd levels: sparks leap from the hand.
+// Every vob on the chain is electrified, and its own sparks fly once per vob.
+instance SPELLFX_LIGHTNING (CFX_BASE)
+{
+    visName_S           = "FX_BOLT.TGA";
+    visSize_S           = "60 30";
+    visAlpha            = 1.0;
+    visAlphaBlendFunc_S = "ADD";
+    emTrjMode_S         = "FIXED";
+    emTrjOriginNode     = "ZS_RIGHTHAND";
+    emTrjTargetNode     = "ZS_LEFTHAND";
+    emActionCollDyn_S   = "CREATEONCE";
+    emFXCollDyn_S       = "FX_EMBER_SPARKS";
+    lightPresetName     = "MAGIC_BLUE";
+};
+
+instance SPELLFX_LIGHTNING_KEY_INVEST_1 (C_PARTICLEFXEMITKEY) { emCreateFXID = "FX_EMBER_SPARKS"; };
+instance SPELLFX_LIGHTNING_KEY_INVEST_2 (C_PARTICLEFXEMITKEY) { emCreateFXID = "FX_EMBER_SPARKS"; };
+instance SPELLFX_LIGHTNING_KEY_INVEST_3 (C_PARTICLEFXEMITKEY) { emCreateFXID = "FX_EMBER_SPARKS"; };
+
+// What burns on a vob the bolt reaches: embers at its feet.
+instance HUMAN_ELECTRIC (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emTrjMode_S         = "FIXED";
+};

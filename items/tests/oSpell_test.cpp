@@ -1,0 +1,252 @@
+// ============================================================================
+//  oSpell_test.cpp - the spell base: data from "Spell_" instances, the look
+//  from "SpellFX_" ones, investing step by step and level by level, casting,
+//  the target NPC and the deletion warning
+// ============================================================================
+#include "oSpell.h"
+
+#include "oMission.h"
+#include "oVisFXTestKit.h"
+#include "zParser.h"
+#include "zSimNpc.h"
+#include "zTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kSpellData = R"(
+instance Spell_Light (C_SPELL)
+{
+    visualName = "FX_BOLT.TGA"; visualNameB = "FX_OTHER.TGA";
+    investAttribute = 2; stepTime = 500; stepsPerLevel = 2; levels = 3; damagePerLevel = 7; spellCategory = 2;
+};
+instance Spell_Heal (C_SPELL) { investAttribute = 2; stepTime = 500; stepsPerLevel = 2; levels = 0; };
+instance Spell_Fireball (C_SPELL) { investAttribute = 40; stepTime = 100; };
+instance Spell_Transform (C_SPELL) { investAttribute = 2; stepTime = -5; stepsPerLevel = 1000000; levels = 1000000; };
+instance Spell_Petrify (C_SPELL) { investAttribute = 2; stepTime = 0; stepsPerLevel = 0; levels = 2; };
+)";
+
+const char* const kSpellEffects = R"(
+instance SPELLFX_LIGHT (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
+instance SPELLFX_HEAL (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
+instance SPELLFX_FIREBALL (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
+instance SPELLFX_TRANSFORM (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
+instance SPELLFX_PETRIFY (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
+)";
+
+// A character with every attribute; 0 is its hit points.
+class zCSpellNpc : public zCSimNpc {
+public:
+    zCSpellNpc() { vobType = zVOB_TYPE_NSC; }
+    int  GetAttribute(int i) override { return i >= 0 && i < 18 ? attributes[i] : 0; }
+    void ChangeAttribute(int i, int delta) override
+    {
+        if (i >= 0 && i < 18)
+            attributes[i] += delta;
+    }
+    bool IsDead() override { return attributes[0] <= 0; }
+    int  attributes[18] = { 10, 0, 100 };
+};
+
+class Spells : public VisualFXWorld {
+protected:
+    zCClassRegistration gameClasses{ zGetGameBaseClassList() };
+    zCScriptParser      game;
+    zCScriptParser*     previousParser = ogameParser;
+    zCSpellNpc*         mage = nullptr;
+    zCSpellNpc*         foe = nullptr;
+
+    void SetUp() override
+    {
+        VisualFXWorld::SetUp();
+        LoadEffects(Shipped("VISUALFX/VISUALFX.D") + kSpellEffects);
+        game.SetStopOnError(0);
+        ASSERT_EQ(game.ParseText(Shipped("GAME/GAME_CLASSES.D"), "CLASSES.D"), 0);
+        ASSERT_EQ(game.ParseText(kSpellData, "SPELLS.D"), 0);
+        game.Link();
+        ASSERT_EQ(game.HasError(), 0);
+        ogameParser = &game;
+        mage = PlaceNpc(zVEC3(0, 0, 0));
+        foe = PlaceNpc(zVEC3(0, 0, 500));
+    }
+    void TearDown() override
+    {
+        ogameParser = previousParser;
+        VisualFXWorld::TearDown();
+    }
+    zCSpellNpc* PlaceNpc(const zVEC3& at)
+    {
+        zCSpellNpc* npc = new zCSpellNpc;
+        npc->SetWorldPosition(at);
+        level->InsertVob(npc);                                  // the world deletes it
+        return npc;
+    }
+    // A spell of `id`, set up from the mage at the foe.
+    CSpl_Spell* Spell(int id)
+    {
+        CSpl_Spell* spell = new CSpl_Spell;
+        spell->SetSpellID(id);
+        spell->Setup(mage, foe);
+        return spell;
+    }
+    static void Release(CSpl_Spell* spell)
+    {
+        spell->released = 1;
+        delete spell;
+    }
+    // Frames of 40 ms; the invest results of each.
+    static std::vector<int> Invest(CSpl_Spell* spell, int frames)
+    {
+        std::vector<int> r;
+        zframeClock.SetFrameTime(40.0f);
+        for (int i = 0; i < frames; i++)
+            r.push_back(spell->Invest(1));
+        return r;
+    }
+    static std::vector<int> Hits(const std::vector<int>& results)
+    {
+        std::vector<int> frames;
+        for (size_t i = 0; i < results.size(); i++)
+            if (results[i])
+                frames.push_back(int(i) + 1);
+        return frames;
+    }
+};
+
+}  // namespace
+
+TEST_F(Spells, DataNamesAndLevels)
+{
+    EXPECT_EQ(CSpl_Spell::GetSpellName(6), std::string("Lightning"));
+    EXPECT_EQ(CSpl_Spell::GetSpellName(18), std::string("Telestorm"));
+    EXPECT_EQ(CSpl_Spell::GetSpellName(19), std::string(""));
+
+    CSpl_Spell* spell = Spell(0);
+    EXPECT_EQ(spell->GetName(), "Light");
+    EXPECT_EQ(spell->GetSpellID(), 0);
+    EXPECT_EQ(spell->data.damagePerLevel, 7);
+    EXPECT_EQ(spell->data.spellCategory, 2);
+    EXPECT_EQ(spell->maxSteps, 6);
+    EXPECT_EQ(spell->instanceName, "SPELLFX_LIGHT");
+
+    // A step each 500 ms, a level each second: at frames 25, 50, 75; then no more.
+    EXPECT_EQ(Hits(Invest(spell, 120)), (std::vector<int>{ 25, 50, 75 }));
+    EXPECT_EQ(spell->GetInvestLevel(), 3);
+    EXPECT_EQ(spell->investLevel, 3);                           // the effect advanced with each level
+    EXPECT_EQ(spell->investSteps, 6);
+    EXPECT_EQ(mage->attributes[2], 94);
+    EXPECT_TRUE(spell->IsInvested());
+    Release(spell);
+}
+
+// Without levels every step advances the effect; maxSteps stays 1000.
+TEST_F(Spells, WithoutLevelsEveryStepAdvances)
+{
+    CSpl_Spell* spell = Spell(5);
+    EXPECT_EQ(spell->maxSteps, 1000);
+    EXPECT_EQ(Hits(Invest(spell, 50)), (std::vector<int>{ 13, 25, 38, 50 }));
+    EXPECT_EQ(spell->investLevel, 4);
+    EXPECT_EQ(spell->GetInvestLevel(), 0);
+    Release(spell);
+}
+
+// Cast needs the set-up, a step, and no cast before.
+TEST_F(Spells, CastRules)
+{
+    CSpl_Spell* unset = new CSpl_Spell;
+    unset->SetSpellID(5);
+    EXPECT_EQ(unset->Cast(1), 0);
+    Release(unset);
+
+    CSpl_Spell* spell = Spell(5);
+    EXPECT_EQ(spell->Cast(1), 0);                               // no step yet
+    Invest(spell, 13);
+    EXPECT_EQ(spell->Cast(1), 1);
+    EXPECT_EQ(spell->isCast, 1);
+    EXPECT_EQ(spell->Cast(1), 0);
+    Release(spell);
+}
+
+// An exhausted attribute pays nothing; an attribute that is none invests
+// nothing and is reported once per spell.
+TEST_F(Spells, AttributesThatCannotPay)
+{
+    mage->attributes[2] = 0;
+    CSpl_Spell* poor = Spell(5);
+    EXPECT_EQ(Hits(Invest(poor, 100)), std::vector<int>{});
+    EXPECT_EQ(poor->investSteps, 0);
+    Release(poor);
+
+    mage->attributes[2] = 100;
+    zCLogRecorder log;
+    for (int i = 0; i < 2; i++) {
+        CSpl_Spell* odd = Spell(1);
+        EXPECT_EQ(Hits(Invest(odd, 20)), std::vector<int>{});
+        Release(odd);
+    }
+    EXPECT_EQ(log.Count("investAttribute 40 is no attribute"), 1);
+    EXPECT_EQ(mage->attributes[2], 100);
+}
+
+// Bad data: a step a frame up to the limit, no overflow, no level without
+// steps per level.
+TEST_F(Spells, BadDataEndsItsInvestment)
+{
+    zCLogRecorder log;
+    CSpl_Spell* huge = Spell(2);
+    EXPECT_EQ(huge->maxSteps, INT_MAX);
+    EXPECT_EQ(Hits(Invest(huge, 10)).size(), 0u);               // no level of a million steps
+    EXPECT_EQ(huge->investSteps, 10);
+    EXPECT_EQ(log.Count("stepTime -5"), 1);
+    Release(huge);
+
+    CSpl_Spell* flat = Spell(4);
+    EXPECT_EQ(flat->maxSteps, 0);
+    EXPECT_EQ(Hits(Invest(flat, 10)).size(), 0u);
+    EXPECT_EQ(flat->investSteps, 0);
+    Release(flat);
+}
+
+TEST_F(Spells, IdsInstancesAndDeletion)
+{
+    zCLogRecorder log;
+    CSpl_Spell* spell = new CSpl_Spell;
+    spell->SetSpellID(19);
+    spell->SetSpellID(-1);
+    EXPECT_EQ(spell->GetSpellID(), -1);
+    EXPECT_EQ(spell->instanceName, "");
+    {
+        zCFatalCapture fatal;
+        zCFatalLeaksIgnored leaks;
+        EXPECT_THROW(spell->SetSpellID(3), zTFatalReport);      // no "Spell_" and no "SpellFX_" instance
+        EXPECT_NE(fatal.LastFatal().find("C:oSpellVis(CFXVis_Base::SetByScript):Unknown ID: SpellFX_Earthquake"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(log.Count("no spell data SPELL_EARTHQUAKE"), 1);
+    EXPECT_EQ(spell->maxSteps, 1000);
+    delete spell;
+    EXPECT_EQ(log.Count("U:SPL: Spell-Deletion is not allowed !"), 1);
+    Release(Spell(0));
+    EXPECT_EQ(log.Count("U:SPL: Spell-Deletion is not allowed !"), 1);
+}
+
+// The target NPC while it lives; the book's visual with its settings.
+TEST_F(Spells, TargetNpcAndVisual)
+{
+    CSpl_Spell* spell = Spell(0);
+    EXPECT_EQ(spell->GetTargetNpc(), foe);
+    foe->attributes[0] = 0;
+    EXPECT_EQ(spell->GetTargetNpc(), nullptr);
+    Release(spell);
+
+    CSpl_Spell* atVob = new CSpl_Spell;
+    atVob->SetSpellID(0);
+    atVob->Setup(mage, caster);                                 // a plain vob
+    EXPECT_EQ(atVob->GetTargetNpc(), nullptr);
+    atVob->InitVisual(1);
+    EXPECT_EQ(atVob->GetVob()->visualCamAlign, zVISUAL_CAMALIGN_FULL);
+    EXPECT_EQ(atVob->GetVob()->showVisual, 1);
+    EXPECT_FALSE(atVob->GetVob()->cdStatic || atVob->GetVob()->cdDyn);
+    Release(atVob);
+}
