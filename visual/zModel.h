@@ -99,9 +99,11 @@ public:
 // ----------------------------------------------------------------------------
 //  zCModelNodeState - one model's state of one node
 //
-//  What the per-frame advance touches of a node (its local transform, entry
-//  count, master, parent and first entry) fills the first two cache lines,
-//  so that a node with one steady ani costs two lines of memory per frame.
+//  What the per-frame advance touches of a node with one steady entry (the
+//  entry count, the moving mark, the parent and the three rows of the local
+//  transform it writes) fills the first cache line, so that such a node costs
+//  one line of memory per frame; the transform's last row, which the advance
+//  never writes, starts the second. The entries follow.
 // ----------------------------------------------------------------------------
 class alignas(64) zCModelNodeState {
 public:
@@ -134,11 +136,12 @@ public:
     void            CalcBlending(zCModel* model);
 
     // The data, the frame's first.
-    zMAT4           trafo;                                      // local: relative to the parent
     int             numNodeAnis = 0;
-    int             masterAni = -1;
+    int             weightsMoving = 0;                          // an entry may have a blend speed; 0: none has
     zCModelNodeState* parentNode = nullptr;
+    zMAT4           trafo;                                      // local: relative to the parent
     zTNodeAni       nodeAniList[zMDL_MAX_ANIS_PER_NODE];
+    int             masterAni = -1;
     zCModelNode*    protoNode = nullptr;
     zCVisual*       nodeVisual = nullptr;
     zMAT4           trafoObjToCam;                              // composed: camera, world or model space
@@ -309,6 +312,8 @@ private:
     void            DrawNodeSkeleton(const zCModelNodeState* node) const;
     void            LightNodes(const zMAT4& base, const zCArray<zCBspVob*>* lights);
     void            RemoveActive(int index);
+    static constexpr int kFramePrefetchNodes = 8;               // node states the frame asks for ahead
+    void            PrefetchFrameData() const;
     void            ProcessAniNodes(zCModelAniInst* inst, int frame, int nextFrame, bool interp, bool wrapped,
                                     float t, bool move);
     void            RootMotionStep(zCModelAniInst* inst, zCModelNodeState* node, int entry, int sample, int frame,

@@ -53,6 +53,7 @@ void zCModelNodeState::AddAni(zCModelAniInst* inst)
         } else if (masterLayer == layer) {
             m.weightSpeed = m.modelAni->GetBlendOutSpeed();
             m.blendState = zMDL_NODEANI_BLENDOUT;
+            weightsMoving = 1;
         } else {
             m.weightSpeed = 0;
         }
@@ -60,6 +61,7 @@ void zCModelNodeState::AddAni(zCModelAniInst* inst)
     e.weight = 0;
     e.weightSpeed = inst->GetBlendInSpeed();
     e.blendState = zMDL_NODEANI_BLENDIN;
+    weightsMoving = 1;
     masterAni = numNodeAnis;
     numNodeAnis++;
 }
@@ -92,8 +94,10 @@ void zCModelNodeState::UpdateMasterAni()
             best = layer;
         }
     }
-    if (masterAni >= 0)
+    if (masterAni >= 0) {
         nodeAniList[masterAni].weightSpeed = nodeAniList[masterAni].modelAni->GetBlendInSpeed();
+        weightsMoving = 1;
+    }
 }
 
 void zCModelNodeState::BlendOutAni(zCModelAniInst* inst)
@@ -103,6 +107,7 @@ void zCModelNodeState::BlendOutAni(zCModelAniInst* inst)
         return;
     nodeAniList[i].weightSpeed = inst->GetBlendOutSpeed();
     nodeAniList[i].blendState = zMDL_NODEANI_BLENDOUT;
+    weightsMoving = 1;
     if (i == masterAni)
         UpdateMasterAni();
 }
@@ -123,6 +128,11 @@ void zCModelNodeState::AddWeight(int index, float delta)
 
 void zCModelNodeState::CalcWeights(zCModel* model)
 {
+    // Every blend speed is set through AddAni, UpdateMasterAni or BlendOutAni,
+    // which mark the node; a node whose entries all stand still is left
+    // without a look at them (they lie outside the frame's cache line).
+    if (!weightsMoving)
+        return;
     for (int i = 0; i < numNodeAnis;) {
         zTNodeAni& e = nodeAniList[i];
         if (e.weightSpeed == 0) {
@@ -152,6 +162,10 @@ void zCModelNodeState::CalcWeights(zCModel* model)
         }
         i++;
     }
+    weightsMoving = 0;
+    for (int i = 0; i < numNodeAnis; i++)
+        if (nodeAniList[i].weightSpeed != 0)
+            weightsMoving = 1;
 }
 
 void zCModelNodeState::CalcBlending(zCModel* model)

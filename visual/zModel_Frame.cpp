@@ -58,6 +58,7 @@ void zCModel::ProcessAniFrame()
     const int frameTimeMs = int(zframeClock.frameTime);
     if (frameTimeMs == 0)
         return;
+    PrefetchFrameData();
     occuredAniEvents.numInArray = 0;
     eventsTaken = 0;
     vobRotValid = 0;
@@ -178,20 +179,44 @@ void zCModel::ProcessAniFrame()
     velocityRing[velocityIndex] = vobTrans * (1000.0f / frameTime);
 }
 
+// The memory the frame needs, asked for at once before any of it is used:
+// the model's own fields, the active instances, the node list and the first
+// node states (the node loop asks for the rest a few nodes ahead). Without
+// this a model far from the cache would wait for each of them in turn.
+void zCModel::PrefetchFrameData() const
+{
+    for (int a = 0; a < numActiveAnis; a++)
+        __builtin_prefetch(aniChannels[a], 1);
+    const int numNodes = nodeList.GetNumInArray();
+    const char* list = reinterpret_cast<const char*>(nodeList.array);
+    for (size_t offset = 0; offset < size_t(numNodes) * sizeof(zCModelNodeState*); offset += 64)
+        __builtin_prefetch(list + offset);
+    for (int i = 0; i < kFramePrefetchNodes && i < numNodes; i++)
+        __builtin_prefetch(&nodeStateBlock[i], 1);              // the node list's states, in its order
+}
+
 void zCModel::ProcessAniNodes(zCModelAniInst* inst, int f, int next, bool interp, bool wrapped, float t, bool move)
 {
     zCModelAni* ani = inst->protoAni;
-    constexpr int kPrefetchAhead = 4;
+    // The cache lines the frame touches of the node of sample k: the first,
+    // and the entry list's start where nodes hold several entries. The first
+    // few are asked for at once, the rest a few nodes ahead.
+    constexpr int kPrefetchAhead = kFramePrefetchNodes;
+    const bool entries = numActiveAnis > 1;
+    auto prefetchNode = [&](int k) {
+        const int idx = ani->nodeIndexList[k];
+        if (idx < 0 || idx >= nodeList.GetNumInArray())
+            return;
+        const char* p = reinterpret_cast<const char*>(nodeList[idx]);
+        __builtin_prefetch(p, 1);
+        if (entries)
+            __builtin_prefetch(p + 64, 1);
+    };
+    for (int k = 0; k < kPrefetchAhead && k < ani->numNodes; k++)
+        prefetchNode(k);
     for (int k = 0; k < ani->numNodes; k++) {
-        // The two cache lines the frame touches of a node a few ahead.
-        if (k + kPrefetchAhead < ani->numNodes) {
-            const int ahead = ani->nodeIndexList[k + kPrefetchAhead];
-            if (ahead >= 0 && ahead < nodeList.GetNumInArray()) {
-                const char* p = reinterpret_cast<const char*>(nodeList[ahead]);
-                __builtin_prefetch(p, 1);
-                __builtin_prefetch(p + 64, 1);
-            }
-        }
+        if (k + kPrefetchAhead < ani->numNodes)
+            prefetchNode(k + kPrefetchAhead);
         const int idx = ani->nodeIndexList[k];
         if (idx < 0 || idx >= nodeList.GetNumInArray())
             continue;

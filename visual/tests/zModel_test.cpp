@@ -316,6 +316,33 @@ TEST_F(ModelTest, MasterTakesItsGainFromTheSteadyEntries)
     EXPECT_NEAR(node->nodeAniList[0].weight, 0.6f, 1e-6f);
 }
 
+TEST_F(ModelTest, SettledWeightsMoveAgainWithTheNextStart)
+{
+    // Frames with every weight at rest skip the entries; a start after them
+    // still fades in, and a removal hands the master its blend-in again.
+    b.Add({ .name = "S_L1", .layer = 1, .blendIn = 4, .blendOut = -4 });
+    b.Add({ .name = "S_L2", .layer = 2, .blendIn = 4, .blendOut = -4 });
+    zCModel* m = Make();
+    m->StartAni("S_L1", 0);
+    zTestSetFrameTime(100);
+    zCModelNodeState* node = m->nodeList[0];
+    for (int i = 0; i < 4; i++)
+        node->CalcWeights(m);
+    ASSERT_FLOAT_EQ(node->nodeAniList[0].weight, 1);
+    EXPECT_EQ(node->weightsMoving, 0);
+    m->StartAni("S_L2", 0);
+    node->CalcWeights(m);
+    EXPECT_NEAR(node->nodeAniList[1].weight, 0.4f, 1e-6f);
+    EXPECT_NEAR(node->nodeAniList[0].weight, 0.6f, 1e-6f);
+    for (int i = 0; i < 2; i++)
+        node->CalcWeights(m);
+    ASSERT_EQ(node->weightsMoving, 0);
+    node->nodeAniList[0].weight = 0.5f;
+    node->RemoveAni(Inst("S_L2"));
+    node->CalcWeights(m);
+    EXPECT_FLOAT_EQ(node->nodeAniList[0].weight, 0.9f);
+}
+
 TEST_F(ModelTest, FadingEntryAtZeroStopsItsAniAndHandsOnItsLoss)
 {
     zCModel* m = MakeTwoLayers();
