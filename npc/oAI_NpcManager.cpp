@@ -52,13 +52,14 @@ zTEXT AniName(const zCModelAniInst* ani)
 // and gives null.
 zCVob* ReadVobEntry(zCArchiver& arc, const char* name)
 {
+    const unsigned mark = zAIReadMark();
     zCObject* object = arc.ReadObject(name, nullptr);
     if (!object)
         return nullptr;
     zCVob* vob = dynamic_cast<zCVob*>(object);
     if (!vob) {
         zLOG::Warn(zTEXT("U: (oCAI_NpcCommand::Unarchive) ") + name + " holds no vob; none");
-        zCVob::PutObjectAside(object, nullptr);
+        zAIPutAsideIfRead(object, mark);
     }
     return vob;
 }

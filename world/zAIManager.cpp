@@ -40,6 +40,28 @@ bool zReadBufferString(zCBuffer& buffer, zTEXT& text, const char* where)
     return true;
 }
 
+namespace {
+
+unsigned s_readStamp = 0;                                       // AI commands and managers read so far
+
+} // namespace
+
+unsigned zAIReadMark()
+{
+    return s_readStamp;
+}
+
+void zAIPutAsideIfRead(zCObject* object, unsigned mark)
+{
+    if (!object)
+        return;
+    if (auto* command = dynamic_cast<zCAICommand*>(object); command && command->readStamp <= mark)
+        return;
+    if (auto* manager = dynamic_cast<zCAIManager*>(object); manager && manager->readStamp <= mark)
+        return;
+    zCVob::PutObjectAside(object, nullptr);
+}
+
 // ----------------------------------------------------------------------------
 //  zCAICommand
 // ----------------------------------------------------------------------------
@@ -57,6 +79,7 @@ void zCAICommand::Archive(zCArchiver& arc)
 
 void zCAICommand::Unarchive(zCArchiver& arc)
 {
+    readStamp = ++s_readStamp;
     if (!arc.InSaveGame())
         return;
     arc.ReadInt("id", id);
@@ -216,6 +239,7 @@ void zCAIManager::Archive(zCArchiver& arc)
 
 void zCAIManager::Unarchive(zCArchiver& arc)
 {
+    readStamp = ++s_readStamp;
     if (!arc.InSaveGame())
         return;
     arc.ReadInt("execMode", execMode);
@@ -224,6 +248,7 @@ void zCAIManager::Unarchive(zCArchiver& arc)
     const int count = arc.ReadInt("commandNr");
     for (int i = 0; i < count; ++i) {
         const int missing = arc.GetNumMissingReads();
+        const unsigned mark = zAIReadMark();
         zCObject* object = arc.ReadObject(("com" + zTEXT(i)).c_str(), nullptr);
         if (!object) {
             if (arc.GetNumMissingReads() != missing || arc.HasReadError()) {
@@ -234,16 +259,16 @@ void zCAIManager::Unarchive(zCArchiver& arc)
             continue;                                           // a class this build lacks
         }
         auto* command = dynamic_cast<zCAICommand*>(object);
-        if (command && command->queue) {
-            // A reference back to a command some queue holds already.
-            zLOG::Warn("U: (zCAIManager::Unarchive) com" + zTEXT(i) + " is queued already; skipped");
+        if (command && (command->queue || command->readStamp <= mark)) {
+            // A reference back to a command read already (some queue holds it).
+            zLOG::Warn("U: (zCAIManager::Unarchive) com" + zTEXT(i) + " refers to a command read already; skipped");
             continue;
         }
         if (!command || !command->IsValid()) {
             if (!command)
                 zLOG::Warn("U: (zCAIManager::Unarchive) com" + zTEXT(i) + " holds no command; dropped");
             // A later entry may refer to it again: it goes once the archive is read.
-            zCVob::PutObjectAside(object, nullptr);
+            zAIPutAsideIfRead(object, mark);
             continue;
         }
         // The saved id stays: holders of ids from before the save still find it.

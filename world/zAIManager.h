@@ -58,8 +58,9 @@ public:
     int             timeKnown = 0;                              // kept only
 
     // Added for safety: the queue that owns the command, so that a savegame
-    // cannot hand one command to two queues.
+    // cannot hand one command to two queues; when it was read (zAIReadMark).
     class zCAIManager* queue = nullptr;
+    unsigned        readStamp = 0;
 };
 
 // ----------------------------------------------------------------------------
@@ -96,9 +97,18 @@ public:
     int             commandCounter = 0;                         // the id of the last queued command
     zCArray<zCAICommand*> commandList;                          // in execution order, owned
 
+    unsigned        readStamp = 0;                              // added for safety: see zAIReadMark
+
 private:
     void            Sweep();
 };
+
+// A savegame entry may refer back to a command or manager that is read
+// already (and owned by its holder) or be read for the first time. Take the
+// mark before reading the entry: an unwanted object is put aside (and goes
+// once the archive is read through) only when it was read after the mark.
+unsigned zAIReadMark();
+void zAIPutAsideIfRead(zCObject* object, unsigned mark);
 
 // Reads `count` bytes when the buffer still holds them; else reports the end
 // once (Warn with `where`) and gives false, the target unchanged. NetUnpack's
