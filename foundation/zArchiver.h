@@ -192,7 +192,7 @@ public:
     bool            HasWriteError() const { return writeFailed; }   // a write or seek failed (a file's writes
                                                                     // are known at the latest when closing)
     bool            HasReadError() const { return readFailed; }     // the data ended early or was damaged
-    int             GetNumMissingReads() const { return missingReads; } // reads since opening that gave the
+    int             GetNumMissingReads() const { return missingReads; } // reads (objects too) since opening that gave the
                                                                     // missing-entry value (compare before and after)
     long            GetDataSize() const { return dataEnd; }         // reading: bytes of the source
 

@@ -675,6 +675,7 @@ zCObject* zCArchiver::ReadObject(const char* name, zCObject* useThis)
         // damage and were reported where they happened.)
         if (state == zARC_STATE_READING && !binary)
             zLOG::Report(zERR_WARN, kArchiveChannel, zTEXT("D: zArchiver(::ReadObject): expected object not found: ") + name);
+        ++missingReads;
         return useThis;
     }
 

@@ -12,6 +12,7 @@
 #include "zConsole.h"
 #include "zCPU.h"
 #include "zCrashReport.h"
+#include "oAI_NpcManager.h"
 #include "oItem.h"
 #include "oNpc.h"
 #include "oMission.h"
@@ -79,12 +80,14 @@ void RegisterEngineClasses()
     zCClassDef::RegisterList(zGetCameraClassList());
     zCClassDef::RegisterList(zGetItemClassList());
     zCClassDef::RegisterList(zGetNpcClassList());
+    zCClassDef::RegisterList(zGetNpcAIClassList());
     zCClassDef::RegisterList(zGetGameClassList());
 }
 
 void UnregisterEngineClasses()
 {
     zCClassDef::UnregisterList(zGetGameClassList());
+    zCClassDef::UnregisterList(zGetNpcAIClassList());
     zCClassDef::UnregisterList(zGetNpcClassList());
     zCClassDef::UnregisterList(zGetItemClassList());
     zCClassDef::UnregisterList(zGetCameraClassList());

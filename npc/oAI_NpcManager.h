@@ -7,11 +7,17 @@
 //  the order is still pending (the cutscene commands do). Each frame the
 //  manager hands the current command to the executor of its type.
 //
-//  This is the manager's least form: the starters and executors that the
-//  cutscene commands and the speech of NPCs need. Types without an executor
-//  here go to ExecOtherCommand, done at once. The manager reaches its NPC
-//  through oCAI_NpcHost: the state machine's cutscene marks, the attitude
-//  toward the player, the face and the question box.
+//  Every starter is here; executors are here for speech, animations, output
+//  units, questions, cutscenes and waiting. Types whose executors live
+//  elsewhere go to ExecOtherCommand, done at once until they land. The
+//  manager reaches its NPC through oCAI_NpcHost: the state machine's cutscene
+//  marks, the attitude toward the player, the face, the question box, the
+//  guilds, what the hands hold and the weapon.
+//
+//  A command holds its target vob with the vob's ID and looks it up in the
+//  NPC's world before use (GetTargetVob): a target deleted meanwhile reads
+//  null. Savegames keep a command's id and arguments; an executor begins its
+//  work anew after loading.
 // ============================================================================
 #pragma once
 
@@ -19,8 +25,12 @@
 #include "zAlgebra.h"
 #include "zString.h"
 
+class oCAniCtrl_Human;
+class oCItem;
+class zCBuffer;
 class zCCSPlayerContext;
 class zCModel;
+class zCView;
 class zCModelAniInst;
 class zCSoundFX;
 class zCVob;
@@ -75,17 +85,47 @@ public:
     virtual int     StartFaceAni(const zTEXT& name, float weight, float holdTime) = 0;
     virtual void    StopFaceAni(const zTEXT& name) = 0;
     virtual void    CreateAskBox(const zTEXT& question, oCAI_NpcHost* partner) = 0;   // (re)made for the question
+
+    // What the starters and the debug display read; these least forms answer
+    // for an NPC that has none of it.
+    virtual oCAniCtrl_Human* GetHostAniCtrl() { return nullptr; }    // walk and weapon mode
+    virtual int     GetGuild() { return 0; }
+    virtual int     GetTrueGuild() { return 0; }                // the guild bound from the script instance
+    virtual zCVob*  GetHandVob(int /*hand*/) { return nullptr; }    // 0 right, 1 left: an item or a carried NPC
+    virtual oCItem* GetActiveWeapon() { return nullptr; }       // the weapon of the present fight mode
+    virtual int     GetOutputUnit(const zTEXT& /*name*/) { return -1; }   // for its voice; -1: none of that name
+    virtual int     IsTempAttitudeChanged() { return 0; }       // temporary differs from permanent
+    virtual zTEXT   GetStateName() { return zTEXT(); }          // the state machine's current state
+    virtual int     PerceivesPlayer() { return 0; }
+};
+
+// A command's argument of 32 bits, a float or an int by the type.
+union oTAIValue {
+    float           f;
+    int32_t         i;
 };
 
 // ----------------------------------------------------------------------------
 //  oCAI_NpcCommand - one queued order; the fields' meaning depends on the type
 // ----------------------------------------------------------------------------
 class oCAI_NpcCommand : public zCAICommand {
+    zCLASS_DECLARATION(oCAI_NpcCommand)
 public:
     explicit        oCAI_NpcCommand(int type = AIT_NOTHING) : commandType(type) {}
                     ~oCAI_NpcCommand() override;                // lets go of its sound effect
 
+    // Savegames: the base's entries, "npc", "command", "targetVob", "ani",
+    // then the arguments (not `started`: an executor begins anew).
+    void            Archive(zCArchiver& arc) override;
+    void            Unarchive(zCArchiver& arc) override;
+    int             IsValid() const override;                   // a type of 0..103
+    void            NetPack(zCBuffer& buffer) override;
+    bool            NetUnpack(zCBuffer& buffer, oCAI_NpcHost* host);   // the NPC's model has the animation
+    using zCAICommand::NetUnpack;
+
     void            SetSoundFX(zCSoundFX* fx);                  // takes the reference; drops a held one
+    void            SetTargetVob(zCVob* vob);                   // and its ID
+    zCVob*          GetTargetVob() const;                       // looked up by ID in the NPC's world; null: gone
 
     int             started = 0;                                // 0 until the executor began its work
     oCAI_NpcHost*   npc = nullptr;                              // set when queued
@@ -94,13 +134,14 @@ public:
     zTEXT           name;                                       // sound, waypoint, question, subtitle, cutscene
     int             queuedInCutscene = 0;                       // shown as " (CS)"
     int             intArg1 = 0, intArg2 = 0, intArg3 = 0, intArg4 = 0, intArg5 = 0;
-    float           value1 = 0.0f;                              // ms of AIT_WAIT
-    float           value2 = 0.0f;
+    oTAIValue       value1 = { 0.0f };                          // ms of AIT_WAIT and AIT_BLOWAWAY, turn angle
+    oTAIValue       value2 = { 0.0f };                          // force, distance
     int             flag = 0;
     zVEC3           pos = zVEC3(0, 0, 0);
     zVEC3           dir = zVEC3(0, 0, 0);
     int             allowStateChange = 1;
-    zCVob*          targetVob = nullptr;                        // not owned
+    zCVob*          targetVob = nullptr;                        // not owned; use GetTargetVob
+    int             targetVobID = 0;                            // what GetTargetVob looks up
     zCModelAniInst* ani = nullptr;                              // of the NPC's model, not owned
     int             soundHandle = 0;                            // AIT_PLAYSOUND's started sound
     // The effect this command loaded or was given (AIT_PLAYSOUND, AIT_PLAYANISND):
@@ -113,36 +154,110 @@ public:
 //  oCAI_NpcManager
 // ----------------------------------------------------------------------------
 class oCAI_NpcManager : public zCAIManager {
+    zCLASS_DECLARATION(oCAI_NpcManager)
 public:
-                    oCAI_NpcManager() = default;
-                    ~oCAI_NpcManager() override = default;
+                    oCAI_NpcManager();                          // mode 2, disRange 2500, ranges 10 and 50
+                    ~oCAI_NpcManager() override;                // frees the direction list
 
-    void            SetNpc(oCAI_NpcHost* host) { npc = host; }
+    void            Archive(zCArchiver& arc) override;          // savegames: group "NpcManager"
+    void            Unarchive(zCArchiver& arc) override;        // directions in their saved order
+    void            SetNpc(oCAI_NpcHost* host);                 // caches its model and controller
     oCAI_NpcHost*   GetNpc() const { return npc; }
     bool            ExecuteCommand(zCAICommand* command) override;
     void            DeleteAllCommands() override;               // in a cutscene only the cutscene's commands
     virtual int     AppendNpcCommand(oCAI_NpcCommand* command); // marks it with the NPC and the cutscene now
     virtual int     PrependNpcCommand(oCAI_NpcCommand* command);
-    void            DeleteCommandsOfType(int type);
+    int             DeleteCommandsOfType(int type);             // 1
     static const char* GetTypeName(int type);                   // "AIT_..."; empty outside 0..103
+    void            SetRanges(float nearRange, float farRange); // stored squared
+    void            SetTraceTimer(int timed, float seconds);
+    // The walk line and one line per command with its marks, each a font
+    // height lower, until the next line would pass 8192.
+    void            PrintDebugInfo(int x, int y, zCView* view);
+    struct zTDebugLine { int y; zTEXT text; };
+    zCArray<zTDebugLine> GetDebugInfoLines(int y, int lineHeight);
+    void            ClearDirList();
+    void            InsertDir(const zVEC3& dir);                // at the front
 
     // Starters: the new command's id; 0 or -1 when nothing was queued.
     virtual int     QueuePlaySound(const zTEXT& sound, const zTEXT& text);
     virtual int     QueuePlayAni(const zTEXT& aniName);
+    virtual int     QueuePlayAniEx(const zTEXT& aniName, int value);
+    virtual int     QueuePlayAniInst(zCModelAniInst* ani);      // null: 0
     virtual int     QueuePlayAniSound(const zTEXT& aniName, const zTEXT& sound, const zTEXT& text);
-    virtual int     QueueGoRoute(const zTEXT& waypoint);
-    virtual int     QueuePointAtVob(zCVob* vob);                // overlay
-    virtual int     QueueLookAt(zCVob* vob);                    // overlay
-    virtual int     QueueWait(float seconds);
-    virtual int     QueueTurnToVob(zCVob* vob);
+    virtual int     QueueDrawWeapon(int weaponMode);            // -1: chosen by the executor
     virtual int     QueueDrawWeapon1(int weaponMode);
+    virtual int     QueueDrawWeapon2();
+    virtual int     QueueRemoveWeapon();                        // -1 for a true guild above 17
     virtual int     QueueRemoveWeapon1();
+    virtual int     QueueRemoveWeapon2();                       // with the weapon mode now
+    virtual int     QueueChooseNextWeapon(int direction);
+    virtual int     QueueTurnToPos(const zVEC3& pos, int flag);
+    virtual int     QueueTurnToVob(zCVob* vob);
+    virtual int     QueueTurnAway(zCVob* vob);
+    virtual int     QueueWhirlAround(zCVob* npcVob);
+    virtual int     QueueStepBackward(int steps);
+    virtual int     QueuePointAt(const zVEC3& pos);             // overlay
+    virtual int     QueuePointAtVob(zCVob* vob);                // overlay
+    virtual int     QueueStopPointAt();
+    virtual int     QueueLookAt(zCVob* vob);                    // overlay
+    virtual int     QueueStopLookAt();
+    virtual int     QueueWait(float seconds);
+    virtual int     QueueWaitTillEnd(zCVob* npcVob);
+    virtual int     QueueSetWalkMode(int walkMode);             // 0 when it is the mode now
+    virtual int     QueueSetToAttack(zCVob* vob);
+    virtual int     QueueSetToIdle();
+    virtual int     QueueDoState(int stateFunc, int minutes, const zTEXT& waypoint);
+    virtual int     QueueWeaponUp();
     virtual int     QueueSitChair();
+    virtual int     QueueLie(const zVEC3& pos, const zVEC3& dir);
     virtual int     QueueLieBed();
+    virtual int     QueueLean(const zVEC3& pos, const zVEC3& dir);
+    virtual int     QueueStand(int flag);
     virtual int     QueueStandUp();
-    virtual int     QueueOutput(int unit);
-    virtual int     QueuePlayCutscene(const zTEXT& name);
+    virtual int     QueueClimbUp(const zVEC3& pos);
+    virtual int     QueueJumpForward(const zVEC3& pos);
+    virtual int     QueueRemoveFromHand(int value);
+    virtual int     QueueLookForItem(int instance);
+    virtual int     QueueDropItem(zCVob* item);
+    virtual int     QueueTakeItem(zCVob* item);
+    virtual int     QueueTakeItemAlt(zCVob* item);              // no state change while it runs
+    virtual int     QueueDropItemInHand(int which);             // 0 right, 1 left; 0 with the hand empty
+    virtual int     QueueThrowItemInHand(float force);          // a throwable item or an NPC; else 0
+    virtual int     QueueTakeMob(zCVob* vob);
+    virtual int     QueueDropMob();
+    virtual int     QueueThrowMob(float force);
+    virtual int     QueuePutTorchLeft();
+    virtual int     QueuePutTorchRight();
+    virtual int     QueueDropAll();
+    virtual int     QueueFightAim();
+    virtual int     QueueAutoHit(zCModelAniInst* attackAni, int flag);   // null: 0
     virtual int     QueueAsk(const zTEXT& question, int a, int b);
+    virtual int     QueueFlee(zCVob* vob, float distance);
+    virtual int     QueueParade(oCAI_NpcHost* attacker);
+    virtual int     QueueBowShoot();
+    virtual int     QueueTrollGrabsGobbo();
+    virtual int     QueueGoRouteBeside(oCAI_NpcHost* other);
+    virtual int     QueueGoRouteToVob(zCVob* vob);
+    virtual int     QueueTakeHead(zCVob* head);                 // null: 0
+    virtual int     QueueTakeDeadGobbo(zCVob* vob);
+    virtual int     QueueDropDeadGobbo();
+    virtual int     QueueAcidAttack(zCVob* target, zCModelAniInst* ani);
+    virtual int     QueueWaterAttack(zCModelAniInst* followAni);   // guild 21 only; else 0
+    virtual int     QueueUseMob(zCVob* mob);
+    virtual int     QueueDrink(zCVob* item);
+    virtual int     QueueEquipMeleeWeapon(zCVob* item);
+    virtual int     QueueEquipRangedWeapon(zCVob* item);
+    virtual int     QueueEquipArmor(zCVob* item);
+    virtual int     QueueUnequipMeleeWeapon();
+    virtual int     QueueBlowAway(const zVEC3& dir, int a, int b);
+    virtual int     QueueOutput(int unit);
+    virtual int     QueueOutputByName(const zTEXT& unitName);   // unknown: warned, 0
+    virtual int     QueuePlayCutscene(const zTEXT& name);
+    // Movement
+    virtual int     QueueRobustTrace(const zVEC3& pos, int stopFlag, int prepend);
+    virtual int     QueueGoRoute(const zTEXT& waypoint);
+    virtual int     QueueGotoVob(zCVob* vob);
 
     // Executors: one frame of `currentCommand`; true when it is finished.
     bool            ExecPlaySound();
@@ -164,10 +279,26 @@ public:
     static int      GetPlayerTextColor();
     static int      GetOtherTextColor();
 
+    // The data, in this order.
     oCAI_NpcHost*   npc = nullptr;                              // not owned
+    zCModel*        model = nullptr;                            // cached by SetNpc
+    oCAniCtrl_Human* aniCtrl = nullptr;                         // cached by SetNpc
     oCAI_NpcCommand* currentCommand = nullptr;
+    zCLinkList<zVEC3*> dirList;                                 // the robust trace's walls, owned
+    int             rtraceTimed = 0;
+    int             rtraceSuccess = 0;
+    float           rtraceTimer = 0.0f;                         // ms
+    int             rtraceCheck = 0;
+    int             oldDir = 0;
+    float           disRange = 2500.0f;
+    float           disR0 = 0.0f;                               // squared
+    float           disR1 = 0.0f;                               // squared
 
 protected:
     oCAI_NpcCommand* NewCommand(int type);                      // with the defaults
     zCModelAniInst* FindAni(const zTEXT& name);                 // in the NPC's model; null
+    int             QueueWithVob(int type, zCVob* vob);         // `targetVob` only
 };
+
+// The NPC layer's AI classes, registered after the NPC class list.
+std::span<const zTClassEntry> zGetNpcAIClassList();

@@ -178,6 +178,6 @@ bool oCAI_NpcManager::ExecAsk()
 bool oCAI_NpcManager::ExecWait()
 {
     currentCommand->started = 1;
-    currentCommand->value1 -= float(zframeClock.frameTime);
-    return currentCommand->value1 <= 0.0f;
+    currentCommand->value1.f -= float(zframeClock.frameTime);
+    return currentCommand->value1.f <= 0.0f;
 }

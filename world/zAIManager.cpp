@@ -3,7 +3,115 @@
 // ============================================================================
 #include "zAIManager.h"
 
+#include "zArchiver.h"
+#include "zBuffer.h"
+#include "zError.h"
 #include "zFrameClock.h"
+#include "zVob.h"
+
+#include <cstring>
+
+zCLASS_DEFINITION(zCAICommand)
+zCLASS_DEFINITION(zCAIManager)
+
+// ----------------------------------------------------------------------------
+//  Reading outside bytes
+// ----------------------------------------------------------------------------
+bool zReadBufferChecked(zCBuffer& buffer, void* data, uint32_t count, const char* where)
+{
+    if (buffer.GetCursor() > buffer.GetUsedSize() || buffer.GetUsedSize() - buffer.GetCursor() < count) {
+        zLOG::Warn(zTEXT("U: (") + where + ") the data ended early; the rest keeps its defaults");
+        return false;
+    }
+    buffer.Read(data, count);
+    return true;
+}
+
+bool zReadBufferString(zCBuffer& buffer, zTEXT& text, const char* where)
+{
+    const uint32_t start = buffer.GetCursor();
+    const uint32_t used = buffer.GetUsedSize();
+    const uint8_t* data = buffer.GetData();
+    if (start > used || !std::memchr(data + start, 0, used - start)) {
+        zLOG::Warn(zTEXT("U: (") + where + ") the data ended early; the rest keeps its defaults");
+        return false;
+    }
+    text = buffer.ReadString();
+    return true;
+}
+
+namespace {
+
+unsigned s_readStamp = 0;                                       // AI commands and managers read so far
+
+} // namespace
+
+unsigned zAIReadMark()
+{
+    return s_readStamp;
+}
+
+void zAIPutAsideIfRead(zCObject* object, unsigned mark)
+{
+    if (!object)
+        return;
+    if (auto* command = dynamic_cast<zCAICommand*>(object); command && command->readStamp <= mark)
+        return;
+    if (auto* manager = dynamic_cast<zCAIManager*>(object); manager && manager->readStamp <= mark)
+        return;
+    zCVob::PutObjectAside(object, nullptr);
+}
+
+// ----------------------------------------------------------------------------
+//  zCAICommand
+// ----------------------------------------------------------------------------
+void zCAICommand::Archive(zCArchiver& arc)
+{
+    if (!arc.InSaveGame())
+        return;
+    arc.WriteInt("id", id);
+    arc.WriteBool("deleted", deleted);
+    arc.WriteBool("overlay", overlay);
+    arc.WriteBool("timeKnoen", timeKnown);
+    arc.WriteFloat("timeMin", timeMin);
+    arc.WriteFloat("timeRun", timeRun);
+}
+
+void zCAICommand::Unarchive(zCArchiver& arc)
+{
+    readStamp = ++s_readStamp;
+    if (!arc.InSaveGame())
+        return;
+    arc.ReadInt("id", id);
+    arc.ReadBool("deleted", deleted);
+    arc.ReadBool("overlay", overlay);
+    arc.ReadBool("timeKnoen", timeKnown);
+    arc.ReadFloat("timeMin", timeMin);
+    arc.ReadFloat("timeRun", timeRun);
+}
+
+void zCAICommand::NetPack(zCBuffer& buffer)
+{
+    const int32_t head[2] = { id, overlay };
+    buffer.Write(&head[0], 4);
+    buffer.Write(&head[1], 4);
+}
+
+bool zCAICommand::NetUnpack(zCBuffer& buffer)
+{
+    int32_t value = 0;
+    if (!zReadBufferChecked(buffer, &value, 4, "zCAICommand::NetUnpack"))
+        return false;
+    id = value;
+    if (!zReadBufferChecked(buffer, &value, 4, "zCAICommand::NetUnpack"))
+        return false;
+    overlay = value;
+    return true;
+}
+
+// ----------------------------------------------------------------------------
+//  zCAIManager
+// ----------------------------------------------------------------------------
 
 zCAIManager::~zCAIManager()
 {
@@ -14,6 +122,7 @@ zCAIManager::~zCAIManager()
 int zCAIManager::AppendCommand(zCAICommand* command)
 {
     command->SetID(++commandCounter);
+    command->queue = this;
     commandList.Append(command);
     return commandCounter;
 }
@@ -21,6 +130,7 @@ int zCAIManager::AppendCommand(zCAICommand* command)
 int zCAIManager::PrependCommand(zCAICommand* command)
 {
     command->SetID(++commandCounter);
+    command->queue = this;
     commandList.InsertFront(command);
     return commandCounter;
 }
@@ -107,5 +217,62 @@ void zCAIManager::ProcessCommands()
             if (ExecuteCommand(command))
                 DeleteCommand(command);
         }
+    }
+}
+
+// ----------------------------------------------------------------------------
+//  Savegame entries
+// ----------------------------------------------------------------------------
+void zCAIManager::Archive(zCArchiver& arc)
+{
+    if (!arc.InSaveGame())
+        return;
+    arc.WriteInt("execMode", execMode);
+    arc.WriteBool("stopExec", stopExec);
+    arc.WriteInt("aicRunning", commandCounter);
+    arc.WriteGroupBegin("CommandList");
+    arc.WriteInt("commandNr", commandList.GetNumInArray());
+    for (int i = 0; i < commandList.GetNumInArray(); ++i)
+        arc.WriteObject(("com" + zTEXT(i)).c_str(), commandList[i]);
+    arc.WriteGroupEnd("CommandList");
+}
+
+void zCAIManager::Unarchive(zCArchiver& arc)
+{
+    readStamp = ++s_readStamp;
+    if (!arc.InSaveGame())
+        return;
+    arc.ReadInt("execMode", execMode);
+    arc.ReadBool("stopExec", stopExec);
+    arc.ReadInt("aicRunning", commandCounter);
+    const int count = arc.ReadInt("commandNr");
+    for (int i = 0; i < count; ++i) {
+        const int missing = arc.GetNumMissingReads();
+        const unsigned mark = zAIReadMark();
+        zCObject* object = arc.ReadObject(("com" + zTEXT(i)).c_str(), nullptr);
+        if (!object) {
+            if (arc.GetNumMissingReads() != missing || arc.HasReadError()) {
+                zLOG::Warn("U: (zCAIManager::Unarchive) " + zTEXT(count) + " commands announced, "
+                           + zTEXT(i) + " found; the queue keeps those");
+                break;
+            }
+            continue;                                           // a class this build lacks
+        }
+        auto* command = dynamic_cast<zCAICommand*>(object);
+        if (command && (command->queue || command->readStamp <= mark)) {
+            // A reference back to a command read already (some queue holds it).
+            zLOG::Warn("U: (zCAIManager::Unarchive) com" + zTEXT(i) + " refers to a command read already; skipped");
+            continue;
+        }
+        if (!command || !command->IsValid()) {
+            if (!command)
+                zLOG::Warn("U: (zCAIManager::Unarchive) com" + zTEXT(i) + " holds no command; dropped");
+            // A later entry may refer to it again: it goes once the archive is read.
+            zAIPutAsideIfRead(object, mark);
+            continue;
+        }
+        // The saved id stays: holders of ids from before the save still find it.
+        command->queue = this;
+        commandList.Append(command);
     }
 }

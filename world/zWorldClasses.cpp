@@ -4,6 +4,7 @@
 #include "zWorldClasses.h"
 
 #include "zAIBase.h"
+#include "zAIManager.h"
 #include "zVob.h"
 #include "zMover.h"
 #include "zVobLevelCompo.h"
@@ -19,8 +20,8 @@ namespace {
 
 // Every class version is 0. "zCVob" opens the list; the other vob classes of
 // the vob source follow it in their order (the light preset joins after the
-// level component), then the place-marking vobs, the AI bases, the world and
-// its way net.
+// level component), then the place-marking vobs, the AI bases, the AI
+// command and its queue, the world and its way net.
 const zTClassEntry kWorldClasses[] = {
     zCLASS_ENTRY(zCVob, zCObject, 0),
     zCLASS_ENTRY(zCVobSound, zCVob, 0),
@@ -40,6 +41,8 @@ const zTClassEntry kWorldClasses[] = {
     zCLASS_ENTRY(zCVobMarker, zCVob, 0),
     zCLASS_ENTRY_ABSTRACT(zCAIBase, zCObject, 0),
     zCLASS_ENTRY_ABSTRACT(zCAIBaseSound, zCAIBase, 0),
+    zCLASS_ENTRY(zCAICommand, zCObject, 0),
+    zCLASS_ENTRY(zCAIManager, zCObject, 0),
     zCLASS_ENTRY(zCWorld, zCObject, 0),
     zCLASS_ENTRY(zCWayNet, zCObject, 0),
 };

@@ -165,7 +165,7 @@ TEST_F(CutsceneCommands, EachCommandQueuesItsStarterWithItsArguments)
     Make("AI_OUTPUT", { new zCCSString("Nur ein Wort") })->Start(&npc.manager);
     EXPECT_EQ(Queued(npc, 0)->intArg1, -1);
     EXPECT_EQ(Queued(npc, 1)->name, "OC2");
-    EXPECT_FLOAT_EQ(Queued(npc, 2)->value1, 2000.0f);
+    EXPECT_FLOAT_EQ(Queued(npc, 2)->value1.f, 2000.0f);
     EXPECT_EQ(Queued(npc, 3)->text, "Nur ein Wort");
     EXPECT_EQ(Queued(npc, 3)->name, "");
 }
