@@ -259,7 +259,7 @@ void oCNpc::ForgetClassChecks()
 oCAI_NpcManager* oCNpc::CreateNpcManager()
 {
     if (!npcManager)
-        npcManager = new oCAI_NpcManager(this);
+        npcManager = new oCAI_NpcManager();
     return npcManager;
 }
 

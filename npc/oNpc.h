@@ -24,6 +24,7 @@
 #include <forward_list>
 
 #include "oAIHuman.h"
+#include "oAI_NpcManager.h"
 #include "oItem.h"
 #include "oNpcInterface.h"
 #include "oVob.h"
@@ -114,20 +115,6 @@ struct oSNpcSlot {
     int             inInventory = 0;        // 1: only the item's visual hangs on the node
     float           rotX = 0.0f, rotY = 0.0f, rotZ = 0.0f;     // degrees about the node's axes
     int             used = 0;
-};
-
-// ----------------------------------------------------------------------------
-//  oCAI_NpcManager - a character's command queue (its least form: it knows
-//  its owner and counts what it is asked; the commands come later)
-// ----------------------------------------------------------------------------
-class oCAI_NpcManager : public zCAIManager {
-public:
-    explicit        oCAI_NpcManager(oCNpc* owner) : owner(owner) {}
-    oCNpc*          GetOwner() const { return owner; }
-    void            DeleteAllCommands() override { deletedAll++; }
-
-    oCNpc*          owner;                                      // not owned
-    int             deletedAll = 0;
 };
 
 // ----------------------------------------------------------------------------

@@ -129,7 +129,6 @@ TEST_F(oCNpcTest, BindingRunsTheInstanceAndFillsTheDefaults)
     EXPECT_EQ(guard->ai, guard->GetHumanAI()) << "the vob's AI";
     EXPECT_EQ(guard->GetHumanAI()->GetNpc(), guard);
     ASSERT_NE(guard->npcManager, nullptr);
-    EXPECT_EQ(guard->npcManager->GetOwner(), guard);
     EXPECT_EQ(guard->CreateNpcManager(), guard->npcManager);
     EXPECT_TRUE(log.Contains("U: (NPC) Loading Script-NPC "));
     EXPECT_TRUE(log.Contains("U: (NPC) NPC - Instance ; GUARD"));
