@@ -314,4 +314,29 @@ TEST_F(oGameContentTest, TheFirstFrameInTheHallMatchesTheGolden)
     zCMenu::ResetState();
 }
 
+// The same after the camera settled: the picture the display test looks for
+// in the real program's window.
+TEST_F(oGameContentTest, TheHallOnceTheCameraSettledMatchesTheGolden)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    zoptions->SetString("gameScripts", "GAME.SRC");
+    zoptions->SetString("gamePath", "HALLS.TVX");
+    Keys({{30, "ENTER"}});
+    manager->Menu();
+    oCGame* game = manager->GetGameSession();
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(InOrder({"menuselection \"New Game\"", "U: Loading world: HALLS.TVX (GAME.SRC)",
+                         "U:GAM: Creating players NPC-vob"}));
+    // Four seconds at the fixed step: the camera has reached its place
+    // behind the player, as a player of the real program sees it.
+    game->timeStep = 0.04f;
+    for (int frame = 0; frame < 100; ++frame)
+        game->RunFrame();
+    ExpectGoldenFrame(game, "halls_settled_frame.bin");
+    EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
+    manager->Done();
+    manager.reset();
+    zCMenu::ResetState();
+}
+
 } // namespace
