@@ -8,8 +8,10 @@
 //  show: the main menu's panel with the hall on both sides, then, after "New
 //  game", the hall with the player standing in it and the items and mobs
 //  lying by the start. The program must then leave through the menu and
-//  exit 0. The last screenshots are kept as main-menu.png, hall.png and
-//  hall-items.png in the working folder.
+//  exit 0. A third run drives the player up the platform's steps
+//  (keyscripts/platform.txt) until a screenshot shows him on top. The last
+//  screenshots are kept as main-menu.png, hall.png, hall-items.png and
+//  platform.png in the working folder.
 // ============================================================================
 #include "hDisplayTestKit.h"
 
@@ -124,10 +126,11 @@ protected:
     }
 
     // Starts the program with the key script's lines and waits for its window.
-    void Launch(const std::string& keys, const std::string& params)
+    // `environment` goes before the program's name ("NAME=value ...").
+    void Launch(const std::string& keys, const std::string& params, const std::string& environment = "")
     {
         std::ofstream(dir + "/keys.txt") << keys;
-        const std::string command = "cd '" + dir + "' && SKARBEL_KEYSCRIPT=keys.txt SKARBEL_REGISTRY_DIR='" + dir +
+        const std::string command = "cd '" + dir + "' && " + environment + " SKARBEL_KEYSCRIPT=keys.txt SKARBEL_REGISTRY_DIR='" + dir +
                                     "/registry' SKARBEL_LOCK_DIR='" + dir + "' '" SKARBEL_GAME_PROGRAM
                                     "' -nosound -nonetwork -ZNOSOUND -ZNOMUSIC " + params + " >out.txt 2>&1";
         child = fork();
@@ -146,16 +149,11 @@ protected:
         ASSERT_GE(left, 0) << "no window titled \"Skarbel PL.64b\":\n" << info;
     }
 
-    // Screenshots until one scores `share` or more against the golden frame
-    // (at most 30 s of them); the best score. The last shot is kept as `png`.
+    // Screenshots until one scores `share` or more (at most 30 s of them);
+    // the best score. The last shot is kept as `png`.
     template <class Score>
-    double WaitFor(const std::string& goldenPath, double share, const std::string& png, Score score)
+    double WaitForShot(double share, const std::string& png, Score score)
     {
-        const std::vector<uint8_t> golden = ReadGolden(goldenPath);
-        if (golden.size() != size_t(640 * 480 * 2)) {
-            ADD_FAILURE() << goldenPath << " is not a 640 x 480 picture";
-            return 0.0;
-        }
         const std::string ppm = dir + "/shot.ppm";
         double best = 0.0;
         for (int i = 0; i < 120 && best < share; ++i) {
@@ -169,9 +167,21 @@ protected:
             Picture shot;
             if (!ReadPpm(ppm, &shot))
                 continue;
-            best = std::max(best, score(shot, golden, x >= 0 ? x : left, y >= 0 ? y : top));
+            best = std::max(best, score(shot, x >= 0 ? x : left, y >= 0 ? y : top));
         }
         return best;
+    }
+
+    // The same against a golden frame.
+    template <class Score>
+    double WaitFor(const std::string& goldenPath, double share, const std::string& png, Score score)
+    {
+        const std::vector<uint8_t> golden = ReadGolden(goldenPath);
+        if (golden.size() != size_t(640 * 480 * 2)) {
+            ADD_FAILURE() << goldenPath << " is not a 640 x 480 picture";
+            return 0.0;
+        }
+        return WaitForShot(share, png, [&](const Picture& shot, int x, int y) { return score(shot, golden, x, y); });
     }
 
     // Waits for the program's end: exit 0, left through the menu.
@@ -215,6 +225,51 @@ TEST_F(GameOnDisplay, NewGameShowsTheHallWithThePlayer)
     EXPECT_GE(WaitFor(SKARBEL_HALLS_GOLDEN, 0.9, "hall.png", whole), 0.9) << "the hall never showed in the game window";
     EXPECT_GE(WaitFor(SKARBEL_HALLS_GOLDEN, 0.8, "hall-items.png", ItemsBesideThePlayer), 0.8)
         << "the items and mobs by the start never showed on the hall's floor";
+    ExpectLeft();
+}
+
+// Share of the window's pixels in [x0, x1) x [y0, y1) that `is` holds for.
+template <class Test>
+double Share(const Picture& shot, int left, int top, int x0, int x1, int y0, int y1, Test is)
+{
+    if (left < 0 || top < 0 || left + 640 > shot.width || top + 480 > shot.height)
+        return 0.0;
+    int hits = 0, all = 0;
+    for (int y = y0; y < y1; y += 2)
+        for (int x = x0; x < x1; x += 2) {
+            const DWORD c = shot.At(left + x, top + y);
+            hits += is(int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255));
+            ++all;
+        }
+    return all ? double(hits) / all : 0.0;
+}
+
+// The player on the platform, facing the hall's far wall: the platform's
+// grey-blue stone under the feet (the hall's floor tiles are a warm grey),
+// the brick wall around the figure and the figure's red shirt in the middle.
+double OnThePlatform(const Picture& shot, int left, int top)
+{
+    const auto stone = [](int r, int g, int b) { return b >= r && r + g + b > 150; };
+    const auto brick = [](int r, int, int b) { return r > b + 30; };
+    const auto shirt = [](int r, int g, int b) { return r > 120 && r > g + 60 && r > b + 60; };
+    const double under = Share(shot, left, top, 100, 540, 440, 476, stone);
+    const double wall = std::min(Share(shot, left, top, 150, 250, 120, 260, brick),
+                                 Share(shot, left, top, 400, 520, 120, 260, brick));
+    const double figure = Share(shot, left, top, 290, 350, 250, 330, shirt);
+    return std::min({under, wall, figure > 0.2 ? 1.0 : 0.0});
+}
+
+// The player runs up the platform's steps and jumps on top (the steady
+// clock makes the course the same on every machine); the screenshot shows
+// him standing there. Kept as platform.png.
+TEST_F(GameOnDisplay, ThePlayerRunsUpThePlatformsStepsAndJumps)
+{
+    std::ifstream in(SKARBEL_DATA_DIR "/keyscripts/platform.txt");
+    std::string keys((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(keys.empty());
+    keys += "1500 ESCAPE down\n1501 ESCAPE up\n1564 UP down\n1565 UP up\n1588 ENTER down\n1589 ENTER up\n";
+    Launch(keys, "-PARSE:GAME.SRC -3D:HALLS.TVX", "SKARBEL_CLOCK_STEP=40");
+    EXPECT_GE(WaitForShot(0.8, "platform.png", OnThePlatform), 0.8) << "the player never stood on the platform";
     ExpectLeft();
 }
 
