@@ -93,8 +93,8 @@ double ItemsBesideThePlayer(const Picture& shot, const std::vector<uint8_t>& gol
     int same = 0, all = 0;
     for (int y = 240; y < 380; ++y)
         for (int x = 0; x < 640; ++x) {
-            if (x >= 260 && x < 380)
-                continue;                                       // the player's legs
+            if (x >= 280 && x < 360)
+                continue;                                       // the player
             const DWORD want = GoldenAt(golden, x, y);
             const int r = int(want >> 16 & 255), g = int(want >> 8 & 255), b = int(want & 255);
             if (std::max({r, g, b}) - std::min({r, g, b}) <= 60)
@@ -102,7 +102,7 @@ double ItemsBesideThePlayer(const Picture& shot, const std::vector<uint8_t>& gol
             same += Near(shot.At(left + x, top + y), want, 24);
             ++all;
         }
-    return all > 500 ? double(same) / all : 0.0;
+    return all > 200 ? double(same) / all : 0.0;              // the items are small from behind the player
 }
 
 // The game program on a scratch copy of data/, driven by a key script.
@@ -216,7 +216,7 @@ TEST_F(GameOnDisplay, NewGameShowsTheHallWithThePlayer)
 {
     Launch("1500 ENTER down\n1501 ENTER up\n3500 ESCAPE down\n3501 ESCAPE up\n3564 UP down\n3565 UP up\n"
            "3588 ENTER down\n3589 ENTER up\n",
-           "-PARSE:GAME.SRC -3D:HALLS.TVX");
+           "-PARSE:GAME.SRC -3D:HALLS.TVX", "SKARBEL_CLOCK_STEP=40");   // the headless golden's steady step
     EXPECT_GE(WaitFor(SKARBEL_MENU_GOLDEN, 0.9, "main-menu.png", MenuOverHall), 0.9)
         << "the main menu never showed over the hall in the game window";
     const auto whole = [](const Picture& shot, const std::vector<uint8_t>& golden, int x, int y) {
