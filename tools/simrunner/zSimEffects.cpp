@@ -7,6 +7,7 @@
 #include "zConfig.h"
 #include "zConfigScript.h"
 #include "oVisFX_Lightning.h"
+#include "zDecal.h"
 #include "zEffectVisuals.h"
 #include "zRenderer.h"
 #include "zRndGlide_Headless.h"
@@ -97,6 +98,7 @@ public:
             configured = true;
         }
         zInstallEffectVisuals();
+        zCDecal::CreateMeshes();                                // the quads every decal is drawn on
         zCParticleFX::InitSystem();
         CFXVis_Base::InitVisualFXParser();
         std::filesystem::current_path(previous, ec);
@@ -133,6 +135,7 @@ public:
         level.world.DeleteVobs(nullptr);
         CFXVis_Base::FreeVisualFXParser();
         zCParticleFX::ShutdownSystem();
+        zCDecal::ReleaseMeshes();
         zUninstallEffectVisuals();
         if (configured)
             zconfig.Clear();
