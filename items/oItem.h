@@ -219,6 +219,12 @@ public:
     virtual void    Interact(oCVob* user, int ctrl, int up, int down, int left, int right)
                     { (void)user; (void)ctrl; (void)up; (void)down; (void)left; (void)right; }
     virtual int     IsInteracting(oCVob* user) { (void)user; return 0; }
+    // What the NPC commands step (least forms: no free place, every step
+    // refused, never in the final state, nothing left to leave).
+    virtual bool    GetFreePosition(oCVob* user, zVEC3& position) { (void)user; (void)position; return false; }
+    virtual bool    DoNextState(oCVob* user) { (void)user; return false; }
+    virtual bool    IsInFinalState() { return false; }
+    virtual bool    DoLeave(oCVob* user) { (void)user; return false; }
 };
 
 class oCMobBed : public oCMobInter {

@@ -268,6 +268,44 @@ public:
     bool            ExecAsk();
     bool            ExecWait();
     virtual bool    ExecOtherCommand() { return true; }         // types whose executors live elsewhere
+    // Seats, beds, interactive objects, items, carried objects, torches,
+    // potions and creature specials (oAI_CmdMobs.cpp, oAI_CmdItems.cpp,
+    // oAI_CmdCreatures.cpp): false when the type is none of them.
+    bool            ExecActorCommand(bool& finished);
+    bool            ExecSitChair();
+    bool            ExecLieBed();
+    bool            ExecUseMob();
+    bool            ExecSit();
+    bool            ExecLean();
+    bool            ExecTakeItem();
+    bool            ExecDropItem();
+    bool            ExecTakeWeapon();
+    bool            ExecLookForItem();
+    bool            ExecRemoveFromHand();
+    bool            ExecDropAll();
+    bool            ExecDropItemInHand();
+    bool            ExecDropItemInLeftHand();
+    bool            ExecThrowItemInHand();
+    bool            ExecTakeMob();
+    bool            ExecDropMob();
+    bool            ExecThrowMob();
+    bool            ExecDropFall();
+    bool            ExecPutTorchLeft();
+    bool            ExecPutTorchRight();
+    bool            ExecDrink();
+    bool            ExecStartGrab();
+    bool            ExecTrollGrabsGobbo();
+    bool            ExecGobboFlies();
+    bool            ExecLoseHead();
+    bool            ExecTakeHead();
+    bool            ExecTakeDeadGobbo();
+    bool            ExecDropDeadGobbo();
+    // The walk to the command's `pos` (one frame; true on arrival), the turn
+    // toward a position (the azimuth in degrees left before this frame's
+    // step) and the stop step; least forms until the movement code lands.
+    virtual bool    ExecRobustTrace();
+    virtual float   TurnToPos(const zVEC3& position);
+    virtual void    StandAtCommandPos();
     // A subtitle line (text + "\n") in the session's text window, in that
     // colour (-1: as it is), the colour of others' lines afterwards.
     virtual void    PrintSubtitle(const zTEXT& text, int color);
@@ -293,6 +331,10 @@ public:
     float           disRange = 2500.0f;
     float           disR0 = 0.0f;                               // squared
     float           disR1 = 0.0f;                               // squared
+    // The animations the actor commands start, looked up once per model
+    // (and again after overlays change it), by oTActorAni.
+    zCModelAniInst* actorAnis[64] = {};
+    const void*     actorAnisKey[3] = {};                       // model, overlay count, last prototype
 
 protected:
     oCAI_NpcCommand* NewCommand(int type);                      // with the defaults
