@@ -9,6 +9,7 @@
 //  (the first frames), never per frame.
 // ============================================================================
 #include "oActorCmdKit.h"
+#include "oNpc.h"
 #include "z3d.h"
 #include "oWorld.h"
 #include "zWorldClasses.h"

@@ -13,6 +13,7 @@
 #include "zFuzzQuiet.h"
 
 #include "oActorCmdKit.h"
+#include "oNpc.h"
 #include "z3d.h"
 #include "oWorld.h"
 #include "zWorldClasses.h"
