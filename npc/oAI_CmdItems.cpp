@@ -29,6 +29,30 @@ enum { DRINK_START, DRINK_IN_HAND, DRINK_USED, DRINK_GONE };
 oCAIHuman* HumanAI(const oCActorStep& s) { return dynamic_cast<oCAIHuman*>(s.ctrl); }
 bool Swimming(const oCActorStep& s) { return s.Runs(s.Row(H::ANI_S_SWIM)) || s.Runs(s.Row(H::ANI_S_DIVE)); }
 
+// From the stand through the get stand S_IGET, where `take` changes the
+// world, back to the stand (from the item aim too when `fromAim`); true
+// once back. A model without the way into it takes at once.
+template <class F> bool RunGetSequence(const oCActorStep& s, F&& take, bool fromAim)
+{
+    oCAI_NpcCommand* c = s.command;
+    if (s.StandRuns()) {
+        if (c->started)
+            return true;
+        if (!s.Ani(ACT_T_STAND_2_IGET)) {
+            take();
+            return true;
+        }
+        s.Start(s.Ani(ACT_T_STAND_2_IGET));
+    } else if (fromAim && s.Runs(s.Row(H::ANI_S_IAIM))) {
+        s.Start(c->started ? s.Row(H::CUR_FROM_ITEMAIM) : s.Row(H::ANI_T_IAIM_2_IDROP + 3));
+    } else if (s.Runs(s.Row(H::ANI_T_IAIM_2_IDROP + 4)) && !c->started) {
+        take();
+        s.StartToStand(s.Ani(ACT_T_IGET_2_STAND));
+        c->started = 1;
+    }
+    return false;
+}
+
 // The torch changes hands, once per command.
 void SwapHandsOnce(const oCActorStep& s)
 {
@@ -53,22 +77,7 @@ bool oCAI_NpcManager::ExecTakeItem()
         take();
         return true;
     }
-    if (s.StandRuns()) {
-        if (c->started)
-            return true;
-        if (!s.Ani(ACT_T_STAND_2_IGET)) {
-            take();
-            return true;
-        }
-        s.Start(s.Ani(ACT_T_STAND_2_IGET));
-    } else if (s.Runs(s.Row(H::ANI_S_IAIM))) {
-        s.Start(c->started ? s.Row(H::CUR_FROM_ITEMAIM) : s.Row(H::ANI_T_IAIM_2_IDROP + 3));
-    } else if (s.Runs(s.Row(H::ANI_T_IAIM_2_IDROP + 4)) && !c->started) {
-        take();
-        s.StartToStand(s.Ani(ACT_T_IGET_2_STAND));
-        c->started = 1;
-    }
-    return false;
+    return RunGetSequence(s, take, true);
 }
 
 bool oCAI_NpcManager::ExecDropItem()
@@ -134,20 +143,7 @@ bool oCAI_NpcManager::ExecTakeWeapon()
             s.actor->PutWeaponInHand(weapon);
         });
     };
-    if (s.StandRuns()) {
-        if (c->started)
-            return true;
-        if (!s.Ani(ACT_T_STAND_2_IGET)) {
-            take();
-            return true;
-        }
-        s.Start(s.Ani(ACT_T_STAND_2_IGET));
-    } else if (s.Runs(s.Row(H::ANI_T_IAIM_2_IDROP + 4)) && !c->started) {
-        take();
-        s.StartToStand(s.Ani(ACT_T_IGET_2_STAND));
-        c->started = 1;
-    }
-    return false;
+    return RunGetSequence(s, take, false);
 }
 
 bool oCAI_NpcManager::ExecLookForItem()
