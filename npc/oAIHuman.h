@@ -50,6 +50,11 @@ public:
 
     // ---- binding ----
     void            Init(oCNpcInterface* character);            // controller bound, bank reset
+
+    // ---- what the NPC state machine runs each frame (oFightAI.cpp) ----
+    int             GetUpFromGround();                          // 1: a stand-up from a lone fallen or hang pose
+    void            RunFightStep();                             // an AIT_FIGHT of its own, executed at once
+    void            UpdateDialogTimer();                        // the talk timer runs out: program state 0
     oCNpc*          GetNpc() const;                             // null when the character is no oCNpc
 
     // ---- the ignore list ----

@@ -391,6 +391,7 @@ bool oCAI_NpcManager::ExecuteCommand(zCAICommand* command)
     case AIT_PLAYCUTSCENE:  return ExecPlayCutscene();
     case AIT_ASK:           return ExecAsk();
     case AIT_WAIT:          return ExecWait();
+    case AIT_CHECKANDSTARTPARADE: return ExecCheckAndStartParade();
     // No executor: finished in the pass that first runs them.
     case AIT_NOTHING: case AIT_WASHIT: case AIT_HIT: case AIT_GOANDTURN1: case AIT_GOANDTURNPOS:
     case AIT_GOTOPOS: case AIT_GODIR: case AIT_WALLFOLLOW: case AIT_BOWFIGHT: case AIT_BOWAIM:

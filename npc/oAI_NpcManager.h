@@ -306,6 +306,17 @@ public:
     virtual bool    ExecRobustTrace();
     virtual float   TurnToPos(const zVEC3& position);
     virtual void    StandAtCommandPos();
+    // The fight AI (oFightAI.cpp): one decision for this manager's NPC with
+    // the range class kept in the running AIT_FIGHT command (0); the
+    // situation of this manager's NPC as a foe sees it, and that of its
+    // focus NPC (WAIT without one); a move drawn from its table; the wait
+    // for the focus's attack to parry it (AIT_CHECKANDSTARTPARADE).
+    int             DoFightAI();
+    int             GetFoeSituation();
+    int             GetEnemySituation();
+    int             PickFightMove(int situation);
+    virtual int     QueueCheckAndStartParade(float milliseconds);
+    bool            ExecCheckAndStartParade();
     // A subtitle line (text + "\n") in the session's text window, in that
     // colour (-1: as it is), the colour of others' lines afterwards.
     virtual void    PrintSubtitle(const zTEXT& text, int color);

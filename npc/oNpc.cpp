@@ -123,6 +123,7 @@ oCNpc::oCNpc()
     if (liveHead)
         liveHead->livePrev = this;
     liveHead = this;
+    stateMachine.InitValues(this);
     InitValues();
 }
 

@@ -27,6 +27,7 @@
 #include "oAI_NpcManager.h"
 #include "oItem.h"
 #include "oNpcInterface.h"
+#include "oNpc_States.h"
 #include "oVob.h"
 #include "zAIManager.h"
 #include "zScriptBlock.h"
@@ -271,6 +272,7 @@ public:
     static int      GetNpcListCount() { return npcListCount; }
     bool            IsInNpcList() const;
     static oCNpc*   FindLive(const void* object);               // the live NPC at that address, listed or not
+    static oCNpc*   FindByManager(const oCAI_NpcManager* manager);  // the live NPC owning it, or null
     static int      GetScriptBlockOffset();
     static void     InstallKind();                              // kind 130, missions, the wake after loading
     static void     WakeAll();
@@ -294,7 +296,7 @@ public:
     virtual void    SetFightTalentLevel(int level) { fightTalentLevel = level; }
     virtual void    ReceiveHit(int damage, float angle, const zVEC3& from, oCNpc* attacker)
                     { (void)damage; (void)angle; (void)from; (void)attacker; }
-    void            StartAIState(int state) override { programState = state; }
+    void            StartAIState(int state) override { stateMachine.ChangeProgramState(state); }
     virtual void    StartCutsceneState() {}
     virtual void    QueueRobustTrace(const zVEC3& target) { (void)target; }
     virtual void    QueueLie(const zVEC3& position, const zVEC3& facing) { (void)position; (void)facing; }
@@ -320,7 +322,9 @@ public:
     void            CloseSpellBook(int, int) override {}
     void            SetFightRanges(int step, int far, int third) override;
     void            SetFightRangeBase(int base) override { fightRangeBase = base; }
-    bool            IsInState(int state) override { return programState == state; }
+    bool            IsInState(int state) override { return stateMachine.GetProgramState() == state; }
+    void            StateMachineDoAI() override { stateMachine.DoAI(); }
+    zTEXT           GetStateText() const { return stateMachine.GetStateText(); }
     void            GetAngles(zCVob* target, float& azimuth, float& elevation) override;
     void            Die() override { deathCount++; }
     void            DeleteAllCommands() override;
@@ -363,7 +367,7 @@ public:
     int             bodyVisualArg5 = 0;                         // only kept
     int             headTexFrame = 0;
     int             bodyTexFrame = 0;
-    int             programState = 0;                           // of the state machine
+    oCNpcStateMachine stateMachine;                             // its owner set at construction
     int             attitude = NPC_ATT_NEUTRAL;                 // toward the player
     int             tmpAttitude = NPC_ATT_NEUTRAL;
     float           tmpAttitudeTimer = 0.0f;                    // ms

@@ -36,6 +36,14 @@ oCNpc* oCNpc::FindLive(const void* object)
     return nullptr;
 }
 
+oCNpc* oCNpc::FindByManager(const oCAI_NpcManager* manager)
+{
+    for (oCNpc* npc = liveHead; npc && manager; npc = npc->liveNext)
+        if (npc->npcManager == manager)
+            return npc;
+    return nullptr;
+}
+
 void oCNpc::LinkIntoNpcList()
 {
     // Loaders, Enable and the text form may each meet the same character:

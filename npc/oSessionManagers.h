@@ -49,4 +49,5 @@ void        oLoadFightAITables();                               // run by every 
 // Registers the built-ins and the clock's "wld_hour" and "wld_min" with the
 // game parser; the clock must outlive the registration (it is bound by address).
 void        oDefineExternals(zCScriptParser* parser, oCWorldClock* clock);
+int         oGetNumExternals();                                 // the functions it registers: 155
 extern zCView* oscriptTextView;                                 // where Print and the AI commands write

@@ -12,6 +12,8 @@
 //    simrunner --mode fxsim [--world F.TVX | --level NAME] --script FILE --frames N
 //              --step MS [--seed S] [--trace FILE] [--golden FILE] [--data DIR]
 //              [--shot N FILE.tga]
+//    simrunner --mode npcsim --scenario NAME [--scripts SET] --npc INSTANCE@WAYPOINT ...
+//              --time HH:MM --frames N --step MS [--seed S] [--trace FILE] [--golden FILE] [--data DIR]
 //
 //  Runs a scenario of levels built in code without a window and prints one
 //  trace line per frame (or writes them to FILE). With --golden the trace is
@@ -35,6 +37,9 @@
 //  or with --world in the data's world file F.TVX, by a script of timed
 //  commands (zSimEffects.h), with the random generator seeded by S (1); its
 //  shot shows the level and the effects from a fixed camera.
+//  The NPC mode compiles the data's game scripts (SET, GAME.SRC by default)
+//  and lets the NPCs placed at the scenario's waypoints live by their states
+//  and routines from the clock time given (zSimNpcSim.h).
 // ============================================================================
 #include "oVisFX.h"
 #include "oVob.h"
@@ -48,6 +53,7 @@
 #include "zSimCamera.h"
 #include "zSimEffects.h"
 #include "zSimKeys.h"
+#include "zSimNpcSim.h"
 #include "zSimPlayer.h"
 #include "zWorldClasses.h"
 
@@ -73,7 +79,9 @@ int Usage(const std::string& why)
               << "       simrunner --mode camsim --scenario NAME --frames N --step MS [--trace FILE] [--golden FILE]\n"
               << "                 [--data DIR] [--shot N FILE.tga]\n"
               << "       simrunner --mode fxsim [--world F.TVX | --level NAME] --script FILE --frames N --step MS\n"
-              << "                 [--seed S] [--trace FILE] [--golden FILE] [--data DIR] [--shot N FILE.tga]\n";
+              << "                 [--seed S] [--trace FILE] [--golden FILE] [--data DIR] [--shot N FILE.tga]\n"
+              << "       simrunner --mode npcsim --scenario NAME [--scripts SET] --npc INSTANCE@WAYPOINT ...\n"
+              << "                 --time HH:MM --frames N --step MS [--seed S] [--trace FILE] [--golden FILE]\n";
     return 2;
 }
 
@@ -97,6 +105,8 @@ int main(int argc, char** argv)
     double guild = 1;
     long talents = 0;
     std::string kitFile = SKARBEL_SIM_ANIKIT;
+    zTSimNpcRun npcRun;
+    bool timeGiven = false;
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
         auto value = [&](std::string& out) {
@@ -142,11 +152,25 @@ int main(int argc, char** argv)
             if (text.empty() || *end != '\0' || talents < 0 || talents > 0x7FFFFFFF)
                 return Usage("--talents takes a mask from 0 to 0x7FFFFFFF");
         } else if (arg == "--kit" && value(kitFile)) {
+        } else if (arg == "--scripts" && value(npcRun.scripts)) {
+        } else if (arg == "--npc" && value(text)) {
+            zTSimNpcPlacement place;
+            if (!zSimParseNpcPlacement(text, place))
+                return Usage("--npc takes INSTANCE@WAYPOINT");
+            npcRun.npcs.push_back(place);
+        } else if (arg == "--time" && value(text)) {
+            int h = -1, m = -1;
+            char rest = 0;
+            if (std::sscanf(text.c_str(), "%d:%d%c", &h, &m, &rest) != 2 || h < 0 || h > 23 || m < 0 || m > 59)
+                return Usage("--time takes HH:MM");
+            npcRun.hour = h;
+            npcRun.minute = m;
+            timeGiven = true;
         } else {
             return Usage("unknown or incomplete option " + arg);
         }
     }
-    if (mode != "player" && mode != "camsim" && mode != "fxsim")
+    if (mode != "player" && mode != "camsim" && mode != "fxsim" && mode != "npcsim")
         return Usage(mode.empty() ? "no --mode given" : "unknown mode " + mode);
     if (!framesGiven && shotFrame >= frames)
         frames = shotFrame + 1;                                 // without --frames the run reaches the shot
@@ -183,6 +207,21 @@ int main(int argc, char** argv)
             return 2;
         }
         lines = zSimDumpAniTable(int(guild), int(talents), kit);
+    } else if (mode == "npcsim") {
+        if (npcRun.npcs.empty() || !timeGiven)
+            return Usage("the NPC mode needs --npc and --time");
+        npcRun.dataDir = dataDir;
+        if (!scenario.empty())
+            npcRun.scenario = scenario;
+        npcRun.frames = int(frames);
+        npcRun.stepMs = float(step);
+        npcRun.seed = unsigned(seed);
+        std::string error;
+        lines = zSimRunNpcs(npcRun, error);
+        if (lines.empty()) {
+            std::cerr << "simrunner: " << error << "\n";
+            return 2;
+        }
     } else if (mode == "fxsim") {
         if (scriptFile.empty())
             return Usage("the effect mode needs --script");

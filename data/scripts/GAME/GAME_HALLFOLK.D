@@ -1,8 +1,10 @@
 // ============================================================================
 //  GAME_HALLFOLK.D - the people of the halls: the warden who keeps the gate
 //  and the scribe who keeps the books. The console's INSERT puts one before
-//  the player. They wear the humanoid model in other bodies and skins than
-//  the heroes: the warden body and skins 1, the scribe body 0 and skins 2.
+//  the player. The warden keeps its watch by its daily routine (GAME_AI.D)
+//  and fights as a brawler (CONFIG\FIGHT_BRAWLER.D). They wear the humanoid
+//  model in other bodies and skins than the heroes: the warden body and
+//  skins 1, the scribe body 0 and skins 2.
 // ============================================================================
 
 instance HALL_WARDEN (C_NPC)
@@ -17,6 +19,8 @@ instance HALL_WARDEN (C_NPC)
     attribute[ATR_DEXTERITY]    = 14;
     senses                      = 7;
     sensesRange                 = 1500;
+    fightTactic                 = 0;
+    dailyRoutine                = Rtn_HallWarden;
     Mdl_SetVisual               (self, "FIGURE.MDS");
     Mdl_SetVisualBody           (self, "FIGURE_BODY1", "FIGURE_HEAD.MMS", "S_HOSTILE", 1, 0, 1);
 };

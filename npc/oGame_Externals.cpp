@@ -1,0 +1,559 @@
+// ============================================================================
+//  oGame_Externals.cpp - the game's script built-ins: the 155 functions and
+//  the clock's two variables the game registers with its script parser
+//
+//  Every built-in is one row of a table: its name, result, parameters and
+//  body. One handler per row takes the parameters from the interpreter last
+//  first (an instance of the wrong kind is reported by the parser and then
+//  counts as missing), runs the body and leaves exactly one result: the
+//  body's, else 0, no object or an empty text. A string result lives in a
+//  text of its own per built-in until its next call.
+//
+//  Parameter letters: N an NPC (kind 130), T an item (129), O an interactive
+//  object (128), A any object, i int, f float, s string, u func (its symbol
+//  index). Results: v none, i int, s string, n instance.
+// ============================================================================
+#include "oSessionManagers.h"
+
+#include "oMission.h"
+#include "oNpc.h"
+#include "oWorld.h"
+#include "oWorldClock.h"
+#include "zError.h"
+#include "zParser.h"
+#include "zParser_Symbol.h"
+#include "zRandom.h"
+#include "zView.h"
+
+#include <array>
+#include <utility>
+
+zCView*     oscriptTextView = nullptr;
+
+namespace {
+
+constexpr int kMaxParams = 8;
+
+struct oTArgs {
+    int             ints[kMaxParams] = {};
+    float           floats[kMaxParams] = {};
+    zTEXT           texts[kMaxParams];
+    void*           objects[kMaxParams] = {};
+
+    oCNpc*          Npc(int i) const { return oCNpc::FindLive(objects[i]); }
+};
+
+struct oTResult {
+    int             value = 0;
+    void*           object = nullptr;
+    zTEXT           text;
+};
+
+using oTBody = void (*)(oTArgs&, oTResult&);
+
+struct oTBuiltin {
+    const char*     name;
+    char            result;
+    const char*     params;
+    oTBody          body;
+};
+
+oCWorldClock* s_clock = nullptr;                                // the clock of the last registration
+
+zCScriptParser* Current() { return zCScriptParser::GetCurrent(); }
+
+void PrintLine(const zTEXT& text)
+{
+    if (oscriptTextView)
+        oscriptTextView->PrintWindowText(text + "\n");
+}
+
+// The vob of a game object bound to an instance: a live NPC, or an object of
+// the game world's vob list. Anything else (a focus mode, a mission, ...) is
+// no vob: it is compared by address only, never read.
+zCVob* AsVob(void* object)
+{
+    if (oCNpc* npc = oCNpc::FindLive(object))
+        return npc;
+    oCWorld* world = oCWorld::GetCurrentGameWorld();
+    if (!world || !object)
+        return nullptr;
+    oCVobList& list = world->GetVobList();
+    const int index = list.Search(static_cast<zCVob*>(object));
+    return index >= 0 ? list[index] : nullptr;
+}
+
+int ScriptVobKind(void* object)
+{
+    zCVob* vob = AsVob(object);
+    return vob ? int(vob->vobType) : -1;
+}
+
+int KindOf(char letter)
+{
+    switch (letter) {
+    case 'N': return zVOB_KIND_NPC;
+    case 'T': return zVOB_KIND_ITEM;
+    case 'O': return zVOB_KIND_MOB;
+    default:  return -1;
+    }
+}
+
+void PopArgs(zCScriptParser* parser, const char* params, oTArgs& args)
+{
+    int count = 0;
+    while (params[count] && count < kMaxParams)
+        count++;
+    for (int i = count - 1; i >= 0; i--) {
+        switch (params[i]) {
+        case 'i': case 'u': parser->GetParameter(args.ints[i]); break;
+        case 'f':           parser->GetParameter(args.floats[i]); break;
+        case 's':           parser->GetParameter(args.texts[i]); break;
+        default: {
+            const int kind = KindOf(params[i]);
+            void* object = parser->GetInstance(kind);
+            // The parser reported a kind that differs: the argument is missing.
+            if (object && kind >= 0 && ScriptVobKind(object) != kind)
+                object = nullptr;
+            args.objects[i] = object;
+            break;
+        }
+        }
+    }
+}
+
+// A body still to come: the parameters are taken, the default is left.
+void B_None(oTArgs&, oTResult&) {}
+
+// ---- Output and utilities -----------------------------------------------------------------------------------
+
+void B_Print(oTArgs& a, oTResult&)
+{
+    PrintLine(a.texts[0]);
+}
+
+void B_PrintDebug(oTArgs& a, oTResult&)
+{
+    if (zCView::s_debugInfo)
+        zLOG::Info("U:Skript: " + a.texts[0]);
+}
+
+void B_Hlp_Random(oTArgs& a, oTResult& r)
+{
+    r.value = a.ints[0] == 0 ? 0 : zRand() % a.ints[0];
+}
+
+void B_Hlp_StrCmp(oTArgs& a, oTResult& r)
+{
+    a.texts[0].ToUpper();
+    a.texts[1].ToUpper();
+    r.value = a.texts[0] == a.texts[1] ? 1 : 0;
+}
+
+void B_Wld_IsTime(oTArgs& a, oTResult& r)
+{
+    r.value = s_clock && s_clock->IsTimeBetween(a.ints[0], a.ints[1], a.ints[2], a.ints[3]) ? 1 : 0;
+}
+
+// ---- Missions -----------------------------------------------------------------------------------------------
+
+int PlayerHasMission(int mission)
+{
+    oCNpc* player = oCNpc::player;
+    if (!player || mission <= 0)
+        return 0;
+    for (int i = 0; i < oCNpc::kNumMissionSlots; i++)
+        if (player->MissionSlots()[i] == mission)
+            return 1;
+    return 0;
+}
+
+// The NPC bound to "SELF", when it is one.
+oCNpc* SelfNpc()
+{
+    const int index = Current()->GetIndex("SELF");
+    const zCScriptSymbol* symbol = index >= 0 ? Current()->GetSymbol(index) : nullptr;
+    // Any NPC, in the world's list or not (one made by a script or a test).
+    return oCNpc::FindLive(symbol ? symbol->GetInstanceObject() : nullptr);
+}
+
+// The offer goes through the running session's context: SELF offers to the
+// player. Without a session nothing is offered.
+void B_Mis_OfferMission(oTArgs& a, oTResult&)
+{
+    if (!omissionOffer)
+        return;
+    omissionOffer->SetPartners(SelfNpc(), oCNpc::player);
+    omissionOffer->Offer(a.ints[0]);
+}
+
+void B_Mis_CancelMission(oTArgs& a, oTResult&)
+{
+    oCMission::Cancel(a.ints[0]);
+    PrintLine("< Mission canceled. >");
+}
+
+void B_Mis_PlayerIsOnMission(oTArgs& a, oTResult& r) { r.value = PlayerHasMission(a.ints[0]); }
+void B_Mis_PlayerHasCompleted(oTArgs& a, oTResult& r) { r.value = oCMission::SetCompleted(a.ints[0]); }
+void B_Mis_PlayerHasFailed(oTArgs& a, oTResult& r) { r.value = oCMission::SetFailed(a.ints[0]); }
+
+// ---- Models -------------------------------------------------------------------------------------------------
+
+void B_Mdl_SetVisual(oTArgs& a, oTResult&)
+{
+    if (oCNpc* npc = a.Npc(0)) {
+        npc->modelName = a.texts[1];
+        npc->SetVisual(a.texts[1]);
+    }
+}
+
+void B_Mdl_SetVisualBody(oTArgs& a, oTResult&)
+{
+    if (oCNpc* npc = a.Npc(0))
+        npc->SetVisualBody(a.texts[1], a.texts[2], a.texts[3], a.ints[4], a.ints[5], a.ints[6]);
+}
+
+void B_AI_HasHead(oTArgs& a, oTResult& r)
+{
+    oCNpc* npc = a.Npc(0);
+    r.value = npc ? npc->HasHead() : 1;
+}
+
+// ---- The routine, the state and the perception --------------------------------------------------------------
+
+void B_TA(oTArgs& a, oTResult&)
+{
+    if (oCNpc* npc = a.Npc(0))
+        npc->stateMachine.InsertRoutine(a.ints[1], 0, a.ints[2], 0, a.ints[3], a.texts[4]);
+}
+
+void B_Npc_IsInState(oTArgs& a, oTResult& r)
+{
+    if (oCNpc* npc = a.Npc(0))
+        r.value = npc->stateMachine.GetLastState() == a.ints[1] ? 1 : 0;
+}
+
+void B_Npc_IsInRoutine(oTArgs& a, oTResult& r)
+{
+    if (oCNpc* npc = a.Npc(0))
+        r.value = npc->stateMachine.GetLastRoutine() == a.ints[1] ? 1 : 0;
+}
+
+void B_Npc_SetPerception(oTArgs& a, oTResult&)
+{
+    if (oCNpc* npc = a.Npc(0))
+        npc->stateMachine.BindPerception(a.texts[1]);
+}
+
+void B_Npc_IsDead(oTArgs& a, oTResult& r)
+{
+    if (oCNpc* npc = a.Npc(0))
+        r.value = npc->IsDead() ? 1 : 0;
+}
+
+void B_Npc_SetAttitude(oTArgs& a, oTResult&)
+{
+    if (oCNpc* npc = a.Npc(0))
+        npc->SetAttitude(a.ints[1]);
+}
+
+void B_AI_SetWalkModeRoutine(oTArgs& a, oTResult&)
+{
+    if (oCNpc* npc = a.Npc(0)) {
+        npc->stateMachine.SetRoutineModes(a.ints[1] & 127, a.ints[1] > 127 ? 1 : 0);
+        npc->stateMachine.ApplyRoutineModes();
+    }
+}
+
+// ---- AI commands --------------------------------------------------------------------------------------------
+
+void B_AI_DoState(oTArgs& a, oTResult&)
+{
+    if (oCNpc* npc = a.Npc(0))
+        npc->CreateNpcManager()->QueueDoState(a.ints[1], a.ints[2], zTEXT());
+}
+
+void B_AI_Wait(oTArgs& a, oTResult&)
+{
+    if (oCNpc* npc = a.Npc(0))
+        npc->CreateNpcManager()->QueueWait(a.floats[1]);
+}
+
+void B_AI_GotoWP(oTArgs& a, oTResult&)
+{
+    if (oCNpc* npc = a.Npc(0))
+        npc->CreateNpcManager()->QueueGoRoute(a.texts[1]);
+}
+
+void B_AI_SetWalkMode(oTArgs& a, oTResult&)
+{
+    if (oCNpc* npc = a.Npc(0))
+        npc->CreateNpcManager()->QueueSetWalkMode(a.ints[1]);
+}
+
+void B_AI_DrawWeapon(oTArgs& a, oTResult&)
+{
+    if (oCNpc* npc = a.Npc(0))
+        npc->CreateNpcManager()->QueueDrawWeapon(-1);
+}
+
+void B_AI_RemoveWeapon(oTArgs& a, oTResult&)
+{
+    if (oCNpc* npc = a.Npc(0))
+        npc->CreateNpcManager()->QueueRemoveWeapon();
+}
+
+void B_AI_Attack(oTArgs& a, oTResult&)
+{
+    oCNpc* npc = a.Npc(0);
+    zCVob* target = AsVob(a.objects[1]);
+    if (!npc || !target || npc->IsPlayer())
+        return;
+    oCAI_NpcManager* manager = npc->CreateNpcManager();
+    manager->QueueStand(0);
+    manager->QueueSetToAttack(target);
+}
+
+// ---- The table, in the order of registration ----------------------------------------------------------------
+
+constexpr oTBuiltin kBuiltins[] = {
+    { "Print", 'v', "s", &B_Print },
+    { "PrintDebug", 'v', "s", &B_PrintDebug },
+    { "PrintMulti", 'v', "sssss", &B_None },
+    { "TA", 'v', "Niius", &B_TA },
+    { "Npc_MemoryEntry", 'v', "NiNiN", &B_None },
+    { "Npc_MemoryEntryGuild", 'v', "NiNiN", &B_None },
+    { "Npc_GetGuildAttitude", 'i', "NN", &B_None },
+    { "Npc_GetActiveSpell", 'i', "N", &B_None },
+    { "Npc_GetActiveSpellCat", 'i', "N", &B_None },
+    { "Wld_DetectItem", 'i', "Ni", &B_None },
+    { "Wld_DetectPlayer", 'i', "N", &B_None },
+    { "SetDamage", 'i', "iii", &B_None },
+    { "GetValue", 'i', "AA", &B_None },
+    { "CreateLearn", 'v', "Aiiiii", &B_None },
+    { "Npc_CreateSpell", 'v', "Ai", &B_None },
+    { "Npc_LearnSpell", 'v', "Ni", &B_None },
+    { "NpcHasItem", 'i', "Ai", &B_None },
+    { "Npc_GiveItem", 'v', "AAA", &B_None },
+    { "CreateInvItem", 'v', "Ai", &B_None },
+    { "CreateInvItems", 'v', "Aii", &B_None },
+    { "Npc_IsInState", 'i', "Nu", &B_Npc_IsInState },
+    { "Npc_IsInRoutine", 'i', "Nu", &B_Npc_IsInRoutine },
+    { "Npc_SetPerception", 'v', "Ns", &B_Npc_SetPerception },
+    { "Npc_HasDetectedNpc", 'i', "NN", &B_None },
+    { "Npc_SetAttitude", 'v', "Ai", &B_Npc_SetAttitude },
+    { "Npc_SetTempAttitude", 'v', "Ai", &B_None },
+    { "Npc_GetAttitude", 'i', "AA", &B_None },
+    { "Npc_IncreaseGuildAttitude", 'v', "Ai", &B_None },
+    { "Npc_DecreaseGuildAttitude", 'v', "Ai", &B_None },
+    { "Npc_IncreaseCampAttitude", 'v', "Ai", &B_None },
+    { "Npc_DecreaseCampAttitude", 'v', "Ai", &B_None },
+    { "Npc_IsAnnoyed", 'i', "A", &B_None },
+    { "Npc_IsFurious", 'i', "A", &B_None },
+    { "Npc_IsNear", 'i', "NN", &B_None },
+    { "Npc_IsPlayer", 'i', "N", &B_None },
+    { "Npc_WarnFriends", 'v', "NN", &B_None },
+    { "Npc_IsInFightMode", 'i', "Ni", &B_None },
+    { "Npc_IsAiming", 'i', "NN", &B_None },
+    { "PC_IsNearFriendlyPC", 'i', "NN", &B_None },
+    { "EquipItem", 'v', "Ai", &B_None },
+    { "Npc_SetToFistMode", 'v', "N", &B_None },
+    { "Npc_SetToFightMode", 'v', "Ni", &B_None },
+    { "Npc_IsDead", 'i', "A", &B_Npc_IsDead },
+    { "AI_DoState", 'v', "Nui", &B_AI_DoState },
+    { "AI_Output", 'v', "Ni", &B_None },
+    { "AI_OutputSVM", 'v', "Ns", &B_None },
+    { "AI_PlayCutscene", 'v', "Ns", &B_None },
+    { "AI_PlayCutsceneEx", 'v', "Nss", &B_None },
+    { "AI_Wait", 'v', "Nf", &B_AI_Wait },
+    { "AI_WaitTillEnd", 'v', "NN", &B_None },
+    { "AI_AlignToWP", 'v', "A", &B_None },
+    { "AI_SetWalkMode", 'v', "Ni", &B_AI_SetWalkMode },
+    { "AI_SetWalkModeRoutine", 'v', "Ni", &B_AI_SetWalkModeRoutine },
+    { "AI_RemoveFromHand", 'v', "Ni", &B_None },
+    { "AI_SetToIdle", 'v', "N", &B_None },
+    { "AI_Attack", 'v', "NA", &B_AI_Attack },
+    { "AI_Alarm", 'v', "NA", &B_None },
+    { "AI_GotoTroll", 'v', "NN", &B_None },
+    { "AI_GetComrades", 'i', "N", &B_None },
+    { "AI_GetNeighbours", 'i', "N", &B_None },
+    { "AI_PlayAni", 'v', "Ns", &B_None },
+    { "AI_PlayAniSnd", 'v', "Asss", &B_None },
+    { "AI_TakeHead", 'v', "NT", &B_None },
+    { "AI_HasHead", 'i', "A", &B_AI_HasHead },
+    { "AI_GotoWP", 'v', "Ns", &B_AI_GotoWP },
+    { "AI_GotoSound", 'v', "N", &B_None },
+    { "AI_TakeItem", 'v', "NT", &B_None },
+    { "AI_DropItem", 'v', "Ni", &B_None },
+    { "AI_TakeWeapon", 'v', "NT", &B_None },
+    { "AI_DrawWeapon", 'v', "N", &B_AI_DrawWeapon },
+    { "AI_RemoveWeapon", 'v', "N", &B_AI_RemoveWeapon },
+    { "AI_TakeDeadGobbo", 'v', "NN", &B_None },
+    { "AI_DropDeadGobbo", 'v', "N", &B_None },
+    { "AI_HasDeadGobbo", 'i', "N", &B_None },
+    { "AI_TrollCallsGobbo", 'v', "N", &B_None },
+    { "Npc_HasEquippedWeapon", 'i', "N", &B_None },
+    { "Npc_HasEquippedMeleeWeapon", 'i', "N", &B_None },
+    { "Npc_HasEquippedRangedWeapon", 'i', "N", &B_None },
+    { "Npc_HasEquippedArmor", 'i', "N", &B_None },
+    { "Npc_HasReadiedWeapon", 'i', "N", &B_None },
+    { "Npc_HasReadiedMeleeWeapon", 'i', "N", &B_None },
+    { "Npc_HasReadiedRangedWeapon", 'i', "N", &B_None },
+    { "Npc_GetTrueGuild", 'i', "N", &B_None },
+    { "Npc_EnableReactions", 'v', "A", &B_None },
+    { "Npc_DisableReactions", 'v', "A", &B_None },
+    { "Npc_CanTrollCallGobbo", 'i', "N", &B_None },
+    { "Npc_HasTalent", 'i', "Ni", &B_None },
+    { "Npc_HasFightTalent", 'i', "Ni", &B_None },
+    { "Npc_LearnTalent", 'v', "Ni", &B_None },
+    { "Npc_LearnFightTalent", 'v', "Ni", &B_None },
+    { "Npc_GetNearestWP", 's', "A", &B_None },
+    { "Npc_GetNextWP", 's', "A", &B_None },
+    { "Npc_SetTeleportPos", 'v', "N", &B_None },
+    { "Npc_SetToDrunk", 'v', "Ni", &B_None },
+    { "Npc_SetToMad", 'v', "Ni", &B_None },
+    { "Npc_GetReadiedWeapon", 'n', "A", &B_None },
+    { "Npc_GetEquippedMeleeWeapon", 'n', "A", &B_None },
+    { "Npc_GetEquippedRangedWeapon", 'n', "A", &B_None },
+    { "Npc_GetEquippedArmor", 'n', "A", &B_None },
+    { "AI_LookForItem", 'v', "Ni", &B_None },
+    { "AI_EquipMeleeWeapon", 'i', "AA", &B_None },
+    { "AI_EquipBestMeleeWeapon", 'i', "A", &B_None },
+    { "AI_UnequipMeleeWeapon", 'v', "A", &B_None },
+    { "AI_ReadyMeleeWeapon", 'v', "A", &B_None },
+    { "AI_EquipRangedWeapon", 'i', "AA", &B_None },
+    { "AI_EquipBestRangedWeapon", 'i', "A", &B_None },
+    { "AI_UnequipRangedWeapon", 'v', "A", &B_None },
+    { "AI_ReadyRangedWeapon", 'v', "A", &B_None },
+    { "AI_EquipArmor", 'v', "AA", &B_None },
+    { "AI_EquipBestArmor", 'v', "A", &B_None },
+    { "AI_TurnAway", 'v', "AA", &B_None },
+    { "AI_TurnToNPC", 'v', "AA", &B_None },
+    { "AI_WhirlAround", 'v', "AA", &B_None },
+    { "AI_TurnToSound", 'v', "A", &B_None },
+    { "AI_LookAtNPC", 'v', "AA", &B_None },
+    { "AI_StopLookAt", 'v', "A", &B_None },
+    { "AI_TurnToObject", 'v', "AA", &B_None },
+    { "AI_LookAtObject", 'v', "AA", &B_None },
+    { "AI_SetToAnnoyed", 'v', "A", &B_None },
+    { "AI_SetToFurious", 'v', "A", &B_None },
+    { "AI_PointAt", 'v', "As", &B_None },
+    { "AI_PointAtObj", 'v', "AA", &B_None },
+    { "AI_StopPointAt", 'v', "A", &B_None },
+    { "AI_Seek", 'v', "NN", &B_None },
+    { "AI_Standup", 'v', "A", &B_None },
+    { "AI_Sit", 'v', "Ns", &B_None },
+    { "AI_SitObj", 'v', "NO", &B_None },
+    { "AI_Lie", 'v', "Ns", &B_None },
+    { "AI_LieObj", 'v', "NO", &B_None },
+    { "AI_Lean", 'v', "Ns", &B_None },
+    { "AI_Drop", 'v', "Ns", &B_None },
+    { "CreateInMob", 'v', "Ai", &B_None },
+    { "AI_Ask", 'v', "Nsuu", &B_None },
+    { "Quit", 'v', "", &B_None },
+    { "Hlp_IsItem", 'i', "Ai", &B_None },
+    { "Hlp_Random", 'i', "i", &B_Hlp_Random },
+    { "Hlp_StrCmp", 'i', "ss", &B_Hlp_StrCmp },
+    { "Snd_Play", 'v', "s", &B_None },
+    { "Snd_Play3d", 'v', "As", &B_None },
+    { "Mis_OfferMission", 'v', "i", &B_Mis_OfferMission },
+    { "Mis_CancelMission", 'v', "i", &B_Mis_CancelMission },
+    { "Mis_PlayerIsOnMission", 'i', "i", &B_Mis_PlayerIsOnMission },
+    { "Mis_PlayerHasCompleted", 'i', "i", &B_Mis_PlayerHasCompleted },
+    { "Mis_PlayerHasFailed", 'i', "i", &B_Mis_PlayerHasFailed },
+    { "Mdl_SetVisual", 'v', "Ns", &B_Mdl_SetVisual },
+    { "Mdl_SetVisualBody", 'v', "Nsssiii", &B_Mdl_SetVisualBody },
+    { "Mdl_ApplyOverlayMds", 'v', "As", &B_None },
+    { "Mdl_ApplyRandomAni", 'v', "Ass", &B_None },
+    { "Mdl_ApplyRandomAniFreq", 'v', "Asf", &B_None },
+    { "Mdl_ApplyNewStandAni", 'v', "Nis", &B_None },
+    { "Mdl_SetModelScale", 'v', "Afff", &B_None },
+    { "Mdl_StartFaceAni", 'v', "Nsff", &B_None },
+    { "Mdl_ApplyRandomFaceAni", 'v', "Nsfffff", &B_None },
+    { "Wld_IsTime", 'i', "iiii", &B_Wld_IsTime },
+    { "AI_MobInteract", 'i', "As", &B_None },
+};
+constexpr int kNumBuiltins = int(std::size(kBuiltins));
+static_assert(kNumBuiltins == 155);
+constexpr int kVariablesBefore = 154;                           // "wld_hour" and "wld_min" follow Wld_IsTime
+
+zTEXT s_results[kNumBuiltins];                                  // the string results, one per built-in
+
+template <int N>
+int Handle()
+{
+    const oTBuiltin& builtin = kBuiltins[N];
+    zCScriptParser* parser = Current();
+    if (!parser)
+        return 0;
+    oTArgs args;
+    PopArgs(parser, builtin.params, args);
+    oTResult result;
+    builtin.body(args, result);
+    switch (builtin.result) {
+    case 'i':
+        parser->SetReturnInt(result.value);
+        break;
+    case 'n':
+        parser->SetReturnInstance(result.object);
+        break;
+    case 's':
+        s_results[N] = result.text;
+        parser->SetReturnPointer(&s_results[N]);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+template <int... N>
+constexpr std::array<zTScriptExternal, sizeof...(N)> MakeHandlers(std::integer_sequence<int, N...>)
+{
+    return { &Handle<N>... };
+}
+
+constexpr auto kHandlers = MakeHandlers(std::make_integer_sequence<int, kNumBuiltins>());
+
+int TypeOf(char letter)
+{
+    switch (letter) {
+    case 'v': return zPAR_TYPE_VOID;
+    case 'f': return zPAR_TYPE_FLOAT;
+    case 'i': return zPAR_TYPE_INT;
+    case 's': return zPAR_TYPE_STRING;
+    case 'u': return zPAR_TYPE_FUNC;
+    default:  return zPAR_TYPE_INSTANCE;
+    }
+}
+
+void Register(zCScriptParser* parser, int n)
+{
+    const oTBuiltin& builtin = kBuiltins[n];
+    int t[kMaxParams] = {};
+    for (int i = 0; builtin.params[i] && i < kMaxParams; i++)
+        t[i] = TypeOf(builtin.params[i]);
+    parser->DefineExternal(builtin.name, kHandlers[size_t(n)], TypeOf(builtin.result), t[0], t[1], t[2], t[3], t[4],
+                           t[5], t[6], t[7]);
+}
+
+} // namespace
+
+int oGetNumExternals()
+{
+    return kNumBuiltins;
+}
+
+void oDefineExternals(zCScriptParser* parser, oCWorldClock* clock)
+{
+    s_clock = clock;
+    zCScriptParser::vobKindHook = &ScriptVobKind;
+    for (int n = 0; n < kVariablesBefore; n++)
+        Register(parser, n);
+    if (clock) {
+        parser->DefineExternalVar("wld_hour", &clock->hour, zPAR_TYPE_INT, 1);
+        parser->DefineExternalVar("wld_min", &clock->minute, zPAR_TYPE_INT, 1);
+    }
+    for (int n = kVariablesBefore; n < kNumBuiltins; n++)
+        Register(parser, n);
+}
