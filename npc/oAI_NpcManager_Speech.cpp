@@ -173,6 +173,6 @@ bool oCAI_NpcManager::ExecAsk()
 bool oCAI_NpcManager::ExecWait()
 {
     currentCommand->started = 1;
-    currentCommand->value1.f -= float(zframeClock.frameTime);
+    currentCommand->value1.f -= zframeClock.frameTimeFloat;        // also under a fixed step
     return currentCommand->value1.f <= 0.0f;
 }

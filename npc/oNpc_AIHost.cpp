@@ -36,9 +36,24 @@ oCAI_NpcHost* oCAI_NpcHost::OfVob(zCVob* vob)
 
 oCNpcAIHost::~oCNpcAIHost()
 {
-    if (cutscene)
-        cutscene->Release();
+    LeaveCutscene();
+}
+
+void oCNpcAIHost::LeaveCutscene()
+{
+    if (!cutscene)
+        return;
+    // The others play on: this character's vob and queue are no actor's now.
+    for (int i = 0; i < cutscene->vobs.GetNumInArray(); ++i)
+        if (cutscene->vobs[i] == &npc)
+            cutscene->vobs[i] = nullptr;
+    for (int i = 0; i < cutscene->managers.GetNumInArray(); ++i)
+        if (cutscene->managers[i] && cutscene->managers[i] == boundManager)
+            cutscene->managers[i] = nullptr;
+    zCCSPlayerContext* held = cutscene;
     cutscene = nullptr;
+    inCutscene = 0;
+    held->Release();
 }
 
 zCVob* oCNpcAIHost::GetHostVob()
@@ -96,6 +111,7 @@ void oCNpcAIHost::BindManager(oCAI_NpcManager& manager)
     if (!oCAI_NpcManager::playerHook)
         oCAI_NpcManager::playerHook = PlayerHost;
     manager.SetNpc(this);
+    boundManager = &manager;
 }
 
 void oCNpcAIHost::DoCommands()

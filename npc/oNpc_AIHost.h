@@ -24,7 +24,7 @@ public:
     explicit        oCNpcAIHost(oCNpc& owner) : npc(owner) {}
                     oCNpcAIHost(const oCNpcAIHost&) = delete;
     oCNpcAIHost&    operator=(const oCNpcAIHost&) = delete;
-                    ~oCNpcAIHost() override;                    // lets go of a held cutscene
+                    ~oCNpcAIHost() override;                    // leaves a held cutscene
 
     zCVob*          GetHostVob() override;
     zCModel*        GetHostModel() override;
@@ -59,6 +59,9 @@ public:
     void            UpdateCutscene();
     // One frame of the character's commands: the queue, then the cutscene.
     void            DoCommands();
+    // A character that goes while its cutscene runs lets go of it; the other
+    // actors play on without its vob and queue.
+    void            LeaveCutscene();
 
     zCCSPlayerContext* cutscene = nullptr;                      // held
     int             inCutscene = 0;
@@ -66,4 +69,5 @@ public:
 
 private:
     oCNpc&          npc;
+    oCAI_NpcManager* boundManager = nullptr;                    // compared only: it may be gone
 };

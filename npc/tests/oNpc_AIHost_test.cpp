@@ -252,3 +252,31 @@ TEST_F(oCNpcAIHostTest, TheDebugKeysLibraryLineForThePlayer)
     EXPECT_EQ(hero->aiHost.inCutscene, 0);
     EXPECT_EQ(player.GetNumContexts(), 0);
 }
+
+// A character that goes while the cutscene runs leaves it: the other actor
+// plays on without its queue and is free at the end.
+TEST_F(oCNpcAIHostTest, ACharacterThatGoesLeavesTheCutsceneToTheOthers)
+{
+    oCNpc* anton = Make("ANTON");
+    oCNpc* berta = Make("BERTA", zVEC3(200, 0, 0));
+    oCNpc::player = berta;
+    ASSERT_EQ(player.StartCutscene("test03.CSS", " ", anton), 1);
+    ASSERT_EQ(player.StartCutscene("test03.CSS", " ", berta), 1);
+    zCCSPlayerContext* context = berta->aiHost.cutscene;
+    ASSERT_NE(context, nullptr);
+    Frames(2);
+    oCAI_NpcManager* gone = anton->npcManager;
+    npcs.erase(npcs.begin());
+    anton->Disable();
+    delete anton;
+    EXPECT_EQ(context->refCount, 1);
+    for (int i = 0; i < context->vobs.GetNumInArray(); ++i)
+        EXPECT_NE(context->vobs[i], static_cast<zCVob*>(anton));
+    for (int i = 0; i < context->managers.GetNumInArray(); ++i)
+        EXPECT_NE(context->managers[i], static_cast<zCAIManager*>(gone));
+    for (int frame = 0; frame < 400 && berta->aiHost.inCutscene; ++frame)
+        Frames(1);
+    EXPECT_EQ(berta->aiHost.inCutscene, 0);
+    EXPECT_EQ(player.GetNumContexts(), 0);
+    EXPECT_TRUE(Traced("play3D GER_TEST03_2.WAV at BERTA slot 2"));
+}
