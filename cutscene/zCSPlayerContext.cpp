@@ -50,7 +50,7 @@ int zCCutscene::AddRoleVob(zCVob* vob)
         const zTEXT role = first->GetChild(k)->GetRoleName();
         bool cast = false;
         for (int v = 0; v < vobs.GetNumInArray() && !cast; ++v)
-            cast = vobs[v]->GetName() == role;
+            cast = vobs[v] && vobs[v]->GetName() == role;          // an actor that left is null
         if (!cast)
             return 0;
     }

@@ -34,7 +34,7 @@
 oTGameKeyCalls ogameKeyCalls;
 oTDebugKeyState odebugKeys;
 
-const char* const kTestCutsceneRoles[2] = {"MARTA", "TOMEK"};
+const char* const kTestCutsceneRoles[2] = {"ANTON", "BERTA"};
 
 namespace {
 

@@ -194,7 +194,7 @@ void oCAI_NpcCommand::Unarchive(zCArchiver& arc)
     if (!arc.InSaveGame())
         return;
     zCVob* npcVob = ReadVobEntry(arc, "npc");
-    npc = dynamic_cast<oCAI_NpcHost*>(npcVob);
+    npc = oCAI_NpcHost::OfVob(npcVob);
     if (npcVob && !npc)
         zLOG::Warn("U: (oCAI_NpcCommand::Unarchive) npc holds no NPC; none");
     uint8_t type[4] = { 0, 0, 0, 0 };
@@ -495,8 +495,8 @@ void oCAI_NpcManager::Unarchive(zCArchiver& arc)
     if (!arc.InSaveGame())
         return;
     zCVob* npcVob = ReadVobEntry(arc, "npc");
-    if (oCAI_NpcHost* host = dynamic_cast<oCAI_NpcHost*>(npcVob))
-        npc = host;                                             // model and controller: the NPC's SetNpc
+    if (oCAI_NpcHost* host = oCAI_NpcHost::OfVob(npcVob))
+        SetNpc(host);                                           // the NPC's frame looks again once its model is there
     else if (npcVob)
         zLOG::Warn("U: (oCAI_NpcManager::Unarchive) npc holds no NPC; the NPC kept");
     zCAIManager::Unarchive(arc);
@@ -803,7 +803,7 @@ int oCAI_NpcManager::QueueThrowItemInHand(float force)
 {
     zCVob* held = npc ? npc->GetHandVob(0) : nullptr;
     auto* item = dynamic_cast<oCItem*>(held);
-    const bool throwable = item ? item->HasFlag(ITEM_THROWABLE) : dynamic_cast<oCAI_NpcHost*>(held) != nullptr;
+    const bool throwable = item ? item->HasFlag(ITEM_THROWABLE) : oCAI_NpcHost::OfVob(held) != nullptr;
     if (!throwable)
         return 0;
     oCAI_NpcCommand* command = NewCommand(AIT_THROWITEMINHAND);

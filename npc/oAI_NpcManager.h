@@ -97,6 +97,10 @@ public:
     virtual int     IsTempAttitudeChanged() { return 0; }       // temporary differs from permanent
     virtual zTEXT   GetStateName() { return zTEXT(); }          // the state machine's current state
     virtual int     PerceivesPlayer() { return 0; }
+
+    // The host of a character vob (an NPC's, or the vob itself); null for
+    // other vobs.
+    static oCAI_NpcHost* OfVob(zCVob* vob);
 };
 
 // A command's argument of 32 bits, a float or an int by the type.
@@ -352,6 +356,17 @@ protected:
     zCModelAniInst* FindAni(const zTEXT& name);                 // in the NPC's model; null
     int             QueueWithVob(int type, zCVob* vob);         // `targetVob` only
 };
+
+// Hands a character the cutscene `start` makes: the cutscene mark first, so
+// that what the cutscene queues in its first frame is the cutscene's. A null
+// context clears the mark. 1 when a cutscene now drives the character.
+template <class F>
+int oHandCutscene(oCAI_NpcHost* host, F start)
+{
+    host->SetInCutscene(1);
+    host->SetCutscene(start());
+    return host->IsInCutscene();
+}
 
 // The NPC layer's AI classes, registered after the NPC class list.
 std::span<const zTClassEntry> zGetNpcAIClassList();

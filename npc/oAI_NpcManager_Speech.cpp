@@ -144,20 +144,15 @@ bool oCAI_NpcManager::ExecOutput()
         zLOG::Warn("U:AI:Output-unit-number " + zTEXT(unit) + " not found !");
         return true;
     }
-    if (!npc)
-        return true;
-    // The mark first: the unit's commands are queued as the cutscene's.
-    npc->SetInCutscene(1);
-    npc->SetCutscene(player.CallLibraryCutscene(unit, npc->GetHostVob()));
+    if (npc)
+        oHandCutscene(npc, [&] { return player.CallLibraryCutscene(unit, npc->GetHostVob()); });
     return true;
 }
 
 bool oCAI_NpcManager::ExecPlayCutscene()
 {
-    if (!npc)
-        return true;
-    npc->SetInCutscene(1);
-    npc->SetCutscene(zCSGetPlayer().CallCutscene(currentCommand->name, " ", npc->GetHostVob()));
+    if (npc)
+        oHandCutscene(npc, [&] { return zCSGetPlayer().CallCutscene(currentCommand->name, " ", npc->GetHostVob()); });
     return true;
 }
 
@@ -178,6 +173,6 @@ bool oCAI_NpcManager::ExecAsk()
 bool oCAI_NpcManager::ExecWait()
 {
     currentCommand->started = 1;
-    currentCommand->value1.f -= float(zframeClock.frameTime);
+    currentCommand->value1.f -= zframeClock.frameTimeFloat;        // also under a fixed step
     return currentCommand->value1.f <= 0.0f;
 }

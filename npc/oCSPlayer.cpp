@@ -3,7 +3,9 @@
 // ============================================================================
 #include "oCSPlayer.h"
 
+#include "oAI_NpcManager.h"
 #include "oCSAI.h"
+#include "zError.h"
 
 CCSPlayer* ocsPlayer = nullptr;
 
@@ -66,4 +68,28 @@ void CCSPlayer::CreateCommand(int id, zCCSBlockBase*& block)
         zCCSPlayer::CreateCommand(id, block);
     else
         block = kCommands[id].create(id);
+}
+
+int CCSPlayer::StartCutscene(const zTEXT& name, const zTEXT& reference, zCVob* npc)
+{
+    oCAI_NpcHost* host = oCAI_NpcHost::OfVob(npc);
+    if (!host) {
+        zLOG::Warn("U:CS: cutscene " + name + " not started: no character to play it");
+        return 0;
+    }
+    return oHandCutscene(host, [&] { return CallCutscene(name, reference, npc); });
+}
+
+int CCSPlayer::PlayLibraryCutscene(int entry, zCVob* npc)
+{
+    oCAI_NpcHost* host = oCAI_NpcHost::OfVob(npc);
+    if (!host) {
+        zLOG::Warn("U:CS: library entry " + zTEXT(entry) + " not started: no character to play it");
+        return 0;
+    }
+    if (!IsLibraryIndexValid(entry)) {
+        zLOG::Warn("U:CS: library entry " + zTEXT(entry) + " not found");
+        return 0;
+    }
+    return oHandCutscene(host, [&] { return CallLibraryCutscene(entry, npc); });
 }

@@ -35,12 +35,12 @@ public:
 
     virtual void    ChangeLanguage(const zTEXT& lang) { SetLanguage(lang); }
     // The debug key's starts for a character: a cutscene by file name with
-    // the character's role reference, or an entry of the cutscene library. 1
-    // when a cutscene now runs. The session's characters reach the player
-    // through their command queues; these stay without effect until they do.
-    virtual int     StartCutscene(const zTEXT& name, const zTEXT& reference, zCVob* npc)
-                    { (void)name; (void)reference; (void)npc; return 0; }
-    virtual int     PlayLibraryCutscene(int entry, zCVob* npc) { (void)entry; (void)npc; return 0; }
+    // the character's role reference, or an entry of the cutscene library.
+    // The character holds the running cutscene and its commands go to its
+    // queue as the cutscene's; 1 when a cutscene now drives it, 0 for a vob
+    // that is no character or an entry that is not there.
+    virtual int     StartCutscene(const zTEXT& name, const zTEXT& reference, zCVob* npc);
+    virtual int     PlayLibraryCutscene(int entry, zCVob* npc);
 };
 
 extern CCSPlayer*   ocsPlayer;                                          // the session's; null between sessions

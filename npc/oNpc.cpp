@@ -259,8 +259,10 @@ void oCNpc::ForgetClassChecks()
 
 oCAI_NpcManager* oCNpc::CreateNpcManager()
 {
-    if (!npcManager)
+    if (!npcManager) {
         npcManager = new oCAI_NpcManager();
+        aiHost.BindManager(*npcManager);
+    }
     return npcManager;
 }
 

@@ -17,6 +17,7 @@
 //  oNpc_World.cpp  the NPC list, world entry and exit, the text form, the player
 //  oNpc_Body.cpp   body, head, overlays and body slots
 //  oNpc_Focus.cpp  the focus modes
+//  oNpc_AIHost.cpp its answers to the command manager, the queue's frame
 // ============================================================================
 #pragma once
 
@@ -28,6 +29,7 @@
 #include "oItem.h"
 #include "oNpcInterface.h"
 #include "oNpc_States.h"
+#include "oNpc_AIHost.h"
 #include "oVob.h"
 #include "zAIManager.h"
 #include "zScriptBlock.h"
@@ -301,7 +303,7 @@ public:
     virtual void    QueueRobustTrace(const zVEC3& target) { (void)target; }
     virtual void    QueueLie(const zVEC3& position, const zVEC3& facing) { (void)position; (void)facing; }
     virtual void    QueueSitChair() {}
-    virtual void    StopCommands() { commandMode = 0; commandsStopped = 1; }   // execution mode 0, stop flag
+    virtual void    StopCommands();                             // the manager: execution mode 0, stop flag
     // Nothing of the level or of other vobs on 0.95 of the way from this
     // NPC to the point (the ignored vob and this NPC do not count).
     bool            FreeLineOfSightToPos(const zVEC3& position, zCVob* ignored);
@@ -312,6 +314,11 @@ public:
     void            SetFocusVob(zCVob* vob);
     oCNpc*          GetFocusNpc();
     void            SetFocusNpc(oCNpc* npc);
+
+    // ---- the command queue's frame (oNpc_AIHost.cpp) ----
+    void            StateMachineDoAI() override;                // the queue, then the cutscene
+    int             IsAIQueueEmpty() override;
+    zTEXT           GetAIDebugText() override;                  // the manager's first debug line
 
     // ---- the character layer's interface ----
     int             GetFightMode() override { return block.fightMode; }
@@ -402,6 +409,7 @@ public:
     oCAIHuman*      humanAI = nullptr;                          // the vob's AI (owned through it)
     void*           route = nullptr;
     oCAI_NpcManager* npcManager = nullptr;                      // owned
+    oCNpcAIHost     aiHost{ *this };                            // what the manager asks (oNpc_AIHost.h)
     int             debugAI = 0;
     int             hasFollower = 0;
     int             healTime = 0, manaTime = 0, willTime = 0;  // ms

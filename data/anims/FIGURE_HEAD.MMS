@@ -11,4 +11,5 @@ MorphMesh ("FIGURE_HEAD")
 	morphAni ("S_FRIENDLY" 1 0.3 -1 0.3 "" "FIGURE_FACE.ASC" 17 18 SPD:10)
 	morphAni ("S_WEARY" 1 0.5 -1 0.5 "" "FIGURE_FACE.ASC" 19 20 SPD:6)
 	morphAni ("WIDE" 1 0 -1 0 "R" "FIGURE_FACE.ASC" 21 21)
+	morphAni ("V_TALK" 1 0.1 -1 0.1 "D" "FIGURE_FACE.ASC" 1 4 SPD:8)
 }

@@ -93,6 +93,9 @@ FACE = [
     ("S_WEARY", "", 2, 1, 0.5, -1, 0.5, 6),
     ("WIDE", "R", 1, 1, 0, -1, 0, 0),
 ]
+# Face animations that play the frames of another: the talking face while a
+# line is spoken.
+FACE_ALIASES = [("V_TALK", "TALK")]
 
 # Status overlays: for each, the animations it plays instead of the base's
 # (target ani, ani of the base whose frames it takes).
@@ -189,6 +192,9 @@ POSES = {
                  "feet": {"L": (-12, 8, -28), "R": (12, 8, 8)}},
     "OOPS": {"lean": -8, "head": (-15, 0), "arms": {"L": (30, 50, 0, 60, 0), "R": (25, 55, 0, 50, 0)}},
     "LOOK": {},
+    # The moods an NPC shows when told to play an animation without a name.
+    "NEUTRAL": {"head": (8, 0), "arms": {"L": (25, 25, 0, 70, 0), "R": (25, 25, 0, 70, 0)}},
+    "ANNOYED": {"lean": -4, "head": (-10, 25), "arms": {"L": (55, -5, 30, 130, 0), "R": (55, -5, -30, 130, 0)}},
 }
 
 # Attacks: wind-up and strike poses of each fight word, and the hit frame's
@@ -217,8 +223,10 @@ PARADES = {
 FRAMES = {"stand": 8, "start": 6, "stop": 6, "turn": 10, "strafe": 12, "mode": 8, "draw": 12, "attack": 9,
           "end": 2, "back": 6, "side": 9, "parade": 7, "defend": 5, "aimto": 6, "jump": 8, "fly": 8, "land": 8,
           "climb": 10, "fall": 8, "rise": 10, "death": 12, "lie": 2, "swim": 16, "swimto": 6, "item": 6,
-          "dropped": 2, "hang": 6, "stumble": 8}
+          "dropped": 2, "hang": 6, "stumble": 8, "mood": 10}
 # Playback speed of the stands: their few frames stretch over two seconds.
 STAND_FPS = 4
+# The moods take two seconds, then the figure stands again.
+MOOD_FPS = 5
 TURN_DEGREES = 90
 STRAFE_DISTANCE = 60

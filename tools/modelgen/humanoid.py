@@ -524,6 +524,7 @@ def build_table():
     fight(t, stand, stands)
     items_and_death(t, stand)
     look(t)
+    moods(t, stand)
     return t
 
 
@@ -728,6 +729,15 @@ def look(t):
         t.own("S_LOOK%d" % k, "look", [solve(pose(head=((row - 1) * 40, (col - 1) * 60)))], ".", layer=30)
     t.anis.append(Ani("S_LOOK", "comb", 30, "S_LOOK", ".", target="S_LOOK"))
     t.names.add("S_LOOK")
+
+
+def moods(t, stand):
+    """S_NEUTRAL and S_ANNOYED: a gesture held a while, played once, then the stand."""
+    n = F.FRAMES["mood"]
+    for word in ("NEUTRAL", "ANNOYED"):
+        p = solve(named(word))
+        t.own("S_" + word, "look", keys([(0, stand), (0.3, p), (0.7, p), (1, stand)], n), "M", next_ani="S_RUN",
+              spd=F.MOOD_FPS)
 
 
 # ----------------------------------------------------------------------------
@@ -1030,11 +1040,15 @@ def head_export(frames):
 def morph_script():
     s = "MorphMesh (\"%s_HEAD\")\n{\n\tmorphRef (\"%s_HEAD.ASC\")\n" % (F.NAME, F.NAME)
     frame = 1
+    rows = []
     for name, flags, count, layer, blend_in, hold, blend_out, spd in F.FACE:
-        s += "\tmorphAni (\"%s\" %d %s %s %s \"%s\" \"%s_FACE.ASC\" %d %d%s)\n" % (
-            name, layer, blend_in, hold, blend_out, flags, F.NAME, frame, frame + count - 1,
-            " SPD:%d" % spd if spd else "")
+        rows.append((name, flags, layer, blend_in, hold, blend_out, spd, frame, frame + count - 1))
         frame += count
+    by_name = {r[0]: r for r in rows}
+    rows += [(alias,) + by_name[target][1:] for alias, target in F.FACE_ALIASES]
+    for name, flags, layer, blend_in, hold, blend_out, spd, first, last in rows:
+        s += "\tmorphAni (\"%s\" %d %s %s %s \"%s\" \"%s_FACE.ASC\" %d %d%s)\n" % (
+            name, layer, blend_in, hold, blend_out, flags, F.NAME, first, last, " SPD:%d" % spd if spd else "")
     return s + "}\n"
 
 

@@ -96,7 +96,9 @@ std::vector<std::string> FigureAniNames()
            "T_FALLDN_2_DIVE", "T_FALL_2_DIVE", "T_FALLB_2_DIVE", "T_JUMPUP_2_HANG", "T_HANG_2_FALLDN", "T_STAND_2_HANG",
            "T_SWIM_2_HANG", "T_DEAD", "T_DEADB", "T_WALKWL_2_RUNL", "T_WALKWBL_2_RUNBL", "T_RUNL_2_WALKWL",
            "T_WALKL_2_WALKWL", "T_SNEAKL_2_WALKWL", "T_RUNL_2_WALKWBL", "T_WALKL_2_WALKWBL", "T_SNEAKL_2_WALKWBL",
-           "T_WALKWTURNL", "T_WALKWTURNR", "T_WALKWSTRAFEL", "T_WALKWSTRAFER" })
+           "T_WALKWTURNL", "T_WALKWTURNR", "T_WALKWSTRAFEL", "T_WALKWSTRAFER",
+           // the moods of an animation without a name
+           "S_NEUTRAL", "S_ANNOYED" })
         out.push_back(n);
     return out;
 }
@@ -232,7 +234,9 @@ TEST_F(zCFigureTest, EveryTableNameIsThereEnabledAndEveryStandLoops)
         zCModelAniInst* inst = model.GetAniInst(name.c_str());
         ASSERT_NE(inst, nullptr) << name;
         EXPECT_NE(inst->protoAni->aniType, int(zCModelAni::zMDL_ANI_TYPE_DISABLED)) << name;
-        if (name.rfind("S_", 0) == 0)
+        if (name == "S_NEUTRAL" || name == "S_ANNOYED")         // the moods play once, then the stand
+            EXPECT_EQ(inst->protoAni->nextAni, model.GetAniInst("S_RUN")->protoAni) << name;
+        else if (name.rfind("S_", 0) == 0)
             EXPECT_EQ(inst->protoAni->nextAni, inst->protoAni) << name;
         else
             EXPECT_GT(inst->protoAni->numFrames, 0) << name;
@@ -453,8 +457,9 @@ TEST_F(zCFigureTest, TheHeadScriptLoadsAndIsReadBackFromItsCompiledFile)
         for (const zCMorphAni* a : proto.aniList)
             names.push_back(a->aniName.c_str());
         EXPECT_EQ(names, (std::vector<std::string>{ "TALK", "BLINK", "SMILE", "FROWN", "S_HOSTILE", "S_ANGRY",
-                                                    "S_NEUTRAL", "S_FRIENDLY", "S_WEARY", "WIDE" }));
+                                                    "S_NEUTRAL", "S_FRIENDLY", "S_WEARY", "WIDE", "V_TALK" }));
         EXPECT_TRUE(proto.FindAni("TALK")->flags & zCMorphAni::zMORPH_FLAG_RANDOM);
+        EXPECT_EQ(proto.FindAni("V_TALK")->numFrames, 4) << "the talking face plays TALK's frames";
         EXPECT_TRUE(proto.FindAni("WIDE")->flags & zCMorphAni::zMORPH_FLAG_REFSHAPE);
         EXPECT_EQ(proto.FindAni("TALK")->numFrames, 4);
         text = MorphProtoText(proto);

@@ -1,0 +1,245 @@
+// ============================================================================
+//  oNpc_AIHost.cpp - an NPC's answers to its command manager, the cutscene
+//  part of its state machine and the frame of its command queue
+// ============================================================================
+#include "oNpc_AIHost.h"
+
+#include "oNpc.h"
+#include "zCSPlayer.h"
+#include "zCSPlayerContext.h"
+#include "zError.h"
+#include "zModel.h"
+#include "zMorphMesh.h"
+
+namespace {
+
+const char* const kProgramStateNames[] = { "NONE", "DEAD", "FOLLOW", "ATTACK", "DIALOG", "SLEEP", "CUTSCENE", "SOULLESS" };
+
+// Fight modes whose weapon hangs in the right hand, and those of the left.
+bool MeleeMode(int mode) { return mode >= 2 && mode <= 5; }
+bool RangedMode(int mode) { return mode == 6 || mode == 7; }
+
+oCAI_NpcHost* PlayerHost()
+{
+    return oCNpc::player ? &oCNpc::player->aiHost : nullptr;
+}
+
+} // namespace
+
+oCAI_NpcHost* oCAI_NpcHost::OfVob(zCVob* vob)
+{
+    if (auto* host = dynamic_cast<oCAI_NpcHost*>(vob))
+        return host;
+    auto* npc = dynamic_cast<oCNpc*>(vob);
+    return npc ? &npc->aiHost : nullptr;
+}
+
+oCNpcAIHost::~oCNpcAIHost()
+{
+    LeaveCutscene();
+}
+
+void oCNpcAIHost::LeaveCutscene()
+{
+    if (!cutscene)
+        return;
+    // The others play on: this character's vob and queue are no actor's now.
+    for (int i = 0; i < cutscene->vobs.GetNumInArray(); ++i)
+        if (cutscene->vobs[i] == &npc)
+            cutscene->vobs[i] = nullptr;
+    for (int i = 0; i < cutscene->managers.GetNumInArray(); ++i)
+        if (cutscene->managers[i] && cutscene->managers[i] == boundManager)
+            cutscene->managers[i] = nullptr;
+    zCCSPlayerContext* held = cutscene;
+    cutscene = nullptr;
+    inCutscene = 0;
+    held->Release();
+}
+
+zCVob* oCNpcAIHost::GetHostVob()
+{
+    return &npc;
+}
+
+zCModel* oCNpcAIHost::GetHostModel()
+{
+    return npc.GetModel();
+}
+
+oCAI_NpcManager* oCNpcAIHost::GetNpcManager()
+{
+    return npc.npcManager;
+}
+
+void oCNpcAIHost::SetCutscene(zCCSPlayerContext* context)
+{
+    if (cutscene && cutscene != context)
+        cutscene->Release();
+    cutscene = context;
+    if (!context) {
+        inCutscene = 0;
+        return;
+    }
+    inCutscene = 1;
+    if (oCAI_NpcManager* manager = npc.npcManager) {
+        manager->SetExecMode(0);
+        manager->StopExec();
+    }
+    context->DoFrame();
+}
+
+void oCNpcAIHost::UpdateCutscene()
+{
+    if (!cutscene) {
+        inCutscene = 0;
+        return;
+    }
+    if (cutscene->IsFinished(static_cast<zCAIManager*>(nullptr))) {
+        if (oCAI_NpcManager* manager = npc.npcManager)
+            manager->SetExecMode(2);
+        zCCSPlayerContext* ended = cutscene;
+        cutscene = nullptr;
+        inCutscene = 0;
+        ended->Release();
+    } else {
+        cutscene->DoFrame();
+    }
+}
+
+void oCNpcAIHost::BindManager(oCAI_NpcManager& manager)
+{
+    if (!oCAI_NpcManager::playerHook)
+        oCAI_NpcManager::playerHook = PlayerHost;
+    manager.SetNpc(this);
+    boundManager = &manager;
+}
+
+void oCNpcAIHost::DoCommands()
+{
+    oCAI_NpcManager* manager = npc.npcManager;
+    if (manager) {
+        // The model and the human AI may come after the manager.
+        if (manager->model != npc.GetModel() || manager->aniCtrl != GetHostAniCtrl())
+            manager->SetNpc(this);
+        if (!manager->IsEmpty())
+            manager->ProcessCommands();
+    }
+    if (inCutscene)
+        UpdateCutscene();
+}
+
+int oCNpcAIHost::GetAttitude(oCAI_NpcHost* other)
+{
+    zCVob* vob = other ? other->GetHostVob() : nullptr;
+    auto* otherNpc = dynamic_cast<oCNpc*>(vob);
+    return otherNpc ? npc.GetAttitude(otherNpc) : int(NPC_ATT_NEUTRAL);
+}
+
+int oCNpcAIHost::StartFaceAni(const zTEXT& name, float weight, float holdTime)
+{
+    return npc.StartFaceAni(name, weight, holdTime);
+}
+
+void oCNpcAIHost::StopFaceAni(const zTEXT& name)
+{
+    zCModel* model = npc.GetModel();
+    zCModelNodeState* headNode = model ? model->FindNode("BIP01 HEAD") : nullptr;
+    zCVisual* head = headNode ? headNode->nodeVisual : nullptr;
+    if (head && head->visualKind == zVISUAL_KIND_MORPHMESH)
+        static_cast<zCMorphMesh*>(head)->StopAni(name);
+}
+
+void oCNpcAIHost::CreateAskBox(const zTEXT& question, oCAI_NpcHost* partner)
+{
+    // The yes/no prompt comes with the dialogues; until then the question is
+    // only told, and the command waits for an answer that does not come.
+    zCVob* with = partner ? partner->GetHostVob() : nullptr;
+    zLOG::Info("U:NPC: " + npc.GetName() + " asks " + (with ? with->GetName() : zTEXT("nobody")) + ": " + question);
+}
+
+oCAniCtrl_Human* oCNpcAIHost::GetHostAniCtrl()
+{
+    return npc.humanAI;
+}
+
+int oCNpcAIHost::GetGuild()
+{
+    return npc.GetGuild();
+}
+
+int oCNpcAIHost::GetTrueGuild()
+{
+    return npc.GetTrueGuild();
+}
+
+zCVob* oCNpcAIHost::GetHandVob(int hand)
+{
+    return npc.GetSlotVob(hand == 0 ? NPC_SLOT_RIGHTHAND : NPC_SLOT_LEFTHAND);
+}
+
+oCItem* oCNpcAIHost::GetActiveWeapon()
+{
+    const int mode = npc.GetFightMode();
+    if (MeleeMode(mode))
+        return npc.GetSlotItem(NPC_SLOT_RIGHTHAND);
+    if (RangedMode(mode))
+        return npc.GetSlotItem(NPC_SLOT_LEFTHAND);
+    return nullptr;
+}
+
+int oCNpcAIHost::GetOutputUnit(const zTEXT& name)
+{
+    if (name.empty() || name[0] == '$')
+        return -1;
+    return zCSGetPlayer().FindLibraryBlock(name);
+}
+
+int oCNpcAIHost::IsTempAttitudeChanged()
+{
+    return npc.tmpAttitude != npc.attitude ? 1 : 0;
+}
+
+zTEXT oCNpcAIHost::GetStateName()
+{
+    const int state = npc.programState;
+    return state >= 0 && state < int(std::size(kProgramStateNames)) ? zTEXT("ZS_") + kProgramStateNames[state] : zTEXT();
+}
+
+int oCNpcAIHost::PerceivesPlayer()
+{
+    oCNpc* player = oCNpc::player;
+    if (!player || player == &npc || player->homeWorld != npc.homeWorld || !npc.homeWorld)
+        return 0;
+    return npc.DistanceTo(player) <= float(npc.block.sensesRange) ? 1 : 0;
+}
+
+// ----------------------------------------------------------------------------
+//  What oCNpc hands to its host
+// ----------------------------------------------------------------------------
+void oCNpc::StopCommands()
+{
+    commandMode = 0;
+    commandsStopped = 1;
+    if (npcManager) {
+        npcManager->SetExecMode(0);
+        npcManager->StopExec();
+    }
+}
+
+void oCNpc::StateMachineDoAI()
+{
+    aiHost.DoCommands();
+}
+
+int oCNpc::IsAIQueueEmpty()
+{
+    return !npcManager || npcManager->IsEmpty() ? 1 : 0;
+}
+
+zTEXT oCNpc::GetAIDebugText()
+{
+    if (!npcManager)
+        return zTEXT();
+    const zCArray<oCAI_NpcManager::zTDebugLine> lines = npcManager->GetDebugInfoLines(0, 1);
+    return lines.GetNumInArray() > 0 ? lines[0].text : zTEXT();
+}

@@ -1,0 +1,73 @@
+// ============================================================================
+//  oNpc_AIHost.h - how an NPC answers its command manager
+//
+//  The command manager reaches the character it drives through oCAI_NpcHost.
+//  An oCNpc holds one oCNpcAIHost for it: a member rather than a second base
+//  class, because the script block of NPCs, items and mobs starts at one
+//  offset after their vob part, and a second polymorphic base would move the
+//  NPC's. oCAI_NpcHost::OfVob finds the host of any character vob.
+//
+//  Beside the answers, the host keeps the cutscene part of the character's
+//  state machine: the running cutscene the character holds, the mark that a
+//  cutscene drives it, and whether the running command lets a script state
+//  start. The frame's step runs the queue, then the cutscene.
+// ============================================================================
+#pragma once
+
+#include "oAI_NpcManager.h"
+
+class oCNpc;
+class zCCSPlayerContext;
+
+class oCNpcAIHost final : public oCAI_NpcHost {
+public:
+    explicit        oCNpcAIHost(oCNpc& owner) : npc(owner) {}
+                    oCNpcAIHost(const oCNpcAIHost&) = delete;
+    oCNpcAIHost&    operator=(const oCNpcAIHost&) = delete;
+                    ~oCNpcAIHost() override;                    // leaves a held cutscene
+
+    zCVob*          GetHostVob() override;
+    zCModel*        GetHostModel() override;
+    oCAI_NpcManager* GetNpcManager() override;
+    int             IsInCutscene() override { return inCutscene; }
+    void            SetInCutscene(int on) override { inCutscene = on; }
+    void            SetCutscene(zCCSPlayerContext* context) override;
+    void            SetStateChangeAllowed(int allowed) override { stateChangeAllowed = allowed; }
+    int             GetAttitude(oCAI_NpcHost* other) override;  // toward another character; neutral otherwise
+    int             StartFaceAni(const zTEXT& name, float weight, float holdTime) override;
+    void            StopFaceAni(const zTEXT& name) override;
+    void            CreateAskBox(const zTEXT& question, oCAI_NpcHost* partner) override;
+
+    oCAniCtrl_Human* GetHostAniCtrl() override;
+    int             GetGuild() override;
+    int             GetTrueGuild() override;
+    zCVob*          GetHandVob(int hand) override;
+    oCItem*         GetActiveWeapon() override;
+    // An output unit's library index: a name of the cutscene library. "$"
+    // names a phrase of the voice modules, which this character has none of
+    // yet: -1.
+    int             GetOutputUnit(const zTEXT& name) override;
+    int             IsTempAttitudeChanged() override;
+    zTEXT           GetStateName() override;                    // "ZS_" + the program state's name
+    int             PerceivesPlayer() override;                 // the player within the senses' range
+
+    // A new manager drives this character; the NPC layer tells the managers
+    // who the player is.
+    void            BindManager(oCAI_NpcManager& manager);
+    // The state machine's cutscene step: an ended cutscene is let go and the
+    // queue returns to mode 2; a running one plays its frame.
+    void            UpdateCutscene();
+    // One frame of the character's commands: the queue, then the cutscene.
+    void            DoCommands();
+    // A character that goes while its cutscene runs lets go of it; the other
+    // actors play on without its vob and queue.
+    void            LeaveCutscene();
+
+    zCCSPlayerContext* cutscene = nullptr;                      // held
+    int             inCutscene = 0;
+    int             stateChangeAllowed = 1;
+
+private:
+    oCNpc&          npc;
+    oCAI_NpcManager* boundManager = nullptr;                    // compared only: it may be gone
+};
