@@ -167,6 +167,30 @@ int Mdl_SetVisualBody()
     return 0;
 }
 
+// An item of the instance goes into the NPC's inventory marked equipped;
+// nothing is put on here (binding does that). Another class's instance
+// makes no item.
+int EquipItem()
+{
+    const int itemInstance = PopInt();
+    auto* npc = static_cast<oCNpc*>(Current()->GetInstance(130));
+    if (!npc)
+        return 0;
+    const zCScriptSymbol* symbol = itemInstance >= 0 ? Current()->GetSymbol(itemInstance) : nullptr;
+    if (!symbol || symbol->type != zPAR_TYPE_INSTANCE || !Current()->IsInstanceOfClass(itemInstance, "C_ITEM")) {
+        zLOG::Warn("U:Skript: EquipItem: " + (symbol ? symbol->name : zTEXT(itemInstance)) + " is no item");
+        return 0;
+    }
+    // Run inside an initialiser: the item's own initialiser must not leave
+    // the rest of the NPC's writing into the item.
+    zCScriptSymbol* running = zCScriptSymbol::GetCurrentInstance();
+    auto* item = new oCItem(itemInstance, 1);
+    zCScriptSymbol::SetInstance(running);
+    item->SetFlag(ITEM_EQUIPPED);
+    npc->inventory.Insert(item);
+    return 0;
+}
+
 } // namespace
 
 void oDefineExternals(zCScriptParser* parser, oCWorldClock* clock)
@@ -184,6 +208,7 @@ void oDefineExternals(zCScriptParser* parser, oCWorldClock* clock)
     parser->DefineExternal("Mdl_SetVisual", Mdl_SetVisual, zPAR_TYPE_VOID, zPAR_TYPE_INSTANCE, zPAR_TYPE_STRING, 0);
     parser->DefineExternal("Mdl_SetVisualBody", Mdl_SetVisualBody, zPAR_TYPE_VOID, zPAR_TYPE_INSTANCE, zPAR_TYPE_STRING,
                            zPAR_TYPE_STRING, zPAR_TYPE_STRING, zPAR_TYPE_INT, zPAR_TYPE_INT, zPAR_TYPE_INT, 0);
+    parser->DefineExternal("EquipItem", EquipItem, zPAR_TYPE_VOID, zPAR_TYPE_INSTANCE, zPAR_TYPE_INT, 0);
     parser->DefineExternal("Wld_IsTime", Wld_IsTime, zPAR_TYPE_INT, zPAR_TYPE_INT, zPAR_TYPE_INT, zPAR_TYPE_INT,
                            zPAR_TYPE_INT, 0);
     if (clock) {
