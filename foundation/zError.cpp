@@ -225,8 +225,12 @@ int zLOG::Report(int level, int id, const zTEXT& text)
     lastId    = id;
     lastLevel = level;
 
-    long elapsed = static_cast<long>(difftime(zGetTime(), startTime));
-    zTEXT line = ElapsedText(elapsed) + " " + LevelPrefix(level) + " " + text;
+    // The line is built only for an output that takes it.
+    zTEXT line;
+    if (consoleOutput || (viewerOutput && viewerHook) || messageLog) {
+        const long elapsed = static_cast<long>(difftime(zGetTime(), startTime));
+        line = ElapsedText(elapsed) + " " + LevelPrefix(level) + " " + text;
+    }
 
     if (consoleOutput) {
         std::fwrite(line.data(), 1, line.size(), stdout);

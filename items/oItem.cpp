@@ -3,6 +3,7 @@
 // ============================================================================
 #include "oItem.h"
 
+#include "oAIDrop.h"
 #include "oMission.h"
 #include "oScriptObject.h"
 #include "oWorld.h"
@@ -22,6 +23,7 @@ namespace {
 const zTClassEntry kItemClasses[] = {
     zCLASS_ENTRY(oCItem, oCVob, 0),
     zCLASS_ENTRY(oCMob, oCVob, 0),
+    zCLASS_ENTRY(oCAIDrop, zCAIBase, 0),                        // its sound base comes with the thrown objects
 };
 
 // 64-bit sums held in the int range.
@@ -401,6 +403,16 @@ void oCNpcInventory2::Insert(oCItem* item)
 {
     if (item)
         items.Append(item);
+}
+
+bool oCNpcInventory2::Remove(oCItem* item)
+{
+    for (int i = 0; item && i < items.GetNumInArray(); i++)
+        if (items[i] == item) {
+            items.RemoveIndex(i);
+            return true;
+        }
+    return false;
 }
 
 void ConvertOldMobs(zCWorld*) {}

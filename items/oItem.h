@@ -197,6 +197,7 @@ public:
     oCNpcInventory2& operator=(const oCNpcInventory2&) = delete;
 
     void            Insert(oCItem* item);                       // owned from here on; null ignored
+    bool            Remove(oCItem* item);                       // the caller's from here on; false: not in
     void            ShowFirstCategory() { category = items.GetNumInArray() > 0 ? 0 : -1; }
     int             GetNumItems() const { return items.GetNumInArray(); }
     oCItem*         GetItem(int index) const { return items[index]; }

@@ -213,6 +213,29 @@ void B_Mdl_SetVisualBody(oTArgs& a, oTResult&)
         npc->SetVisualBody(a.texts[1], a.texts[2], a.texts[3], a.ints[4], a.ints[5], a.ints[6]);
 }
 
+// An item of the instance goes into the NPC's inventory marked equipped;
+// nothing is put on here (binding does that). Another class's instance
+// makes no item.
+void B_EquipItem(oTArgs& a, oTResult&)
+{
+    oCNpc* npc = a.Npc(0);
+    if (!npc)
+        return;
+    const int itemInstance = a.ints[1];
+    const zCScriptSymbol* symbol = itemInstance >= 0 ? Current()->GetSymbol(itemInstance) : nullptr;
+    if (!symbol || symbol->type != zPAR_TYPE_INSTANCE || !Current()->IsInstanceOfClass(itemInstance, "C_ITEM")) {
+        zLOG::Warn("U:Skript: EquipItem: " + (symbol ? symbol->name : zTEXT(itemInstance)) + " is no item");
+        return;
+    }
+    // Run inside an initialiser: the item's own initialiser must not leave
+    // the rest of the NPC's writing into the item.
+    zCScriptSymbol* running = zCScriptSymbol::GetCurrentInstance();
+    auto* item = new oCItem(itemInstance, 1);
+    zCScriptSymbol::SetInstance(running);
+    item->SetFlag(ITEM_EQUIPPED);
+    npc->inventory.Insert(item);
+}
+
 void B_AI_HasHead(oTArgs& a, oTResult& r)
 {
     oCNpc* npc = a.Npc(0);
@@ -356,7 +379,7 @@ constexpr oTBuiltin kBuiltins[] = {
     { "Npc_IsInFightMode", 'i', "Ni", &B_None },
     { "Npc_IsAiming", 'i', "NN", &B_None },
     { "PC_IsNearFriendlyPC", 'i', "NN", &B_None },
-    { "EquipItem", 'v', "Ai", &B_None },
+    { "EquipItem", 'v', "Ai", &B_EquipItem },
     { "Npc_SetToFistMode", 'v', "N", &B_None },
     { "Npc_SetToFightMode", 'v', "Ni", &B_None },
     { "Npc_IsDead", 'i', "A", &B_Npc_IsDead },

@@ -230,10 +230,13 @@ void oCNpc::BindScriptInstance(int instanceIndex, int fromSaveGame)
     if (block.voicePitch == 0)
         block.voicePitch = kScriptIntDefault;
     if (!fromSaveGame) {                                                        // 7
-        // Re-equipping, the fist mode and the weapon in hand come with the
-        // inventory and the equipment.
+        ReequipInventory();
         CreateHumanAI();
         CreateNpcManager();
+        if (block.fightMode == 1)
+            SetupFistMode();
+        else if (oCItem* inHand = GetSlotItem(NPC_SLOT_RIGHTHAND))
+            EquipAndDrawWeapon(inHand, 1);
         tmpAttitude = attitude;
         SetAttitude(attitude);
     }

@@ -18,6 +18,7 @@
 //  oNpc_Body.cpp   body, head, overlays and body slots
 //  oNpc_Focus.cpp  the focus modes
 //  oNpc_AIHost.cpp its answers to the command manager, the queue's frame
+//  oNpc_Equip.cpp  weapons on the body and in the hand, the weapon modes
 // ============================================================================
 #pragma once
 
@@ -268,6 +269,22 @@ public:
     oCNpc*          GetSlotNpc(int slot) const;                 // kind 130
     void            UpdateSlotVobs() override;                  // per frame: world vobs follow their nodes
 
+    // ---- equipment (oNpc_Equip.cpp) ----
+    static int      GetItemCategory(const oCItem& item);        // the inventory's category by main category
+    bool            MeetsRequirements(const oCItem& item) const;
+    void            ApplyItemEffects(oCItem* item);             // bonuses, protections, the slot; equipped
+    void            RemoveItemEffects(oCItem* item);            // only an equipped item
+    void            EquipItem(oCItem* item);                    // by category; equipped ones come off
+    void            EquipMeleeWeapon(oCItem* item);
+    void            EquipRangedWeapon(oCItem* item);
+    void            WearItem(oCItem* item);                     // checked, never worn
+    void            ReequipInventory();                         // binding: what the initialiser flagged equipped
+    void            EquipAndDrawWeapon(oCItem* item, int startAni);
+    void            SetupFistMode();
+    oCItem*         GetWeapon() const;                          // the hand's item for the fight mode
+    oCItem*         GetEquippedMeleeWeapon() const;
+    oCItem*         GetEquippedRangedWeapon() const;
+
     // ---- the list and the player global (oNpc_World.cpp) ----
     static oCNpc*   GetNpcList() { return npcListHead; }        // the newest first
     static oCNpc*   GetNpcListTail() { return npcListTail; }
@@ -323,8 +340,8 @@ public:
     // ---- the character layer's interface ----
     int             GetFightMode() override { return block.fightMode; }
     void            SetFightMode(int mode) override { block.fightMode = mode; }
-    // Least forms until the inventory and the spell books arrive: fists only.
-    int             GetNextFightMode(int, int) override { return 1; }
+    // By the equipped weapons (magic and psi wait for the spell books).
+    int             GetNextFightMode(int mode, int step) override;
     void            OpenSpellBook(int) override {}
     void            CloseSpellBook(int, int) override {}
     void            SetFightRanges(int step, int far, int third) override;
@@ -440,6 +457,7 @@ public:
 
 private:
     bool            AttributeIndexOk(int index, const char* who) const;
+    void            ReadyFightMode(int mode, int startAni);
     void            ApplyOverlay(const char* suffix, int on, int& flag);
     void            StartStatusOverlay(const char* suffix, float timeMs, int& time, int& flag);
     void            StopStatusOverlay(const char* suffix, int& time, int& flag);

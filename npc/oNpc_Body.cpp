@@ -11,6 +11,7 @@
 // ============================================================================
 #include "oNpc.h"
 
+#include "oAIDrop.h"
 #include "oAIHuman.h"
 #include "zConfig.h"
 #include "zModel.h"
@@ -309,17 +310,26 @@ zCVob* oCNpc::DropFromSlot(int slot)
     if (s.inInventory)
         if (zCModel* model = GetModel())
             model->AssignNodeVisual(model->FindNode(oNpcSlotNodeNames[slot]), nullptr, 0);
-    // The inventory's RemoveItem and the falling drop AI come with the items
-    // in hand: the vob is let go where it is, falling.
-    if (vob) {
-        vob->ignoredByTraceRay = 0;
-        if (vob->rigidBody)
-            vob->rigidBody->gravityOn = true;
-        if (vob->vobType == zVOB_TYPE_ITEM)
-            static_cast<oCItem*>(vob)->ClearFlag(ITEM_EQUIPPED);
-    }
     s.used = 0;
     s.linkedSlot = -1;
+    if (!vob)
+        return nullptr;
+    auto* item = vob->vobType == zVOB_TYPE_ITEM ? static_cast<oCItem*>(vob) : nullptr;
+    if (item && s.inInventory)
+        inventory.Remove(item);
+    vob->ignoredByTraceRay = 0;
+    // It falls from the right hand. A vob steered by an AI of its own (a
+    // carried character) keeps it and just falls.
+    if (!vob->ai || dynamic_cast<oCAIDrop*>(vob->ai)) {
+        auto* drop = new oCAIDrop;
+        delete vob->ai;
+        vob->ai = drop;
+        drop->Init(vob, this);
+    } else if (vob->rigidBody) {
+        vob->rigidBody->gravityOn = true;
+    }
+    if (item)
+        item->ClearFlag(ITEM_EQUIPPED);
     return vob;
 }
 

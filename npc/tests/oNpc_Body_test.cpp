@@ -9,6 +9,8 @@
 
 #include <fstream>
 
+#include "oAIDrop.h"
+#include "oAIHuman.h"
 #include "oItem.h"
 #include "zConfig.h"
 #include "zModel.h"
@@ -178,6 +180,68 @@ TEST_F(oCNpcBodyTest, PuttingIntoAHeldSlotDropsTheWorldVobFirst)
     kit.world.RemoveVob(second);
     first->Release();
     second->Release();
+}
+
+// A dropped vob leaves from the right hand, falling, and never hits its
+// dropper; a rest within its first ten frames is pushed on, a later one ends
+// the drop.
+TEST_F(oCNpcBodyTest, ADroppedVobFallsFromTheRightHandUntilItRests)
+{
+    zCVob* box = MakeBox(10.0f);
+    zCVob* other = MakeBox(10.0f);
+    npc->PutInSlot(NPC_SLOT_LEFTHAND, box, 0);
+    EXPECT_EQ(npc->DropFromSlot(NPC_SLOT_LEFTHAND), box);
+    auto* drop = dynamic_cast<oCAIDrop*>(box->ai);
+    ASSERT_NE(drop, nullptr);
+    EXPECT_EQ(box->GetWorldPosition(), npc->GetModelNodeWorldTransform("ZS_RIGHTHAND").GetTranslation());
+    EXPECT_TRUE(box->physicsEnabled);
+    EXPECT_TRUE(box->rigidBody->gravityOn);
+    EXPECT_TRUE(box->cdStatic);
+    EXPECT_EQ(drop->CanCollideWith(npc), 0);
+    EXPECT_EQ(drop->CanCollideWith(other), 1);
+
+    int deleteVob = 0;
+    for (int frame = 1; frame <= oCAIDrop::kNudgeFrames; frame++) {
+        box->EnablePhysics(false);
+        box->ai->DoAI(box, deleteVob);
+        EXPECT_TRUE(box->physicsEnabled) << "pushed on in frame " << frame;
+    }
+    box->EnablePhysics(false);
+    box->ai->DoAI(box, deleteVob);
+    EXPECT_EQ(box->ai, nullptr) << "at rest: the drop is over";
+    EXPECT_EQ(deleteVob, 0);
+    EXPECT_TRUE(box->cdStatic && box->cdDyn);
+    EXPECT_TRUE(log.Contains("U:DROP:Phsics off. Frame : 11."));
+    kit.world.RemoveVob(box);
+    box->Release();
+    other->Release();
+}
+
+// An item the hand held from the inventory leaves the inventory, unequipped;
+// a held character keeps its own AI.
+TEST_F(oCNpcBodyTest, ADroppedItemLeavesTheInventoryAndACharacterKeepsItsAI)
+{
+    auto* item = new oCItem;
+    item->SetFlag(ITEM_EQUIPPED);
+    npc->inventory.Insert(item);
+    npc->PutInSlot(NPC_SLOT_RIGHTHAND, item, 1);
+    EXPECT_EQ(npc->DropFromSlot(NPC_SLOT_RIGHTHAND), item);
+    EXPECT_EQ(npc->inventory.GetNumItems(), 0);
+    EXPECT_FALSE(item->HasFlag(ITEM_EQUIPPED));
+    EXPECT_EQ(item->homeWorld, &kit.world);
+    EXPECT_NE(dynamic_cast<oCAIDrop*>(item->ai), nullptr);
+
+    auto* carried = new oCNpc;
+    auto* own = new oCAIHuman_Stand;
+    carried->ai = own;
+    npc->PutInSlot(NPC_SLOT_RIGHTHAND, carried, 0);
+    npc->DropFromSlot(NPC_SLOT_RIGHTHAND);
+    EXPECT_EQ(carried->ai, own);
+    EXPECT_TRUE(carried->rigidBody->gravityOn);
+    kit.world.RemoveVob(item);
+    item->Release();
+    kit.world.RemoveVob(carried);
+    carried->Release();
 }
 
 TEST_F(oCNpcBodyTest, SlotVobsFollowTheirNodesAndALinkedPairHangsBetweenThem)

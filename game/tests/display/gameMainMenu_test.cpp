@@ -9,9 +9,11 @@
 //  game", the hall with the player standing in it and the items and mobs
 //  lying by the start. The program must then leave through the menu and
 //  exit 0. A third run drives the player up the platform's steps
-//  (keyscripts/platform.txt) until a screenshot shows him on top. The last
-//  screenshots are kept as main-menu.png, hall.png, hall-items.png and
-//  platform.png in the working folder.
+//  (keyscripts/platform.txt) until a screenshot shows him on top. A fourth
+//  inserts the hall's warden and scribe through the console and looks for
+//  the three figures side by side. The last screenshots are kept as
+//  main-menu.png, hall.png, hall-items.png, platform.png and hall-folk.png
+//  in the working folder.
 // ============================================================================
 #include "hDisplayTestKit.h"
 
@@ -270,6 +272,54 @@ TEST_F(GameOnDisplay, ThePlayerRunsUpThePlatformsStepsAndJumps)
     keys += "1500 ESCAPE down\n1501 ESCAPE up\n1564 UP down\n1565 UP up\n1588 ENTER down\n1589 ENTER up\n";
     Launch(keys, "-PARSE:GAME.SRC -3D:HALLS.TVX", "SKARBEL_CLOCK_STEP=40");
     EXPECT_GE(WaitForShot(0.8, "platform.png", OnThePlatform), 0.8) << "the player never stood on the platform";
+    ExpectLeft();
+}
+
+// The console's INSERT (in the test mode, on F2) puts the hall's warden and,
+// after a turn to the left, its scribe before the player. "i" completes to
+// "insert", "hall_w" and "hall_s" to the instances. Underscore: Shift and minus.
+std::string KeysInserting(int pump, const char* last)
+{
+    std::string keys;
+    const auto press = [&](const std::string& key) {
+        keys += std::to_string(pump) + " " + key + " down\n" + std::to_string(pump + 1) + " " + key + " up\n";
+        pump += 2;
+    };
+    press("59");
+    for (const char* key : {"I", "H", "A", "L", "L"})
+        press(key);
+    keys += std::to_string(pump) + " 225 down\n";
+    pump += 1;
+    press("45");
+    keys += std::to_string(pump) + " 225 up\n";
+    pump += 1;
+    press(last);
+    press("ENTER");
+    press("59");
+    return keys;
+}
+
+// Three figures side by side: a tunic in the middle (the player, from
+// behind), one to its left (the warden) and one to its right (the scribe).
+double ThreeFigures(const Picture& shot, int left, int top)
+{
+    const auto tunic = [](int r, int g, int b) { return r > 100 && r > g + 50 && r > b + 50; };
+    const double warden = Share(shot, left, top, 150, 270, 220, 340, tunic);
+    const double player = Share(shot, left, top, 280, 360, 220, 360, tunic);
+    const double scribe = Share(shot, left, top, 370, 490, 220, 340, tunic);
+    return std::min({warden > 0.02 ? 1.0 : 0.0, player > 0.05 ? 1.0 : 0.0, scribe > 0.02 ? 1.0 : 0.0});
+}
+
+// "New game" in the test mode; the warden, a turn to the left, the scribe, a
+// turn back: the player between them. Kept as hall-folk.png.
+TEST_F(GameOnDisplay, TheConsoleInsertsTheWardenAndTheScribeBesideThePlayer)
+{
+    std::string keys = "40 ENTER down\n41 ENTER up\n" + KeysInserting(100, "W");
+    keys += "140 LEFT down\n155 LEFT up\n" + KeysInserting(170, "S") + "210 RIGHT down\n218 RIGHT up\n";
+    keys += "1500 ESCAPE down\n1501 ESCAPE up\n1564 UP down\n1565 UP up\n1588 ENTER down\n1589 ENTER up\n";
+    Launch(keys, "-PARSE:GAME.SRC -3D:HALLS.TVX -TESTMODE", "SKARBEL_CLOCK_STEP=40");
+    EXPECT_GE(WaitForShot(1.0, "hall-folk.png", ThreeFigures), 1.0)
+        << "the player, the warden and the scribe never showed together";
     ExpectLeft();
 }
 

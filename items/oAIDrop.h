@@ -1,0 +1,42 @@
+// ============================================================================
+//  oAIDrop.h - oCAIDrop, the AI of a vob a character lets fall
+//
+//  The vob leaves the character's right hand at a free place beside it,
+//  with the character's facing as a small push, and falls; the character
+//  itself is never hit. When the vob comes to rest the AI ends itself (a
+//  rest within the first ten frames counts as a stumble: it is pushed on).
+//  The vob owns the AI (its `ai`).
+// ============================================================================
+#pragma once
+
+#include "zAIBase.h"
+#include "zTree.h"
+
+class zCVob;
+
+class oCAIDrop : public zCAIBase {
+    zCLASS_DECLARATION(oCAIDrop)
+public:
+                    oCAIDrop() = default;
+                    ~oCAIDrop() override = default;
+
+    // The vob into the dropper's world at its right hand, falling.
+    void            Init(zCVob* dropVob, zCVob* dropper);
+    // The vob at a free place near the position (not into the dropper).
+    void            SetPosition(const zVEC3& position);
+    void            DoAI(zCVob* vob, int& deleteRequested) override;
+    int             CanCollideWith(zCVob* other) override;      // not what it ignores
+    void            Archive(zCArchiver& arc) override;          // the flags; the vobs are not kept
+    void            Unarchive(zCArchiver& arc) override;
+
+    static constexpr int kNudgeFrames = 10;                     // a rest within these is pushed on
+    static constexpr float kPushSpeed = 50.0f;
+
+    // Compared only, never followed: the dropper may be gone meanwhile.
+    zCArray<const zCVob*> ignoreVobs;                           // the newest first
+    zCVob*          vob = nullptr;                              // not owned: it owns this
+    const zCVob*    owner = nullptr;
+    int             collision = 0;
+    float           timeLeft = 0.0f;
+    float           frames = 0.0f;                              // not stored
+};
