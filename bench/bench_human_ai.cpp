@@ -2,8 +2,9 @@
 //  bench_human_ai.cpp - the human AI's frame and the near enemies
 //
 //  BM_HumanAIFrame: 100 or 1,000 standing NPC doubles on the runner's human
-//  figure with the human AI, a tenth within 4000 of the player, the rest
-//  farther (they fall asleep in sleep mode 2 on their first frame). An
+//  figure with the human AI, a tenth within 4000 of the player (equally
+//  crowded in both), the rest farther (they fall asleep in sleep mode 2 on
+//  their first frame). An
 //  iteration runs every NPC's frame; items_per_second counts the near ones,
 //  so the time per near NPC should stay flat from 100 to 1,000.
 //  BM_HumanAISleeping runs only the far ones' frames: a sleeping NPC's frame
@@ -44,19 +45,25 @@ public:
         sim->level.Compile();
         sim->AddHuman(zVEC3(0.0f), zVEC3(0, 0, 1), new oCAIHuman);
         player = sim->humanNpc;
+        player->recordCalls = false;                            // a run's memory stays the same
         static_cast<oCAIHuman*>(player->ai)->Init(player);
         oCAIHuman::scenePlayer = player;
-        // Rows 100 apart: the near tenth within 3000, the rest from 5000 on.
+        // The near tenth on a sunflower spiral from 500 out, as densely at
+        // 100 as at 1,000 NPCs (one per 250 x 250 about; within 3000 for
+        // 100 of them), so that the time per near one shows what the
+        // number of NPCs costs, not their crowding; the rest in rows 100
+        // apart from 5000 on.
         const int near = npcs / 10;
         for (int i = 0; i < npcs; i++) {
             const bool isNear = i < near;
             const int k = isNear ? i : i - near;
-            const float radius = isNear ? 500.0f + 2500.0f * float(k) / float(near) : 5000.0f + float(k % 60) * 100.0f;
-            const float angle = float(k) * 0.7f;
+            const float radius = isNear ? 500.0f + 250.0f * std::sqrt(float(k)) : 5000.0f + float(k % 60) * 100.0f;
+            const float angle = float(k) * (isNear ? 2.39996f : 0.7f);
             auto* ai = new oCAIHuman;
             sim->AddHuman(zVEC3(radius * std::sin(angle), 0.0f, radius * std::cos(angle)), zVEC3(0, 0, 1), ai);
             ai->Init(sim->humanNpc);
             sim->humanNpc->player = false;
+            sim->humanNpc->recordCalls = false;
             (isNear ? nearVobs : farVobs).push_back(sim->humanNpc);
         }
         zframeClock.Reset();
@@ -99,7 +106,7 @@ void BM_HumanAINearOnly(benchmark::State& state)
         bench.Frame(true, false);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(bench.nearVobs.size()));
 }
-BENCHMARK(BM_HumanAINearOnly)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HumanAINearOnly)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_HumanAISleeping(benchmark::State& state)
 {

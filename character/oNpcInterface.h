@@ -115,6 +115,7 @@ public:
     virtual void    QueueThrowItemInHand(float speed) { (void)speed; }
     virtual void    QueueThrowMob(float speed) { (void)speed; }
     virtual void    QueueDropMob() {}
+    virtual void    QueuePlayAniEx(const zTEXT& aniName, int value) { (void)aniName; (void)value; }
     // ---- the player's swimming, fighting, weapon selection and magic ----
     // Least forms: nothing happens and nothing is there; the NPC layer and
     // the tests' doubles override them.

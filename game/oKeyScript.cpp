@@ -5,6 +5,7 @@
 
 #include "zError.h"
 
+#include "hKeyNames.h"
 #include "hWin32.h"
 #include "winInput.h"
 
@@ -14,31 +15,6 @@
 #include <sstream>
 
 namespace {
-
-struct KeyName {
-    const char* name;
-    int         key;
-};
-
-const KeyName kKeyNames[] = {
-    {"ESCAPE", 41}, {"ENTER", 40}, {"SPACE", 44}, {"BACKSPACE", 42}, {"TAB", 43},
-    {"RIGHT", 79},  {"LEFT", 80},  {"DOWN", 81},  {"UP", 82},
-};
-
-// A key name or number; -1 when it is neither.
-int KeyFromWord(const std::string& word)
-{
-    if (word.empty())
-        return -1;
-    if (word.find_first_not_of("0123456789") == std::string::npos)
-        return word.size() <= 3 ? std::atoi(word.c_str()) : -1;
-    for (const KeyName& k : kKeyNames)
-        if (word == k.name)
-            return k.key;
-    if (word.size() == 1 && word[0] >= 'A' && word[0] <= 'Z')
-        return 4 + (word[0] - 'A');
-    return -1;
-}
 
 std::vector<oTKeyScriptEvent> s_events;
 int     s_pumps = 0;
@@ -68,7 +44,7 @@ std::vector<oTKeyScriptEvent> oParseKeyScript(const zTEXT& text)
             continue;
         words >> key >> state;
         const bool digits = pump.find_first_not_of("0123456789") == std::string::npos && pump.size() <= 9;
-        const int code = KeyFromWord(key);
+        const int code = hostKeyFromName(key.c_str());
         if (!digits || std::atoi(pump.c_str()) < 1 || code < 0 || code > 255 ||
             (state != "down" && state != "up") || (words >> rest)) {
             zLOG::Warn("C: key script: line " + zTEXT(number) + " is not \"pump key down|up\": " + zTEXT(line));

@@ -9,8 +9,9 @@
 //  milliseconds at every pump and at no other time, so that a run driven by
 //  a key script takes the same course on any machine.
 //
-//  Key names: ESCAPE ENTER SPACE BACKSPACE TAB UP DOWN LEFT RIGHT, A to Z,
-//  0 to 9 (host key numbers, as a USB keyboard counts them, are the rest).
+//  Keys: host key numbers (as a USB keyboard counts them) or the names of
+//  hostKeyFromName: ESCAPE ENTER SPACE BACKSPACE TAB UP DOWN LEFT RIGHT
+//  SHIFT CTRL ALT INSERT PAGEUP PAGEDOWN, F1 to F12, A to Z.
 // ============================================================================
 #pragma once
 

@@ -208,7 +208,7 @@ void oCAIHuman::UpdateOutOfWaterDamage()
         if (character->GetAttribute(0) < 1) {
             character->Die();
             character->SetStaticCollision(true);
-            StartAniByName("T_DEAD");
+            character->QueuePlayAniEx("T_DEAD", 0);
         }
     }
     waterTickTime = std::max(waterTickTime, 0.0f) + zframeClock.frameTimeFloat;

@@ -475,6 +475,11 @@ void oCNpc::DeleteAllCommands()
         npcManager->DeleteAllCommands();
 }
 
+void oCNpc::QueuePlayAniEx(const zTEXT& aniName, int value)
+{
+    CreateNpcManager()->QueuePlayAniEx(aniName, value);
+}
+
 bool oCNpc::FreeLineOfSightToPos(const zVEC3& position, zCVob* ignored)
 {
     if (!homeWorld)

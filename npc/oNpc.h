@@ -354,6 +354,7 @@ public:
     void            DeleteAllCommands() override;
     void            QueueRemoveWeapon() override { queuedRemoveWeapon++; }
     void            QueueDropAll() override { queuedDropAll++; }
+    void            QueuePlayAniEx(const zTEXT& aniName, int value) override;   // on its command manager
     void            SetTorchAni(int on) override { torchAni = on; }
     void            ApplyFallDamage(float distance) override
     {

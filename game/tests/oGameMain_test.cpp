@@ -102,17 +102,20 @@ TEST_F(oGameShellTest, TheChoiceBoxBuiltInFillsOnlyTheResolutionBox)
 TEST(oKeyScript, ReadsPumpKeyAndStateAndReportsEveryOtherLine)
 {
     zCLogRecorder log;
-    const auto events = oParseKeyScript("# leave\n30 UP down\n\n31 82 up\n40 ENTER down\n"
-                                        "0 UP down\n12 NOKEY down\n13 UP sideways\n14 UP down more\nx UP up\n");
-    ASSERT_EQ(events.size(), 3u);
+    const auto events = oParseKeyScript("# leave\n30 UP down\n\n31 82 up\n40 ENTER down\n41 ALT down\n42 F12 up\n"
+                                        "0 UP down\n12 NOKEY down\n13 UP sideways\n14 UP down more\nx UP up\n"
+                                        "15 F13 down\n16 F0 down\n");
+    ASSERT_EQ(events.size(), 5u);
     EXPECT_EQ(events[0].pump, 30);
     EXPECT_EQ(events[0].key, 82);
     EXPECT_EQ(events[0].down, 1);
     EXPECT_EQ(events[1].key, 82);
     EXPECT_EQ(events[1].down, 0);
     EXPECT_EQ(events[2].key, 40);
-    EXPECT_EQ(log.Count("C: key script: line "), 5);
-    EXPECT_TRUE(log.Contains("line 6 "));
+    EXPECT_EQ(events[3].key, 226) << "the left Alt, the player's jump";
+    EXPECT_EQ(events[4].key, 69) << "F12";
+    EXPECT_EQ(log.Count("C: key script: line "), 7);
+    EXPECT_TRUE(log.Contains("line 8 "));
 }
 
 TEST(oKeyScript, TheClockMovesOnlyWithThePumps)

@@ -7,6 +7,9 @@
 //  codes are those of set 1, as the platform reports them in key messages.
 // ============================================================================
 #include "hInternal.h"
+#include "hKeyNames.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -94,4 +97,29 @@ const HOSTKEY* hostKeyFromUsage(int usage)
         if (key.usage == usage)
             return &key;
     return nullptr;
+}
+
+int hostKeyFromName(const char* word)
+{
+    static const struct { const char* name; int usage; } kNames[] = {
+        {"ESCAPE", 41}, {"ENTER", 40}, {"SPACE", 44}, {"BACKSPACE", 42}, {"TAB", 43},
+        {"RIGHT", 79},  {"LEFT", 80},  {"DOWN", 81},  {"UP", 82},        {"PAGEUP", 75},
+        {"PAGEDOWN", 78}, {"INSERT", 98}, {"CTRL", 224}, {"SHIFT", 225}, {"ALT", 226},
+    };
+    const std::string w = word ? word : "";
+    if (w.empty())
+        return -1;
+    if (w.find_first_not_of("0123456789") == std::string::npos)
+        return w.size() <= 3 ? std::atoi(w.c_str()) : -1;
+    for (const auto& k : kNames)
+        if (w == k.name)
+            return k.usage;
+    if (w.size() == 1 && w[0] >= 'A' && w[0] <= 'Z')
+        return 4 + (w[0] - 'A');
+    if (w[0] == 'F' && w.size() <= 3 && w.find_first_not_of("0123456789", 1) == std::string::npos) {
+        const int n = std::atoi(w.c_str() + 1);
+        if (n >= 1 && n <= 12 && w[1] != '0')
+            return 57 + n;                                      // F1 is 58
+    }
+    return -1;
 }

@@ -141,6 +141,7 @@ public:
 TEST_F(oCAIHumanTest, AGuild30CreatureInWaterLosesAHitPointASecondAndDies)
 {
     auto* npc = new oCHitPointNpc;
+    npc->SetVisual(zSimMakeAniModel({ "S_RUN", "T_DEAD" }));
     auto* ai = new oCAIHuman;
     npc->humanAI = ai;
     ai->Init(npc);
@@ -163,6 +164,17 @@ TEST_F(oCAIHumanTest, AGuild30CreatureInWaterLosesAHitPointASecondAndDies)
     }
     EXPECT_EQ(lossFrames, (std::vector<int>{ 27, 53, 79 })) << "every 1040 ms at 40 ms a frame";
     EXPECT_EQ(npc->deathCount, 1);
+    // The death animation waits in the NPC's command queue; nothing started it.
+    ASSERT_NE(npc->npcManager, nullptr);
+    ASSERT_EQ(npc->npcManager->GetNumCommands(), 1);
+    const auto* queued = dynamic_cast<const oCAI_NpcCommand*>(npc->npcManager->GetCommand(0));
+    ASSERT_NE(queued, nullptr);
+    EXPECT_EQ(queued->commandType, AIT_PLAYANI);
+    if (queued->ani) {                                          // once the manager knows its NPC's model
+        EXPECT_EQ(queued->ani->protoAni->aniName, "T_DEAD");
+    }
+    ASSERT_NE(npc->GetModel(), nullptr);
+    EXPECT_FALSE(npc->GetModel()->IsAniActiveByName("T_DEAD"));
     EXPECT_EQ(ai->swimTimeLimit, 30000.0f) << "the controller's limits stay";
     EXPECT_EQ(ai->diveTimeLimit, 20000.0f);
     EXPECT_EQ(ai->diveTime, 1234.0f);

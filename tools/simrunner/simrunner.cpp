@@ -27,8 +27,8 @@
 //  the fight talents MASK (0; decimal or 0x hex) on a model of the kit's
 //  animations (one name a line; by default golden/anictrl_kit.txt) and
 //  prints every lookup of its table build: row, weapon mode, name, found or
-//  missing. The camera mode reads the camera script from DIR/scripts (the
-//  project's data/ unless --data names another). The player scenarios named
+//  missing. The camera mode and the keys scenarios read the camera script
+//  from DIR/scripts (the project's data/ unless --data names another). The player scenarios named
 //  human_... run a human animation controller on the figure (zSimHuman.h);
 //  those named keys_... run the game's human AI on it, steered by the key
 //  script --keys FILE (zSimKeys.h; its bad lines are reported and skipped).
@@ -57,6 +57,7 @@
 #include "zSimPlayer.h"
 #include "zWorldClasses.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -247,9 +248,14 @@ int main(int argc, char** argv)
             for (const std::string& e : errors)
                 std::cerr << "simrunner: " << e << "\n";
         }
-        lines = zSimRunKeys(scenario, keys, int(frames), float(step), int(shotFrame), &shot);
-        if (lines.empty())
+        lines = zSimRunKeys(dataDir, scenario, keys, int(frames), float(step), int(shotFrame), &shot);
+        const auto& known = zSimKeyScenarioNames();
+        if (lines.empty() && std::find(known.begin(), known.end(), scenario) == known.end())
             return Usage("unknown scenario " + scenario + " (--list names them)");
+        if (lines.empty() && frames > 0) {
+            std::cerr << "simrunner: no camera script in " << dataDir << "/scripts\n";
+            return 2;
+        }
     } else {
         lines = player ? zCPlayerSim::Run(scenario, int(frames), float(step), int(shotFrame), &shot)
                        : zCCameraSim::Run(dataDir, scenario, int(frames), float(step), int(shotFrame), &shot);

@@ -166,6 +166,44 @@ std::string Vec(const zVEC3& v) { return Num(v.x) + " " + Num(v.y) + " " + Num(v
 
 } // namespace
 
+bool zSimReadCameraScript(const std::string& dataDir)
+{
+    zCAICamera::ResetStatics();
+    // The shipped modes, read where the script set lies; nothing written there.
+    std::error_code error;
+    const auto previous = std::filesystem::current_path(error);
+    std::filesystem::current_path(dataDir + "/scripts", error);
+    if (error)
+        return false;
+    camScriptParser = new zCScriptParser(100);
+    camScriptParser->EnableTreeSave(0);
+    camScriptParser->EnableImageSave(0);
+    camScriptParser->Parse("camera.src");
+    camScriptParser->Link();
+    std::filesystem::current_path(previous, error);
+    return true;
+}
+
+zCAICamera* zSimFollowCamera(zCWorld& world, zCRenderCamera& renderCamera, zCVob* camVob, zCVob* target)
+{
+    zCScriptParser* parser = camScriptParser;                  // the modes stay read
+    camScriptParser = nullptr;
+    zCAICamera::ResetStatics();
+    camScriptParser = parser;
+    auto* cam = new zCAICamera;
+    cam->renderCamera = &renderCamera;
+    cam->SetWorld(&world);
+    cam->SwitchCamera(camVob, 1);
+    cam->prevCamVob = camVob;
+    // The player's set-up: the target alone, a cut, the normal mode.
+    cam->ClearTargetList();
+    cam->SetTarget(target);
+    int cut = zCAM_EVENT_CUT;
+    cam->SetEventFlags(cut);
+    cam->SetMode(CAMMODNORMAL, zCArray<zCVob*>());
+    return cam;
+}
+
 zCSimBoard::zCSimBoard()
 {
     zRndHeadless_Up("voodoo2");
@@ -220,18 +258,8 @@ bool zCCameraSim::Setup(const std::string& scenario)
     const zTCamScenario* s = FindScenario(scenario);
     if (!s)
         return false;
-    // The shipped modes, read where the script set lies; nothing written there.
-    std::error_code error;
-    const auto previous = std::filesystem::current_path(error);
-    std::filesystem::current_path(dataDir + "/scripts", error);
-    if (error)
+    if (!zSimReadCameraScript(dataDir))
         return false;
-    camScriptParser = new zCScriptParser(100);
-    camScriptParser->EnableTreeSave(0);
-    camScriptParser->EnableImageSave(0);
-    camScriptParser->Parse("camera.src");
-    camScriptParser->Link();
-    std::filesystem::current_path(previous, error);
     AddClutter();
     s->build(*this);
     if (zCView::s_screen)
@@ -291,21 +319,7 @@ void zCCameraSim::Rewind()
     target->FaceDirection(zVEC3(0, 0, 1));
     camVob->SetWorldPosition(startFeet + zVEC3(0, 100, -150));
     delete cam;
-    zCScriptParser* parser = camScriptParser;                  // the modes stay read
-    camScriptParser = nullptr;
-    zCAICamera::ResetStatics();
-    camScriptParser = parser;
-    cam = new zCAICamera;
-    cam->renderCamera = &renderCamera;
-    cam->SetWorld(&level.world);
-    cam->SwitchCamera(camVob, 1);
-    cam->prevCamVob = camVob;
-    // The player's set-up: the target alone, a cut, the normal mode.
-    cam->ClearTargetList();
-    cam->SetTarget(target);
-    int cut = zCAM_EVENT_CUT;
-    cam->SetEventFlags(cut);
-    cam->SetMode(CAMMODNORMAL, zCArray<zCVob*>());
+    cam = zSimFollowCamera(level.world, renderCamera, camVob, target);
     if (start)
         start(*this);
     frame = 0;

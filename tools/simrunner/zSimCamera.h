@@ -33,6 +33,7 @@
 class zCAICamera;
 class zCModelPrototype;
 class zCVob;
+class zCWorld;
 
 // The software board brought up headless for the life of the object.
 class zCSimBoard {
@@ -46,6 +47,15 @@ public:
     // the board has no frame of the size.
     static std::vector<unsigned char> FrontBufferTga();
 };
+
+// The shipped camera modes: dataDir/scripts/camera.src read into the camera
+// AI's script parser (its statics reset first); false when it is unreadable.
+bool                zSimReadCameraScript(const std::string& dataDir);
+// A new camera AI on `camVob` following `target` as the game session sets it
+// up for the player (the target list cleared, SetTarget, the cut event,
+// SetMode CAMMODNORMAL with an empty list), looking through `renderCamera`.
+// The camera AI's other statics are reset first; the modes read stay.
+zCAICamera*         zSimFollowCamera(zCWorld& world, zCRenderCamera& renderCamera, zCVob* camVob, zCVob* target);
 
 class zCCameraSim {
 public:

@@ -3,49 +3,25 @@
 // ============================================================================
 #include "zSimKeys.h"
 
+#include "hKeyNames.h"
 #include "hWin32.h"
 #include "oAIHuman.h"
+#include "oWorld.h"
 #include "winInput.h"
 #include "zError.h"
+#include "zAICamera.h"
 #include "zFrameClock.h"
+#include "zSimCamera.h"
 #include "zSimNpc.h"
 #include "zSimPlayer.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 namespace {
-
-struct zTKeyName {
-    const char*     name;
-    int             usage;                                      // host key number
-};
-
-const zTKeyName kKeyNames[] = {
-    { "ESCAPE", 41 }, { "ENTER", 40 }, { "SPACE", 44 }, { "BACKSPACE", 42 }, { "TAB", 43 },
-    { "RIGHT", 79 },  { "LEFT", 80 },  { "DOWN", 81 },  { "UP", 82 },        { "PAGEUP", 75 },
-    { "PAGEDOWN", 78 }, { "INSERT", 98 }, { "CTRL", 224 }, { "SHIFT", 225 }, { "ALT", 226 },
-};
-
-int UsageOf(const std::string& word)
-{
-    if (word.empty())
-        return -1;
-    if (word.find_first_not_of("0123456789") == std::string::npos)
-        return word.size() <= 3 ? std::atoi(word.c_str()) : -1;
-    for (const zTKeyName& k : kKeyNames)
-        if (word == k.name)
-            return k.usage;
-    if (word.size() == 1 && word[0] >= 'A' && word[0] <= 'Z')
-        return 4 + (word[0] - 'A');
-    if (word.size() == 1 && word[0] >= '1' && word[0] <= '9')
-        return 30 + (word[0] - '1');
-    if (word == "0")
-        return 39;
-    return -1;
-}
 
 // The keys scenarios: a level and where the player stands.
 struct zTKeyScenario {
@@ -77,11 +53,26 @@ std::vector<int> s_cameraEvents;                                // reported in t
 
 void RecordCameraEvent(int code) { s_cameraEvents.push_back(code); }
 
+// The session as the human AI sees it: its camera AI, nothing else.
+class zCSimKeysSession : public oCGameSessionLink {
+public:
+    explicit zCSimKeysSession(zCAICamera* cam) : cam(cam), previous(ogameSessionLink) { ogameSessionLink = this; }
+    ~zCSimKeysSession() override { ogameSessionLink = previous; }
+    zCSimKeysSession(const zCSimKeysSession&) = delete;
+    zCSimKeysSession& operator=(const zCSimKeysSession&) = delete;
+    oCWorld*        GetWorld() override { return nullptr; }
+    zCAICamera*     GetCameraAI() override { return cam; }
+
+private:
+    zCAICamera*     cam;
+    oCGameSessionLink* previous;
+};
+
 } // namespace
 
 int zSimKeyCode(const std::string& word)
 {
-    const int usage = UsageOf(word);
+    const int usage = hostKeyFromName(word.c_str());
     const HOSTKEY* key = usage >= 0 ? hostKeyFromUsage(usage) : nullptr;
     if (!key)
         return -1;
@@ -138,15 +129,16 @@ const std::vector<std::string>& zSimKeyScenarioNames()
     return names;
 }
 
-std::vector<std::string> zSimRunKeys(const std::string& scenario, const std::vector<zTSimKeyEvent>& keys, int frames,
-                                     float stepMs, int shotFrame, std::vector<unsigned char>* shot)
+std::vector<std::string> zSimRunKeys(const std::string& dataDir, const std::string& scenario,
+                                     const std::vector<zTSimKeyEvent>& keys, int frames, float stepMs, int shotFrame,
+                                     std::vector<unsigned char>* shot)
 {
     std::vector<std::string> lines;
     const zTKeyScenario* chosen = nullptr;
     for (const zTKeyScenario& s : kScenarios)
         if (scenario == s.name)
             chosen = &s;
-    if (!chosen)
+    if (!chosen || !zSimReadCameraScript(dataDir))
         return lines;
     zframeClock.Reset();
     std::memset(WinKeyState, 0, sizeof WinKeyState);
@@ -160,13 +152,18 @@ std::vector<std::string> zSimRunKeys(const std::string& scenario, const std::vec
         ai->StartStandAni();
         oCAIHuman::scenePlayer = sim.humanNpc;
         oCAniCtrl_Human::cameraEventHook = RecordCameraEvent;
+        std::unique_ptr<zCAICamera> cam(zSimFollowCamera(sim.level.world, sim.camera, sim.camVob, sim.humanNpc));
+        zCSimKeysSession session(cam.get());
         size_t next = 0;
         for (int i = 0; i < frames; i++) {
             for (; next < keys.size() && keys[next].frame <= i; next++)
                 WinKeyState[keys[next].code] = keys[next].down ? 1 : 0;
             s_cameraEvents.clear();
             sim.Frame(stepMs);
-            std::string line = sim.TraceLine(i) + " | walk " + std::to_string(ai->walkMode);
+            int done = 0;
+            cam->DoAI(sim.camVob, done);
+            std::string line = sim.TraceLine(i) + " | walk " + std::to_string(ai->walkMode) + " | cam " +
+                               cam->GetMode().c_str();
             if (!s_cameraEvents.empty()) {
                 line += " | camera";
                 for (int code : s_cameraEvents) {
@@ -185,6 +182,7 @@ std::vector<std::string> zSimRunKeys(const std::string& scenario, const std::vec
         oCAIHuman::scenePlayer = nullptr;
         oCAniCtrl_Human::cameraEventHook = nullptr;
     }
+    zCAICamera::ResetStatics();
     std::memset(WinKeyState, 0, sizeof WinKeyState);
     return lines;
 }

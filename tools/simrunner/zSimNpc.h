@@ -95,18 +95,23 @@ public:
     }
 
     // ---- the human AI's frame and the player's keys ----
-    void            UpdateTempAttitude() override { calls.push_back("UpdateTempAttitude"); }
-    void            StateMachineDoAI() override { calls.push_back("StateMachineDoAI"); }
-    void            UpdateStealing() override { calls.push_back("UpdateStealing"); }
-    void            PerceiveSurroundings() override { calls.push_back("PerceiveSurroundings"); }
-    void            NpcAIStep() override { calls.push_back("NpcAIStep"); }
-    void            UpdateSpellBooks() override { calls.push_back("UpdateSpellBooks"); }
-    void            UpdateSlotVobs() override { calls.push_back("UpdateSlotVobs"); }
-    void            UpdateStatusTimers() override { calls.push_back("UpdateStatusTimers"); }
-    void            UpdateNews() override { calls.push_back("UpdateNews"); }
+    void            Note(const char* call)
+    {
+        if (recordCalls)
+            calls.push_back(call);
+    }
+    void            UpdateTempAttitude() override { Note("UpdateTempAttitude"); }
+    void            StateMachineDoAI() override { Note("StateMachineDoAI"); }
+    void            UpdateStealing() override { Note("UpdateStealing"); }
+    void            PerceiveSurroundings() override { Note("PerceiveSurroundings"); }
+    void            NpcAIStep() override { Note("NpcAIStep"); }
+    void            UpdateSpellBooks() override { Note("UpdateSpellBooks"); }
+    void            UpdateSlotVobs() override { Note("UpdateSlotVobs"); }
+    void            UpdateStatusTimers() override { Note("UpdateStatusTimers"); }
+    void            UpdateNews() override { Note("UpdateNews"); }
     int             IsAIQueueEmpty() override
     {
-        calls.push_back("IsAIQueueEmpty");
+        Note("IsAIQueueEmpty");
         return queueEmpty;
     }
     int             GetMoveLock() override { return moveLock; }
@@ -138,6 +143,7 @@ public:
     void            QueueThrowItemInHand(float speed) override { commands.push_back("THROWITEM"); throwSpeeds.push_back(speed); }
     void            QueueThrowMob(float speed) override { commands.push_back("THROWMOB"); throwSpeeds.push_back(speed); }
     void            QueueDropMob() override { commands.push_back("DROPMOB"); }
+    void            QueuePlayAniEx(const zTEXT& aniName, int) override { commands.push_back("PLAYANI " + std::string(aniName.c_str())); }
 
     int             guild = 1;
     int             trueGuild = 1;
@@ -186,6 +192,7 @@ public:
     zCVob*          rightHand = nullptr;
     zCVob*          leftHand = nullptr;
     std::vector<std::string> calls;                             // the frame's upkeep calls, in order
+    bool            recordCalls = true;                         // false: `calls` stays as it is (benchmarks)
     std::vector<int> noises;                                    // NotifyNoise's kinds
     std::vector<float> throwSpeeds;
 };

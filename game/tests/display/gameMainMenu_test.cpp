@@ -9,11 +9,12 @@
 //  game", the hall with the player standing in it and the items and mobs
 //  lying by the start. The program must then leave through the menu and
 //  exit 0. A third run drives the player up the platform's steps
-//  (keyscripts/platform.txt) until a screenshot shows him on top. A fourth
+//  (keyscripts/platform.txt) until a screenshot shows him on top, and the
+//  program's own screenshots show him in the air in his jump there. A fourth
 //  inserts the hall's warden and scribe through the console and looks for
 //  the three figures side by side. The last screenshots are kept as
-//  main-menu.png, hall.png, hall-items.png, platform.png and hall-folk.png
-//  in the working folder.
+//  main-menu.png, hall.png, hall-items.png, platform.png, platform-jump.png
+//  and hall-folk.png in the working folder.
 // ============================================================================
 #include "hDisplayTestKit.h"
 
@@ -246,6 +247,9 @@ double Share(const Picture& shot, int left, int top, int x0, int x1, int y0, int
     return all ? double(hits) / all : 0.0;
 }
 
+// Rows the shirt rises in the jump's highest picture.
+constexpr double kJumpRise = 8.0;
+
 // The player on the platform, facing the hall's far wall: the platform's
 // grey-blue stone under the feet (the hall's floor tiles are a warm grey),
 // the brick wall around the figure and the figure's red shirt in the middle.
@@ -261,18 +265,66 @@ double OnThePlatform(const Picture& shot, int left, int top)
     return std::min({under, wall, figure > 0.2 ? 1.0 : 0.0});
 }
 
+// The mean row of the figure's red shirt in the middle columns (in the
+// hall's light it is a dark red), or -1 when fewer than 40 of its pixels show.
+double ShirtRow(const Picture& shot)
+{
+    long sum = 0;
+    int count = 0;
+    for (int y = 0; y < std::min(shot.height, 480); ++y)
+        for (int x = 200; x < std::min(shot.width, 440); ++x) {
+            const DWORD c = shot.At(x, y);
+            const int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
+            if (r > 60 && r > 2 * g && r > 2 * b) {
+                sum += y;
+                ++count;
+            }
+        }
+    return count >= 40 ? double(sum) / count : -1.0;
+}
+
+// The program's own screenshot n (F12 in test mode: "MORVEK<n>.TGA" in the
+// folder it runs in), read through ImageMagick. The dump's rows come bottom
+// row first: turned upright here.
+bool ReadDump(const std::string& dir, int n, Picture* shot)
+{
+    const std::string tga = dir + "/MORVEK" + std::to_string(n) + ".TGA", ppm = dir + "/dump.ppm";
+    return system(("convert '" + tga + "' -flip -depth 8 'ppm:" + ppm + "' 2>/dev/null").c_str()) == 0 &&
+           ReadPpm(ppm, shot);
+}
+
 // The player runs up the platform's steps and jumps on top (the steady
 // clock makes the course the same on every machine); the screenshot shows
-// him standing there. Kept as platform.png.
+// him standing there. Kept as platform.png. In test mode F12 has the program
+// dump its screen every 4 pumps from pump 522 on (Alt goes down at pump 520
+// of the script): in one of the first six pictures the figure shows at least
+// kJumpRise rows above where it runs on after the landing (the last four; the
+// camera, far behind, hardly moves then). Kept as platform-jump.png.
 TEST_F(GameOnDisplay, ThePlayerRunsUpThePlatformsStepsAndJumps)
 {
     std::ifstream in(SKARBEL_DATA_DIR "/keyscripts/platform.txt");
     std::string keys((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(keys.empty());
+    constexpr int kShots = 10, kInTheAir = 6;
+    for (int i = 0; i < kShots; ++i)
+        keys += std::to_string(522 + 4 * i) + " F12 down\n" + std::to_string(523 + 4 * i) + " F12 up\n";
     keys += "1500 ESCAPE down\n1501 ESCAPE up\n1564 UP down\n1565 UP up\n1588 ENTER down\n1589 ENTER up\n";
-    Launch(keys, "-PARSE:GAME.SRC -3D:HALLS.TVX", "SKARBEL_CLOCK_STEP=40");
+    Launch(keys, "-TESTMODE -PARSE:GAME.SRC -3D:HALLS.TVX", "SKARBEL_CLOCK_STEP=40");
     EXPECT_GE(WaitForShot(0.8, "platform.png", OnThePlatform), 0.8) << "the player never stood on the platform";
     ExpectLeft();
+    std::vector<double> rows;
+    for (int i = 0; i < kShots; ++i) {
+        Picture shot;
+        ASSERT_TRUE(ReadDump(dir, i, &shot)) << "no screenshot " << i << " of the jump";
+        rows.push_back(ShirtRow(shot));
+        ASSERT_GE(rows.back(), 0.0) << "no figure in screenshot " << i;
+    }
+    double landed = 0.0;
+    for (int i = kInTheAir; i < kShots; ++i)
+        landed += rows[size_t(i)] / (kShots - kInTheAir);
+    const auto highest = std::min_element(rows.begin(), rows.begin() + kInTheAir);
+    EXPECT_LE(*highest, landed - kJumpRise) << "the figure never rose above its run on the platform";
+    Capture("convert '" + dir + "/MORVEK" + std::to_string(highest - rows.begin()) + ".TGA' -flip platform-jump.png");
 }
 
 // The console's INSERT (in the test mode, on F2) puts the hall's warden and,
