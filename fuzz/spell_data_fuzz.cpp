@@ -67,11 +67,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     zFXFuzzInit("spellfuzz");
     static zCClassRegistration gameClasses{ zGetGameBaseClassList() };
-    std::string effects = zFXFuzzShipped("VISUALFX/VISUALFX.D");
-    for (int id = 0; id < kSpellNumIDs; id++)
-        if (id != 6)                                            // the shipped lightning
-            effects += std::string("instance SpellFX_") + CSpl_Spell::GetSpellName(id) +
+    const std::string shipped = zFXFuzzShipped("VISUALFX/VISUALFX.D");
+    std::string effects = shipped;
+    for (int id = 0; id < kSpellNumIDs; id++) {
+        zTEXT name = zTEXT("SPELLFX_") + CSpl_Spell::GetSpellName(id);
+        name.ToUpper();
+        if (shipped.find("instance " + std::string(name.c_str()) + " ") == std::string::npos)   // not shipped
+            effects += "instance " + std::string(name.c_str()) +
                        " (CFX_BASE) { visName_S = \"FX_EMBER.PFX\"; emTrjMode_S = \"FIXED\"; };\n";
+    }
     if (!zFXFuzzLoadEffects(effects))
         abort();
     atexit([] { delete s_game; });

@@ -10,7 +10,6 @@
 #include "zPolygon.h"
 #include "zRenderer.h"
 #include "zVob.h"
-#include "zVobLight.h"
 
 #include <cstdint>
 
@@ -142,17 +141,12 @@ int zCDecal::RenderQuad(int mode, int clipFlags)
     return mesh->Render(clipFlags) ? 1 : 0;
 }
 
-void zCDecal::ApplyLights(const zCArray<zCBspVob*>& lights, const zMAT4* trafoObjToWorld)
+// A decal keeps its own colour in any light. The corners' alpha is their
+// opacity for textures with alpha: the fourth byte of the lights' sum is no
+// opacity (it is 0 for any light), so a decal near a light would vanish.
+void zCDecal::ApplyLights(const zCArray<zCBspVob*>& /*lights*/, const zMAT4* /*trafoObjToWorld*/)
 {
-    zTRGBA color{200, 200, 200, 255};
-    if (lights.GetNumInArray() > 0) {
-        zCArray<zCVobLight*> vobLights;
-        for (int i = 0; i < lights.GetNumInArray(); ++i)
-            if (lights[i] && lights[i]->vobType == zVOB_TYPE_LIGHT && lights[i]->owner)
-                vobLights.Append(static_cast<zCVobLight*>(lights[i]->owner));
-        const zVEC3 at = trafoObjToWorld ? trafoObjToWorld->GetTranslation() : zVEC3(0.0f);
-        color.alpha = zCVobLight::SumLightColorAtPos(vobLights, at).alpha;
-    }
+    const zTRGBA color{200, 200, 200, 255};
     if (zCMesh* mesh = GetMesh(decal2Sided))
         mesh->SetDynamicLight(color);
 }

@@ -4,6 +4,18 @@
 // ============================================================================
 #include "oGameShellTest.h"
 
+#include "oGameConsole.h"
+#include "oGameKeys.h"
+#include "oVisFX.h"
+
+#include "zDecal.h"
+#include "zEffectVisuals.h"
+#include "zModel.h"
+#include "zModelVisuals.h"
+#include "zParser.h"
+#include "zSoundMan.h"
+#include "zVob.h"
+
 namespace {
 
 // ---- Start-up and shut-down -------------------------------------------------------------------------
@@ -29,6 +41,43 @@ TEST_F(oGameShellTest, StartUpAndShutDownCallTheServicesInTheirOrder)
     EXPECT_EQ(zrenderer, nullptr);
     EXPECT_EQ(zsound, nullptr);
     EXPECT_EQ(zfactory, nullptr);
+}
+
+// The program's own services behind the same start: the decal quads that
+// every decal (a spell's bolt among them) is drawn on are made at start-up
+// and gone after shut-down, and the effect scripts with the spells' looks
+// are read without a report.
+TEST_F(oGameShellTest, TheProgramsServicesMakeTheDecalQuadsAndReadTheSpellEffects)
+{
+    const oTConsoleCalls savedConsole = oconsoleCalls;
+    const oTGameKeyCalls savedKeys = ogameKeyCalls;
+    const zTSoundManPFXCalls savedPFX = zsoundManPFXCalls;
+    const zTVobVisualLoaders savedLoaders = zCVob::visualLoaders;
+    const zCModel::zTPrintCalls savedPrint = zCModel::s_printCalls;
+    auto* const savedSky = zCreateSkyControlerHook;
+    oInstallGameServices();
+
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    EXPECT_NE(zCDecal::GetMesh(0), nullptr);
+    EXPECT_NE(zCDecal::GetMesh(1), nullptr);
+    zCScriptParser* fx = CFXVis_Base::GetParser();
+    ASSERT_NE(fx, nullptr);
+    for (const char* name : {"SPELLFX_LIGHT", "SPELLFX_FIREBALL", "SPELLFX_HEAL", "SPELLFX_LIGHTNING", "HUMAN_ELECTRIC"})
+        EXPECT_GE(fx->GetIndex(name), 0) << name;
+    EXPECT_EQ(fx->HasError(), 0);
+    StopEngine();
+    EXPECT_EQ(zCDecal::GetMesh(0), nullptr);
+    EXPECT_EQ(zCDecal::GetMesh(1), nullptr);
+
+    CFXVis_Base::FreeVisualFXParser();
+    zUninstallEffectVisuals();
+    zUninstallModelVisuals();
+    oconsoleCalls = savedConsole;
+    ogameKeyCalls = savedKeys;
+    zsoundManPFXCalls = savedPFX;
+    zCVob::visualLoaders = savedLoaders;
+    zCModel::s_printCalls = savedPrint;
+    zCreateSkyControlerHook = savedSky;
 }
 
 TEST_F(oGameShellTest, AutoConvertDataSwitchesEveryCacheCheckOnAndTheVideoModeOptionIsOnlyRead)

@@ -5,8 +5,11 @@
 // ============================================================================
 #include "oSpell.h"
 
+#include "oAniCtrl_Human.h"
 #include "oMission.h"
 #include "oVisFXTestKit.h"
+#include "zModel.h"
+#include "zModelTestKit.h"
 #include "zParser.h"
 #include "zSimNpc.h"
 #include "zTestSupport.h"
@@ -27,10 +30,8 @@ instance Spell_Transform (C_SPELL) { investAttribute = 2; stepTime = -5; stepsPe
 instance Spell_Petrify (C_SPELL) { investAttribute = 2; stepTime = 0; stepsPerLevel = 0; levels = 2; };
 )";
 
+// Beside the shipped looks of Light, Fireball, Heal and Lightning.
 const char* const kSpellEffects = R"(
-instance SPELLFX_LIGHT (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
-instance SPELLFX_HEAL (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
-instance SPELLFX_FIREBALL (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
 instance SPELLFX_TRANSFORM (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
 instance SPELLFX_PETRIFY (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
 )";
@@ -249,4 +250,161 @@ TEST_F(Spells, TargetNpcAndVisual)
     EXPECT_EQ(atVob->GetVob()->showVisual, 1);
     EXPECT_FALSE(atVob->GetVob()->cdStatic || atVob->GetVob()->cdDyn);
     Release(atVob);
+}
+
+// The game's own spells (GAME_SPELLS.D) bind with their shipped looks and
+// invest by their data: a step each stepTime, levels every stepsPerLevel.
+TEST_F(Spells, TheShippedSpellsBindAndInvest)
+{
+    zCScriptParser shipped;
+    shipped.SetStopOnError(0);
+    ASSERT_EQ(shipped.ParseText(Shipped("GAME/GAME_CLASSES.D"), "CLASSES.D"), 0);
+    ASSERT_EQ(shipped.ParseText(Shipped("GAME/GAME_SPELLS.D"), "SPELLS.D"), 0);
+    shipped.Link();
+    ASSERT_EQ(shipped.HasError(), 0);
+    ogameParser = &shipped;
+
+    const struct {
+        int                 id;
+        int                 maxSteps, category, steps;
+        std::vector<int>    hits;                               // frames of 40 ms that completed a level or step
+    } spells[] = {
+        { 0, 1, 0, 1, { 13 } },                                 // Light: one step, one level
+        { 1, 6, 2, 6, { 20, 40, 60 } },                         // Fireball: steps of 400 ms, two a level
+        { 5, 1000, 0, 4, { 25, 50, 75, 100 } },                 // Heal: no levels, a step a second
+        { 6, 6, 2, 6, { 13, 25, 38, 50, 63, 75 } },             // Lightning: a level each step
+    };
+    for (const auto& c : spells) {
+        mage->attributes[2] = 100;
+        zCLogRecorder log;
+        CSpl_Spell* spell = Spell(c.id);
+        EXPECT_EQ(log.Count("no spell data"), 0) << spell->GetName();
+        EXPECT_EQ(spell->maxSteps, c.maxSteps) << spell->GetName();
+        EXPECT_EQ(spell->data.spellCategory, c.category) << spell->GetName();
+        EXPECT_EQ(spell->data.investAttribute, 2) << spell->GetName();
+        zTEXT look = zTEXT("SPELLFX_") + spell->GetName();
+        look.ToUpper();
+        EXPECT_EQ(spell->instanceName, look);
+        EXPECT_EQ(Hits(Invest(spell, 120)), c.hits) << spell->GetName();
+        EXPECT_EQ(spell->investSteps, c.steps) << spell->GetName();
+        EXPECT_EQ(mage->attributes[2], 100 - c.steps) << spell->GetName();
+        Release(spell);
+    }
+    ogameParser = &game;
+}
+
+// ---- the caster's cast animations ----------------------------------------------------------------
+namespace {
+
+// The mage wears a model with its magic walk ("S_MAG", the stand of fight
+// mode 8) and a spell's three cast animations, and its controller knows the
+// walk. The cast state loops; the transitions run 10 frames at 25 fps.
+class SpellCastAnis : public Spells {
+protected:
+    zCModelProtoBuilder builder{ { -1 }, "SPELLCASTER" };
+    zCModel*            model = nullptr;
+    oCAniCtrl_Human*    ctrl = nullptr;
+
+    void SetUp() override
+    {
+        Spells::SetUp();
+        oCAniCtrl_Human::ResetStatics();
+        builder.Add({ .name = "S_MAG", .next = "S_MAG" });
+        builder.Add({ .name = "T_MAGWALK_2_BOLTCAST", .next = "S_BOLTCAST" });
+        builder.Add({ .name = "S_BOLTCAST", .next = "S_BOLTCAST" });
+        builder.Add({ .name = "T_BOLTCAST_2_MAGWALK" });
+        model = builder.MakeModel();
+        mage->model = model;
+        mage->fightMode = 8;
+        ctrl = new oCAniCtrl_Human;
+        ctrl->SetVob(mage);
+        mage->aniCtrl = ctrl;
+    }
+    void TearDown() override
+    {
+        mage->aniCtrl = nullptr;
+        mage->model = nullptr;
+        delete ctrl;
+        delete model;
+        Spells::TearDown();
+    }
+    CSpl_Spell* CastingSpell()
+    {
+        CSpl_Spell* spell = Spell(0);
+        spell->SetCastAnis("T_MAGWALK_2_BOLTCAST", "S_BOLTCAST", "T_BOLTCAST_2_MAGWALK");
+        return spell;
+    }
+    // The model's frames at 40 ms.
+    void Play(int frames)
+    {
+        zframeClock.SetFrameTime(40.0f);
+        for (int i = 0; i < frames; i++)
+            model->ProcessAniFrame();
+    }
+    bool Active(const char* name) const { return model->IsAniActiveByName(name) != 0; }
+};
+
+}  // namespace
+
+// From the magic walk into the cast and back: the start only from the walk,
+// the end only from the start or the cast, the walk following the end.
+TEST_F(SpellCastAnis, FromTheMagicWalkIntoTheCastAndBack)
+{
+    CSpl_Spell* spell = CastingSpell();
+    ASSERT_EQ(ctrl->GetAni(oCAniCtrl_Human::ANI_S_WEAPON, 8), model->GetAniInst("S_MAG"));
+
+    // Not in the magic walk: nothing starts.
+    EXPECT_EQ(spell->StartCastAni(), 0);
+    EXPECT_FALSE(Active("T_MAGWALK_2_BOLTCAST"));
+    EXPECT_EQ(spell->EndCastAni(), 0);                          // neither start nor cast runs
+    EXPECT_FALSE(Active("T_BOLTCAST_2_MAGWALK"));
+
+    model->StartAni("S_MAG", 0);
+    EXPECT_EQ(spell->StartCastAni(), 0);                        // the start runs, the cast not yet
+    EXPECT_TRUE(Active("T_MAGWALK_2_BOLTCAST"));
+    Play(15);
+    EXPECT_TRUE(Active("S_BOLTCAST"));
+    EXPECT_EQ(spell->StartCastAni(), 1);                        // out of the walk: nothing new, the cast runs
+    EXPECT_FALSE(Active("T_MAGWALK_2_BOLTCAST"));
+
+    EXPECT_EQ(spell->EndCastAni(), 0);                          // the end runs, the walk follows it
+    EXPECT_TRUE(Active("T_BOLTCAST_2_MAGWALK"));
+    EXPECT_EQ(model->GetAniInst("T_BOLTCAST_2_MAGWALK")->nextAni, model->GetAniInst("S_MAG"));
+    Play(15);
+    EXPECT_TRUE(Active("S_MAG"));
+    EXPECT_FALSE(Active("S_BOLTCAST"));
+    EXPECT_EQ(spell->EndCastAni(), 1);                          // back in the walk: nothing new
+    EXPECT_FALSE(Active("T_BOLTCAST_2_MAGWALK"));
+    Release(spell);
+}
+
+// Ended from the start transition as well; a caster without a controller,
+// without a model or gone from the world plays nothing.
+TEST_F(SpellCastAnis, EndedEarlyAndCastersThatCannotPlay)
+{
+    CSpl_Spell* spell = CastingSpell();
+    model->StartAni("S_MAG", 0);
+    spell->StartCastAni();
+    Play(1);
+    EXPECT_EQ(spell->EndCastAni(), 0);
+    EXPECT_TRUE(Active("T_BOLTCAST_2_MAGWALK"));
+    Play(15);
+    EXPECT_TRUE(Active("S_MAG"));
+
+    mage->aniCtrl = nullptr;                                    // no walk known: the start needs it
+    EXPECT_EQ(spell->StartCastAni(), 0);
+    EXPECT_FALSE(Active("T_MAGWALK_2_BOLTCAST"));
+    mage->aniCtrl = ctrl;
+
+    mage->model = nullptr;
+    EXPECT_EQ(spell->StartCastAni(), 0);
+    EXPECT_EQ(spell->EndCastAni(), 0);
+    mage->model = model;
+
+    level->TakeOutVob(mage);                                    // the caster left its world
+    EXPECT_EQ(spell->GetCaster(), nullptr);
+    EXPECT_EQ(spell->StartCastAni(), 0);
+    EXPECT_FALSE(Active("T_MAGWALK_2_BOLTCAST"));
+    level->InsertVob(mage);
+    Release(spell);
 }

@@ -7,6 +7,7 @@
 #include "zArchiveRoundTrip.h"
 #include "zDisk_File.h"
 #include "zRenderer.h"
+#include "zVobLight.h"
 
 namespace {
 
@@ -115,14 +116,32 @@ TEST_F(Decal, DrawsTheRectangleOneOrTwoSided)
     EXPECT_EQ(renderer.draws.size(), 1u);
 }
 
+// Grey, opaque corners with or without lights: a light beside a decal never
+// fades it (its alpha texture is drawn with the corners' alpha).
 TEST_F(Decal, LightsGiveTheCornersGreyAndTheirAlpha)
 {
-    zCDecal decal;
-    zCArray<zCBspVob*> none;
-    decal.ApplyLights(none, nullptr);
-    const zTRGBA c = zCDecal::GetMesh(0)->polyList[0]->feature[0]->lightDyn;
-    EXPECT_EQ(c.r, 200);
-    EXPECT_EQ(c.alpha, 255);
+    zCVobLight* light = new zCVobLight;
+    light->lightData.range = 1000.0f;
+    light->lightData.rangeInv = 0.001f;
+    light->lightData.color = zTRGBA{255, 255, 255, 255};
+    light->SetWorldPosition(zVEC3(0.0f, 0.0f, 100.0f));
+    zCArray<zCBspVob*> none, lit;
+    lit.Append(light);
+    const zMAT4 at = zMAT4::MakeIdentity();
+    for (int twoSided = 0; twoSided < 2; twoSided++)
+        for (zCArray<zCBspVob*>* lights : {&none, &lit}) {
+            zCDecal decal;
+            decal.decal2Sided = twoSided;
+            decal.ApplyLights(*lights, &at);
+            zCMesh* mesh = zCDecal::GetMesh(twoSided);
+            for (int p = 0; p < mesh->numPoly; p++)
+                for (int k = 0; k < mesh->polyList[p]->polyNumVert; k++) {
+                    const zTRGBA c = mesh->polyList[p]->feature[k]->lightDyn;
+                    EXPECT_EQ(c.r, 200);
+                    EXPECT_EQ(c.alpha, 255) << "two-sided " << twoSided << ", lights " << lights->GetNumInArray();
+                }
+        }
+    light->Release();
 }
 
 TEST_F(Decal, TheTextFormWritesAndReadsItsLines)

@@ -153,6 +153,47 @@ instance FX_EMBER_DRIFT (CFX_BASE)
     emTrjDynUpdateDelay = 100.0;
 };
 
+// ---- the spells' looks ----------------------------------------------------------------------------------
+// The game's spells (GAME_SPELLS.D) look like SPELLFX_ + their names.
+
+// A glow that stays where it was cast and lights the place.
+instance SPELLFX_LIGHT (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emTrjMode_S         = "FIXED";
+    lightPresetName     = "FX_EMBER_LIGHT";
+};
+
+// Embers gather in the hand while the caster invests and fly at the target
+// when cast; sparks where they hit.
+instance SPELLFX_FIREBALL (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emTrjMode_S         = "TARGET";
+    emTrjOriginNode     = "ZS_RIGHTHAND";
+    emTrjEaseFunc_S     = "LINEAR";
+    emTrjEaseVel        = 600.0;
+    emTrjLoopMode_S     = "NONE";
+    emActionCollDyn_S   = "COLLIDE CREATE";
+    emActionCollStat_S  = "COLLIDE CREATE";
+    emFXCollDyn_S       = "FX_EMBER_SPARKS";
+    emFXCollStat_S      = "FX_EMBER_SPARKS";
+    emCheckCollision    = 1;
+    emFXInvestOrigin_S  = "FX_EMBER_GLOW";
+};
+
+instance SPELLFX_FIREBALL_KEY_INVEST_1 (C_PARTICLEFXEMITKEY) { visSizeScale = 1.5; };
+instance SPELLFX_FIREBALL_KEY_INVEST_2 (C_PARTICLEFXEMITKEY) { visSizeScale = 2.0; };
+instance SPELLFX_FIREBALL_KEY_INVEST_3 (C_PARTICLEFXEMITKEY) { visSizeScale = 2.5; };
+
+// Embers rise about the caster with every step paid.
+instance SPELLFX_HEAL (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emTrjMode_S         = "FIXED";
+    emFXInvestOrigin_S  = "FX_EMBER_SPARKS";
+};
+
 // ---- the lightning --------------------------------------------------------------------------------------
 // A bolt of decals from the caster's right hand from target to target; with
 // no target left it returns to the caster's left hand for a phase. The blue
