@@ -333,7 +333,6 @@ public:
     void            SetFocusNpc(oCNpc* npc);
 
     // ---- the command queue's frame (oNpc_AIHost.cpp) ----
-    void            StateMachineDoAI() override;                // the queue, then the cutscene
     int             IsAIQueueEmpty() override;
     zTEXT           GetAIDebugText() override;                  // the manager's first debug line
 

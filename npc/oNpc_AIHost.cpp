@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* const kProgramStateNames[] = { "NONE", "DEAD", "FOLLOW", "ATTACK", "DIALOG", "SLEEP", "CUTSCENE", "SOULLESS" };
-
 // Fight modes whose weapon hangs in the right hand, and those of the left.
 bool MeleeMode(int mode) { return mode >= 2 && mode <= 5; }
 bool RangedMode(int mode) { return mode == 6 || mode == 7; }
@@ -114,18 +112,16 @@ void oCNpcAIHost::BindManager(oCAI_NpcManager& manager)
     boundManager = &manager;
 }
 
-void oCNpcAIHost::DoCommands()
+void oCNpcAIHost::ProcessQueue()
 {
     oCAI_NpcManager* manager = npc.npcManager;
-    if (manager) {
-        // The model and the human AI may come after the manager.
-        if (manager->model != npc.GetModel() || manager->aniCtrl != GetHostAniCtrl())
-            manager->SetNpc(this);
-        if (!manager->IsEmpty())
-            manager->ProcessCommands();
-    }
-    if (inCutscene)
-        UpdateCutscene();
+    if (!manager)
+        return;
+    // The model and the human AI may come after the manager.
+    if (manager->model != npc.GetModel() || manager->aniCtrl != GetHostAniCtrl())
+        manager->SetNpc(this);
+    if (!manager->IsEmpty())
+        manager->ProcessCommands();
 }
 
 int oCNpcAIHost::GetAttitude(oCAI_NpcHost* other)
@@ -201,8 +197,8 @@ int oCNpcAIHost::IsTempAttitudeChanged()
 
 zTEXT oCNpcAIHost::GetStateName()
 {
-    const int state = npc.programState;
-    return state >= 0 && state < int(std::size(kProgramStateNames)) ? zTEXT("ZS_") + kProgramStateNames[state] : zTEXT();
+    const zTEXT name = oCNpcStateMachine::GetProgramStateName(npc.stateMachine.GetProgramState());
+    return name.empty() ? zTEXT() : zTEXT("ZS_") + name;
 }
 
 int oCNpcAIHost::PerceivesPlayer()
@@ -224,11 +220,6 @@ void oCNpc::StopCommands()
         npcManager->SetExecMode(0);
         npcManager->StopExec();
     }
-}
-
-void oCNpc::StateMachineDoAI()
-{
-    aiHost.DoCommands();
 }
 
 int oCNpc::IsAIQueueEmpty()

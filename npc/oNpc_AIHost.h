@@ -57,8 +57,9 @@ public:
     // The state machine's cutscene step: an ended cutscene is let go and the
     // queue returns to mode 2; a running one plays its frame.
     void            UpdateCutscene();
-    // One frame of the character's commands: the queue, then the cutscene.
-    void            DoCommands();
+    // The state machine's queue step: the manager rebound to this character's
+    // model and human AI when they came later, then its commands' frame.
+    void            ProcessQueue();
     // A character that goes while its cutscene runs lets go of it; the other
     // actors play on without its vob and queue.
     void            LeaveCutscene();

@@ -116,7 +116,8 @@ int oCNpcStateMachine::GetNextLowerPerception(int perception) const
 void oCNpcStateMachine::ClearState()
 {
     stateName.clear();
-    scriptPhase = scriptState = script = scriptFunc = inRoutine = inCutscene = scriptOnce = percCurrent = 0;
+    scriptPhase = scriptState = script = scriptFunc = inRoutine = scriptOnce = percCurrent = 0;
+    SetInCutscene(0);
     if (!npc)
         return;
     if (oCAI_NpcManager* manager = npc->npcManager)
@@ -195,7 +196,8 @@ int oCNpcStateMachine::CallScriptFunc(int func, int perception, int endCurrent)
     }
     scriptState = script = 0;
     scriptFunc = 1;
-    inRoutine = inCutscene = 0;
+    inRoutine = 0;
+    SetInCutscene(0);
     stateName = GetParser()->GetSymbol(func)->name;
     scriptPhase = 0;
     if (perception >= 0)
@@ -250,9 +252,8 @@ void oCNpcStateMachine::DoAI()
     if (!isPlayer && npc->humanAI)                                              // 1
         npc->humanAI->GetUpFromGround();
     oCAI_NpcManager* manager = npc->npcManager;
-    if (manager && !manager->IsEmpty())                                         // 2
-        manager->ProcessCommands();
-    if (inCutscene) {                                                           // 3
+    npc->aiHost.ProcessQueue();                                                 // 2
+    if (IsInCutscene()) {                                                       // 3
         UpdateCutscene();
         return;
     }
@@ -332,7 +333,7 @@ zTEXT oCNpcStateMachine::GetStateText() const
         text += "R/";
     if (script)
         text += "S/";
-    if (inCutscene)
+    if (IsInCutscene())
         text += "CS/";
     return text + "(" + zTEXT(percCurrent) + ")";
 }
@@ -343,33 +344,23 @@ zTEXT oCNpcStateMachine::GetStateText() const
 
 void oCNpcStateMachine::SetCutscene(zCCSPlayerContext* context)
 {
-    cutscene = context;
-    if (!context) {
-        inCutscene = 0;
-        return;
-    }
-    inCutscene = 1;
-    if (npc && npc->npcManager) {
-        npc->npcManager->SetExecMode(0);
-        npc->npcManager->stopExec = 1;
-    }
-    context->DoFrame();
+    if (npc)
+        npc->aiHost.SetCutscene(context);
+}
+
+void oCNpcStateMachine::SetInCutscene(int on)
+{
+    if (npc)
+        npc->aiHost.inCutscene = on;
+}
+
+int oCNpcStateMachine::IsInCutscene() const
+{
+    return npc ? npc->aiHost.inCutscene : 0;
 }
 
 void oCNpcStateMachine::UpdateCutscene()
 {
-    if (!cutscene) {
-        inCutscene = 0;
-        return;
-    }
-    if (cutscene->IsFinished(nullptr)) {
-        if (npc && npc->npcManager)
-            npc->npcManager->SetExecMode(2);
-        zCCSPlayerContext* done = cutscene;
-        cutscene = nullptr;
-        inCutscene = 0;
-        done->Release();
-        return;
-    }
-    cutscene->DoFrame();
+    if (npc)
+        npc->aiHost.UpdateCutscene();
 }

@@ -95,9 +95,11 @@ public:
     int             GetNextLowerPerception(int perception) const;
 
     // ---- cutscenes ----
+    // Held by the NPC's command host (oNpc_AIHost.cpp), which the cutscene
+    // player's commands reach as well.
     void            SetCutscene(zCCSPlayerContext* context);
-    void            SetInCutscene(int on) { inCutscene = on; }
-    int             IsInCutscene() const { return inCutscene; }
+    void            SetInCutscene(int on);
+    int             IsInCutscene() const;
     void            UpdateCutscene();
 
     // ---- the daily routine (oNpc_Routine.cpp) ----
@@ -141,8 +143,6 @@ public:
     int             lastRoutine = 0;
     int             lastRtnPhase = 0;
     int             walkmodeRtn = 0, weaponRtn = 0;
-    zCCSPlayerContext* cutscene = nullptr;
-    int             inCutscene = 0;
 
 private:
     bool            IsScriptFunction(int func) const;
