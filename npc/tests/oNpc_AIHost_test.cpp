@@ -7,7 +7,11 @@
 #include "oNpcSimKit.h"
 #include "oNpcTestKit.h"
 
+#include "z3d.h"
+#include "zAIPlayer.h"
+#include "zArchiver.h"
 #include "zConfig.h"
+#include "zWorldClasses.h"
 #include "zScratchRoot.h"
 #include "zTestSupport.h"
 
@@ -279,4 +283,37 @@ TEST_F(oCNpcAIHostTest, ACharacterThatGoesLeavesTheCutsceneToTheOthers)
     EXPECT_EQ(berta->aiHost.inCutscene, 0);
     EXPECT_EQ(player.GetNumContexts(), 0);
     EXPECT_TRUE(Traced("play3D GER_TEST03_2.WAV at BERTA slot 2"));
+}
+
+// A savegame's manager names its character: read back, it drives the
+// character read before it, through that character's host.
+TEST_F(oCNpcAIHostTest, ASavegamesManagerDrivesTheCharacterReadBeforeIt)
+{
+    zCClassRegistration foundation{ zGetFoundationClassList() }, render{ zGetRenderClassList() },
+        world{ zGetWorldClassList() }, gameBase{ zGetGameBaseClassList() }, character{ zGetCharacterClassList() },
+        items{ zGetItemClassList() }, npcClasses{ zGetNpcClassList() }, npcAI{ zGetNpcAIClassList() };
+    oCNpc* anton = Make("ANTON");
+    anton->npcManager->QueueWait(1.0f);
+    {
+        zCArchiver arc;
+        ASSERT_EQ(arc.OpenWriteFile("HOST.SAV", zARC_MODE_ASCII, 1), 1);
+        arc.WriteObject("npc", anton);
+        arc.WriteObject("manager", anton->npcManager);
+        ASSERT_EQ(arc.Close(), 1);
+    }
+    zCArchiver arc;
+    ASSERT_EQ(arc.OpenFile("HOST.SAV"), 1);
+    zCObject* npcObject = arc.ReadObject("npc", nullptr);
+    zCObject* managerObject = arc.ReadObject("manager", nullptr);
+    arc.Close();
+    auto* npc = dynamic_cast<oCNpc*>(npcObject);
+    auto* manager = dynamic_cast<oCAI_NpcManager*>(managerObject);
+    ASSERT_NE(npc, nullptr);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetNpc(), &npc->aiHost);
+    ASSERT_EQ(manager->GetNumCommands(), 1);
+    EXPECT_EQ(static_cast<oCAI_NpcCommand*>(manager->GetCommand(0))->npc, &npc->aiHost);
+    managerObject->Release();
+    npc->Disable();
+    npcObject->Release();
 }
