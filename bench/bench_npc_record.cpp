@@ -11,9 +11,11 @@
 //    (the rest is the human AI, the manager and the binding's log lines).
 //  - BM_NpcUpdateSlotVobs: 10, 100 and 1,000 NPCs on a model with nine
 //    world vobs in their slots (one pair linked), each following its nodes
-//    once. The world has no level, so every vob shares its one BSP leaf and
-//    each move's unlinking from the leaf grows with the vobs in it: the NPC's
-//    own part is linear, the whole is not.
+//    once. The world has no level, so every vob is in its one BSP leaf, whose
+//    grid keeps each move's refiling short. The NPCs stand on a square, 50
+//    apart, as characters stand about a level: on one line the grid (at most
+//    64 cells an axis) would put ever more vobs into each cell.
+//    "per_npc" should stay flat.
 //  NPCs are made and destroyed outside the timing. No peer.
 // ============================================================================
 #include <benchmark/benchmark.h>
@@ -23,6 +25,7 @@
 #include "zModelTestKit.h"
 #include "zModelVisuals.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -135,10 +138,11 @@ void BM_NpcUpdateSlotVobs(benchmark::State& state)
     const int count = int(state.range(0));
     std::vector<oCNpc*> npcs;
     std::vector<zCVob*> held;
+    const int side = int(std::ceil(std::sqrt(double(count))));
     for (int n = 0; n < count; n++) {
         auto* npc = new oCNpc;
         npc->SetVisual(MakeSlotFigure());
-        npc->Enable(float(n) * 50.0f, 0.0f, 0.0f, nullptr);
+        npc->Enable(float(n % side) * 50.0f, 0.0f, float(n / side) * 50.0f, nullptr);
         for (int slot = NPC_SLOT_SWORD; slot < NPC_SLOT_COUNT; slot++) {
             held.push_back(new zCVob);
             npc->PutInSlot(slot, held.back(), 0);
