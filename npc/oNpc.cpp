@@ -4,6 +4,8 @@
 // ============================================================================
 #include "oNpc.h"
 
+#include "oGuilds.h"
+
 #include "oScriptObject.h"
 #include "zArchiver.h"
 #include "zError.h"
@@ -133,6 +135,7 @@ oCNpc::oCNpc(int instanceIndex) : oCNpc()
 
 oCNpc::~oCNpc()
 {
+    ReleaseAskBox();
     delete npcManager;
     npcManager = nullptr;
     UnlinkFromNpcList();
@@ -161,7 +164,9 @@ void oCNpc::InitValues()
     for (oSNpcSlot& slot : bodySlots)
         slot.used = 0;
     magicBook = psiBook = nullptr;                              // 2
-    askBox = currentInfo = currentNews = nullptr;
+    ReleaseAskBox();
+    currentInfo = nullptr;
+    currentNews = nullptr;
     talkFirstDone = 0;
     SetFocusVob(nullptr);
     pushVob = carryVob = nullptr;
@@ -382,8 +387,13 @@ int oCNpc::GetAttitude(oCNpc* other)
 {
     if (other && other->IsPlayer())
         return tmpAttitude;
-    // The guild attitude table comes with the dialogue layer: every guild is neutral.
     return other ? GetGuildAttitude(other->GetGuild()) : NPC_ATT_NEUTRAL;
+}
+
+int oCNpc::GetGuildAttitude(int guild) const
+{
+    const oCGuildAttitudeTable* table = ogameSessionLink ? ogameSessionLink->GetGuildAttitudes() : nullptr;
+    return table ? table->GetAttitude(trueGuild, guild) : NPC_ATT_NEUTRAL;
 }
 
 namespace {

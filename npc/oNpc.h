@@ -26,11 +26,14 @@
 #include "oAIHuman.h"
 #include "oAI_NpcManager.h"
 #include "oItem.h"
+#include "oNews.h"
 #include "oNpcInterface.h"
 #include "oVob.h"
 #include "zAIManager.h"
 #include "zScriptBlock.h"
 
+class oCAI_AskBox;
+class oCDialogInfo;
 class oCNpc;
 class zCView;
 class zCWorld;
@@ -201,7 +204,7 @@ public:
     int             GetGuild() override { return block.guild; }
     int             GetTrueGuild() override { return trueGuild; }
     int             GetGuildClass() const;                      // 1..5 1, 6..9 2, 10 4, 11..13 5, 15 6, else 0
-    int             GetGuildAttitude(int) const { return NPC_ATT_NEUTRAL; }
+    int             GetGuildAttitude(int guild) const;          // the session's table for the true guild; neutral without
     bool            IsOnMission(int mission) const;
 
     // ---- attitudes and the memory flag (oNpc.cpp) ----
@@ -311,6 +314,35 @@ public:
     oCNpc*          GetFocusNpc();
     void            SetFocusNpc(oCNpc* npc);
 
+    // ---- talking (oNpc_Talk.cpp) ----
+    bool            AssessTalk(oCNpc* other);                   // called from afar: percTalk as a script state
+    bool            StartTalk(oCNpc* other);                    // addressed near: true when a step was made
+    void            Talk(oCNpc* other);                         // one step: news, an info's half, or talk functions
+    bool            TellNews(oCNews* news);                     // tellNews with its id; out of knownNews
+    void            CheckTalkTimeout() override;                // per frame in the dialogue state
+    // The yes/no prompt for the AIT_ASK command `command` of this NPC's
+    // queue, shown between this NPC and the partner; replaces the last one.
+    void            CreateAskBox(oCNpc* partner, oCAI_NpcCommand* command);
+    void            ReleaseAskBox();                            // the prompt and its vob gone at once
+    void            CallFromAfar(oCNpcInterface* other, const zTEXT& state) override;
+    void            AddressForDialogue(oCNpcInterface* other) override;
+    void            UpdateNews() override;                      // knownNews counts down through the session's service
+    int             GetVoiceOutputUnit(const zTEXT& name);      // in its voice, by the session's modules; -1 none
+
+    // The state machine's calls a talk step makes. Least forms until the
+    // state machine arrives: perception priorities in `perceptionPriority`,
+    // the running one in `percCurrent`; a script state's function runs once
+    // at its start.
+    static constexpr int kNumPerceptions = 33;
+    static constexpr int kProgramDialog = 4;
+    static constexpr int kPercAssessTalk = 15, kPercTalk = 16;
+    virtual int     GetPerceptionPriority(int perception) const;     // -1 outside the table
+    virtual bool    CanInterrupt(int perception) const { return percCurrent < GetPerceptionPriority(perception); }
+    virtual void    SetCurrentPerception(int perception) { percCurrent = GetPerceptionPriority(perception); }
+    virtual void    ChangeProgramState(int state) { StartAIState(state); scriptState = 0; }
+    virtual int     StartScriptState(int function, int perception, int once);
+    int             GetProgramState() const { return scriptState > 0 ? -1 : programState; }
+
     // ---- the character layer's interface ----
     int             GetFightMode() override { return block.fightMode; }
     void            SetFightMode(int mode) override { block.fightMode = mode; }
@@ -374,9 +406,13 @@ public:
     uint64_t        spells = 0;
     uint64_t        spellRunning = 0;
     zTEXT           modelName;                                  // as Mdl_SetVisual gave it
-    void*           askBox = nullptr;                           // the prompt (none yet)
-    void*           currentInfo = nullptr;
-    void*           currentNews = nullptr;
+    oCAI_AskBox*    askBox = nullptr;                           // the prompt, owned
+    oCDialogInfo*   currentInfo = nullptr;                      // the info half told, the list's
+    oCNews*         currentNews = nullptr;                      // the news told, knownNews' own
+    oCNewsList      knownNews;
+    int             percCurrent = 0;                            // the running perception's priority
+    int             perceptionPriority[kNumPerceptions] = {};   // 0: the perception is off
+    int             scriptState = 0;                            // the script state's function; 0 none
     int             talkFirstDone = 0;
     zCVob*          pushVob = nullptr;                          // not owned
     zCVob*          carryVob = nullptr;

@@ -1,6 +1,6 @@
 // ============================================================================
-//  oSessionManagers.cpp - least forms of the session's NPC-layer managers
-//  and the game's script built-ins
+//  oSessionManagers.cpp - the game's script built-ins and the fight-AI
+//  tables a session's construction loads
 // ============================================================================
 #include "oSessionManagers.h"
 
@@ -14,11 +14,6 @@
 #include "zView.h"
 
 zCView*     oscriptTextView = nullptr;
-
-oCGuildAttitudeTable* oCGuildAttitudeTable::Load()
-{
-    return new oCGuildAttitudeTable;
-}
 
 void oLoadFightAITables() {}
 
