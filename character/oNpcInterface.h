@@ -71,6 +71,7 @@ public:
     virtual void    UpdateStealing() {}
     virtual void    PerceiveSurroundings() {}
     virtual void    NpcAIStep() {}                              // an NPC's own step of the frame
+    virtual void    CheckTalkTimeout() {}                       // a conversation's idle end
     virtual void    UpdateSpellBooks() {}
     virtual void    UpdateSlotVobs() {}
     virtual void    UpdateStatusTimers() {}

@@ -209,11 +209,11 @@ void oCGame::Start(int newGame)
         ShowLoadingProgress(loadingView);
         WakeUpNpcs(&world->GetGlobalVobTree());
     }
-    guildAttitudes = oCGuildAttitudeTable::Load();                              // 8
+    guildAttitudes = oCGuildAttitudeTable::Load(ogameParser);                   // 8
     infoList = new oCDialogInfoList(ogameParser);
     newsSystem = new oCNewsSystem;
     voiceModules = new oCVoiceModules;
-    voiceModules->Init();
+    voiceModules->Init(ogameParser);
     delete missionOffer;                                                        // Mis_OfferMission's context
     missionOffer = new oCMissionOffer;
     missionOffer->textView = textView;

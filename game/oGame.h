@@ -75,10 +75,10 @@ public:
     oCWorld*            GetWorld() override { return world; }
     virtual oCNpc*      GetPlayer();
     virtual oCWorldClock* GetWorldClock() { return worldClock; }
-    virtual oCGuildAttitudeTable* GetGuildAttitudes() { return guildAttitudes; }
-    virtual oCDialogInfoList* GetInfoList() { return infoList; }
-    virtual oCNewsSystem* GetNewsSystem() { return newsSystem; }
-    virtual oCVoiceModules* GetVoiceModules() { return voiceModules; }
+    oCGuildAttitudeTable* GetGuildAttitudes() override { return guildAttitudes; }
+    oCDialogInfoList*   GetInfoList() override { return infoList; }
+    oCNewsSystem*       GetNewsSystem() override { return newsSystem; }
+    oCVoiceModules*     GetVoiceModules() override { return voiceModules; }
     virtual oCGameInfo* GetGameInfo() { return gameInfo; }
     zCView*             GetTextView() override { return textView; }
     int                 GetCombatValue(const zTEXT& name) override;  // the combat console's STEP, BACK, HIT, PARADE

@@ -21,6 +21,10 @@ class zCView;
 class zCVob;
 class oCWorld;
 class oCWorldClock;
+class oCDialogInfoList;
+class oCGuildAttitudeTable;
+class oCNewsSystem;
+class oCVoiceModules;
 
 // What the session offers the layers below it.
 class oCGameSessionLink {
@@ -34,6 +38,11 @@ public:
     // An int of the combat console ("STEP", "BACK", "HIT", "PARADE"); 0 for
     // any other name and while no session edits them.
     virtual int     GetCombatValue(const zTEXT& name) { (void)name; return 0; }
+    // The session's NPC-layer services (made at a game's start); null: none.
+    virtual oCGuildAttitudeTable* GetGuildAttitudes() { return nullptr; }
+    virtual oCDialogInfoList* GetInfoList() { return nullptr; }
+    virtual oCNewsSystem* GetNewsSystem() { return nullptr; }
+    virtual oCVoiceModules* GetVoiceModules() { return nullptr; }
 };
 
 extern oCGameSessionLink* ogameSessionLink;                     // the running session, or null

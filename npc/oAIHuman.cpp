@@ -171,6 +171,7 @@ void oCAIHuman::DoAI(zCVob* frameVob, int& deleteRequested)
         } else {
             character->PerceiveSurroundings();
             character->NpcAIStep();
+            character->CheckTalkTimeout();
             bankTarget = 0.0f;
         }
         UpdateAniMove();

@@ -4,6 +4,8 @@
 // ============================================================================
 #include "oAI_NpcManager.h"
 
+#include "oAI_AskBox.h"
+
 #include "oAniCtrl_Human.h"
 #include "oItem.h"
 #include "zArchiver.h"
@@ -134,6 +136,8 @@ std::span<const zTClassEntry> zGetNpcAIClassList()
 // ----------------------------------------------------------------------------
 oCAI_NpcCommand::~oCAI_NpcCommand()
 {
+    if (askBox)
+        askBox->SetAnswerTarget(nullptr);
     SetSoundFX(nullptr);
 }
 

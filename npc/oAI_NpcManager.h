@@ -25,6 +25,7 @@
 #include "zAlgebra.h"
 #include "zString.h"
 
+class oCAI_AskBox;
 class oCAniCtrl_Human;
 class oCItem;
 class zCBuffer;
@@ -152,6 +153,12 @@ public:
     // a reference held beside the fields and given back when the command ends
     // or is destroyed.
     zCSoundFX*      soundFX = nullptr;
+    // AIT_ASK: the prompt waiting for the player (it lets go when either
+    // goes), and the answer it handed over: 1 yes, 0 no, -1 none yet,
+    // kAskUnanswered when the prompt went without one.
+    static constexpr int kAskUnanswered = -2;
+    oCAI_AskBox*    askBox = nullptr;
+    int             answer = -1;
 };
 
 // ----------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 // ============================================================================
 #include "oAI_NpcManager.h"
 
+#include "oMission.h"
 #include "oSessionManagers.h"
 #include "zCSPlayer.h"
 #include "zCSPlayerContext.h"
@@ -15,6 +16,7 @@
 #include "zFrameClock.h"
 #include "zGrafix.h"
 #include "zModel.h"
+#include "zParser.h"
 #include "zSound.h"
 #include "zView.h"
 #include "zVob.h"
@@ -159,15 +161,28 @@ bool oCAI_NpcManager::ExecPlayCutscene()
 bool oCAI_NpcManager::ExecAsk()
 {
     oCAI_NpcCommand* command = currentCommand;
+    oCAI_NpcHost* player = GetPlayer();
     if (!command->started) {
-        oCAI_NpcHost* player = GetPlayer();
         if (npc)
             npc->CreateAskBox(command->name, player);
         if (oCAI_NpcManager* queue = player ? player->GetNpcManager() : nullptr)
             queue->DeleteAllCommands();
         command->started = 1;
     }
-    return false;                                               // the answer ends it
+    if (command->answer == oCAI_NpcCommand::kAskUnanswered)
+        return true;
+    if (command->answer < 0)
+        return false;                                           // the prompt answers
+    // The asker is SELF and the player OTHER of the function chosen: the
+    // first of AI_Ask's two for yes, the second for no.
+    const int function = command->answer == 1 ? command->intArg4 : command->intArg5;
+    zCScriptParser* parser = ogameParser;
+    if (parser && function > 0) {
+        parser->SetInstanceByName("SELF", npc ? npc->GetHostVob() : nullptr);
+        parser->SetInstanceByName("OTHER", player ? player->GetHostVob() : nullptr);
+        zCScriptParser::CallScriptFunction(parser, function);
+    }
+    return true;
 }
 
 bool oCAI_NpcManager::ExecWait()

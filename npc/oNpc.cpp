@@ -4,6 +4,8 @@
 // ============================================================================
 #include "oNpc.h"
 
+#include "oGuilds.h"
+
 #include "oScriptObject.h"
 #include "zArchiver.h"
 #include "zError.h"
@@ -134,6 +136,7 @@ oCNpc::oCNpc(int instanceIndex) : oCNpc()
 
 oCNpc::~oCNpc()
 {
+    ReleaseAskBox();
     delete npcManager;
     npcManager = nullptr;
     UnlinkFromNpcList();
@@ -162,7 +165,9 @@ void oCNpc::InitValues()
     for (oSNpcSlot& slot : bodySlots)
         slot.used = 0;
     magicBook = psiBook = nullptr;                              // 2
-    askBox = currentInfo = currentNews = nullptr;
+    ReleaseAskBox();
+    currentInfo = nullptr;
+    currentNews = nullptr;
     talkFirstDone = 0;
     SetFocusVob(nullptr);
     pushVob = carryVob = nullptr;
@@ -388,8 +393,13 @@ int oCNpc::GetAttitude(oCNpc* other)
 {
     if (other && other->IsPlayer())
         return tmpAttitude;
-    // The guild attitude table comes with the dialogue layer: every guild is neutral.
     return other ? GetGuildAttitude(other->GetGuild()) : NPC_ATT_NEUTRAL;
+}
+
+int oCNpc::GetGuildAttitude(int guild) const
+{
+    const oCGuildAttitudeTable* table = ogameSessionLink ? ogameSessionLink->GetGuildAttitudes() : nullptr;
+    return table ? table->GetAttitude(trueGuild, guild) : NPC_ATT_NEUTRAL;
 }
 
 namespace {

@@ -28,6 +28,7 @@
 #include "oAIHuman.h"
 #include "oAI_NpcManager.h"
 #include "oItem.h"
+#include "oNews.h"
 #include "oNpcInterface.h"
 #include "oNpc_States.h"
 #include "oNpc_AIHost.h"
@@ -35,6 +36,8 @@
 #include "zAIManager.h"
 #include "zScriptBlock.h"
 
+class oCAI_AskBox;
+class oCDialogInfo;
 class oCNpc;
 class zCView;
 class zCWorld;
@@ -205,7 +208,7 @@ public:
     int             GetGuild() override { return block.guild; }
     int             GetTrueGuild() override { return trueGuild; }
     int             GetGuildClass() const;                      // 1..5 1, 6..9 2, 10 4, 11..13 5, 15 6, else 0
-    int             GetGuildAttitude(int) const { return NPC_ATT_NEUTRAL; }
+    int             GetGuildAttitude(int guild) const;          // the session's table for the true guild; neutral without
     bool            IsOnMission(int mission) const;
 
     // ---- attitudes and the memory flag (oNpc.cpp) ----
@@ -335,6 +338,33 @@ public:
     // ---- the command queue's frame (oNpc_AIHost.cpp) ----
     int             IsAIQueueEmpty() override;
     zTEXT           GetAIDebugText() override;                  // the manager's first debug line
+    // ---- talking (oNpc_Talk.cpp) ----
+    bool            AssessTalk(oCNpc* other);                   // called from afar: percTalk as a script state
+    bool            StartTalk(oCNpc* other);                    // addressed near: true when a step was made
+    void            Talk(oCNpc* other);                         // one step: news, an info's half, or talk functions
+    bool            TellNews(oCNews* news);                     // tellNews with its id; out of knownNews
+    void            CheckTalkTimeout() override;                // per frame in the dialogue state
+    // The yes/no prompt for the AIT_ASK command `command` of this NPC's
+    // queue, shown between this NPC and the partner; replaces the last one.
+    void            CreateAskBox(oCNpc* partner, oCAI_NpcCommand* command);
+    void            ReleaseAskBox();                            // the prompt and its vob gone at once
+    void            CallFromAfar(oCNpcInterface* other, const zTEXT& state) override;
+    void            AddressForDialogue(oCNpcInterface* other) override;
+    void            UpdateNews() override;                      // knownNews counts down through the session's service
+    int             GetVoiceOutputUnit(const zTEXT& name);      // in its voice, by the session's modules; -1 none
+
+    // The state machine's calls a talk step makes.
+    static constexpr int kProgramDialog = oCNpcStateMachine::NPC_AISTATE_DIALOG;
+    static constexpr int kPercAssessTalk = 15, kPercTalk = 16;
+    int             GetPerceptionPriority(int perception) const { return stateMachine.GetPerceptionPriority(perception); }
+    bool            CanInterrupt(int perception) const { return stateMachine.CanInterrupt(perception) != 0; }
+    void            SetCurrentPerception(int perception) { stateMachine.SetCurrentPerception(perception); }
+    void            ChangeProgramState(int state) { stateMachine.ChangeProgramState(state); }
+    int             StartScriptState(int function, int perception, int once)
+    {
+        return stateMachine.StartScriptState(function, perception, once);
+    }
+    int             GetProgramState() const { return stateMachine.GetProgramState(); }
 
     // ---- the character layer's interface ----
     int             GetFightMode() override { return block.fightMode; }
@@ -402,9 +432,10 @@ public:
     uint64_t        spells = 0;
     uint64_t        spellRunning = 0;
     zTEXT           modelName;                                  // as Mdl_SetVisual gave it
-    void*           askBox = nullptr;                           // the prompt (none yet)
-    void*           currentInfo = nullptr;
-    void*           currentNews = nullptr;
+    oCAI_AskBox*    askBox = nullptr;                           // the prompt, owned
+    oCDialogInfo*   currentInfo = nullptr;                      // the info half told, the list's
+    oCNews*         currentNews = nullptr;                      // the news told, knownNews' own
+    oCNewsList      knownNews;
     int             talkFirstDone = 0;
     zCVob*          pushVob = nullptr;                          // not owned
     zCVob*          carryVob = nullptr;

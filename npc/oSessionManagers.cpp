@@ -1,15 +1,10 @@
 // ============================================================================
-//  oSessionManagers.cpp - least forms of the session's NPC-layer managers
+//  oSessionManagers.cpp - the fight-AI tables a session's construction loads
 //  (the game's script built-ins: oGame_Externals.cpp)
 // ============================================================================
 #include "oSessionManagers.h"
 
 #include "oFightAI.h"
-
-oCGuildAttitudeTable* oCGuildAttitudeTable::Load()
-{
-    return new oCGuildAttitudeTable;
-}
 
 void oLoadFightAITables()
 {

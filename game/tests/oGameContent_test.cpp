@@ -11,6 +11,7 @@
 #include "zModelVisuals.h"
 
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <set>
 
@@ -340,3 +341,55 @@ TEST_F(oGameContentTest, TheHallOnceTheCameraSettledMatchesTheGolden)
 }
 
 } // namespace
+
+// The innfolk's talk: every line their infos and the voice modules name is a
+// unit of the German library of spoken lines, whoever the player is; the
+// guild attitudes are the scripts' own.
+TEST_F(oGameContentTest, TheInnfolksLinesAndTheVoicePhrasesAreAllSpoken)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    zoptions->SetString("gameScripts", "GAME.SRC");
+    zoptions->SetString("gamePath", "");
+    NewGame();
+    EXPECT_TRUE(log->Contains("U:INF: 3 Infos found."));
+    EXPECT_FALSE(log->Contains("U:INF:Skriptinfo"));
+    EXPECT_FALSE(log->Contains("U:SVM:"));
+    EXPECT_FALSE(log->Contains("U:GUILDS:"));
+    ASSERT_NE(zcsplayer, nullptr);
+    zcsplayer->SetLanguage("GER");
+    oCVoiceModules* voices = session->GetVoiceModules();
+    ASSERT_NE(voices, nullptr);
+    ASSERT_EQ(voices->GetCount(), 3);
+    for (int voice = 0; voice < 3; voice++)
+        for (const char* phrase : {"$Greet", "$bye", "$YES", "$No"})
+            EXPECT_GE(voices->GetOutputUnit(phrase, voice), 0) << phrase << " voice " << voice;
+
+    oCWorld* world = session->GetWorld();
+    std::unique_ptr<oCNpc> wirt(dynamic_cast<oCNpc*>(world->CreateVob(zVOB_TYPE_NSC, zTEXT("WIRT"))));
+    std::unique_ptr<oCNpc> smith(dynamic_cast<oCNpc*>(world->CreateVob(zVOB_TYPE_NSC, zTEXT("SCHMIED"))));
+    ASSERT_TRUE(wirt && smith);
+    EXPECT_EQ(wirt->block.id, 301);
+    EXPECT_EQ(wirt->block.voice, 1);
+    EXPECT_EQ(smith->block.id, 302);
+    EXPECT_EQ(smith->block.voice, 2);
+    int infos = 0;
+    for (oCDialogInfo* info = session->GetInfoList()->GetFirst(); info; info = info->next, infos++) {
+        oCNpc* owner = info->block.npc == 301 ? wirt.get() : smith.get();
+        EXPECT_GE(voices->GetOutputUnit(info->GetOpeningUnit(), owner->block.voice), 0) << info->GetOpeningUnit();
+        EXPECT_GE(voices->GetOutputUnit(info->GetAnswerUnit(), owner->block.voice), 0) << info->GetAnswerUnit();
+        for (const char* pc : {"PC_HERO", "PC_FIGHTER", "PC_THIEF", "PC_MAGE", "PC_PSIONIC"}) {
+            oCNpc player;
+            player.instance = ogameParser->GetIndex(pc);
+            EXPECT_GE(voices->GetOutputUnit(info->GetPlayerUnit(&player), 0), 0) << info->GetPlayerUnit(&player);
+        }
+    }
+    EXPECT_EQ(infos, 3);
+    EXPECT_EQ(session->GetInfoList()->GetInfo(session->GetPlayer(), wirt.get())->block.nr, 2);
+
+    oCGuildAttitudeTable* guilds = session->GetGuildAttitudes();
+    EXPECT_EQ(guilds->GetAttitude(13, 6), 3) << "the innfolk like the wardens";
+    EXPECT_EQ(guilds->GetAttitude(6, 13), 2);
+    EXPECT_EQ(guilds->GetAttitude(16, 2), 0);
+    EXPECT_EQ(guilds->GetAttitude(20, 3), 3);
+    EXPECT_EQ(wirt->GetAttitude(smith.get()), 3);
+}

@@ -660,6 +660,32 @@ zTAlphaPicture BoltPicture()
     return p;
 }
 
+// The yes/no prompt: a ring, with an arrow pointing up (yes) or down (no)
+// inside; the picture is added to the frame, so its grey is its strength.
+zTAlphaPicture AskPicture(int arrow)
+{
+    return ParticlePicture([arrow](float dx, float dy, float& grey, float& alpha) {
+        const float ring = std::max(0.0f, 1.0f - std::fabs(Radius(dx, dy) - 0.8f) * 10.0f);
+        float mark = 0.0f;
+        if (arrow != 0) {
+            const float along = dy * float(arrow);               // towards the arrow's point
+            const bool shaft = std::fabs(dx) < 0.12f && along > -0.55f && along < 0.1f;
+            const bool head = along >= 0.0f && along < 0.55f && std::fabs(dx) < 0.55f - along;
+            mark = shaft || head ? 1.0f : 0.0f;
+        }
+        grey = arrow == 0 ? 0.6f : 1.0f;
+        alpha = std::max(ring, mark);
+    });
+}
+
+bool AskTextures(const std::string& data)
+{
+    const std::string dir = data + "/textures/desktop";
+    return WriteFile(dir + "/ask_neutral.tga", Tga32(AskPicture(0))) &&
+           WriteFile(dir + "/ask_yes.tga", Tga32(AskPicture(-1))) &&
+           WriteFile(dir + "/ask_no.tga", Tga32(AskPicture(1)));
+}
+
 bool ParticleTextures(const std::string& data)
 {
     const std::string dir = data + "/textures/particles";
@@ -894,7 +920,7 @@ int Generate(const std::string& data)
         return 1;
     if (!SkyTextures(data))
         return 1;
-    if (!ParticleTextures(data))
+    if (!ParticleTextures(data) || !AskTextures(data))
         return 1;
     if (!Waves(data))
         return 1;
