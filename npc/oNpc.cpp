@@ -124,6 +124,8 @@ oCNpc::oCNpc()
         liveHead->livePrev = this;
     liveHead = this;
     InitValues();
+    inventory.SetOwner(this);
+    oCItemContainer2::s_getPlayer = [] { return static_cast<oCNpcInterface*>(player); };
 }
 
 oCNpc::oCNpc(int instanceIndex) : oCNpc()
@@ -133,6 +135,7 @@ oCNpc::oCNpc(int instanceIndex) : oCNpc()
 
 oCNpc::~oCNpc()
 {
+    ForgetInStealing();                                         // its pages and any stealing go
     delete npcManager;
     npcManager = nullptr;
     UnlinkFromNpcList();

@@ -26,6 +26,7 @@
 #include "oAIHuman.h"
 #include "oAI_NpcManager.h"
 #include "oItem.h"
+#include "oItemContainer.h"
 #include "oNpcInterface.h"
 #include "oVob.h"
 #include "zAIManager.h"
@@ -290,7 +291,6 @@ public:
     virtual void    CheckWitnesses(oCNpc* victim, int deed) { (void)victim; (void)deed; }
     virtual void    PerceiveSurroundings() {}
     virtual void    QueueGoRoute(const zTEXT& waypoint) { (void)waypoint; }   // on its AI manager
-    virtual void    OpenInventory() {}
     virtual void    SetFightTalentLevel(int level) { fightTalentLevel = level; }
     virtual void    ReceiveHit(int damage, float angle, const zVEC3& from, oCNpc* attacker)
                     { (void)damage; (void)angle; (void)from; (void)attacker; }
@@ -310,6 +310,30 @@ public:
     void            SetFocusVob(zCVob* vob);
     oCNpc*          GetFocusNpc();
     void            SetFocusNpc(oCNpc* npc);
+
+    // ---- the inventory, stealing and plundering (oNpc_Inventory.cpp) ----
+    oCItem*         InsertIntoInventory(oCItem* item) override; // the object holding it afterwards
+    oCItem*         RemoveFromInventory(oCItem* item, int amount);     // an equipped result taken off
+    // Least forms until the equipment arrives: the mark ITEM_EQUIPPED only.
+    void            EquipItem(oCItem* item) override;           // toggles
+    void            EquipMeleeWeapon(oCItem* item) override;
+    void            EquipRangedWeapon(oCItem* item) override;
+    void            WearItem(oCItem* item) override;
+    void            QueueDropItem(oCItem* item) override;       // on its AI manager
+    void            QueueDrawWeapon(int mode) override;
+    int             IsAIQueueEmpty() override;
+    virtual void    OpenInventory();                            // at the right screen edge
+    int             CloseInventory() override;                  // the camera's answer, 0 without camera AI
+    void            StartStealing(oCNpcInterface* victim) override;    // the victim is the focus NPC
+    void            UpdateStealing() override;
+    void            StopStealing();
+    void            StartPlundering(oCNpcInterface* victim) override;  // likewise
+    void            StopPlundering();
+    void            StopStealingAndPlundering() override;
+    void            ForgetInStealing();                         // a character that goes ends what it is part of
+    // Least forms until perception arrives: nothing detected, nobody caught.
+    virtual bool    HasVobDetected(zCVob* vob) { (void)vob; return false; }
+    virtual void    CatchThief(oCNpc* thief) { (void)thief; }
 
     // ---- the character layer's interface ----
     int             GetFightMode() override { return block.fightMode; }
