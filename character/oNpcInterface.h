@@ -14,6 +14,7 @@
 #include <cmath>
 
 class oCAniCtrl_Human;
+class oCItem;
 class oCSpellBookInterface;
 class zCModel;
 class zCModelAniInst;
@@ -137,6 +138,19 @@ public:
     virtual void    QueueChooseNextWeapon(int step) { (void)step; }
     virtual void    QueueDrawWeapon2() {}                       // the weapon of the selected mode
     virtual void    QueueRemoveWeapon2() {}
+
+    // ---- what the item pages ask of the inventory's owner and the player ----
+    // Least forms: nothing happens; an item given is not taken.
+    virtual void    SetMoveLock(int on) { (void)on; }
+    virtual oCItem* InsertIntoInventory(oCItem* item) { return item; }     // the object holding it afterwards
+    virtual void    EquipItem(oCItem* item) { (void)item; }                 // equips or takes off
+    virtual void    EquipMeleeWeapon(oCItem* item) { (void)item; }
+    virtual void    EquipRangedWeapon(oCItem* item) { (void)item; }
+    virtual void    WearItem(oCItem* item) { (void)item; }
+    virtual void    QueueDropItem(oCItem* item) { (void)item; }
+    virtual void    QueueDrawWeapon(int mode) { (void)mode; }               // -1: the NPC chooses
+    virtual int     CloseInventory() { return 0; }
+    virtual void    StopStealingAndPlundering() {}              // whichever of the two runs
 };
 
 // The fight-range class of the horizontal (x, z) distance d from one vob to

@@ -49,22 +49,13 @@ float ApproxLength(const zVEC3& v)
     return max - max * 0.0625f + s * 0.25f + s * 0.125f;
 }
 
-// The open containers, walked over a copy: one may close while drawn.
-template <class F>
-void ForEachContainer(F call)
-{
-    zCArray<oCItemContainer2*> list(oCItemContainer2::GetContList());
-    for (int i = 0; i < list.GetNumInArray(); i++)
-        call(list[i]);
-}
-
 } // namespace
 
 // ---- The frame ------------------------------------------------------------------------------------------
 void oCGame::RunFrame()
 {
     CheckTuningConsoles();                                                      // a former player's go
-    ForEachContainer([](oCItemContainer2* c) { c->PrepareDraw(); });          // 1
+    oCItemContainer2::PrepareDrawAll();                                         // 1
     if (worldClock)                                                             // 2
         worldClock->Advance();
     if (world && worldClock)                                                    // 3
@@ -97,7 +88,7 @@ void oCGame::RunFrame()
             zCView::s_screen->redrawCounter = 1;
             zCView::s_screen->Render();
         }
-        ForEachContainer([](oCItemContainer2* c) { c->Draw(); });
+        oCItemContainer2::DrawAll();
         if (zrenderer)
             zrenderer->Vid_EndLfbAccess();
     }

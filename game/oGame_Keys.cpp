@@ -282,7 +282,7 @@ int oCGame::HandleDebugKey(int key)
         for (const char* name : kTestItems)
             if (world)
                 inventory->Insert(static_cast<oCItem*>(world->CreateVob(zVOB_TYPE_ITEM, zTEXT(name))));
-        inventory->ShowFirstCategory();
+        inventory->SelectFirstFilledCategory();
         inventory->Open(0, 0);
         return 1;
     }

@@ -2,6 +2,7 @@
 //  oItem.cpp - items and scripted mobs
 // ============================================================================
 #include "oItem.h"
+#include "oItemContainer.h"
 
 #include "oAIDrop.h"
 #include "oMission.h"
@@ -83,6 +84,7 @@ oCItem::oCItem(int instanceIndex, int count)
 
 oCItem::~oCItem()
 {
+    oCItemContainer2::ForgetItem(this);                         // no page keeps a freed item
     oCWorld::LeaveVobLists(this);
 }
 
@@ -347,72 +349,6 @@ void oCItem::ReadTextProps(zFILE& file, int pass)
     if (!oScriptBound::ReadTextInstance(file, "ITEM", index))
         return;
     InitByScript(index, 1);                                     // -1 for an unknown name binds nothing
-}
-
-// ---- Open item containers ----------------------------------------------------------------------
-zCArray<oCItemContainer2*>& oCItemContainer2::GetContList()
-{
-    static zCArray<oCItemContainer2*> list;
-    return list;
-}
-
-namespace {
-
-int IndexOfContainer(const oCItemContainer2* container)
-{
-    const zCArray<oCItemContainer2*>& list = oCItemContainer2::GetContList();
-    for (int i = 0; i < list.GetNumInArray(); i++)
-        if (list[i] == container)
-            return i;
-    return -1;
-}
-
-} // namespace
-
-oCItemContainer2::~oCItemContainer2()
-{
-    oCItemContainer2::Close();
-}
-
-void oCItemContainer2::Open(int, int)
-{
-    if (!IsOpen())
-        GetContList().InsertFront(this);
-}
-
-void oCItemContainer2::Close()
-{
-    const int index = IndexOfContainer(this);
-    if (index >= 0)
-        GetContList().RemoveIndex(index);
-}
-
-int oCItemContainer2::IsOpen() const
-{
-    return IndexOfContainer(this) >= 0 ? 1 : 0;
-}
-
-// ---- oCNpcInventory2 --------------------------------------------------------------------------------------
-oCNpcInventory2::~oCNpcInventory2()
-{
-    for (int i = 0; i < items.GetNumInArray(); i++)
-        delete items[i];
-}
-
-void oCNpcInventory2::Insert(oCItem* item)
-{
-    if (item)
-        items.Append(item);
-}
-
-bool oCNpcInventory2::Remove(oCItem* item)
-{
-    for (int i = 0; item && i < items.GetNumInArray(); i++)
-        if (items[i] == item) {
-            items.RemoveIndex(i);
-            return true;
-        }
-    return false;
 }
 
 void ConvertOldMobs(zCWorld*) {}

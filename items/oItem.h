@@ -164,49 +164,8 @@ private:
     void            LoadHierarchyCarrier(const zTEXT& upperVisual);
 };
 
-// ----------------------------------------------------------------------------
-//  oCItemContainer2 - an open item container (inventory, chest) drawn over
-//  the game (its least form: the global list of open containers, which the
-//  session lets prepare and draw themselves every frame)
-// ----------------------------------------------------------------------------
-class oCItemContainer2 {
-public:
-                    oCItemContainer2() = default;
-    virtual         ~oCItemContainer2();                        // closed first
-    virtual void    Open(int x, int y);                         // onto the list of open containers
-    virtual void    Close();
-    virtual void    PrepareDraw() {}
-    virtual void    Draw() {}
-    int             IsOpen() const;
-
-    static zCArray<oCItemContainer2*>& GetContList();           // the open ones, newest first
-};
-
 // The item layer's part of the class registration order, after the game base's.
 std::span<const zTClassEntry> zGetItemClassList();
-
-// ----------------------------------------------------------------------------
-//  oCNpcInventory2 - a character's inventory as an open container (its least
-//  form: it owns the items put in and opens on its first non-empty category)
-// ----------------------------------------------------------------------------
-class oCNpcInventory2 : public oCItemContainer2 {
-public:
-                    oCNpcInventory2() = default;
-                    ~oCNpcInventory2() override;                // its items deleted
-                    oCNpcInventory2(const oCNpcInventory2&) = delete;
-    oCNpcInventory2& operator=(const oCNpcInventory2&) = delete;
-
-    void            Insert(oCItem* item);                       // owned from here on; null ignored
-    bool            Remove(oCItem* item);                       // the caller's from here on; false: not in
-    void            ShowFirstCategory() { category = items.GetNumInArray() > 0 ? 0 : -1; }
-    int             GetNumItems() const { return items.GetNumInArray(); }
-    oCItem*         GetItem(int index) const { return items[index]; }
-    int             GetCategory() const { return category; }
-
-private:
-    zCArray<oCItem*> items;
-    int             category = -1;                              // -1: none shown
-};
 
 // ----------------------------------------------------------------------------
 //  oCMobInter, oCMobBed - interactive objects a character uses (their least

@@ -127,6 +127,8 @@ oCNpc::oCNpc()
     liveHead = this;
     stateMachine.InitValues(this);
     InitValues();
+    inventory.SetOwner(this);
+    oCItemContainer2::s_getPlayer = [] { return static_cast<oCNpcInterface*>(player); };
 }
 
 oCNpc::oCNpc(int instanceIndex) : oCNpc()
@@ -137,6 +139,7 @@ oCNpc::oCNpc(int instanceIndex) : oCNpc()
 oCNpc::~oCNpc()
 {
     ReleaseAskBox();
+    ForgetInStealing();                                         // its pages and any stealing go
     delete npcManager;
     npcManager = nullptr;
     UnlinkFromNpcList();

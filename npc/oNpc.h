@@ -29,6 +29,7 @@
 #include "oAI_NpcManager.h"
 #include "oItem.h"
 #include "oNews.h"
+#include "oItemContainer.h"
 #include "oNpcInterface.h"
 #include "oNpc_States.h"
 #include "oNpc_AIHost.h"
@@ -277,10 +278,10 @@ public:
     bool            MeetsRequirements(const oCItem& item) const;
     void            ApplyItemEffects(oCItem* item);             // bonuses, protections, the slot; equipped
     void            RemoveItemEffects(oCItem* item);            // only an equipped item
-    void            EquipItem(oCItem* item);                    // by category; equipped ones come off
-    void            EquipMeleeWeapon(oCItem* item);
-    void            EquipRangedWeapon(oCItem* item);
-    void            WearItem(oCItem* item);                     // checked, never worn
+    void            EquipItem(oCItem* item) override;           // by category; equipped ones come off
+    void            EquipMeleeWeapon(oCItem* item) override;
+    void            EquipRangedWeapon(oCItem* item) override;
+    void            WearItem(oCItem* item) override;            // checked, never worn
     void            ReequipInventory();                         // binding: what the initialiser flagged equipped
     void            EquipAndDrawWeapon(oCItem* item, int startAni);
     void            SetupFistMode();
@@ -314,7 +315,6 @@ public:
     virtual void    CheckWitnesses(oCNpc* victim, int deed) { (void)victim; (void)deed; }
     virtual void    PerceiveSurroundings() {}
     virtual void    QueueGoRoute(const zTEXT& waypoint) { (void)waypoint; }   // on its AI manager
-    virtual void    OpenInventory() {}
     virtual void    SetFightTalentLevel(int level) { fightTalentLevel = level; }
     virtual void    ReceiveHit(int damage, float angle, const zVEC3& from, oCNpc* attacker)
                     { (void)damage; (void)angle; (void)from; (void)attacker; }
@@ -365,6 +365,23 @@ public:
         return stateMachine.StartScriptState(function, perception, once);
     }
     int             GetProgramState() const { return stateMachine.GetProgramState(); }
+    // ---- the inventory, stealing and plundering (oNpc_Inventory.cpp) ----
+    oCItem*         InsertIntoInventory(oCItem* item) override; // the object holding it afterwards
+    oCItem*         RemoveFromInventory(oCItem* item, int amount);     // an equipped result taken off
+    void            QueueDropItem(oCItem* item) override;       // on its AI manager
+    void            QueueDrawWeapon(int mode) override;
+    virtual void    OpenInventory();                            // at the right screen edge
+    int             CloseInventory() override;                  // the camera's answer, 0 without camera AI
+    void            StartStealing(oCNpcInterface* victim) override;    // the victim is the focus NPC
+    void            UpdateStealing() override;
+    void            StopStealing();
+    void            StartPlundering(oCNpcInterface* victim) override;  // likewise
+    void            StopPlundering();
+    void            StopStealingAndPlundering() override;
+    void            ForgetInStealing();                         // a character that goes ends what it is part of
+    // Least forms until perception arrives: nothing detected, nobody caught.
+    virtual bool    HasVobDetected(zCVob* vob) { (void)vob; return false; }
+    virtual void    CatchThief(oCNpc* thief) { (void)thief; }
 
     // ---- the character layer's interface ----
     int             GetFightMode() override { return block.fightMode; }

@@ -444,10 +444,10 @@ TEST_F(oGameKeysTest, PlayerCommandsHitsItemsAndTalents)
     EXPECT_TRUE(Shows("Talent Picklock wyl."));
     Press('G');
     ASSERT_NE(odebugKeys.testInventory, nullptr);
-    EXPECT_EQ(odebugKeys.testInventory->GetNumItems(), 12);
+    EXPECT_EQ(odebugKeys.testInventory->GetNumItemsTotal(), 12);
     EXPECT_TRUE(odebugKeys.testInventory->IsOpen());
     Press('G');
-    EXPECT_EQ(oCItemContainer2::GetContList().GetNumInArray(), 1) << "the earlier one is gone";
+    EXPECT_EQ(oCItemContainer2::GetNumOpen(), 1) << "the earlier one is gone";
     Press('E', {ALT});
     Press('K', {ALT});
     Press(114);

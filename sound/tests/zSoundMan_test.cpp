@@ -423,7 +423,7 @@ TEST_F(zSoundManTest, TheProjectsScriptHasEveryListDefaultAndWave)
             if (fx)
                 loaded.push_back(fx);
         }
-    EXPECT_EQ(loaded.size(), 54u);                              // menu 3, level 13, collisions 34, game 4
+    EXPECT_EQ(loaded.size(), 56u);                              // menu 3, level 13, collisions 34, game 6
     for (const std::string& line : log.Lines())
         EXPECT_EQ(line.find("Wave not found"), std::string::npos) << line;
     EXPECT_FALSE(log.Contains("refused"));

@@ -781,6 +781,9 @@ bool Waves(const std::string& data)
         {"HELP_OFF.WAV", {0.08f, 1200.0f, 900.0f, 0.4f}},
         {"PCH_QCOOK.WAV", {0.6f, 240.0f, 260.0f, 0.4f, 0.7f}},
         {"PCH_QREPAIRHUT.WAV", {0.5f, 160.0f, 150.0f, 0.5f, 0.5f}},
+        // An item page opening (a rising rustle) and closing (a falling one).
+        {"INV_OPEN.WAV", {0.12f, 500.0f, 800.0f, 0.4f, 0.4f}},
+        {"INV_CLOSE.WAV", {0.12f, 800.0f, 500.0f, 0.4f, 0.4f}},
     };
     for (auto& w : own)
         if (!WriteWave(sfx + "/" + w.name, w.tone, 22050, 1, SF_FORMAT_PCM_16))
@@ -927,6 +930,8 @@ int Generate(const std::string& data)
     if (!MarkerMeshes(data))
         return 1;
     if (!HallsLevel(data))
+        return 1;
+    if (!InventoryPictures(data))
         return 1;
     if (!ItemsAndMobs(data))
         return 1;

@@ -33,16 +33,19 @@ void MapTexturesOnAxes(zCMesh* mesh, float repeat);
 
 // A square texture of `side` texels, 24 bits, uncompressed, at PATH from a
 // shade function (x, y, r, g, b); false when it could not be written.
+// A picture of width x height texels, 24 bits, uncompressed, rows from the
+// bottom (shade's y 0 is the bottom row), at PATH; false when it could not
+// be written.
 template <class Shade>
-bool WriteTexture24(const std::string& path, int side, Shade shade)
+bool WritePicture24(const std::string& path, int width, int height, Shade shade)
 {
     std::vector<uint8_t> bytes(18, 0);
     bytes[2] = 2;
-    bytes[12] = uint8_t(side);
-    bytes[14] = uint8_t(side);
+    bytes[12] = uint8_t(width), bytes[13] = uint8_t(width >> 8);
+    bytes[14] = uint8_t(height), bytes[15] = uint8_t(height >> 8);
     bytes[16] = 24;
-    for (int y = 0; y < side; y++)
-        for (int x = 0; x < side; x++) {
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
             uint8_t r, g, b;
             shade(x, y, r, g, b);
             bytes.insert(bytes.end(), {b, g, r});
@@ -52,7 +55,18 @@ bool WriteTexture24(const std::string& path, int side, Shade shade)
     return bool(out);
 }
 
+template <class Shade>
+bool WriteTexture24(const std::string& path, int side, Shade shade)
+{
+    return WritePicture24(path, side, side, shade);
+}
+
 // The item and mob meshes into DATA/meshes, their materials' textures into
 // DATA/textures and the placeholder box into
 // DATA/meshes/_intern; false when a file could not be written.
 bool ItemsAndMobs(const std::string& data);
+
+// The item pages' pictures into DATA/textures/desktop (datagen_inventory.cpp):
+// the page's background, markers, arrows and category icons, their
+// see-through parts in (0, 255, 255); false when one could not be written.
+bool InventoryPictures(const std::string& data);

@@ -1,6 +1,7 @@
 // ============================================================================
 //  SFX_GAME.D - the sounds of the game layer: the key help's overlay going
-//  on and off, and the craft sounds the characters make at their work.
+//  on and off, an item page opening and closing, and the craft sounds the
+//  characters make at their work.
 // ============================================================================
 
 instance HELP_ON (C_SFX)
@@ -13,6 +14,18 @@ instance HELP_OFF (C_SFX)
 {
     waveFile    = "HELP_OFF.WAV";
     volume      = 90;
+};
+
+instance INV_OPEN (C_SFX)
+{
+    waveFile    = "INV_OPEN.WAV";
+    volume      = 80;
+};
+
+instance INV_CLOSE (C_SFX)
+{
+    waveFile    = "INV_CLOSE.WAV";
+    volume      = 80;
 };
 
 instance PCH_0_QCook (C_SFX)
