@@ -41,6 +41,8 @@ public:
         log->push_back(name + " stands up");
         return 1;
     }
+    // A state change sends a body out of its stand back to it; these have no body.
+    int QueueStand(int) override { return 1; }
     std::string name;
     oTTalkLog* log;
 };
@@ -134,6 +136,7 @@ protected:
 TEST_F(oCTalkTest, ACallFromAfarStartsTheTalkReactionWhenItMayInterrupt)
 {
     wirt->CallFromAfar(hero, "ZS_DIALOG");
+    wirt->stateMachine.DoAI();                                      // the reaction's function runs with an empty queue
     EXPECT_EQ(Int("HEARD"), 1) << "OTHER is the caller";
     EXPECT_EQ(lines, (oTTalkLog{"WIRT stands up"}));
     EXPECT_EQ(wirt->stateMachine.scriptState, wirt->block.percTalk);
