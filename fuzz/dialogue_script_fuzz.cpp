@@ -10,7 +10,7 @@
 //  each voice, and every cell of the table is read.
 // ============================================================================
 #include "zFuzzApp.h"
-#include "zWorldFuzz.h"
+#include "oNpcFuzz.h"
 
 #include "oNpcTestKit.h"
 
@@ -25,12 +25,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zWorldFuzzInit("dialoguescriptfuzz");
-    zCClassDef::RegisterList(zGetGameBaseClassList());
-    zCClassDef::RegisterList(zGetItemClassList());
-    zCClassDef::RegisterList(zGetNpcClassList());
-    zLOG::exitCallback = nullptr;
-    oCNpc::InstallKind();
+    oNpcFuzzInit("dialoguescriptfuzz");
     return 0;
 }
 

@@ -9,7 +9,7 @@
 //  the second load replaces the first.
 // ============================================================================
 #include "zFuzzApp.h"
-#include "zWorldFuzz.h"
+#include "oNpcFuzz.h"
 
 #include "oNpcTestKit.h"
 
@@ -25,12 +25,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zWorldFuzzInit("fightaifuzz");
-    zCClassDef::RegisterList(zGetGameBaseClassList());
-    zCClassDef::RegisterList(zGetItemClassList());
-    zCClassDef::RegisterList(zGetNpcClassList());
-    zLOG::exitCallback = nullptr;
-    oCNpc::InstallKind();
+    oNpcFuzzInit("fightaifuzz");
     return 0;
 }
 

@@ -10,7 +10,7 @@
 //  block's texts must read back and nothing may stay listed afterwards.
 // ============================================================================
 #include "zFuzzApp.h"
-#include "zWorldFuzz.h"
+#include "oNpcFuzz.h"
 
 #include "oNpcTestKit.h"
 
@@ -40,12 +40,7 @@ void Abandon(zCVob* vob)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zWorldFuzzInit("npcinstancefuzz");
-    zCClassDef::RegisterList(zGetGameBaseClassList());
-    zCClassDef::RegisterList(zGetItemClassList());
-    zCClassDef::RegisterList(zGetNpcClassList());
-    zLOG::exitCallback = nullptr;
-    oCNpc::InstallKind();
+    oNpcFuzzInit("npcinstancefuzz");
     return 0;
 }
 

@@ -11,7 +11,7 @@
 //  bound to an NPC whose state machine then runs 200 frames.
 // ============================================================================
 #include "zFuzzApp.h"
-#include "zWorldFuzz.h"
+#include "oNpcFuzz.h"
 
 #include "oNpcTestKit.h"
 
@@ -37,12 +37,7 @@ const char* kPrelude =
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    zWorldFuzzInit("npcscriptsfuzz");
-    zCClassDef::RegisterList(zGetGameBaseClassList());
-    zCClassDef::RegisterList(zGetItemClassList());
-    zCClassDef::RegisterList(zGetNpcClassList());
-    zLOG::exitCallback = nullptr;
-    oCNpc::InstallKind();
+    oNpcFuzzInit("npcscriptsfuzz");
     return 0;
 }
 
