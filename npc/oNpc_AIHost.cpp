@@ -13,10 +13,6 @@
 
 namespace {
 
-// Fight modes whose weapon hangs in the right hand, and those of the left.
-bool MeleeMode(int mode) { return mode >= 2 && mode <= 5; }
-bool RangedMode(int mode) { return mode == 6 || mode == 7; }
-
 oCAI_NpcHost* PlayerHost()
 {
     return oCNpc::player ? &oCNpc::player->aiHost : nullptr;
@@ -147,10 +143,10 @@ void oCNpcAIHost::StopFaceAni(const zTEXT& name)
 
 void oCNpcAIHost::CreateAskBox(const zTEXT& question, oCAI_NpcHost* partner)
 {
-    // The yes/no prompt comes with the dialogues; until then the question is
-    // only told, and the command waits for an answer that does not come.
+    // The prompt answers the AIT_ASK command this character's queue runs.
     zCVob* with = partner ? partner->GetHostVob() : nullptr;
     zLOG::Info("U:NPC: " + npc.GetName() + " asks " + (with ? with->GetName() : zTEXT("nobody")) + ": " + question);
+    npc.CreateAskBox(dynamic_cast<oCNpc*>(with), npc.npcManager ? npc.npcManager->currentCommand : nullptr);
 }
 
 oCAniCtrl_Human* oCNpcAIHost::GetHostAniCtrl()
@@ -175,18 +171,15 @@ zCVob* oCNpcAIHost::GetHandVob(int hand)
 
 oCItem* oCNpcAIHost::GetActiveWeapon()
 {
-    const int mode = npc.GetFightMode();
-    if (MeleeMode(mode))
-        return npc.GetSlotItem(NPC_SLOT_RIGHTHAND);
-    if (RangedMode(mode))
-        return npc.GetSlotItem(NPC_SLOT_LEFTHAND);
-    return nullptr;
+    return npc.GetWeapon();
 }
 
 int oCNpcAIHost::GetOutputUnit(const zTEXT& name)
 {
-    if (name.empty() || name[0] == '$')
+    if (name.empty())
         return -1;
+    if (name[0] == '$')                                         // a phrase of this character's voice
+        return npc.GetVoiceOutputUnit(name);
     return zCSGetPlayer().FindLibraryBlock(name);
 }
 

@@ -43,9 +43,9 @@ public:
     int             GetTrueGuild() override;
     zCVob*          GetHandVob(int hand) override;
     oCItem*         GetActiveWeapon() override;
-    // An output unit's library index: a name of the cutscene library. "$"
-    // names a phrase of the voice modules, which this character has none of
-    // yet: -1.
+    // An output unit's library index: a name of the cutscene library, or
+    // "$" and a phrase of this character's voice (the session's voice
+    // modules; -1 without them).
     int             GetOutputUnit(const zTEXT& name) override;
     int             IsTempAttitudeChanged() override;
     zTEXT           GetStateName() override;                    // "ZS_" + the program state's name
