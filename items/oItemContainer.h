@@ -258,8 +258,7 @@ public:
     int             IsCategoryEmpty(int category) const;        // outside 0..8: the current one
     oTItemList*     GetCategoryList(int category) const;        // the first node; null outside 0..8
     int             GetNumItemsTotal() const;
-    int             GetNumItems() const { return GetNumItemsTotal(); }
-    oCItem*         GetItem(int index) const;                   // across the lists in order; null outside
+    oCItem*         GetItemOfAll(int index) const;              // across the lists in order; null outside
     void            ClearContents();                            // every item deleted
     void            ReequipAll();
     void            SetOwner(oCNpcInterface* npc) { owner = npc; }

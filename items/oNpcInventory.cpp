@@ -173,7 +173,7 @@ int oCNpcInventory2::GetNumItemsTotal() const
     return n;
 }
 
-oCItem* oCNpcInventory2::GetItem(int index) const
+oCItem* oCNpcInventory2::GetItemOfAll(int index) const
 {
     for (const oTItemList& list : lists) {
         const int n = list.GetNumInList();

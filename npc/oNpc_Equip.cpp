@@ -224,8 +224,8 @@ void oCNpc::EquipItem(oCItem* item)
 
 void oCNpc::ReequipInventory()
 {
-    for (int i = 0; i < inventory.GetNumItems(); i++) {
-        oCItem* item = inventory.GetItem(i);
+    for (int i = 0; i < inventory.GetNumItemsTotal(); i++) {
+        oCItem* item = inventory.GetItemOfAll(i);
         if (!IsEquipped(item))
             continue;
         item->ClearFlag(ITEM_EQUIPPED);

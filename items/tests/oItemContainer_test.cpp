@@ -499,8 +499,8 @@ TEST_F(oCItemContainerTest, SavegamesKeepStacksOrderAndEquippedMarks)
         oCItem* b = chest.Insert(Make("Apple", 2));
         SaveAndLoad(chest, chestLoaded, mode);
         EXPECT_EQ(Shown(chestLoaded), Shown(chest)) << mode;
-        for (int i = 0; i < chestLoaded.GetNumItems(); i++)
-            delete chestLoaded.GetItem(i);
+        while (chestLoaded.GetNumItems() > 0)                      // a deleted item leaves the page
+            delete chestLoaded.GetItem(0);
         delete a;
         delete b;
     }

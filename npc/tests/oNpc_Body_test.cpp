@@ -226,7 +226,7 @@ TEST_F(oCNpcBodyTest, ADroppedItemLeavesTheInventoryAndACharacterKeepsItsAI)
     npc->inventory.Insert(item);
     npc->PutInSlot(NPC_SLOT_RIGHTHAND, item, 1);
     EXPECT_EQ(npc->DropFromSlot(NPC_SLOT_RIGHTHAND), item);
-    EXPECT_EQ(npc->inventory.GetNumItems(), 0);
+    EXPECT_EQ(npc->inventory.GetNumItemsTotal(), 0);
     EXPECT_FALSE(item->HasFlag(ITEM_EQUIPPED));
     EXPECT_EQ(item->homeWorld, &kit.world);
     EXPECT_NE(dynamic_cast<oCAIDrop*>(item->ai), nullptr);

@@ -64,9 +64,9 @@ protected:
 
     oCItem* Find(oCNpc& npc, const char* instance)
     {
-        for (int i = 0; i < npc.inventory.GetNumItems(); i++)
-            if (npc.inventory.GetItem(i)->GetInstance() == Index(instance))
-                return npc.inventory.GetItem(i);
+        for (int i = 0; i < npc.inventory.GetNumItemsTotal(); i++)
+            if (npc.inventory.GetItemOfAll(i)->GetInstance() == Index(instance))
+                return npc.inventory.GetItemOfAll(i);
         return nullptr;
     }
 
@@ -91,7 +91,7 @@ TEST_F(oCNpcEquipTest, BindingPutsOnWhatTheInitialiserMarkedEquipped)
 {
     oCNpc npc;
     npc.BindScriptInstance(Index("ARMED"), 0);
-    ASSERT_EQ(npc.inventory.GetNumItems(), 5);
+    ASSERT_EQ(npc.inventory.GetNumItemsTotal(), 5);
     EXPECT_TRUE(log.Contains("U:Skript: EquipItem: ARMED is no item"));
     EXPECT_EQ(npc.block.level, 4) << "the initialiser writes on into the NPC after making an item";
 
