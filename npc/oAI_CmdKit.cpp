@@ -151,7 +151,9 @@ float oCAI_NpcManager::TurnToPos(const zVEC3& position)
     const zVEC3 at = self->GetWorldAtVector(), right = self->GetWorldRightVector();
     const float x = d.x * right.x + d.y * right.y + d.z * right.z;
     const float z = d.x * at.x + d.y * at.y + d.z * at.z;
-    const float azimuth = x == 0.0f && z == 0.0f ? 0.0f : std::atan2(x, z) * 180.0f / 3.14159265f;
+    float azimuth = x == 0.0f && z == 0.0f ? 0.0f : std::atan2(x, z) * 180.0f / 3.14159265f;
+    if (!std::isfinite(azimuth))                                // a place beyond the numbers' range: no turn
+        azimuth = 0.0f;
     const float most = kTurnRate * float(zframeClock.frameTime);
     const float step = std::clamp(azimuth, -most, most);
     if (step != 0.0f) {
