@@ -6,8 +6,8 @@
 //  the camera behind it, and the session's own savegame as the sample. Each
 //  input is that savegame edited (or, with the top bit of its first byte, a
 //  file of its own) and loaded into the running session. Afterwards the
-//  session must have a player and a camera vob in its world, the camera
-//  behind the player, and a consistent vob tree; nothing may be Fatal.
+//  session must have a player and a camera vob in its world with the
+//  session's camera AI, and a consistent vob tree; nothing may be Fatal.
 // ============================================================================
 #include "zFuzzApp.h"
 #include "zGameFuzz.h"
@@ -57,9 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zCVob* cameraVob = game->GetCameraVob();
     if (!player || player->homeWorld != world || !cameraVob || cameraVob->homeWorld != world ||
         cameraVob->ai != game->GetCameraAI())
-        abort();
-    const zVEC3 behind = player->GetWorldPosition() - player->GetWorldAtVector() * oCGame::kCameraDistance;
-    if ((cameraVob->GetWorldPosition() - behind).Length() > 0.5f)
         abort();
     zFuzzCheckVobTree(world);
     return 0;

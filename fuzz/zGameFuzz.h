@@ -17,6 +17,7 @@
 #include "zAICamera.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,22 @@ inline void zFuzzCheckVobTree(zCWorld* world)
     }
 }
 
+// The shipped camera scripts beside the test scripts: a player set up again
+// (a savegame read) puts the camera into its first mode, which reads them.
+inline void zFuzzCopyCameraScripts(const std::string& dir)
+{
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(SKARBEL_DATA_DIR) / "scripts";
+    std::error_code failed;
+    fs::create_directories(fs::path(dir) / "CAMERA", failed);
+    fs::copy_file(from / "camera.src", fs::path(dir) / "camera.src", fs::copy_options::overwrite_existing, failed);
+    for (const char* file : { "CAMERA_CLASSES.D", "CAMERA_MODES.D" })
+        fs::copy_file(from / "CAMERA" / file, fs::path(dir) / "CAMERA" / file, fs::copy_options::overwrite_existing,
+                      failed);
+    if (failed)
+        abort();
+}
+
 // The classes registered, the test level and scripts written into the
 // scratch folder `dir`, and a session whose player and camera stand in it.
 inline oCGame* zFuzzStartSession(const std::string& dir)
@@ -50,6 +67,7 @@ inline oCGame* zFuzzStartSession(const std::string& dir)
     zCClassDef::RegisterList(zGetItemClassList());
     zCClassDef::RegisterList(zGetNpcClassList());
     oWriteTestScripts(dir);
+    zFuzzCopyCameraScripts(dir);
     if (oWriteTestLevel("LEVEL.TVX") != 1)
         abort();
     oCGame* game = new oCGame;
