@@ -13,6 +13,7 @@
 //  object (128), A any object, i int, f float, s string, u func (its symbol
 //  index). Results: v none, i int, s string, n instance.
 // ============================================================================
+#include "oGame_ExternalsKit.h"
 #include "oSessionManagers.h"
 
 #include "oMission.h"
@@ -30,37 +31,13 @@
 
 zCView*     oscriptTextView = nullptr;
 
-namespace {
-
-constexpr int kMaxParams = 8;
-
-struct oTArgs {
-    int             ints[kMaxParams] = {};
-    float           floats[kMaxParams] = {};
-    zTEXT           texts[kMaxParams];
-    void*           objects[kMaxParams] = {};
-
-    oCNpc*          Npc(int i) const { return oCNpc::FindLive(objects[i]); }
-};
-
-struct oTResult {
-    int             value = 0;
-    void*           object = nullptr;
-    zTEXT           text;
-};
-
-using oTBody = void (*)(oTArgs&, oTResult&);
-
-struct oTBuiltin {
-    const char*     name;
-    char            result;
-    const char*     params;
-    oTBody          body;
-};
+namespace oExternals {
 
 oCWorldClock* s_clock = nullptr;                                // the clock of the last registration
 
 zCScriptParser* Current() { return zCScriptParser::GetCurrent(); }
+
+oCWorldClock* Clock() { return s_clock; }
 
 void PrintLine(const zTEXT& text)
 {
@@ -68,9 +45,6 @@ void PrintLine(const zTEXT& text)
         oscriptTextView->PrintWindowText(text + "\n");
 }
 
-// The vob of a game object bound to an instance: a live NPC, or an object of
-// the game world's vob list. Anything else (a focus mode, a mission, ...) is
-// no vob: it is compared by address only, never read.
 zCVob* AsVob(void* object)
 {
     if (oCNpc* npc = oCNpc::FindLive(object))
@@ -82,6 +56,28 @@ zCVob* AsVob(void* object)
     const int index = list.Search(static_cast<zCVob*>(object));
     return index >= 0 ? list[index] : nullptr;
 }
+
+oCNpc* SelfNpc()
+{
+    const int index = Current()->GetIndex("SELF");
+    const zCScriptSymbol* symbol = index >= 0 ? Current()->GetSymbol(index) : nullptr;
+    // Any NPC, in the world's list or not (one made by a script or a test).
+    return oCNpc::FindLive(symbol ? symbol->GetInstanceObject() : nullptr);
+}
+
+} // namespace oExternals
+
+namespace {
+
+using namespace oExternals;
+
+// One built-in: its name, result, parameter letters and body.
+struct oTBuiltin {
+    const char*     name;
+    char            result;
+    const char*     params;
+    oTBody          body;
+};
 
 int ScriptVobKind(void* object)
 {
@@ -166,15 +162,6 @@ int PlayerHasMission(int mission)
         if (player->MissionSlots()[i] == mission)
             return 1;
     return 0;
-}
-
-// The NPC bound to "SELF", when it is one.
-oCNpc* SelfNpc()
-{
-    const int index = Current()->GetIndex("SELF");
-    const zCScriptSymbol* symbol = index >= 0 ? Current()->GetSymbol(index) : nullptr;
-    // Any NPC, in the world's list or not (one made by a script or a test).
-    return oCNpc::FindLive(symbol ? symbol->GetInstanceObject() : nullptr);
 }
 
 // The offer goes through the running session's context: SELF offers to the
