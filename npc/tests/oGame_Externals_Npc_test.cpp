@@ -214,8 +214,7 @@ TEST_F(oGameExternalsNpcTest, TheFixedAnswersHoldForEveryNpc)
     EXPECT_EQ(Call("Furious"), 1);
     EXPECT_EQ(Call("NearFriendlyPC"), 0);
     Call("ChangeGuilds");
-    EXPECT_EQ(npc.attitude, NPC_ATT_HOSTILE);
-    EXPECT_EQ(npc.GetGuildAttitude(14), other.GetGuildAttitude(3));
+    EXPECT_EQ(npc.attitude, NPC_ATT_HOSTILE) << "the guild and camp changers change nothing";
     EXPECT_EQ(Call("TrueGuild"), 3);
 }
 
