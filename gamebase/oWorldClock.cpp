@@ -75,11 +75,12 @@ zTEXT oCWorldClock::GetTimeString() const
     return zTEXT(hour) + " : " + zTEXT(GetMinute());
 }
 
+// Scripts may give any hours: the minutes of the day are counted wide.
 bool oCWorldClock::IsTimeBetween(int h1, int m1, int h2, int m2) const
 {
-    const int start = h1 * 60 + m1;
-    const int end = h2 * 60 + m2;
-    const int now = hour * 60 + GetMinute();
+    const int64_t start = int64_t(h1) * 60 + m1;
+    const int64_t end = int64_t(h2) * 60 + m2;
+    const int64_t now = int64_t(hour) * 60 + GetMinute();
     if (end >= start)
         return start <= now && now <= end;
     return now >= start || now <= end;

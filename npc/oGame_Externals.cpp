@@ -204,71 +204,10 @@ void B_Mdl_SetVisualBody(oTArgs& a, oTResult&)
         npc->SetVisualBody(a.texts[1], a.texts[2], a.texts[3], a.ints[4], a.ints[5], a.ints[6]);
 }
 
-// An item of the instance goes into the NPC's inventory marked equipped;
-// nothing is put on here (binding does that). Another class's instance
-// makes no item.
-void B_EquipItem(oTArgs& a, oTResult&)
-{
-    oCNpc* npc = a.Npc(0);
-    if (!npc)
-        return;
-    const int itemInstance = a.ints[1];
-    const zCScriptSymbol* symbol = itemInstance >= 0 ? Current()->GetSymbol(itemInstance) : nullptr;
-    if (!symbol || symbol->type != zPAR_TYPE_INSTANCE || !Current()->IsInstanceOfClass(itemInstance, "C_ITEM")) {
-        zLOG::Warn("U:Skript: EquipItem: " + (symbol ? symbol->name : zTEXT(itemInstance)) + " is no item");
-        return;
-    }
-    // Run inside an initialiser: the item's own initialiser must not leave
-    // the rest of the NPC's writing into the item.
-    zCScriptSymbol* running = zCScriptSymbol::GetCurrentInstance();
-    auto* item = new oCItem(itemInstance, 1);
-    zCScriptSymbol::SetInstance(running);
-    item->SetFlag(ITEM_EQUIPPED);
-    npc->inventory.Insert(item);
-}
-
 void B_AI_HasHead(oTArgs& a, oTResult& r)
 {
     oCNpc* npc = a.Npc(0);
     r.value = npc ? npc->HasHead() : 1;
-}
-
-// ---- The routine, the state and the perception --------------------------------------------------------------
-
-void B_TA(oTArgs& a, oTResult&)
-{
-    if (oCNpc* npc = a.Npc(0))
-        npc->stateMachine.InsertRoutine(a.ints[1], 0, a.ints[2], 0, a.ints[3], a.texts[4]);
-}
-
-void B_Npc_IsInState(oTArgs& a, oTResult& r)
-{
-    if (oCNpc* npc = a.Npc(0))
-        r.value = npc->stateMachine.GetLastState() == a.ints[1] ? 1 : 0;
-}
-
-void B_Npc_IsInRoutine(oTArgs& a, oTResult& r)
-{
-    if (oCNpc* npc = a.Npc(0))
-        r.value = npc->stateMachine.GetLastRoutine() == a.ints[1] ? 1 : 0;
-}
-
-void B_Npc_SetPerception(oTArgs& a, oTResult&)
-{
-    if (oCNpc* npc = a.Npc(0))
-        npc->stateMachine.BindPerception(a.texts[1]);
-}
-
-void B_Npc_IsDead(oTArgs& a, oTResult& r)
-{
-    if (oCNpc* npc = a.Npc(0))
-        r.value = npc->IsDead() ? 1 : 0;
-}
-
-void B_Npc_SetAttitude(oTArgs& a, oTResult&)
-{
-    if (oCNpc* npc = a.Npc(0))
-        npc->SetAttitude(a.ints[1]);
 }
 
 void B_AI_SetWalkModeRoutine(oTArgs& a, oTResult&)
@@ -335,44 +274,44 @@ constexpr oTBuiltin kBuiltins[] = {
     { "PrintDebug", 'v', "s", &B_PrintDebug },
     { "PrintMulti", 'v', "sssss", &B_PrintMulti },
     { "TA", 'v', "Niius", &B_TA },
-    { "Npc_MemoryEntry", 'v', "NiNiN", &B_None },
-    { "Npc_MemoryEntryGuild", 'v', "NiNiN", &B_None },
-    { "Npc_GetGuildAttitude", 'i', "NN", &B_None },
-    { "Npc_GetActiveSpell", 'i', "N", &B_None },
-    { "Npc_GetActiveSpellCat", 'i', "N", &B_None },
+    { "Npc_MemoryEntry", 'v', "NiNiN", &B_Npc_MemoryEntry },
+    { "Npc_MemoryEntryGuild", 'v', "NiNiN", &B_Npc_MemoryEntryGuild },
+    { "Npc_GetGuildAttitude", 'i', "NN", &B_Npc_GetGuildAttitude },
+    { "Npc_GetActiveSpell", 'i', "N", &B_Npc_GetActiveSpell },
+    { "Npc_GetActiveSpellCat", 'i', "N", &B_Npc_GetActiveSpellCat },
     { "Wld_DetectItem", 'i', "Ni", &B_Wld_DetectItem },
     { "Wld_DetectPlayer", 'i', "N", &B_Wld_DetectPlayer },
     { "SetDamage", 'i', "iii", &B_SetDamage },
     { "GetValue", 'i', "AA", &B_GetValue },
     { "CreateLearn", 'v', "Aiiiii", &B_NoEffect },
-    { "Npc_CreateSpell", 'v', "Ai", &B_None },
-    { "Npc_LearnSpell", 'v', "Ni", &B_None },
-    { "NpcHasItem", 'i', "Ai", &B_None },
-    { "Npc_GiveItem", 'v', "AAA", &B_None },
-    { "CreateInvItem", 'v', "Ai", &B_None },
-    { "CreateInvItems", 'v', "Aii", &B_None },
+    { "Npc_CreateSpell", 'v', "Ai", &B_Npc_CreateSpell },
+    { "Npc_LearnSpell", 'v', "Ni", &B_Npc_LearnSpell },
+    { "NpcHasItem", 'i', "Ai", &B_NpcHasItem },
+    { "Npc_GiveItem", 'v', "AAA", &B_Npc_GiveItem },
+    { "CreateInvItem", 'v', "Ai", &B_CreateInvItem },
+    { "CreateInvItems", 'v', "Aii", &B_CreateInvItems },
     { "Npc_IsInState", 'i', "Nu", &B_Npc_IsInState },
     { "Npc_IsInRoutine", 'i', "Nu", &B_Npc_IsInRoutine },
     { "Npc_SetPerception", 'v', "Ns", &B_Npc_SetPerception },
-    { "Npc_HasDetectedNpc", 'i', "NN", &B_None },
+    { "Npc_HasDetectedNpc", 'i', "NN", &B_Npc_HasDetectedNpc },
     { "Npc_SetAttitude", 'v', "Ai", &B_Npc_SetAttitude },
-    { "Npc_SetTempAttitude", 'v', "Ai", &B_None },
-    { "Npc_GetAttitude", 'i', "AA", &B_None },
-    { "Npc_IncreaseGuildAttitude", 'v', "Ai", &B_None },
-    { "Npc_DecreaseGuildAttitude", 'v', "Ai", &B_None },
-    { "Npc_IncreaseCampAttitude", 'v', "Ai", &B_None },
-    { "Npc_DecreaseCampAttitude", 'v', "Ai", &B_None },
-    { "Npc_IsAnnoyed", 'i', "A", &B_None },
-    { "Npc_IsFurious", 'i', "A", &B_None },
-    { "Npc_IsNear", 'i', "NN", &B_None },
-    { "Npc_IsPlayer", 'i', "N", &B_None },
+    { "Npc_SetTempAttitude", 'v', "Ai", &B_Npc_SetTempAttitude },
+    { "Npc_GetAttitude", 'i', "AA", &B_Npc_GetAttitude },
+    { "Npc_IncreaseGuildAttitude", 'v', "Ai", &B_Npc_ChangeGuildAttitude },
+    { "Npc_DecreaseGuildAttitude", 'v', "Ai", &B_Npc_ChangeGuildAttitude },
+    { "Npc_IncreaseCampAttitude", 'v', "Ai", &B_Npc_ChangeGuildAttitude },
+    { "Npc_DecreaseCampAttitude", 'v', "Ai", &B_Npc_ChangeGuildAttitude },
+    { "Npc_IsAnnoyed", 'i', "A", &B_Npc_IsAnnoyed },
+    { "Npc_IsFurious", 'i', "A", &B_Npc_IsAnnoyed },
+    { "Npc_IsNear", 'i', "NN", &B_Npc_IsNear },
+    { "Npc_IsPlayer", 'i', "N", &B_Npc_IsPlayer },
     { "Npc_WarnFriends", 'v', "NN", &B_None },
-    { "Npc_IsInFightMode", 'i', "Ni", &B_None },
+    { "Npc_IsInFightMode", 'i', "Ni", &B_Npc_IsInFightMode },
     { "Npc_IsAiming", 'i', "NN", &B_None },
-    { "PC_IsNearFriendlyPC", 'i', "NN", &B_None },
+    { "PC_IsNearFriendlyPC", 'i', "NN", &B_PC_IsNearFriendlyPC },
     { "EquipItem", 'v', "Ai", &B_EquipItem },
-    { "Npc_SetToFistMode", 'v', "N", &B_None },
-    { "Npc_SetToFightMode", 'v', "Ni", &B_None },
+    { "Npc_SetToFistMode", 'v', "N", &B_Npc_SetToFistMode },
+    { "Npc_SetToFightMode", 'v', "Ni", &B_Npc_SetToFightMode },
     { "Npc_IsDead", 'i', "A", &B_Npc_IsDead },
     { "AI_DoState", 'v', "Nui", &B_AI_DoState },
     { "AI_Output", 'v', "Ni", &B_None },
@@ -406,30 +345,30 @@ constexpr oTBuiltin kBuiltins[] = {
     { "AI_DropDeadGobbo", 'v', "N", &B_None },
     { "AI_HasDeadGobbo", 'i', "N", &B_None },
     { "AI_TrollCallsGobbo", 'v', "N", &B_None },
-    { "Npc_HasEquippedWeapon", 'i', "N", &B_None },
-    { "Npc_HasEquippedMeleeWeapon", 'i', "N", &B_None },
-    { "Npc_HasEquippedRangedWeapon", 'i', "N", &B_None },
-    { "Npc_HasEquippedArmor", 'i', "N", &B_None },
-    { "Npc_HasReadiedWeapon", 'i', "N", &B_None },
-    { "Npc_HasReadiedMeleeWeapon", 'i', "N", &B_None },
-    { "Npc_HasReadiedRangedWeapon", 'i', "N", &B_None },
-    { "Npc_GetTrueGuild", 'i', "N", &B_None },
-    { "Npc_EnableReactions", 'v', "A", &B_None },
-    { "Npc_DisableReactions", 'v', "A", &B_None },
+    { "Npc_HasEquippedWeapon", 'i', "N", &B_Npc_HasEquippedWeapon },
+    { "Npc_HasEquippedMeleeWeapon", 'i', "N", &B_Npc_HasEquippedMeleeWeapon },
+    { "Npc_HasEquippedRangedWeapon", 'i', "N", &B_Npc_HasEquippedRangedWeapon },
+    { "Npc_HasEquippedArmor", 'i', "N", &B_Npc_HasEquippedArmor },
+    { "Npc_HasReadiedWeapon", 'i', "N", &B_Npc_HasReadiedWeapon },
+    { "Npc_HasReadiedMeleeWeapon", 'i', "N", &B_Npc_HasReadiedMeleeWeapon },
+    { "Npc_HasReadiedRangedWeapon", 'i', "N", &B_Npc_HasReadiedRangedWeapon },
+    { "Npc_GetTrueGuild", 'i', "N", &B_Npc_GetTrueGuild },
+    { "Npc_EnableReactions", 'v', "A", &B_Npc_EnableReactions },
+    { "Npc_DisableReactions", 'v', "A", &B_Npc_DisableReactions },
     { "Npc_CanTrollCallGobbo", 'i', "N", &B_None },
-    { "Npc_HasTalent", 'i', "Ni", &B_None },
-    { "Npc_HasFightTalent", 'i', "Ni", &B_None },
-    { "Npc_LearnTalent", 'v', "Ni", &B_None },
-    { "Npc_LearnFightTalent", 'v', "Ni", &B_None },
-    { "Npc_GetNearestWP", 's', "A", &B_None },
-    { "Npc_GetNextWP", 's', "A", &B_None },
-    { "Npc_SetTeleportPos", 'v', "N", &B_None },
-    { "Npc_SetToDrunk", 'v', "Ni", &B_None },
-    { "Npc_SetToMad", 'v', "Ni", &B_None },
-    { "Npc_GetReadiedWeapon", 'n', "A", &B_None },
-    { "Npc_GetEquippedMeleeWeapon", 'n', "A", &B_None },
-    { "Npc_GetEquippedRangedWeapon", 'n', "A", &B_None },
-    { "Npc_GetEquippedArmor", 'n', "A", &B_None },
+    { "Npc_HasTalent", 'i', "Ni", &B_Npc_HasTalent },
+    { "Npc_HasFightTalent", 'i', "Ni", &B_Npc_HasFightTalent },
+    { "Npc_LearnTalent", 'v', "Ni", &B_Npc_LearnTalent },
+    { "Npc_LearnFightTalent", 'v', "Ni", &B_Npc_LearnFightTalent },
+    { "Npc_GetNearestWP", 's', "A", &B_Npc_GetNearestWP },
+    { "Npc_GetNextWP", 's', "A", &B_Npc_GetNextWP },
+    { "Npc_SetTeleportPos", 'v', "N", &B_Npc_SetTeleportPos },
+    { "Npc_SetToDrunk", 'v', "Ni", &B_Npc_SetToDrunk },
+    { "Npc_SetToMad", 'v', "Ni", &B_Npc_SetToMad },
+    { "Npc_GetReadiedWeapon", 'n', "A", &B_Npc_GetReadiedWeapon },
+    { "Npc_GetEquippedMeleeWeapon", 'n', "A", &B_Npc_GetEquippedMeleeWeapon },
+    { "Npc_GetEquippedRangedWeapon", 'n', "A", &B_Npc_GetEquippedRangedWeapon },
+    { "Npc_GetEquippedArmor", 'n', "A", &B_Npc_GetEquippedArmor },
     { "AI_LookForItem", 'v', "Ni", &B_None },
     { "AI_EquipMeleeWeapon", 'i', "AA", &B_None },
     { "AI_EquipBestMeleeWeapon", 'i', "A", &B_None },

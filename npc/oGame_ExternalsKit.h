@@ -75,6 +75,67 @@ void            B_Mdl_ApplyRandomFaceAni(oTArgs& a, oTResult& r);
 
 // ---- NPC queries and changes --------------------------------------------------------------------------------
 
+// The routine, the news, the state and the perception.
+void            B_TA(oTArgs&, oTResult&);
+void            B_Npc_MemoryEntry(oTArgs&, oTResult&);
+void            B_Npc_MemoryEntryGuild(oTArgs&, oTResult&);
+void            B_Npc_SetPerception(oTArgs&, oTResult&);
+void            B_Npc_IsInState(oTArgs&, oTResult&);
+void            B_Npc_IsInRoutine(oTArgs&, oTResult&);
+// Attitudes and guilds (the four guild and camp changers share one body,
+// as do Npc_IsAnnoyed and Npc_IsFurious).
+void            B_Npc_SetAttitude(oTArgs&, oTResult&);
+void            B_Npc_SetTempAttitude(oTArgs&, oTResult&);
+void            B_Npc_GetAttitude(oTArgs&, oTResult&);
+void            B_Npc_GetGuildAttitude(oTArgs&, oTResult&);
+void            B_Npc_ChangeGuildAttitude(oTArgs&, oTResult&);
+void            B_Npc_IsAnnoyed(oTArgs&, oTResult&);
+void            B_Npc_GetTrueGuild(oTArgs&, oTResult&);
+// Condition and relations.
+void            B_Npc_IsDead(oTArgs&, oTResult&);
+void            B_Npc_IsPlayer(oTArgs&, oTResult&);
+void            B_Npc_IsNear(oTArgs&, oTResult&);
+void            B_Npc_HasDetectedNpc(oTArgs&, oTResult&);
+void            B_Npc_IsInFightMode(oTArgs&, oTResult&);
+void            B_PC_IsNearFriendlyPC(oTArgs&, oTResult&);
+// Talents and spells.
+void            B_Npc_HasTalent(oTArgs&, oTResult&);
+void            B_Npc_HasFightTalent(oTArgs&, oTResult&);
+void            B_Npc_LearnTalent(oTArgs&, oTResult&);
+void            B_Npc_LearnFightTalent(oTArgs&, oTResult&);
+void            B_Npc_CreateSpell(oTArgs&, oTResult&);
+void            B_Npc_LearnSpell(oTArgs&, oTResult&);
+void            B_Npc_GetActiveSpell(oTArgs&, oTResult&);
+void            B_Npc_GetActiveSpellCat(oTArgs&, oTResult&);
+// The inventory.
+void            B_NpcHasItem(oTArgs&, oTResult&);
+void            B_CreateInvItem(oTArgs&, oTResult&);
+void            B_CreateInvItems(oTArgs&, oTResult&);
+void            B_Npc_GiveItem(oTArgs&, oTResult&);
+void            B_EquipItem(oTArgs&, oTResult&);
+// Weapons, armour and the fight mode.
+void            B_Npc_HasEquippedWeapon(oTArgs&, oTResult&);
+void            B_Npc_HasEquippedMeleeWeapon(oTArgs&, oTResult&);
+void            B_Npc_HasEquippedRangedWeapon(oTArgs&, oTResult&);
+void            B_Npc_HasEquippedArmor(oTArgs&, oTResult&);
+void            B_Npc_HasReadiedWeapon(oTArgs&, oTResult&);
+void            B_Npc_HasReadiedMeleeWeapon(oTArgs&, oTResult&);
+void            B_Npc_HasReadiedRangedWeapon(oTArgs&, oTResult&);
+void            B_Npc_GetReadiedWeapon(oTArgs&, oTResult&);
+void            B_Npc_GetEquippedMeleeWeapon(oTArgs&, oTResult&);
+void            B_Npc_GetEquippedRangedWeapon(oTArgs&, oTResult&);
+void            B_Npc_GetEquippedArmor(oTArgs&, oTResult&);
+void            B_Npc_SetToFistMode(oTArgs&, oTResult&);
+void            B_Npc_SetToFightMode(oTArgs&, oTResult&);
+// Places and special states.
+void            B_Npc_GetNearestWP(oTArgs&, oTResult&);
+void            B_Npc_GetNextWP(oTArgs&, oTResult&);
+void            B_Npc_SetTeleportPos(oTArgs&, oTResult&);
+void            B_Npc_SetToDrunk(oTArgs&, oTResult&);
+void            B_Npc_SetToMad(oTArgs&, oTResult&);
+void            B_Npc_EnableReactions(oTArgs&, oTResult&);
+void            B_Npc_DisableReactions(oTArgs&, oTResult&);
+
 // ---- AI commands --------------------------------------------------------------------------------------------
 
 } // namespace oExternals

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "zFrameClock.h"
 #include "zTestSupport.h"
 
@@ -90,6 +92,7 @@ TEST(oWorldClock, IsTimeBetweenIncludesEndsAndRunsOverMidnight)
         {22, 0, 4, 0, 23, 30, true},  {22, 0, 4, 0, 3, 0, true},   {22, 0, 4, 0, 12, 0, false},
         {22, 0, 4, 0, 22, 0, true},   {22, 0, 4, 0, 4, 0, true},   {22, 0, 4, 0, 4, 1, false},
         {10, 0, 10, 0, 10, 0, true},  {10, 0, 10, 0, 10, 1, false}, {10, 0, 10, 0, 9, 59, false},
+        {INT_MIN, 0, INT_MAX, 59, 12, 0, true}, {INT_MAX, 0, 0, INT_MIN, 12, 0, false},
     };
     for (auto c : cases) {
         oCWorldClock clock;
