@@ -27,11 +27,18 @@ constexpr int   kStateAttack = 3;                               // the program s
 constexpr float kAlarmReach = 1000.0f;                          // along each axis from the alarming NPC
 constexpr float kAlignReach = 200.0f;                           // how far ahead of the NPC it faces
 
-// The command queue of the NPC in parameter i; null without an NPC there.
-oCAI_NpcManager* QueueOf(const oTArgs& a, int i = 0)
+// The command queue of the NPC in the first parameter; null without one.
+oCAI_NpcManager* QueueOf(const oTArgs& a)
 {
-    oCNpc* npc = a.Npc(i);
+    oCNpc* npc = a.Npc(0);
     return npc ? npc->CreateNpcManager() : nullptr;
+}
+
+// An object given as any kind that must be an item to be put on.
+zCVob* ItemOf(void* object)
+{
+    zCVob* vob = AsVob(object);
+    return vob && vob->vobType == zVOB_TYPE_ITEM ? vob : nullptr;
 }
 
 // The way net of the world the NPC is in; null outside a world.
@@ -384,11 +391,12 @@ void B_AI_RemoveWeapon(oTArgs& a, oTResult&)
         queue->QueueRemoveWeapon();
 }
 
-// The equips with an item put on that one, the best ones let the executor
-// choose. The int results are always 0.
+// The equips with an item put on that one (another object counts as
+// missing), the best ones let the executor choose. The int results are
+// always 0.
 void B_AI_EquipMeleeWeapon(oTArgs& a, oTResult&)
 {
-    zCVob* weapon = AsVob(a.objects[1]);
+    zCVob* weapon = ItemOf(a.objects[1]);
     if (oCAI_NpcManager* queue = weapon ? QueueOf(a) : nullptr)
         queue->QueueEquipMeleeWeapon(weapon);
 }
@@ -401,7 +409,7 @@ void B_AI_EquipBestMeleeWeapon(oTArgs& a, oTResult&)
 
 void B_AI_EquipRangedWeapon(oTArgs& a, oTResult&)
 {
-    zCVob* weapon = AsVob(a.objects[1]);
+    zCVob* weapon = ItemOf(a.objects[1]);
     if (oCAI_NpcManager* queue = weapon ? QueueOf(a) : nullptr)
         queue->QueueEquipRangedWeapon(weapon);
 }
@@ -414,7 +422,7 @@ void B_AI_EquipBestRangedWeapon(oTArgs& a, oTResult&)
 
 void B_AI_EquipArmor(oTArgs& a, oTResult&)
 {
-    zCVob* armor = AsVob(a.objects[1]);
+    zCVob* armor = ItemOf(a.objects[1]);
     if (oCAI_NpcManager* queue = armor ? QueueOf(a) : nullptr)
         queue->QueueEquipArmor(armor);
 }

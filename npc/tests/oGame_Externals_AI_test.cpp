@@ -88,6 +88,7 @@ const oTQueueCase kQueueCases[] = {
     { "AI_EquipBestRangedWeapon(self);", "AIT_EQUIPRANGEDWEAPON" },
     { "AI_EquipArmor(self, item);", "AIT_EQUIPARMOR ROPE" },
     { "AI_EquipBestArmor(self);", "AIT_EQUIPARMOR" },
+    { "AI_EquipArmor(self, other); AI_EquipMeleeWeapon(self, MOB);", "" },
     { "AI_UnequipMeleeWeapon(self);", "AIT_UNEQUIPMELEEWEAPON" },
     { "AI_UnequipRangedWeapon(self);", "" },
     { "AI_TurnAway(self, other);", "AIT_TURNAWAY FOE" },
