@@ -204,69 +204,6 @@ void B_Mdl_SetVisualBody(oTArgs& a, oTResult&)
         npc->SetVisualBody(a.texts[1], a.texts[2], a.texts[3], a.ints[4], a.ints[5], a.ints[6]);
 }
 
-void B_AI_HasHead(oTArgs& a, oTResult& r)
-{
-    oCNpc* npc = a.Npc(0);
-    r.value = npc ? npc->HasHead() : 1;
-}
-
-void B_AI_SetWalkModeRoutine(oTArgs& a, oTResult&)
-{
-    if (oCNpc* npc = a.Npc(0)) {
-        npc->stateMachine.SetRoutineModes(a.ints[1] & 127, a.ints[1] > 127 ? 1 : 0);
-        npc->stateMachine.ApplyRoutineModes();
-    }
-}
-
-// ---- AI commands --------------------------------------------------------------------------------------------
-
-void B_AI_DoState(oTArgs& a, oTResult&)
-{
-    if (oCNpc* npc = a.Npc(0))
-        npc->CreateNpcManager()->QueueDoState(a.ints[1], a.ints[2], zTEXT());
-}
-
-void B_AI_Wait(oTArgs& a, oTResult&)
-{
-    if (oCNpc* npc = a.Npc(0))
-        npc->CreateNpcManager()->QueueWait(a.floats[1]);
-}
-
-void B_AI_GotoWP(oTArgs& a, oTResult&)
-{
-    if (oCNpc* npc = a.Npc(0))
-        npc->CreateNpcManager()->QueueGoRoute(a.texts[1]);
-}
-
-void B_AI_SetWalkMode(oTArgs& a, oTResult&)
-{
-    if (oCNpc* npc = a.Npc(0))
-        npc->CreateNpcManager()->QueueSetWalkMode(a.ints[1]);
-}
-
-void B_AI_DrawWeapon(oTArgs& a, oTResult&)
-{
-    if (oCNpc* npc = a.Npc(0))
-        npc->CreateNpcManager()->QueueDrawWeapon(-1);
-}
-
-void B_AI_RemoveWeapon(oTArgs& a, oTResult&)
-{
-    if (oCNpc* npc = a.Npc(0))
-        npc->CreateNpcManager()->QueueRemoveWeapon();
-}
-
-void B_AI_Attack(oTArgs& a, oTResult&)
-{
-    oCNpc* npc = a.Npc(0);
-    zCVob* target = AsVob(a.objects[1]);
-    if (!npc || !target || npc->IsPlayer())
-        return;
-    oCAI_NpcManager* manager = npc->CreateNpcManager();
-    manager->QueueStand(0);
-    manager->QueueSetToAttack(target);
-}
-
 // ---- The table, in the order of registration ----------------------------------------------------------------
 
 constexpr oTBuiltin kBuiltins[] = {
@@ -314,37 +251,37 @@ constexpr oTBuiltin kBuiltins[] = {
     { "Npc_SetToFightMode", 'v', "Ni", &B_Npc_SetToFightMode },
     { "Npc_IsDead", 'i', "A", &B_Npc_IsDead },
     { "AI_DoState", 'v', "Nui", &B_AI_DoState },
-    { "AI_Output", 'v', "Ni", &B_None },
-    { "AI_OutputSVM", 'v', "Ns", &B_None },
-    { "AI_PlayCutscene", 'v', "Ns", &B_None },
-    { "AI_PlayCutsceneEx", 'v', "Nss", &B_None },
+    { "AI_Output", 'v', "Ni", &B_AI_Output },
+    { "AI_OutputSVM", 'v', "Ns", &B_AI_OutputSVM },
+    { "AI_PlayCutscene", 'v', "Ns", &B_AI_PlayCutscene },
+    { "AI_PlayCutsceneEx", 'v', "Nss", &B_AI_PlayCutsceneEx },
     { "AI_Wait", 'v', "Nf", &B_AI_Wait },
-    { "AI_WaitTillEnd", 'v', "NN", &B_None },
-    { "AI_AlignToWP", 'v', "A", &B_None },
+    { "AI_WaitTillEnd", 'v', "NN", &B_AI_WaitTillEnd },
+    { "AI_AlignToWP", 'v', "A", &B_AI_AlignToWP },
     { "AI_SetWalkMode", 'v', "Ni", &B_AI_SetWalkMode },
     { "AI_SetWalkModeRoutine", 'v', "Ni", &B_AI_SetWalkModeRoutine },
-    { "AI_RemoveFromHand", 'v', "Ni", &B_None },
-    { "AI_SetToIdle", 'v', "N", &B_None },
+    { "AI_RemoveFromHand", 'v', "Ni", &B_AI_RemoveFromHand },
+    { "AI_SetToIdle", 'v', "N", &B_AI_SetToIdle },
     { "AI_Attack", 'v', "NA", &B_AI_Attack },
-    { "AI_Alarm", 'v', "NA", &B_None },
-    { "AI_GotoTroll", 'v', "NN", &B_None },
-    { "AI_GetComrades", 'i', "N", &B_None },
-    { "AI_GetNeighbours", 'i', "N", &B_None },
-    { "AI_PlayAni", 'v', "Ns", &B_None },
-    { "AI_PlayAniSnd", 'v', "Asss", &B_None },
-    { "AI_TakeHead", 'v', "NT", &B_None },
+    { "AI_Alarm", 'v', "NA", &B_AI_Alarm },
+    { "AI_GotoTroll", 'v', "NN", &B_AI_GotoTroll },
+    { "AI_GetComrades", 'i', "N", &B_AI_GetComrades },
+    { "AI_GetNeighbours", 'i', "N", &B_AI_GetNeighbours },
+    { "AI_PlayAni", 'v', "Ns", &B_AI_PlayAni },
+    { "AI_PlayAniSnd", 'v', "Asss", &B_AI_PlayAniSnd },
+    { "AI_TakeHead", 'v', "NT", &B_AI_TakeHead },
     { "AI_HasHead", 'i', "A", &B_AI_HasHead },
     { "AI_GotoWP", 'v', "Ns", &B_AI_GotoWP },
-    { "AI_GotoSound", 'v', "N", &B_None },
-    { "AI_TakeItem", 'v', "NT", &B_None },
-    { "AI_DropItem", 'v', "Ni", &B_None },
-    { "AI_TakeWeapon", 'v', "NT", &B_None },
+    { "AI_GotoSound", 'v', "N", &B_AI_GotoSound },
+    { "AI_TakeItem", 'v', "NT", &B_AI_TakeItem },
+    { "AI_DropItem", 'v', "Ni", &B_AI_DropItem },
+    { "AI_TakeWeapon", 'v', "NT", &B_AI_TakeWeapon },
     { "AI_DrawWeapon", 'v', "N", &B_AI_DrawWeapon },
     { "AI_RemoveWeapon", 'v', "N", &B_AI_RemoveWeapon },
-    { "AI_TakeDeadGobbo", 'v', "NN", &B_None },
-    { "AI_DropDeadGobbo", 'v', "N", &B_None },
-    { "AI_HasDeadGobbo", 'i', "N", &B_None },
-    { "AI_TrollCallsGobbo", 'v', "N", &B_None },
+    { "AI_TakeDeadGobbo", 'v', "NN", &B_AI_TakeDeadGobbo },
+    { "AI_DropDeadGobbo", 'v', "N", &B_AI_DropDeadGobbo },
+    { "AI_HasDeadGobbo", 'i', "N", &B_AI_HasDeadGobbo },
+    { "AI_TrollCallsGobbo", 'v', "N", &B_AI_TrollCallsGobbo },
     { "Npc_HasEquippedWeapon", 'i', "N", &B_Npc_HasEquippedWeapon },
     { "Npc_HasEquippedMeleeWeapon", 'i', "N", &B_Npc_HasEquippedMeleeWeapon },
     { "Npc_HasEquippedRangedWeapon", 'i', "N", &B_Npc_HasEquippedRangedWeapon },
@@ -369,40 +306,40 @@ constexpr oTBuiltin kBuiltins[] = {
     { "Npc_GetEquippedMeleeWeapon", 'n', "A", &B_Npc_GetEquippedMeleeWeapon },
     { "Npc_GetEquippedRangedWeapon", 'n', "A", &B_Npc_GetEquippedRangedWeapon },
     { "Npc_GetEquippedArmor", 'n', "A", &B_Npc_GetEquippedArmor },
-    { "AI_LookForItem", 'v', "Ni", &B_None },
-    { "AI_EquipMeleeWeapon", 'i', "AA", &B_None },
-    { "AI_EquipBestMeleeWeapon", 'i', "A", &B_None },
-    { "AI_UnequipMeleeWeapon", 'v', "A", &B_None },
-    { "AI_ReadyMeleeWeapon", 'v', "A", &B_None },
-    { "AI_EquipRangedWeapon", 'i', "AA", &B_None },
-    { "AI_EquipBestRangedWeapon", 'i', "A", &B_None },
-    { "AI_UnequipRangedWeapon", 'v', "A", &B_None },
-    { "AI_ReadyRangedWeapon", 'v', "A", &B_None },
-    { "AI_EquipArmor", 'v', "AA", &B_None },
-    { "AI_EquipBestArmor", 'v', "A", &B_None },
-    { "AI_TurnAway", 'v', "AA", &B_None },
-    { "AI_TurnToNPC", 'v', "AA", &B_None },
-    { "AI_WhirlAround", 'v', "AA", &B_None },
-    { "AI_TurnToSound", 'v', "A", &B_None },
-    { "AI_LookAtNPC", 'v', "AA", &B_None },
-    { "AI_StopLookAt", 'v', "A", &B_None },
-    { "AI_TurnToObject", 'v', "AA", &B_None },
-    { "AI_LookAtObject", 'v', "AA", &B_None },
-    { "AI_SetToAnnoyed", 'v', "A", &B_None },
-    { "AI_SetToFurious", 'v', "A", &B_None },
-    { "AI_PointAt", 'v', "As", &B_None },
-    { "AI_PointAtObj", 'v', "AA", &B_None },
-    { "AI_StopPointAt", 'v', "A", &B_None },
-    { "AI_Seek", 'v', "NN", &B_None },
-    { "AI_Standup", 'v', "A", &B_None },
-    { "AI_Sit", 'v', "Ns", &B_None },
-    { "AI_SitObj", 'v', "NO", &B_None },
-    { "AI_Lie", 'v', "Ns", &B_None },
-    { "AI_LieObj", 'v', "NO", &B_None },
-    { "AI_Lean", 'v', "Ns", &B_None },
-    { "AI_Drop", 'v', "Ns", &B_None },
+    { "AI_LookForItem", 'v', "Ni", &B_AI_LookForItem },
+    { "AI_EquipMeleeWeapon", 'i', "AA", &B_AI_EquipMeleeWeapon },
+    { "AI_EquipBestMeleeWeapon", 'i', "A", &B_AI_EquipBestMeleeWeapon },
+    { "AI_UnequipMeleeWeapon", 'v', "A", &B_AI_UnequipMeleeWeapon },
+    { "AI_ReadyMeleeWeapon", 'v', "A", &B_AI_ReadyMeleeWeapon },
+    { "AI_EquipRangedWeapon", 'i', "AA", &B_AI_EquipRangedWeapon },
+    { "AI_EquipBestRangedWeapon", 'i', "A", &B_AI_EquipBestRangedWeapon },
+    { "AI_UnequipRangedWeapon", 'v', "A", &B_AI_UnequipRangedWeapon },
+    { "AI_ReadyRangedWeapon", 'v', "A", &B_AI_ReadyRangedWeapon },
+    { "AI_EquipArmor", 'v', "AA", &B_AI_EquipArmor },
+    { "AI_EquipBestArmor", 'v', "A", &B_AI_EquipBestArmor },
+    { "AI_TurnAway", 'v', "AA", &B_AI_TurnAway },
+    { "AI_TurnToNPC", 'v', "AA", &B_AI_TurnToVob },
+    { "AI_WhirlAround", 'v', "AA", &B_AI_WhirlAround },
+    { "AI_TurnToSound", 'v', "A", &B_AI_TurnToSound },
+    { "AI_LookAtNPC", 'v', "AA", &B_AI_LookAt },
+    { "AI_StopLookAt", 'v', "A", &B_AI_StopLookAt },
+    { "AI_TurnToObject", 'v', "AA", &B_AI_TurnToVob },
+    { "AI_LookAtObject", 'v', "AA", &B_AI_LookAt },
+    { "AI_SetToAnnoyed", 'v', "A", &B_AI_SetToAnnoyed },
+    { "AI_SetToFurious", 'v', "A", &B_AI_SetToFurious },
+    { "AI_PointAt", 'v', "As", &B_AI_PointAt },
+    { "AI_PointAtObj", 'v', "AA", &B_AI_PointAtObj },
+    { "AI_StopPointAt", 'v', "A", &B_AI_StopPointAt },
+    { "AI_Seek", 'v', "NN", &B_AI_Nothing },
+    { "AI_Standup", 'v', "A", &B_AI_Standup },
+    { "AI_Sit", 'v', "Ns", &B_AI_Sit },
+    { "AI_SitObj", 'v', "NO", &B_AI_Nothing },
+    { "AI_Lie", 'v', "Ns", &B_AI_Lie },
+    { "AI_LieObj", 'v', "NO", &B_AI_LieObj },
+    { "AI_Lean", 'v', "Ns", &B_AI_Lean },
+    { "AI_Drop", 'v', "Ns", &B_AI_Lean },
     { "CreateInMob", 'v', "Ai", &B_NoEffect },
-    { "AI_Ask", 'v', "Nsuu", &B_None },
+    { "AI_Ask", 'v', "Nsuu", &B_AI_Ask },
     { "Quit", 'v', "", &B_Quit },
     { "Hlp_IsItem", 'i', "Ai", &B_Hlp_IsItem },
     { "Hlp_Random", 'i', "i", &B_Hlp_Random },
@@ -424,7 +361,7 @@ constexpr oTBuiltin kBuiltins[] = {
     { "Mdl_StartFaceAni", 'v', "Nsff", &B_Mdl_StartFaceAni },
     { "Mdl_ApplyRandomFaceAni", 'v', "Nsfffff", &B_Mdl_ApplyRandomFaceAni },
     { "Wld_IsTime", 'i', "iiii", &B_Wld_IsTime },
-    { "AI_MobInteract", 'i', "As", &B_None },
+    { "AI_MobInteract", 'i', "As", &B_AI_MobInteract },
 };
 constexpr int kNumBuiltins = int(std::size(kBuiltins));
 static_assert(kNumBuiltins == 155);

@@ -138,4 +138,70 @@ void            B_Npc_DisableReactions(oTArgs&, oTResult&);
 
 // ---- AI commands --------------------------------------------------------------------------------------------
 
+// oGame_Externals_AI.cpp: each queues on the NPC's command manager. Shared:
+// B_AI_TurnToVob (AI_TurnToNPC, AI_TurnToObject), B_AI_LookAt (AI_LookAtNPC,
+// AI_LookAtObject), B_AI_Lean (AI_Lean, AI_Drop), B_AI_Nothing (AI_Seek, AI_SitObj).
+void            B_AI_DoState(oTArgs& a, oTResult& r);
+void            B_AI_Output(oTArgs& a, oTResult& r);
+void            B_AI_OutputSVM(oTArgs& a, oTResult& r);
+void            B_AI_PlayCutscene(oTArgs& a, oTResult& r);
+void            B_AI_PlayCutsceneEx(oTArgs& a, oTResult& r);
+void            B_AI_Ask(oTArgs& a, oTResult& r);
+void            B_AI_Wait(oTArgs& a, oTResult& r);
+void            B_AI_WaitTillEnd(oTArgs& a, oTResult& r);
+void            B_AI_PlayAni(oTArgs& a, oTResult& r);
+void            B_AI_PlayAniSnd(oTArgs& a, oTResult& r);
+void            B_AI_SetWalkMode(oTArgs& a, oTResult& r);
+void            B_AI_SetWalkModeRoutine(oTArgs& a, oTResult& r);
+void            B_AI_GotoWP(oTArgs& a, oTResult& r);
+void            B_AI_GotoSound(oTArgs& a, oTResult& r);
+void            B_AI_TurnToSound(oTArgs& a, oTResult& r);
+void            B_AI_AlignToWP(oTArgs& a, oTResult& r);
+void            B_AI_TurnAway(oTArgs& a, oTResult& r);
+void            B_AI_TurnToVob(oTArgs& a, oTResult& r);
+void            B_AI_WhirlAround(oTArgs& a, oTResult& r);
+void            B_AI_LookAt(oTArgs& a, oTResult& r);
+void            B_AI_StopLookAt(oTArgs& a, oTResult& r);
+void            B_AI_PointAt(oTArgs& a, oTResult& r);
+void            B_AI_PointAtObj(oTArgs& a, oTResult& r);
+void            B_AI_StopPointAt(oTArgs& a, oTResult& r);
+void            B_AI_Standup(oTArgs& a, oTResult& r);
+void            B_AI_SetToIdle(oTArgs& a, oTResult& r);
+void            B_AI_Nothing(oTArgs& a, oTResult& r);
+void            B_AI_Sit(oTArgs& a, oTResult& r);
+void            B_AI_Lie(oTArgs& a, oTResult& r);
+void            B_AI_LieObj(oTArgs& a, oTResult& r);
+void            B_AI_Lean(oTArgs& a, oTResult& r);
+void            B_AI_MobInteract(oTArgs& a, oTResult& r);
+void            B_AI_TakeItem(oTArgs& a, oTResult& r);
+void            B_AI_DropItem(oTArgs& a, oTResult& r);
+void            B_AI_TakeWeapon(oTArgs& a, oTResult& r);
+void            B_AI_LookForItem(oTArgs& a, oTResult& r);
+void            B_AI_RemoveFromHand(oTArgs& a, oTResult& r);
+void            B_AI_DrawWeapon(oTArgs& a, oTResult& r);
+void            B_AI_ReadyMeleeWeapon(oTArgs& a, oTResult& r);
+void            B_AI_ReadyRangedWeapon(oTArgs& a, oTResult& r);
+void            B_AI_RemoveWeapon(oTArgs& a, oTResult& r);
+void            B_AI_EquipMeleeWeapon(oTArgs& a, oTResult& r);
+void            B_AI_EquipBestMeleeWeapon(oTArgs& a, oTResult& r);
+void            B_AI_EquipRangedWeapon(oTArgs& a, oTResult& r);
+void            B_AI_EquipBestRangedWeapon(oTArgs& a, oTResult& r);
+void            B_AI_EquipArmor(oTArgs& a, oTResult& r);
+void            B_AI_EquipBestArmor(oTArgs& a, oTResult& r);
+void            B_AI_UnequipMeleeWeapon(oTArgs& a, oTResult& r);
+void            B_AI_UnequipRangedWeapon(oTArgs& a, oTResult& r);
+void            B_AI_Attack(oTArgs& a, oTResult& r);
+void            B_AI_Alarm(oTArgs& a, oTResult& r);
+void            B_AI_SetToAnnoyed(oTArgs& a, oTResult& r);
+void            B_AI_SetToFurious(oTArgs& a, oTResult& r);
+void            B_AI_GetComrades(oTArgs& a, oTResult& r);
+void            B_AI_GetNeighbours(oTArgs& a, oTResult& r);
+void            B_AI_GotoTroll(oTArgs& a, oTResult& r);
+void            B_AI_TrollCallsGobbo(oTArgs& a, oTResult& r);
+void            B_AI_TakeHead(oTArgs& a, oTResult& r);
+void            B_AI_HasHead(oTArgs& a, oTResult& r);
+void            B_AI_TakeDeadGobbo(oTArgs& a, oTResult& r);
+void            B_AI_DropDeadGobbo(oTArgs& a, oTResult& r);
+void            B_AI_HasDeadGobbo(oTArgs& a, oTResult& r);
+
 } // namespace oExternals

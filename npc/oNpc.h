@@ -323,6 +323,12 @@ public:
     virtual void    QueueRobustTrace(const zVEC3& target) { (void)target; }
     virtual void    QueueLie(const zVEC3& position, const zVEC3& facing) { (void)position; (void)facing; }
     virtual void    QueueSitChair() {}
+    // What the AI commands ask of perception (least forms until it arrives:
+    // nobody of its guild around, no usable object found), and where the
+    // last noise was heard (each noise writes it).
+    virtual int     CountComrades() { return 0; }               // living others of its true guild seen
+    virtual oCMobInter* FindMobInter(const zTEXT& scheme) { (void)scheme; return nullptr; }
+    static inline zVEC3 lastNoisePos = zVEC3(0.0f, 0.0f, 0.0f);
     virtual void    StopCommands();                             // the manager: execution mode 0, stop flag
     // Nothing of the level or of other vobs on 0.95 of the way from this
     // NPC to the point (the ignored vob and this NPC do not count).
