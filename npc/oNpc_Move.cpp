@@ -30,6 +30,7 @@ constexpr int   kTalentRouteJump = 0x10000;                     // a route leg m
 constexpr int   kRayStatic = 16, kRayFreeWay = 0x50;
 // A wall direction the same as the list's first: every component within this.
 constexpr float kSameDir = 0.001f;
+constexpr float kSlideSpeed = 0.25f;                            // units per ms outside a world
 
 float Heading(const zVEC3& v)
 {
@@ -73,6 +74,21 @@ float FastInvSqrt(float x)
     float y;
     std::memcpy(&y, &bits, 4);
     return y * (1.5f - 0.5f * x * y * y);
+}
+
+// Outside any world there is nothing to walk around: straight there, at
+// a walker's pace, done inside the near range.
+bool SlideStraight(zCVob* self, const zVEC3& pos, float nearRangeSq)
+{
+    const zVEC3 at = self->GetWorldPosition();
+    zVEC3 to = pos - at;
+    to.y = 0.0f;
+    const float distance = std::sqrt(to.x * to.x + to.z * to.z);
+    if (distance * distance <= nearRangeSq)
+        return true;
+    const float step = std::min(distance, kSlideSpeed * std::max(0.0f, zframeClock.frameTimeFloat));
+    self->SetWorldPosition(at + to * (step / distance));
+    return false;
 }
 
 bool WarnNotFinite(oCAI_NpcCommand* command)
@@ -288,6 +304,8 @@ bool oCAI_NpcManager::ExecRobustTrace()
         return true;
     if (!oIsFinite(c->pos))
         return WarnNotFinite(c);
+    if (!s.world)
+        return SlideStraight(s.self, c->pos, disR0);
     const float frameMs = zframeClock.frameTimeFloat;
     const float stepDeg = kTurnRate * float(oWholeFrameMs());
     // 1. The leg's time.

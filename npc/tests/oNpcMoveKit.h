@@ -13,6 +13,7 @@
 #include "z3d.h"
 #include "zFrameClock.h"
 #include "zModel.h"
+#include "zModelVisuals.h"
 #include "zSimHuman.h"
 #include "zSimLevel.h"
 #include "zTestSupport.h"
@@ -35,6 +36,7 @@ struct oTNpcMoveClasses {
     {
         oCAniCtrl_Human::ResetStatics();
         zframeClock.Reset();
+        zInstallModelVisuals();                                 // models advance and carry their vobs
     }
     ~oTNpcMoveClasses()
     {
@@ -75,9 +77,9 @@ public:
         npc->SetVisual(model);                                  // the NPC's to release
         npc->SetStaticCollision(true);
         npc->SetSleepMode(zVOB_AWAKE);
-        level.world.InsertVob(npc);                             // the world's to release
-        npc->SetWorldPosition(feet + zVEC3(0.0f, kMoveRootHeight, 0.0f));
+        npc->SetWorldPosition(feet + zVEC3(0.0f, kMoveRootHeight, 0.0f));     // placed before it collides
         npc->FaceDirection(at);
+        level.world.InsertVob(npc);                             // the world's to release
         npc->CreateHumanAI();
         npc->humanAI->SetCollisionEnabled(1);
         npc->humanAI->StartStandAni();

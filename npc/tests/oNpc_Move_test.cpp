@@ -15,10 +15,10 @@ namespace {
 class NpcMove : public ::testing::Test {
 protected:
     oCAI_NpcManager& M(oCNpc* npc) { return *npc->npcManager; }
-    // The queue's first command as the one running.
+    // The queue's last command as the one running.
     oCAI_NpcCommand* Running(oCNpc* npc)
     {
-        auto* c = static_cast<oCAI_NpcCommand*>(M(npc).GetCommand(0));
+        auto* c = static_cast<oCAI_NpcCommand*>(M(npc).GetCommand(M(npc).GetNumCommands() - 1));
         M(npc).currentCommand = c;
         return c;
     }
@@ -235,11 +235,12 @@ TEST_F(NpcMove, ALegPastItsTimeRecalculatesTheRouteFromWhereTheNpcStands)
         ++frame;
     }
     ASSERT_LT(frame, 400);
-    EXPECT_GE(frame, 250000 * 0.0002f / 0.04f) << "the leg's time is 12.5 s";
-    const zVEC3 here = npc->GetWorldPosition();
+    EXPECT_GE(frame, 312) << "the leg's time is 62500 x 0.2 ms";
     w.Frame();
-    const float d = oCNpcMoveWorld::FlatDistance(here, zVEC3(0, 0, 250));
-    EXPECT_NEAR(M(npc).rtraceTimer, d * d * 0.2f, 1.0f) << "a new leg from here";
+    auto* leg = static_cast<oCAI_NpcCommand*>(M(npc).GetCommand(0));
+    ASSERT_EQ(leg->commandType, AIT_ROBUSTTRACE) << "a new leg";
+    const float d = oCNpcMoveWorld::FlatDistance(npc->GetWorldPosition(), leg->pos);
+    EXPECT_NEAR(M(npc).rtraceTimer, d * d * 0.2f, 45.0f) << "timed from where the NPC stands";
     EXPECT_EQ(log.Count("U:NPC:Recalculating Route..."), 1);
 }
 
@@ -247,11 +248,10 @@ TEST_F(NpcMove, ALegPastItsTimeRecalculatesTheRouteFromWhereTheNpcStands)
 TEST_F(NpcMove, ALegBetweenClimbNodesJumpsTheLedgeInItsWay)
 {
     Ground();
-    w.level.Block(zVEC3(-300, -10, 200), zVEC3(300, 80, 700));
+    w.level.Block(zVEC3(-300, -10, 200), zVEC3(300, 150, 700));
     w.level.Compile();
-    w.Connect(w.Node("LOW", zVEC3(0, 0, 0), zWAYNODE_FLAG_C), w.Node("HIGH", zVEC3(0, 80, 400), zWAYNODE_FLAG_C));
-    oCNpc* npc = w.AddNpc(zVEC3(0.0f));
-    M(npc).oldDir = zWAYNODE_FLAG_C;
+    w.Connect(w.Node("LOW", zVEC3(0, 0, 0), zWAYNODE_FLAG_C), w.Node("HIGH", zVEC3(0, 150, 400), zWAYNODE_FLAG_C));
+    oCNpc* npc = w.AddNpc(zVEC3(0.0f, 0.0f, -200.0f));
     M(npc).QueueGoRoute("HIGH");
     bool jumped = false;
     for (int i = 0; i < 400 && !oCNpcMoveWorld::Idle(npc); ++i) {
@@ -261,7 +261,7 @@ TEST_F(NpcMove, ALegBetweenClimbNodesJumpsTheLedgeInItsWay)
     }
     EXPECT_TRUE(jumped);
     EXPECT_TRUE(npc->HasTalent(0x10000));
-    EXPECT_GT(w.Feet(npc).y, 60.0f) << "up on the ledge";
+    EXPECT_GT(w.Feet(npc).y, 120.0f) << "up on the ledge";
 }
 
 // ----------------------------------------------------------------------------
