@@ -397,7 +397,7 @@ bool oCAI_NpcManager::FindFleePoint()
         const zVEC3 dir = oTurnedForward(target, float(i * 10)) * c->value2.f;
         if (!oIsFinite(dir) || (dir.x == 0.0f && dir.y == 0.0f && dir.z == 0.0f))
             continue;
-        if (!s.world->RayTestAny(at, dir, s.self, kRayFreeWay)) {
+        if (!s.Ray(at, dir, kRayFreeWay, false)) {
             c->pos = at + dir;
             c->started = 1;
             return true;

@@ -46,6 +46,9 @@ struct oCMoveStep {
             ctrl->StopLayer20Anis();
     }
     int             FightMode() const;
+    // A world ray test ignoring the NPC, counted with the movement AI's rays;
+    // nothing is cast without a world.
+    int             Ray(const zVEC3& start, const zVEC3& ray, int flags, bool nearest) const;
     bool            IsPlayer() const;
     void            SetMoveScale(float x, float y, float z) const
     {

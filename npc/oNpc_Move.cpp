@@ -117,6 +117,15 @@ oCMoveStep::oCMoveStep(oCAI_NpcManager& m) : manager(m)
     world = self ? self->homeWorld : nullptr;
 }
 
+int oCMoveStep::Ray(const zVEC3& start, const zVEC3& ray, int flags, bool nearest) const
+{
+    if (!world)
+        return 0;
+    if (ctrl)
+        ctrl->numRays++;
+    return nearest ? world->RayTestNearest(start, ray, self, flags) : world->RayTestAny(start, ray, self, flags);
+}
+
 int oCMoveStep::FightMode() const { return character ? character->GetFightMode() : 0; }
 bool oCMoveStep::IsPlayer() const { return character && character->IsPlayer(); }
 
@@ -262,7 +271,7 @@ int oCAI_NpcManager::CheckObstacle(float distance, zVEC3& normal)
     zVEC3 face;
     if (s.ctrl && s.ctrl->vob && s.ctrl->ProbeGroundAt(at, ahead, face))
         return 2;
-    if (!s.world->RayTestNearest(at, ahead, s.self, kRayStatic))
+    if (!s.Ray(at, ahead, kRayStatic, true))
         return 0;
     const zTTraceRayReport& report = s.world->rayReport;
     if (report.foundVob && report.foundVob != s.self && oCAI_NpcHost::OfVob(report.foundVob))
@@ -369,7 +378,7 @@ bool oCAI_NpcManager::ExecRobustTrace()
     }
     // 8. The target in clear sight again: the walls are forgotten.
     const zVEC3 toTarget = c->pos - at;
-    if (s.world && !IsZero(toTarget) && !s.world->RayTestNearest(at, toTarget, s.self, kRayFreeWay)) {
+    if (s.world && !IsZero(toTarget) && !s.Ray(at, toTarget, kRayFreeWay, true)) {
         const float lengthSq = toTarget.x * toTarget.x + toTarget.y * toTarget.y + toTarget.z * toTarget.z;
         const zVEC3 dir = toTarget * FastInvSqrt(lengthSq);
         zVEC3 face;
@@ -380,7 +389,7 @@ bool oCAI_NpcManager::ExecRobustTrace()
     if (dirList.next) {
         zVEC3* e = dirList.next->data;
         zVEC3 face;
-        const bool rayFree = !s.world || IsZero(*e) || !s.world->RayTestAny(at, *e * kWallRay, s.self, kRayStatic);
+        const bool rayFree = !s.world || IsZero(*e) || !s.Ray(at, *e * kWallRay, kRayStatic, false);
         if (rayFree && !IsZero(*e) && !(s.ctrl && s.ctrl->vob && s.ctrl->ProbeGroundAt(at, *e * kWallProbe, face))) {
             if (int(TurnToPos(at + *e)) == 0) {
                 dirList.Remove(e);

@@ -325,3 +325,27 @@ TEST_F(NpcMove, AFollowerKeepsItsDistanceAndNeverEnds)
 }
 
 } // namespace
+
+namespace {
+
+// The walking room of the runner's level kit: over its 150 ledge by the
+// climb nodes, and from the pool's surface node down to its deep one.
+TEST_F(NpcMove, TheRoomsRoutesClimbTheLedgeAndDiveIntoThePool)
+{
+    w.level.MovementRoom();
+    oCNpc* climber = w.AddNpc(zVEC3(0.0f, 0.0f, -200.0f));
+    M(climber).QueueGoRoute("RM_LEDGE150");
+    ASSERT_GT(w.RunOut(climber, 600), 0);
+    EXPECT_GT(w.Feet(climber).y, 120.0f) << "up on the ledge";
+
+    oCNpc* diver = w.AddNpc(zVEC3(-850.0f, 0.0f, -600.0f));
+    M(diver).QueueGoRoute("RM_POOL_DEEP");
+    bool dived = false;
+    for (int i = 0; i < 300 && !dived; ++i) {
+        w.Frame();
+        dived = diver->humanAI->GetWalkMode() == oCAniCtrl_Human::WALKMODE_DIVE;
+    }
+    EXPECT_TRUE(dived) << "the leg from S to D dives";
+}
+
+} // namespace
