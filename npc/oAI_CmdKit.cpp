@@ -1,6 +1,5 @@
 // ============================================================================
-//  oAI_CmdKit.cpp - the dispatch of the actor commands, their shared steps,
-//  and the least forms of the walk, the turn and the stop step
+//  oAI_CmdKit.cpp - the dispatch of the actor commands and their shared steps
 // ============================================================================
 #include "oAI_CmdKit.h"
 
@@ -23,9 +22,6 @@ const char* const kActorAniNames[ACT_NUM_ANIS] = {
     "T_FISTRUN_2_GOBGOT",
 };
 static_assert(ACT_NUM_ANIS <= int(sizeof(oCAI_NpcManager::actorAnis) / sizeof(zCModelAniInst*)));
-
-constexpr float kTraceSpeed = 0.25f;                            // units per ms of the least walk
-constexpr float kTurnRate = 0.3f;                               // degrees per ms
 
 // The handles anew when the model or its overlays changed since the last lookup.
 void RefreshActorAnis(oCAI_NpcManager& manager, zCModel* model)
@@ -121,52 +117,4 @@ bool oCAI_NpcManager::ExecActorCommand(bool& finished)
     }
     finished = (this->*exec)();
     return true;
-}
-
-// ----------------------------------------------------------------------------
-//  Least forms of the walk, the turn and the stop step
-// ----------------------------------------------------------------------------
-bool oCAI_NpcManager::ExecRobustTrace()
-{
-    zCVob* self = npc ? npc->GetHostVob() : nullptr;
-    if (!self || !currentCommand)
-        return true;
-    const zVEC3 at = self->GetWorldPosition();
-    zVEC3 to = currentCommand->pos - at;
-    to.y = 0.0f;
-    const float distance = std::sqrt(to.x * to.x + to.z * to.z);
-    if (distance * distance <= disR0)
-        return true;
-    const float step = std::min(distance, kTraceSpeed * std::max(0.0f, zframeClock.frameTimeFloat));
-    self->SetWorldPosition(at + to * (step / distance));
-    return false;
-}
-
-float oCAI_NpcManager::TurnToPos(const zVEC3& position)
-{
-    zCVob* self = npc ? npc->GetHostVob() : nullptr;
-    if (!self)
-        return 0.0f;
-    const zVEC3 d = position - self->GetWorldPosition();
-    const zVEC3 at = self->GetWorldAtVector(), right = self->GetWorldRightVector();
-    const float x = d.x * right.x + d.y * right.y + d.z * right.z;
-    const float z = d.x * at.x + d.y * at.y + d.z * at.z;
-    float azimuth = x == 0.0f && z == 0.0f ? 0.0f : std::atan2(x, z) * 180.0f / 3.14159265f;
-    if (!std::isfinite(azimuth))                                // a place beyond the numbers' range: no turn
-        azimuth = 0.0f;
-    const float most = kTurnRate * float(zframeClock.frameTime);
-    const float step = std::clamp(azimuth, -most, most);
-    if (step != 0.0f) {
-        if (aniCtrl)
-            aniCtrl->TurnInPlace(step);
-        else
-            self->RotateAroundWorldAxis(zVEC3(0, 1, 0), step);
-    }
-    return azimuth;
-}
-
-void oCAI_NpcManager::StandAtCommandPos()
-{
-    if (aniCtrl)
-        aniCtrl->GoToStand();
 }

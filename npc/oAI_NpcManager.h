@@ -35,6 +35,7 @@ class zCView;
 class zCModelAniInst;
 class zCSoundFX;
 class zCVob;
+class zCWayRoute;
 
 // The command types; the names of oCAI_NpcManager::GetTypeName in this order.
 enum oTAICommandType {
@@ -98,6 +99,13 @@ public:
     virtual int     IsTempAttitudeChanged() { return 0; }       // temporary differs from permanent
     virtual zTEXT   GetStateName() { return zTEXT(); }          // the state machine's current state
     virtual int     PerceivesPlayer() { return 0; }
+    // What the movement code keeps on the character: the route it walks
+    // (owned; SetRoute deletes the one held before) and the talent bits a
+    // route leg sets. The least forms keep nothing.
+    virtual zCWayRoute* GetRoute() { return nullptr; }
+    virtual void    SetRoute(zCWayRoute* route);
+    virtual int     HasTalentBits(int mask) { (void)mask; return 0; }
+    virtual void    SetTalentBits(int mask, int on) { (void)mask; (void)on; }
 
     // The host of a character vob (an NPC's, or the vob itself); null for
     // other vobs.
@@ -311,12 +319,73 @@ public:
     bool            ExecTakeHead();
     bool            ExecTakeDeadGobbo();
     bool            ExecDropDeadGobbo();
-    // The walk to the command's `pos` (one frame; true on arrival), the turn
-    // toward a position (the azimuth in degrees left before this frame's
-    // step) and the stop step; least forms until the movement code lands.
-    virtual bool    ExecRobustTrace();
+    // ---- movement (oNpc_Move.cpp) ----
+    // Azimuth and elevation in degrees (-180..180) from the NPC's facing to
+    // a place; 0 for a place that is no finite point or the NPC's own.
+    void            GetAnglesToPos(const zVEC3& position, float& azimuth, float& elevation);
+    void            GetAnglesToVob(zCVob* vob, float& azimuth, float& elevation);
+    // A turn toward the place by at most 0.3 degrees per ms of the frame;
+    // the azimuth before the step. TurnToPos stops the turn animation when
+    // the step is below 3 degrees, TurnToPosAndStop when the azimuth is below 5.
     virtual float   TurnToPos(const zVEC3& position);
-    virtual void    StandAtCommandPos();
+    float           TurnToPosAndStop(const zVEC3& position);
+    static bool     IsFacingEachOther(zCVob* a, zCVob* b, float tolerance);
+    float           GetDistanceSqToCommandPos(int flat);        // flat: at the NPC's height
+    // The stop step: slowing down inside `disR1`, at a stand; true standing.
+    virtual bool    StandAtCommandPos();
+    // The probe ahead: 0 free (or a climb or jump queued first), 1 a wall
+    // (its normal), 2 no ground, 3 another NPC.
+    int             CheckObstacle(float distance, zVEC3& normal);
+    // The walk to the command's `pos` around walls (one frame; true on
+    // arrival or when its time ran out), to a vob, along a route.
+    virtual bool    ExecRobustTrace();
+    bool            ExecGoToVob();
+    virtual bool    ExecGoRoute();
+    // ---- the executors of weapons, walk modes, states, turns, looks, steps,
+    // jumps, following and fleeing (oAI_NpcManager_Exec.cpp,
+    // oAI_NpcManager_Look.cpp); false when the type is none of them ----
+    bool            ExecMoveCommand(bool& finished);
+    bool            ExecDrawWeapon();
+    bool            ExecDrawWeapon1();
+    bool            ExecDrawWeapon2();
+    bool            ExecRemoveWeapon();
+    bool            ExecRemoveWeapon1();
+    bool            ExecRemoveWeapon2();
+    bool            ExecChooseNextWeapon();
+    bool            ExecSetWalkMode();
+    bool            ExecSetToAttack();
+    bool            ExecSetToIdle();
+    bool            ExecDoState();
+    bool            ExecWaitTillEnd();
+    bool            ExecStand();
+    bool            ExecStandUp();
+    bool            ExecEquipMeleeWeapon();
+    bool            ExecEquipRangedWeapon();
+    bool            ExecEquipArmor();
+    bool            ExecUnequipMeleeWeapon();
+    bool            ExecUnequipRangedWeapon();
+    bool            ExecUnequipArmor();
+    bool            ExecTurn();
+    bool            ExecTurnToVec();
+    bool            ExecTurnToVob();
+    bool            ExecTurnAway();
+    bool            ExecWhirlAround();
+    bool            ExecLookAt();
+    bool            ExecStopLookAt();
+    bool            ExecWatchVob();
+    bool            ExecPointAt();
+    bool            ExecPointAtVob();
+    bool            ExecStopPointAt();
+    bool            ExecStepForward();
+    bool            ExecStepBackward();
+    bool            ExecJumpUpLow();
+    bool            ExecJumpUpMid();
+    bool            ExecJumpForward();
+    bool            ExecClimbUp();
+    bool            ExecFollow();
+    bool            ExecFlee();
+    bool            ExecBlowAway();
+    bool            FindFleePoint();                            // `pos` and `started` set when a way is free
     // The fight AI (oFightAI.cpp): one decision for this manager's NPC with
     // the range class kept in the running AIT_FIGHT command (0); the
     // situation of this manager's NPC as a foe sees it, and that of its
@@ -362,6 +431,7 @@ protected:
     oCAI_NpcCommand* NewCommand(int type);                      // with the defaults
     zCModelAniInst* FindAni(const zTEXT& name);                 // in the NPC's model; null
     int             QueueWithVob(int type, zCVob* vob);         // `targetVob` only
+    int             PrependMove(int type, const zVEC3& pos);    // a climb or jump before the rest
 };
 
 // Hands a character the cutscene `start` makes: the cutscene mark first, so

@@ -184,10 +184,3 @@ bool oCAI_NpcManager::ExecAsk()
     }
     return true;
 }
-
-bool oCAI_NpcManager::ExecWait()
-{
-    currentCommand->started = 1;
-    currentCommand->value1.f -= zframeClock.frameTimeFloat;        // also under a fixed step
-    return currentCommand->value1.f <= 0.0f;
-}

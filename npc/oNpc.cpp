@@ -3,6 +3,7 @@
 //  guilds, attitudes and the memory flag
 // ============================================================================
 #include "oNpc.h"
+#include "zWayNet.h"
 
 #include "oGuilds.h"
 
@@ -142,6 +143,8 @@ oCNpc::~oCNpc()
     ForgetInStealing();                                         // its pages and any stealing go
     delete npcManager;
     npcManager = nullptr;
+    delete route;
+    route = nullptr;
     UnlinkFromNpcList();
     (livePrev ? livePrev->liveNext : liveHead) = liveNext;
     if (liveNext)
@@ -180,6 +183,7 @@ void oCNpc::InitValues()
     humanAI = nullptr;
     delete npcManager;
     npcManager = nullptr;
+    delete route;
     route = nullptr;
     leader = nullptr;
     trueGuild = 0;

@@ -43,6 +43,7 @@ class oCNpc;
 class zCView;
 class zCWorld;
 class zFILE;
+class zCWayRoute;
 
 // ----------------------------------------------------------------------------
 //  The script class C_NPC, byte for byte
@@ -391,6 +392,11 @@ public:
     void            ForgetInStealing();                         // a character that goes ends what it is part of
     // Least forms until perception arrives: nobody caught.
     virtual bool    HasVobDetected(zCVob* vob);                 // in vobList
+    // What the command executors tell perception (empty until it arrives).
+    virtual void    NotifyDrawWeapon() {}
+    virtual void    AssessRemoveWeapon(oCNpc* other) { (void)other; }
+    virtual void    RequestPerceptionScan() {}
+    void            SetEnemy(oCNpc* npc) { enemy = npc; }
     virtual void    CatchThief(oCNpc* thief) { (void)thief; }
 
     // ---- the character layer's interface ----
@@ -482,7 +488,7 @@ public:
     int             fightRangeFar = 0;
     int             fightRangeExtra = 0;
     oCAIHuman*      humanAI = nullptr;                          // the vob's AI (owned through it)
-    void*           route = nullptr;
+    zCWayRoute*     route = nullptr;                            // owned; walked by the movement code
     oCAI_NpcManager* npcManager = nullptr;                      // owned
     oCNpcAIHost     aiHost{ *this };                            // what the manager asks (oNpc_AIHost.h)
     int             debugAI = 0;

@@ -10,6 +10,7 @@
 #include "zError.h"
 #include "zModel.h"
 #include "zMorphMesh.h"
+#include "zWayNet.h"
 
 namespace {
 
@@ -226,4 +227,29 @@ zTEXT oCNpc::GetAIDebugText()
         return zTEXT();
     const zCArray<oCAI_NpcManager::zTDebugLine> lines = npcManager->GetDebugInfoLines(0, 1);
     return lines.GetNumInArray() > 0 ? lines[0].text : zTEXT();
+}
+
+zCWayRoute* oCNpcAIHost::GetRoute()
+{
+    return npc.route;
+}
+
+void oCNpcAIHost::SetRoute(zCWayRoute* route)
+{
+    if (npc.route != route)
+        delete npc.route;
+    npc.route = route;
+}
+
+int oCNpcAIHost::HasTalentBits(int mask)
+{
+    return npc.HasTalent(mask);
+}
+
+void oCNpcAIHost::SetTalentBits(int mask, int on)
+{
+    if (on)
+        npc.SetTalent(mask);
+    else
+        npc.ClearTalent(mask);
 }

@@ -50,6 +50,10 @@ public:
     int             IsTempAttitudeChanged() override;
     zTEXT           GetStateName() override;                    // "ZS_" + the program state's name
     int             PerceivesPlayer() override;                 // the player within the senses' range
+    zCWayRoute*     GetRoute() override;
+    void            SetRoute(zCWayRoute* route) override;
+    int             HasTalentBits(int mask) override;
+    void            SetTalentBits(int mask, int on) override;
 
     // A new manager drives this character; the NPC layer tells the managers
     // who the player is.

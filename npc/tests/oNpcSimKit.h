@@ -30,11 +30,9 @@ typedef std::vector<std::string> oTSimLog;
 
 class oCSimNpcManager : public oCAI_NpcManager {
 public:
-    bool            ExecOtherCommand() override
+    bool            ExecGoRoute() override
     {
         oCAI_NpcCommand* command = currentCommand;
-        if (command->commandType != AIT_GOROUTE)
-            return true;
         if (command->started == 0 && log)
             log->push_back(name + " walks to " + std::string(command->name));
         return ++command->started > walkFrames;                 // the frames it walked

@@ -8,6 +8,8 @@
 #include "z3d.h"
 #include "zLevelMeshTestKit.h"
 #include "zVobLevelCompo.h"
+#include "zVobWaypoint.h"
+#include "zWayNet.h"
 
 #include <cmath>
 
@@ -126,4 +128,57 @@ zCVob* zCSimLevel::FigureStandIn(const zVEC3& at, const zVEC3& halfExtents)
     v->bbox3DWS.mins = at - halfExtents;
     v->bbox3DWS.maxs = at + halfExtents;
     return v;
+}
+
+void zCSimLevel::MovementRoom()
+{
+    // The floor around the pool (x and z from -1400 to -800), the pool's
+    // floor 300 down, its walls and its water.
+    Ground(-1500, -800, 1500, 1500);
+    Ground(-800, -1500, 1500, -800);
+    Ground(-1500, -1500, -1400, -800);
+    Ground(-1400, -1500, -800, -1400);
+    Ground(-1400, -1400, -800, -800, -300.0f);
+    Wall(zVEC3(-1100, 0, -800), zVEC3(0, 0, -1), 600, -300, 0);
+    Wall(zVEC3(-1100, 0, -1400), zVEC3(0, 0, 1), 600, -300, 0);
+    Wall(zVEC3(-800, 0, -1100), zVEC3(-1, 0, 0), 600, -300, 0);
+    Wall(zVEC3(-1400, 0, -1100), zVEC3(1, 0, 0), 600, -300, 0);
+    WaterSurface(-1400, -1400, -800, -800, -20.0f);
+    // The L-shaped wall across the way north, its wing bent back.
+    Block(zVEC3(-400, -10, 300), zVEC3(100, 250, 330));
+    Block(zVEC3(-430, -10, 100), zVEC3(-400, 250, 330));
+    // The ledges, and the platform with its drop.
+    Block(zVEC3(400, -10, 200), zVEC3(800, 80, 600));
+    Block(zVEC3(900, -10, 200), zVEC3(1300, 150, 600));
+    Block(zVEC3(400, -10, -900), zVEC3(800, 200, -500));
+    Compile();
+
+    struct zTNode { const char* name; float x, y, z; int flags; };
+    const zTNode kNodes[] = {
+        { "RM_START", 0, 0, -200, 0 },
+        { "RM_NORTH", -100, 0, 700, 0 },
+        { "RM_LEDGE80_FOOT", 600, 0, 100, zWAYNODE_FLAG_C },
+        { "RM_LEDGE80", 600, 80, 400, zWAYNODE_FLAG_C },
+        { "RM_LEDGE150_FOOT", 1100, 0, 100, zWAYNODE_FLAG_C },
+        { "RM_LEDGE150", 1100, 150, 400, zWAYNODE_FLAG_C },
+        { "RM_DROP_FOOT", 600, 0, -300, zWAYNODE_FLAG_J },
+        { "RM_DROP_TOP", 600, 200, -700, zWAYNODE_FLAG_J },
+        { "RM_POOL_EDGE", -850, -20, -850, zWAYNODE_FLAG_S },
+        { "RM_POOL_DEEP", -1100, -250, -1100, zWAYNODE_FLAG_D },
+    };
+    zCWayNet* net = world.GetWayNet();
+    zCWayNode* nodes[10] = {};
+    for (int i = 0; i < 10; i++) {
+        zCVob* vob = new zCVobWaypoint;
+        vob->SetName(kNodes[i].name);
+        vob->trafo = zMAT4::MakeTranslation(zVEC3(kNodes[i].x, kNodes[i].y, kNodes[i].z));
+        world.InsertVob(vob);
+        nodes[i] = new zCWayNode;
+        nodes[i]->InitFromVob(vob);
+        nodes[i]->SetFlag(kNodes[i].flags);
+        net->AddWayNode(nodes[i]);
+    }
+    const int kWays[][2] = { { 0, 1 }, { 0, 2 }, { 2, 3 }, { 0, 4 }, { 4, 5 }, { 0, 6 }, { 6, 7 }, { 0, 8 }, { 8, 9 } };
+    for (const auto& way : kWays)
+        net->ConnectWayNodes(nodes[way[0]], nodes[way[1]]);
 }

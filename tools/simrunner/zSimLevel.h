@@ -56,6 +56,13 @@ public:
     // A wall facing `normal` (horizontal) through `center`, `width` wide, from y0 to y1.
     void            Wall(const zVEC3& center, const zVEC3& normal, float width, float y0, float y1);
 
+    // The NPCs' walking room, compiled: a floor of 3000 by 3000 about the
+    // origin with an L-shaped wall, ledges 80 and 150 high, a platform with
+    // a drop of 200, a pool 300 deep, and a way net of ten nodes
+    // ("RM_START" ...) flagged J, C, S and D where they lead over the
+    // ledges, the drop and into the water.
+    void            MovementRoom();
+
     // Compiles the pieces into the world (outdoor BSP); once.
     void            Compile();
 
