@@ -6,13 +6,9 @@
 #include "oSpell.h"
 
 #include "oAniCtrl_Human.h"
-#include "oMission.h"
-#include "oVisFXTestKit.h"
+#include "oSpellTestKit.h"
 #include "zModel.h"
 #include "zModelTestKit.h"
-#include "zParser.h"
-#include "zSimNpc.h"
-#include "zTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,53 +32,9 @@ instance SPELLFX_TRANSFORM (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S 
 instance SPELLFX_PETRIFY (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
 )";
 
-// A character with every attribute; 0 is its hit points.
-class zCSpellNpc : public zCSimNpc {
-public:
-    zCSpellNpc() { vobType = zVOB_TYPE_NSC; }
-    int  GetAttribute(int i) override { return i >= 0 && i < 18 ? attributes[i] : 0; }
-    void ChangeAttribute(int i, int delta) override
-    {
-        if (i >= 0 && i < 18)
-            attributes[i] += delta;
-    }
-    bool IsDead() override { return attributes[0] <= 0; }
-    int  attributes[18] = { 10, 0, 100 };
-};
-
-class Spells : public VisualFXWorld {
+class Spells : public SpellWorld {
 protected:
-    zCClassRegistration gameClasses{ zGetGameBaseClassList() };
-    zCScriptParser      game;
-    zCScriptParser*     previousParser = ogameParser;
-    zCSpellNpc*         mage = nullptr;
-    zCSpellNpc*         foe = nullptr;
-
-    void SetUp() override
-    {
-        VisualFXWorld::SetUp();
-        LoadEffects(Shipped("VISUALFX/VISUALFX.D") + kSpellEffects);
-        game.SetStopOnError(0);
-        ASSERT_EQ(game.ParseText(Shipped("GAME/GAME_CLASSES.D"), "CLASSES.D"), 0);
-        ASSERT_EQ(game.ParseText(kSpellData, "SPELLS.D"), 0);
-        game.Link();
-        ASSERT_EQ(game.HasError(), 0);
-        ogameParser = &game;
-        mage = PlaceNpc(zVEC3(0, 0, 0));
-        foe = PlaceNpc(zVEC3(0, 0, 500));
-    }
-    void TearDown() override
-    {
-        ogameParser = previousParser;
-        VisualFXWorld::TearDown();
-    }
-    zCSpellNpc* PlaceNpc(const zVEC3& at)
-    {
-        zCSpellNpc* npc = new zCSpellNpc;
-        npc->SetWorldPosition(at);
-        level->InsertVob(npc);                                  // the world deletes it
-        return npc;
-    }
+    void SetUp() override { SetUpSpells(kSpellData, kSpellEffects); }
     // A spell of `id`, set up from the mage at the foe.
     CSpl_Spell* Spell(int id)
     {
