@@ -17,29 +17,6 @@
 
 namespace {
 
-// Every spell id with data, a decal in the book and a look of its own
-// beside the shipped ones.
-std::string AllSpellData()
-{
-    std::string text = R"(
-prototype P_TEST (C_SPELL) { visualName = "FX_BOLT.TGA"; investAttribute = 2; stepTime = 100; stepsPerLevel = 1; levels = 3; damagePerLevel = 10; };
-)";
-    for (int id = 0; id < kSpellNumIDs; id++)
-        text += std::string("instance Spell_") + CSpl_Spell::GetSpellName(id) + " (P_TEST) {};\n";
-    return text;
-}
-
-std::string OtherEffects()
-{
-    std::string text;
-    for (int id = 0; id < kSpellNumIDs; id++) {
-        const std::string name = CSpl_Spell::GetSpellName(id);
-        if (name != "Light" && name != "Fireball" && name != "Heal" && name != "Lightning")
-            text += "instance SPELLFX_" + name + " (CFX_BASE) { visName_S = \"FX_EMBER.PFX\"; emTrjMode_S = \"FIXED\"; };\n";
-    }
-    return text;
-}
-
 class SpellBook : public SpellWorld {
 protected:
     std::unique_ptr<oCSpellBook> owned = std::make_unique<oCSpellBook>();

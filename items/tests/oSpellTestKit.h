@@ -6,6 +6,7 @@
 #pragma once
 
 #include "oMission.h"
+#include "oSpell.h"
 #include "oVisFXTestKit.h"
 #include "zParser.h"
 #include "zSimNpc.h"
@@ -68,6 +69,29 @@ public:
     zVEC3               teleportPos = zVEC3(0.0f);
     std::vector<int>    camModes;
 };
+
+// Every spell id with data (a decal in the book, a level a step of 100 ms,
+// 10 damage a level) and a look of its own beside the shipped ones.
+inline std::string AllSpellData()
+{
+    std::string text = R"(
+prototype P_TEST (C_SPELL) { visualName = "FX_BOLT.TGA"; investAttribute = 2; stepTime = 100; stepsPerLevel = 1; levels = 3; damagePerLevel = 10; };
+)";
+    for (int id = 0; id < kSpellNumIDs; id++)
+        text += std::string("instance Spell_") + CSpl_Spell::GetSpellName(id) + " (P_TEST) {};\n";
+    return text;
+}
+
+inline std::string OtherEffects()
+{
+    std::string text;
+    for (int id = 0; id < kSpellNumIDs; id++) {
+        const std::string name = CSpl_Spell::GetSpellName(id);
+        if (name != "Light" && name != "Fireball" && name != "Heal" && name != "Lightning")
+            text += "instance SPELLFX_" + name + " (CFX_BASE) { visName_S = \"FX_EMBER.PFX\"; emTrjMode_S = \"FIXED\"; };\n";
+    }
+    return text;
+}
 
 class SpellWorld : public VisualFXWorld {
 protected:
