@@ -8,6 +8,9 @@
 #include "oSpell.h"
 #include "oSpellBook.h"
 #include "oVisFX.h"
+#include "zBareRenderer.h"
+#include "zGrafix.h"
+#include "zView.h"
 #include "zFrameClock.h"
 #include "zScratchRoot.h"
 #include "zTestSupport.h"
@@ -188,4 +191,107 @@ TEST_F(oCNpcMagicTest, DrunkAndMadRunOut)
     zVEC3 at;
     EXPECT_EQ(npc->GetTeleportPos(at), 1);
     EXPECT_EQ(at, zVEC3(1, 2, 3));
+}
+
+// ---- the status screen ------------------------------------------------------------------------------
+namespace {
+
+// Records the keyed blits: "key <colour>", "on", "off" and "<x>,<y> <w>x<h> a<alpha>".
+class zCStatusRenderer : public zCBareRenderer {
+public:
+    void Vid_SetBlitTarget(int key) override { log.push_back("key " + std::to_string(key)); }
+    void Vid_BeginBlitTarget() override { log.push_back("on"); }
+    void Vid_EndBlitTarget() override { log.push_back("off"); }
+    void Vid_BlitGfx(const uint16_t*, int w, int h, int x, int y, int alpha) override
+    {
+        log.push_back(std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+                      std::to_string(h) + " a" + std::to_string(alpha));
+    }
+    std::vector<std::string> log;
+};
+
+// A screen of a given size in pixels.
+class zCStatusScreen : public zCView {
+public:
+    zCStatusScreen(int w, int h)
+    {
+        pixelWidth = w;
+        pixelHeight = h;
+    }
+};
+
+// A 24-bit picture of w x h.
+std::vector<uint8_t> Tga(int w, int h)
+{
+    std::vector<uint8_t> b(18, 0);
+    b[2] = 2, b[12] = uint8_t(w), b[14] = uint8_t(h), b[16] = 24;
+    b.resize(b.size() + size_t(3 * w * h), 0x40);
+    return b;
+}
+
+class oCStatusScreenTest : public oCNpcMagicTest {
+protected:
+    oCStatusScreenTest()
+    {
+        zCImage2D::ResetState();
+        root.Put("le.tga", Tga(8, 6));
+        for (const char* name : { "man.tga", "psi.tga", "str.tga", "dex.tga", "swo.tga", "bow.tga" })
+            root.Put(name, Tga(5, 4));
+        zrenderer = &renderer;
+        zCView::s_screen = &screen;
+        oCNpc::InitStatusScreen();
+    }
+    ~oCStatusScreenTest() override
+    {
+        oCNpc::FreeStatusScreen();
+        zCView::s_screen = previousScreen;
+        zrenderer = previousRenderer;
+    }
+    std::vector<std::string> Draw()
+    {
+        renderer.log.clear();
+        npc->DrawStatusScreen();
+        return renderer.log;
+    }
+    zCRenderer*         previousRenderer = zrenderer;
+    zCView*             previousScreen = zCView::s_screen;
+    zCStatusRenderer    renderer;
+    zCStatusScreen      screen{ 640, 480 };
+};
+
+}  // namespace
+
+// Rows up from the bottom by the life picture's height; x steps by its
+// width; fight mode 8 leaves the fourth row empty.
+TEST_F(oCStatusScreenTest, RowsFromTheBottomUp)
+{
+    npc->block.attribute[NPC_ATR_HITPOINTS] = 2;
+    npc->block.attribute[NPC_ATR_MANA] = 1;
+    npc->block.attribute[NPC_ATR_WILL] = 2;
+    npc->block.attribute[NPC_ATR_STRENGTH] = 1;
+    npc->spells = 1ull << 0 | 1ull << 12;
+    npc->SetFightMode(1);
+    EXPECT_EQ(Draw(), (std::vector<std::string>{
+                          "key 16776960", "on",
+                          "0,474 5x4 a254", "8,474 5x4 a254",           // will
+                          "0,468 5x4 a254",                             // mana
+                          "0,462 8x6 a254", "8,462 8x6 a254",           // hit points
+                          "0,456 5x4 a254",                             // strength, no weapon
+                          "off" }));
+    npc->SetFightMode(8);
+    npc->spells = 1ull << 2;                                    // psi only
+    EXPECT_EQ(Draw(), (std::vector<std::string>{ "key 16776960", "on", "0,474 5x4 a254", "8,474 5x4 a254",
+                                                 "0,462 8x6 a254", "8,462 8x6 a254", "off" }));
+    npc->block.attribute[NPC_ATR_HITPOINTS] = 1000000;          // any size: the row ends at the screen's edge
+    EXPECT_EQ(Draw().size(), 2u + 2u + 80u + 1u);
+}
+
+// Without the life picture nothing is drawn, and nothing breaks.
+TEST_F(oCStatusScreenTest, MissingPicturesDrawNothing)
+{
+    oCNpc::FreeStatusScreen();
+    root.Put("le.tga", {});
+    zCImage2D::ResetState();
+    oCNpc::InitStatusScreen();
+    EXPECT_TRUE(Draw().empty());
 }
