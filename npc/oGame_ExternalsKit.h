@@ -55,6 +55,13 @@ oCNpc*          SelfNpc();
 
 // ---- NPC queries and changes --------------------------------------------------------------------------------
 
+// Spells and the teleport place (oGame_Externals_Magic.cpp).
+void            B_Npc_GetActiveSpell(oTArgs& a, oTResult& r);
+void            B_Npc_GetActiveSpellCat(oTArgs& a, oTResult& r);
+void            B_Npc_CreateSpell(oTArgs& a, oTResult& r);
+void            B_Npc_LearnSpell(oTArgs& a, oTResult& r);
+void            B_Npc_SetTeleportPos(oTArgs& a, oTResult& r);
+
 // ---- AI commands --------------------------------------------------------------------------------------------
 
 } // namespace oExternals

@@ -24,7 +24,7 @@ protected:
 
     void SetUp() override
     {
-        SetUpSpells(AllSpellData(), OtherEffects());
+        SetUpSpells(AllSpellData());
         mage->book = &book;
     }
     void TearDown() override

@@ -71,7 +71,7 @@ public:
 };
 
 // Every spell id with data (a decal in the book, a level a step of 100 ms,
-// 10 damage a level) and a look of its own beside the shipped ones.
+// 10 damage a level); their looks are the shipped ones.
 inline std::string AllSpellData()
 {
     std::string text = R"(
@@ -79,17 +79,6 @@ prototype P_TEST (C_SPELL) { visualName = "FX_BOLT.TGA"; investAttribute = 2; st
 )";
     for (int id = 0; id < kSpellNumIDs; id++)
         text += std::string("instance Spell_") + CSpl_Spell::GetSpellName(id) + " (P_TEST) {};\n";
-    return text;
-}
-
-inline std::string OtherEffects()
-{
-    std::string text;
-    for (int id = 0; id < kSpellNumIDs; id++) {
-        const std::string name = CSpl_Spell::GetSpellName(id);
-        if (name != "Light" && name != "Fireball" && name != "Heal" && name != "Lightning")
-            text += "instance SPELLFX_" + name + " (CFX_BASE) { visName_S = \"FX_EMBER.PFX\"; emTrjMode_S = \"FIXED\"; };\n";
-    }
     return text;
 }
 
@@ -101,10 +90,9 @@ protected:
     zCSpellNpc*         mage = nullptr;
     zCSpellNpc*         foe = nullptr;
 
-    void SetUpSpells(const std::string& data, const std::string& effects)
+    void SetUpSpells(const std::string& data)
     {
         VisualFXWorld::SetUp();
-        LoadEffects(Shipped("VISUALFX/VISUALFX.D") + effects);
         game.SetStopOnError(0);
         ASSERT_EQ(game.ParseText(Shipped("GAME/GAME_CLASSES.D"), "CLASSES.D"), 0);
         ASSERT_EQ(game.ParseText(data, "SPELLS.D"), 0);

@@ -28,7 +28,7 @@ protected:
 
     void SetUp() override
     {
-        SetUpSpells(AllSpellData() + kCreatures, OtherEffects());
+        SetUpSpells(AllSpellData() + kCreatures);
         foe->attributes[0] = 100;
         foe->attributes[1] = 100;
     }

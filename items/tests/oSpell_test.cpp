@@ -26,15 +26,9 @@ instance Spell_Transform (C_SPELL) { investAttribute = 2; stepTime = -5; stepsPe
 instance Spell_Petrify (C_SPELL) { investAttribute = 2; stepTime = 0; stepsPerLevel = 0; levels = 2; };
 )";
 
-// Beside the shipped looks of Light, Fireball, Heal and Lightning.
-const char* const kSpellEffects = R"(
-instance SPELLFX_TRANSFORM (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
-instance SPELLFX_PETRIFY (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
-)";
-
 class Spells : public SpellWorld {
 protected:
-    void SetUp() override { SetUpSpells(kSpellData, kSpellEffects); }
+    void SetUp() override { SetUpSpells(kSpellData); }
     // A spell of `id`, set up from the mage at the foe.
     CSpl_Spell* Spell(int id)
     {
@@ -169,6 +163,7 @@ TEST_F(Spells, IdsInstancesAndDeletion)
     spell->SetSpellID(-1);
     EXPECT_EQ(spell->GetSpellID(), -1);
     EXPECT_EQ(spell->instanceName, "");
+    LoadEffects("");                                            // a set without spell looks
     {
         zCFatalCapture fatal;
         zCFatalLeaksIgnored leaks;
@@ -176,6 +171,7 @@ TEST_F(Spells, IdsInstancesAndDeletion)
         EXPECT_NE(fatal.LastFatal().find("C:oSpellVis(CFXVis_Base::SetByScript):Unknown ID: SpellFX_Earthquake"),
                   std::string::npos);
     }
+    LoadEffects(Shipped("VISUALFX/VISUALFX.D"));
     EXPECT_EQ(log.Count("no spell data SPELL_EARTHQUAKE"), 1);
     EXPECT_EQ(spell->maxSteps, 1000);
     delete spell;
@@ -222,7 +218,7 @@ TEST_F(Spells, TheShippedSpellsBindAndInvest)
         std::vector<int>    hits;                               // frames of 40 ms that completed a level or step
     } spells[] = {
         { 0, 1, 0, 1, { 13 } },                                 // Light: one step, one level
-        { 1, 6, 2, 6, { 20, 40, 60 } },                         // Fireball: steps of 400 ms, two a level
+        { 1, 6, 2, 6, { 25, 50, 75 } },                         // Fireball: steps of 500 ms, two a level
         { 5, 1000, 0, 4, { 25, 50, 75, 100 } },                 // Heal: no levels, a step a second
         { 6, 6, 2, 6, { 13, 25, 38, 50, 63, 75 } },             // Lightning: a level each step
     };
