@@ -139,6 +139,25 @@ public:
     virtual void    QueueDrawWeapon2() {}                       // the weapon of the selected mode
     virtual void    QueueRemoveWeapon2() {}
 
+    // ---- what the spells ask of their caster, target and victim ----
+    // Least forms: no running bits, no teleport place, nothing queued, a
+    // free line everywhere; damage lowers the hit points.
+    virtual void    SetSpellRunning(int spell) { (void)spell; }
+    virtual void    ClearSpellRunning(int spell) { (void)spell; }
+    virtual int     SetAsPlayer() { return 0; }
+    virtual void    ReceiveDamage(int damage, zCVob* hitter, oCNpcInterface* attacker, const zVEC3* position)
+    {
+        (void)hitter, (void)attacker, (void)position;
+        ChangeAttribute(0, -damage);
+    }
+    virtual void    QueueDoState(int stateFunc, int minutes, const zTEXT& waypoint)
+    {
+        (void)stateFunc, (void)minutes, (void)waypoint;
+    }
+    virtual int     GetTeleportPos(zVEC3& position) { (void)position; return 0; }    // 1: a place was set
+    virtual bool    FreeLineOfSightToPos(const zVEC3& position, zCVob* ignored) { (void)position, (void)ignored; return true; }
+    virtual void    SetCamModeForWeapon(int fightMode) { (void)fightMode; }         // its human AI's
+
     // ---- what the item pages ask of the inventory's owner and the player ----
     // Least forms: nothing happens; an item given is not taken.
     virtual void    SetMoveLock(int on) { (void)on; }

@@ -33,7 +33,7 @@ static_assert(offsetof(oSSpellBlock, investAttribute) == 32 && offsetof(oSSpellB
 constexpr int kSpellNumIDs = 19;
 constexpr int kSpellNumAttributes = 18;                         // investAttribute 0 to 17
 
-class CSpl_Spell : public CFXVis_Base {
+class CSpl_Spell : public virtual CFXVis_Base {
     zCLASS_DECLARATION(CSpl_Spell)
 public:
                     CSpl_Spell();

@@ -2,7 +2,7 @@
 //  oVisFX.cpp - the effect's script set, binding, keys, path and motion
 // ============================================================================
 #include "oVisFX.h"
-#include "oSpell.h"
+#include "oSpell_Kinds.h"
 #include "oVisFX_Lightning.h"
 
 #include "cMath.h"
@@ -29,10 +29,29 @@ namespace {
 zCScriptParser* s_parser = nullptr;
 bool s_blocksFit = false;                                       // both script classes have the engine's sizes
 
-const std::array<zTClassEntry, 3> kClasses = {
+const std::array<zTClassEntry, 22> kClasses = {
     zCLASS_ENTRY(CFXVis_Base, zCAIBase, 0),
     zCLASS_ENTRY(CFXVis_Lightning, CFXVis_Base, 0),
     zCLASS_ENTRY(CSpl_Spell, CFXVis_Base, 0),
+    zCLASS_ENTRY(CSpl_Light, CSpl_Spell, 0),
+    zCLASS_ENTRY(CSpl_Fireball, CSpl_Spell, 0),
+    zCLASS_ENTRY(CSpl_Transform, CSpl_Spell, 0),
+    zCLASS_ENTRY(CSpl_Earthquake, CSpl_Spell, 0),
+    zCLASS_ENTRY(CSpl_Petrify, CSpl_Spell, 0),
+    zCLASS_ENTRY(CSpl_Heal, CSpl_Spell, 0),
+    zCLASS_ENTRY(CSpl_Lightning, CSpl_Spell, 0),
+    zCLASS_ENTRY(CSpl_Unused1, CSpl_Spell, 0),
+    zCLASS_ENTRY(CSpl_Invisible, CSpl_Fireball, 0),
+    zCLASS_ENTRY(CSpl_Teleportation, CSpl_Spell, 0),
+    zCLASS_ENTRY(CSpl_Daemon, CSpl_Spell, 0),
+    zCLASS_ENTRY(CSpl_StopTime, CSpl_Spell, 0),
+    zCLASS_ENTRY(CSpl_Forget, CSpl_Spell, 0),
+    zCLASS_ENTRY(CSpl_WindFist, CSpl_Fireball, 0),
+    zCLASS_ENTRY(CSpl_Telekinesis, CSpl_Spell, 0),
+    zCLASS_ENTRY(CSpl_HumanCtrl, CSpl_Spell, 0),
+    zCLASS_ENTRY(CSpl_Unused2, CSpl_Spell, 0),
+    zCLASS_ENTRY(CSpl_Insane, CSpl_Spell, 0),
+    zCLASS_ENTRY(CSpl_Telestorm, CSpl_Spell, 0),
 };
 
 constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;

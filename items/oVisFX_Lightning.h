@@ -21,7 +21,7 @@
 
 #include <vector>
 
-class CFXVis_Lightning : public CFXVis_Base {
+class CFXVis_Lightning : public virtual CFXVis_Base {
     zCLASS_DECLARATION(CFXVis_Lightning)
 public:
                     CFXVis_Lightning() = default;

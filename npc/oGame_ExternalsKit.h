@@ -98,15 +98,11 @@ void            B_Npc_IsNear(oTArgs&, oTResult&);
 void            B_Npc_HasDetectedNpc(oTArgs&, oTResult&);
 void            B_Npc_IsInFightMode(oTArgs&, oTResult&);
 void            B_PC_IsNearFriendlyPC(oTArgs&, oTResult&);
-// Talents and spells.
+// Talents (the spells are the NPC magic's, below).
 void            B_Npc_HasTalent(oTArgs&, oTResult&);
 void            B_Npc_HasFightTalent(oTArgs&, oTResult&);
 void            B_Npc_LearnTalent(oTArgs&, oTResult&);
 void            B_Npc_LearnFightTalent(oTArgs&, oTResult&);
-void            B_Npc_CreateSpell(oTArgs&, oTResult&);
-void            B_Npc_LearnSpell(oTArgs&, oTResult&);
-void            B_Npc_GetActiveSpell(oTArgs&, oTResult&);
-void            B_Npc_GetActiveSpellCat(oTArgs&, oTResult&);
 // The inventory.
 void            B_NpcHasItem(oTArgs&, oTResult&);
 void            B_CreateInvItem(oTArgs&, oTResult&);
@@ -130,11 +126,16 @@ void            B_Npc_SetToFightMode(oTArgs&, oTResult&);
 // Places and special states.
 void            B_Npc_GetNearestWP(oTArgs&, oTResult&);
 void            B_Npc_GetNextWP(oTArgs&, oTResult&);
-void            B_Npc_SetTeleportPos(oTArgs&, oTResult&);
 void            B_Npc_SetToDrunk(oTArgs&, oTResult&);
 void            B_Npc_SetToMad(oTArgs&, oTResult&);
 void            B_Npc_EnableReactions(oTArgs&, oTResult&);
 void            B_Npc_DisableReactions(oTArgs&, oTResult&);
+// Spells and the teleport place (oGame_Externals_Magic.cpp).
+void            B_Npc_GetActiveSpell(oTArgs& a, oTResult& r);
+void            B_Npc_GetActiveSpellCat(oTArgs& a, oTResult& r);
+void            B_Npc_CreateSpell(oTArgs& a, oTResult& r);
+void            B_Npc_LearnSpell(oTArgs& a, oTResult& r);
+void            B_Npc_SetTeleportPos(oTArgs& a, oTResult& r);
 
 // ---- AI commands --------------------------------------------------------------------------------------------
 

@@ -28,7 +28,6 @@ namespace oExternals {
 namespace {
 
 constexpr float kNearDistance2 = 500.0f * 500.0f;               // Npc_IsNear: nearer than 500 units
-constexpr int kSpellBits = 64;                                  // the NPC's learnt-spell mask
 
 // The running script instance survives making an object: these built-ins
 // run inside an NPC's initialiser, which writes on into the NPC afterwards.
@@ -107,41 +106,6 @@ bool HasReadiedWeapon(oCNpc* npc, int categoryBit)
 {
     const oCItem* weapon = npc->GetWeapon();
     return weapon && (weapon->block.flags & categoryBit) != 0;
-}
-
-// The selected spell of the book of the present mode, in the magic and psi
-// modes only; -1 otherwise or without a selection.
-int GetActiveSpellID(oCNpc* npc)
-{
-    const int mode = npc->GetFightMode();
-    if (mode != 8 && mode != 9)
-        return -1;
-    oCSpellBookInterface* book = npc->GetSpellBook(-1);
-    return book ? book->GetSelectedSpellID() : -1;
-}
-
-// A spell's category as its script data gives it; -1 for an id without data.
-int GetSpellCategory(int spellId)
-{
-    const zTEXT name = CSpl_Spell::GetSpellName(spellId);
-    if (name.empty() || !ogameParser)
-        return -1;
-    zTEXT dataName = "Spell_" + name;
-    dataName.ToUpper();
-    oSSpellBlock data{};
-    oCKeepInstance keep;
-    oScriptBound::CheckClassSize(CSpl_Spell::GetScriptClassName(), int(sizeof(oSSpellBlock)));
-    if (!oScriptBound::Bind(ogameParser->GetIndex(dataName), &data, CSpl_Spell::GetScriptClassName(), "SPL"))
-        return -1;
-    return data.spellCategory;
-}
-
-// Into the magic book (ids up to 11) or the psi book, made on first use.
-// The NPC's spell books are not there yet: nothing is created.
-void CreateSpell(oCNpc* npc, int spellId)
-{
-    (void)npc;
-    (void)spellId;
 }
 
 void MemoryEntry(oTArgs& a, int guildNews)
@@ -292,41 +256,6 @@ void B_Npc_LearnFightTalent(oTArgs& a, oTResult&)
         npc->block.fightTalents |= a.ints[1];
 }
 
-void B_Npc_CreateSpell(oTArgs& a, oTResult&)
-{
-    if (oCNpc* npc = a.Npc(0))
-        CreateSpell(npc, a.ints[1]);
-}
-
-// An id outside the mask names no spell that can be learnt.
-void B_Npc_LearnSpell(oTArgs& a, oTResult&)
-{
-    oCNpc* npc = a.Npc(0);
-    const int id = a.ints[1];
-    if (!npc || id < 0 || id >= kSpellBits)
-        return;
-    const uint64_t bit = uint64_t(1) << id;
-    if (npc->spells & bit)
-        return;
-    CreateSpell(npc, id);
-    npc->spells |= bit;
-}
-
-void B_Npc_GetActiveSpell(oTArgs& a, oTResult& r)
-{
-    if (oCNpc* npc = a.Npc(0))
-        r.value = GetActiveSpellID(npc);
-}
-
-void B_Npc_GetActiveSpellCat(oTArgs& a, oTResult& r)
-{
-    oCNpc* npc = a.Npc(0);
-    if (!npc)
-        return;
-    const int id = GetActiveSpellID(npc);
-    r.value = id < 0 ? -1 : GetSpellCategory(id);
-}
-
 // ---- The inventory --------------------------------------------------------------------------------------------
 
 void B_NpcHasItem(oTArgs& a, oTResult& r)
@@ -465,18 +394,6 @@ void B_Npc_SetToFightMode(oTArgs& a, oTResult&)
 
 void B_Npc_GetNearestWP(oTArgs& a, oTResult& r) { ReturnWayNodeName(NearWayNode(a.Npc(0), false), r); }
 void B_Npc_GetNextWP(oTArgs& a, oTResult& r) { ReturnWayNodeName(NearWayNode(a.Npc(0), true), r); }
-
-void B_Npc_SetTeleportPos(oTArgs& a, oTResult&)
-{
-    oCNpc* npc = a.Npc(0);
-    if (!npc)
-        return;
-    const zVEC3 position = npc->GetWorldPosition();
-    npc->canTeleport = 1;
-    npc->targetTeleport[0] = position.x;
-    npc->targetTeleport[1] = position.y;
-    npc->targetTeleport[2] = position.z;
-}
 
 void B_Npc_SetToDrunk(oTArgs& a, oTResult&)
 {

@@ -139,6 +139,7 @@ oCNpc::oCNpc(int instanceIndex) : oCNpc()
 
 oCNpc::~oCNpc()
 {
+    FreeSpellBooks();
     ReleaseAskBox();
     ForgetInStealing();                                         // its pages and any stealing go
     delete npcManager;
@@ -170,7 +171,7 @@ void oCNpc::InitValues()
     block = oSNpcBlock{};                                       // 1: the slots free their strings
     for (oSNpcSlot& slot : bodySlots)
         slot.used = 0;
-    magicBook = psiBook = nullptr;                              // 2
+    FreeSpellBooks();                                           // 2
     ReleaseAskBox();
     currentInfo = nullptr;
     currentNews = nullptr;

@@ -39,6 +39,7 @@
 
 class oCAI_AskBox;
 class oCDialogInfo;
+class oCSpellBook;
 class oCNpc;
 class zCView;
 class zCWorld;
@@ -399,13 +400,41 @@ public:
     void            SetEnemy(oCNpc* npc) { enemy = npc; }
     virtual void    CatchThief(oCNpc* thief) { (void)thief; }
 
+    // ---- magic and status (oNpc_Magic.cpp) ----
+    // Spell numbers outside 0..63 are refused with a warning.
+    void            CreateSpell(int spell);                     // into the psi book above 11, else the magic book
+    void            LearnSpell(int spell);
+    bool            IsSpellKnown(int spell) const;
+    void            SetSpellRunning(int spell) override;
+    bool            IsSpellRunning(int spell) override;
+    void            ClearSpellRunning(int spell) override;
+    bool            KnowsMagic() const { return (spells & 0xB) != 0; }
+    bool            KnowsPsi() const { return (spells & ~uint64_t(0xB)) != 0; }
+    int             CountMagicSpells() const;                   // known among 0..11
+    int             CountPsiSpells() const;                     // known among 12..19
+    oCSpellBookInterface* GetSpellBook(int mode) override;
+    oCSpellBook*    GetBook(int mode);                          // -1 the fight mode's; 8 magic, 9 psi, else null
+    void            OpenSpellBook(int mode) override;
+    void            CloseSpellBook(int mode, int keep) override;
+    void            SetTempSpellBook(oCSpellBookInterface* book) override;
+    void            UpdateSpellBooks() override;
+    int             GetActiveSpellID();                         // -1 outside fight modes 8 and 9
+    int             GetActiveSpellCategory();
+    void            UpdateStatusTimers() override;
+    void            SetTeleportPos(const zVEC3& position);
+    int             GetTeleportPos(zVEC3& position) override;
+    static void     InitStatusScreen();                         // the pictures not loaded yet
+    static void     FreeStatusScreen();                         // shut-down and tests
+    void            DrawStatusScreen();
+    void            QueueDoState(int stateFunc, int minutes, const zTEXT& waypoint) override;
+    void            SetCamModeForWeapon(int fightMode) override;
+    using oCNpcInterface::ReceiveDamage;
+
     // ---- the character layer's interface ----
     int             GetFightMode() override { return block.fightMode; }
     void            SetFightMode(int mode) override { block.fightMode = mode; }
     // By the equipped weapons (magic and psi wait for the spell books).
     int             GetNextFightMode(int mode, int step) override;
-    void            OpenSpellBook(int) override {}
-    void            CloseSpellBook(int, int) override {}
     void            SetFightRanges(int step, int far, int third) override;
     void            SetFightRangeBase(int base) override { fightRangeBase = base; }
     bool            IsInState(int state) override { return stateMachine.GetProgramState() == state; }
@@ -474,9 +503,10 @@ public:
     zCVob*          carryVob = nullptr;
     oCNpcInventory2 inventory;
     oSNpcSlot       bodySlots[NPC_SLOT_COUNT];
-    void*           magicBook = nullptr;                        // the spell books (none yet)
-    void*           psiBook = nullptr;
-    void*           keptMagicBook = nullptr;
+    oCSpellBook*    magicBook = nullptr;                        // fight mode 8; made on first use
+    oCSpellBook*    psiBook = nullptr;                          // fight mode 9
+    oCSpellBook*    keptMagicBook = nullptr;                    // the own magic book while a temporary one is in use
+    int             magicBookIsTemp = 0;                        // magicBook belongs to whoever set it
     oCNpc*          enemy = nullptr;                            // not owned
     float           focusTimer = 0.0f;
     zCVob*          focusVob = nullptr;                         // through SetFocusVob
@@ -526,6 +556,7 @@ private:
     void            ApplyOverlay(const char* suffix, int on, int& flag);
     void            StartStatusOverlay(const char* suffix, float timeMs, int& time, int& flag);
     void            StopStatusOverlay(const char* suffix, int& time, int& flag);
+    void            FreeSpellBooks();
     void            LinkIntoNpcList();                          // at the head, once
     void            UnlinkFromNpcList();                        // the count drops only when found
     static void     SetPlayer(oCNpc* npc);                      // the global, and the hook when it changes

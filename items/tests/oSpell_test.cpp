@@ -6,13 +6,9 @@
 #include "oSpell.h"
 
 #include "oAniCtrl_Human.h"
-#include "oMission.h"
-#include "oVisFXTestKit.h"
+#include "oSpellTestKit.h"
 #include "zModel.h"
 #include "zModelTestKit.h"
-#include "zParser.h"
-#include "zSimNpc.h"
-#include "zTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,59 +26,9 @@ instance Spell_Transform (C_SPELL) { investAttribute = 2; stepTime = -5; stepsPe
 instance Spell_Petrify (C_SPELL) { investAttribute = 2; stepTime = 0; stepsPerLevel = 0; levels = 2; };
 )";
 
-// Beside the shipped looks of Light, Fireball, Heal and Lightning.
-const char* const kSpellEffects = R"(
-instance SPELLFX_TRANSFORM (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
-instance SPELLFX_PETRIFY (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
-)";
-
-// A character with every attribute; 0 is its hit points.
-class zCSpellNpc : public zCSimNpc {
-public:
-    zCSpellNpc() { vobType = zVOB_TYPE_NSC; }
-    int  GetAttribute(int i) override { return i >= 0 && i < 18 ? attributes[i] : 0; }
-    void ChangeAttribute(int i, int delta) override
-    {
-        if (i >= 0 && i < 18)
-            attributes[i] += delta;
-    }
-    bool IsDead() override { return attributes[0] <= 0; }
-    int  attributes[18] = { 10, 0, 100 };
-};
-
-class Spells : public VisualFXWorld {
+class Spells : public SpellWorld {
 protected:
-    zCClassRegistration gameClasses{ zGetGameBaseClassList() };
-    zCScriptParser      game;
-    zCScriptParser*     previousParser = ogameParser;
-    zCSpellNpc*         mage = nullptr;
-    zCSpellNpc*         foe = nullptr;
-
-    void SetUp() override
-    {
-        VisualFXWorld::SetUp();
-        LoadEffects(Shipped("VISUALFX/VISUALFX.D") + kSpellEffects);
-        game.SetStopOnError(0);
-        ASSERT_EQ(game.ParseText(Shipped("GAME/GAME_CLASSES.D"), "CLASSES.D"), 0);
-        ASSERT_EQ(game.ParseText(kSpellData, "SPELLS.D"), 0);
-        game.Link();
-        ASSERT_EQ(game.HasError(), 0);
-        ogameParser = &game;
-        mage = PlaceNpc(zVEC3(0, 0, 0));
-        foe = PlaceNpc(zVEC3(0, 0, 500));
-    }
-    void TearDown() override
-    {
-        ogameParser = previousParser;
-        VisualFXWorld::TearDown();
-    }
-    zCSpellNpc* PlaceNpc(const zVEC3& at)
-    {
-        zCSpellNpc* npc = new zCSpellNpc;
-        npc->SetWorldPosition(at);
-        level->InsertVob(npc);                                  // the world deletes it
-        return npc;
-    }
+    void SetUp() override { SetUpSpells(kSpellData); }
     // A spell of `id`, set up from the mage at the foe.
     CSpl_Spell* Spell(int id)
     {
@@ -217,6 +163,7 @@ TEST_F(Spells, IdsInstancesAndDeletion)
     spell->SetSpellID(-1);
     EXPECT_EQ(spell->GetSpellID(), -1);
     EXPECT_EQ(spell->instanceName, "");
+    LoadEffects("");                                            // a set without spell looks
     {
         zCFatalCapture fatal;
         zCFatalLeaksIgnored leaks;
@@ -224,6 +171,7 @@ TEST_F(Spells, IdsInstancesAndDeletion)
         EXPECT_NE(fatal.LastFatal().find("C:oSpellVis(CFXVis_Base::SetByScript):Unknown ID: SpellFX_Earthquake"),
                   std::string::npos);
     }
+    LoadEffects(Shipped("VISUALFX/VISUALFX.D"));
     EXPECT_EQ(log.Count("no spell data SPELL_EARTHQUAKE"), 1);
     EXPECT_EQ(spell->maxSteps, 1000);
     delete spell;
@@ -270,7 +218,7 @@ TEST_F(Spells, TheShippedSpellsBindAndInvest)
         std::vector<int>    hits;                               // frames of 40 ms that completed a level or step
     } spells[] = {
         { 0, 1, 0, 1, { 13 } },                                 // Light: one step, one level
-        { 1, 6, 2, 6, { 20, 40, 60 } },                         // Fireball: steps of 400 ms, two a level
+        { 1, 6, 2, 6, { 25, 50, 75 } },                         // Fireball: steps of 500 ms, two a level
         { 5, 1000, 0, 4, { 25, 50, 75, 100 } },                 // Heal: no levels, a step a second
         { 6, 6, 2, 6, { 13, 25, 38, 50, 63, 75 } },             // Lightning: a level each step
     };

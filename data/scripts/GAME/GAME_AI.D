@@ -93,3 +93,17 @@ func void Rtn_HallWarden ()
     TA                      (self,  8, 20, ZS_KEEPWATCH,    "OC1");
     TA                      (self, 20,  8, ZS_STROLL,       "OC2");
 };
+
+// Forgotten: the one the spell struck stands dazed for a while.
+func void ZS_BRAINWASHED ()
+{
+};
+
+func void ZS_BRAINWASHED_LOOP ()
+{
+    AI_Wait                 (self, 1.0);
+};
+
+func void ZS_BRAINWASHED_END ()
+{
+};

@@ -166,3 +166,24 @@ const int MAT_LEATHER       = 3;
 // Mob flags.
 const int MOB_MOVEABLE      = 1;
 const int MOB_TAKEABLE      = 2;
+
+// The spell ids of the engine.
+const int SPL_LIGHT         = 0;
+const int SPL_FIREBALL      = 1;
+const int SPL_TRANSFORM     = 2;
+const int SPL_EARTHQUAKE    = 3;
+const int SPL_PETRIFY       = 4;
+const int SPL_HEAL          = 5;
+const int SPL_LIGHTNING     = 6;
+const int SPL_UNUSED1       = 7;
+const int SPL_INVISIBLE     = 8;
+const int SPL_TELEPORTATION = 9;
+const int SPL_DAEMON        = 10;
+const int SPL_STOPTIME      = 11;
+const int SPL_FORGET        = 12;
+const int SPL_WINDFIST      = 13;
+const int SPL_TELEKINESIS   = 14;
+const int SPL_HUMANCONTROL  = 15;
+const int SPL_UNUSED2       = 16;
+const int SPL_INSANE        = 17;
+const int SPL_TELESTORM     = 18;

@@ -58,6 +58,12 @@ instance PC_MAGE (PC_BASE)
     attribute[ATR_DEXTERITY]    = 9;
     Mdl_SetVisual               (self, "FIGURE.MDS");
     Mdl_SetVisualBody           (self, "FIGURE_BODY1", "FIGURE_HEAD.MMS", "", 0, 0, 2);
+    Npc_LearnSpell              (self, SPL_LIGHT);
+    Npc_LearnSpell              (self, SPL_FIREBALL);
+    Npc_LearnSpell              (self, SPL_TRANSFORM);
+    Npc_LearnSpell              (self, SPL_HEAL);
+    Npc_LearnSpell              (self, SPL_LIGHTNING);
+    Npc_LearnSpell              (self, SPL_TELEPORTATION);
 };
 
 instance PC_PSIONIC (PC_BASE)
@@ -70,4 +76,6 @@ instance PC_PSIONIC (PC_BASE)
     attribute[ATR_DEXTERITY]    = 11;
     Mdl_SetVisual               (self, "FIGURE.MDS");
     Mdl_SetVisualBody           (self, "FIGURE_BODY0", "FIGURE_HEAD.MMS", "", 1, 0, 1);
+    Npc_LearnSpell              (self, SPL_FORGET);
+    Npc_LearnSpell              (self, SPL_HUMANCONTROL);
 };

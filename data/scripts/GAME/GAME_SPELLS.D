@@ -27,10 +27,10 @@ instance Spell_Light (P_MANASPELL)
 // A ball of embers thrown at the target, hotter with each level.
 instance Spell_Fireball (P_MANASPELL)
 {
-    stepTime        = 400;
+    stepTime        = 500;
     stepsPerLevel   = 2;
     levels          = 3;
-    damagePerLevel  = 20;
+    damagePerLevel  = 10;
     spellCategory   = SPELL_CAT_AIMED;
 };
 
@@ -48,4 +48,122 @@ instance Spell_Lightning (P_MANASPELL)
     levels          = 6;
     damagePerLevel  = 8;
     spellCategory   = SPELL_CAT_AIMED;
+};
+
+// Paid with will: the psi spells and the body's change.
+prototype P_WILLSPELL (C_SPELL)
+{
+    visualName      = "PFX_SPELLGLOW.PFX";
+    visualNameB     = "PFX_SPELLGATHER.PFX";
+    investAttribute = ATR_WILL;
+    stepsPerLevel   = 1;
+    spellCategory   = SPELL_CAT_AIMED;
+};
+
+// The body becomes a creature: a crawler, a snapping beast, a shadow.
+instance Spell_Transform (P_MANASPELL)
+{
+    stepTime        = 700;
+    levels          = 3;
+};
+
+// The ground shakes about the caster.
+instance Spell_Earthquake (P_MANASPELL)
+{
+    stepTime        = 500;
+    levels          = 2;
+    damagePerLevel  = 5;
+};
+
+// The target stiffens to stone.
+instance Spell_Petrify (P_MANASPELL)
+{
+    stepTime        = 600;
+    levels          = 1;
+    spellCategory   = SPELL_CAT_AIMED;
+};
+
+instance Spell_Unused1 (P_MANASPELL)
+{
+    stepTime        = 500;
+    levels          = 1;
+};
+
+// The caster fades from sight.
+instance Spell_Invisible (P_MANASPELL)
+{
+    stepTime        = 500;
+    levels          = 1;
+};
+
+// One level: a way node not far; three levels: the place the caster marked.
+instance Spell_Teleportation (P_MANASPELL)
+{
+    stepTime        = 600;
+    levels          = 3;
+};
+
+// A servant called from below.
+instance Spell_Daemon (P_MANASPELL)
+{
+    stepTime        = 800;
+    levels          = 1;
+};
+
+// Time stands still about the caster.
+instance Spell_StopTime (P_MANASPELL)
+{
+    stepTime        = 800;
+    levels          = 1;
+};
+
+// The target forgets what it saw.
+instance Spell_Forget (P_WILLSPELL)
+{
+    stepTime        = 600;
+    levels          = 1;
+};
+
+// A blast of air that throws the one it hits.
+instance Spell_WindFist (P_WILLSPELL)
+{
+    stepTime        = 400;
+    stepsPerLevel   = 2;
+    levels          = 2;
+    damagePerLevel  = 4;
+};
+
+// Things move without a hand.
+instance Spell_Telekinesis (P_WILLSPELL)
+{
+    stepTime        = 500;
+    levels          = 1;
+};
+
+// The target's will runs out a point a step; then the caster steers it.
+instance Spell_HumanControl (P_WILLSPELL)
+{
+    stepTime        = 500;
+    levels          = 0;
+};
+
+instance Spell_Unused2 (P_WILLSPELL)
+{
+    stepTime        = 500;
+    levels          = 1;
+};
+
+// The target loses its mind for a while.
+instance Spell_Insane (P_WILLSPELL)
+{
+    stepTime        = 600;
+    levels          = 1;
+};
+
+// A storm of the mind about the caster.
+instance Spell_Telestorm (P_WILLSPELL)
+{
+    stepTime        = 700;
+    levels          = 2;
+    damagePerLevel  = 6;
 };

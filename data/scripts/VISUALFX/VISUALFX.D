@@ -182,9 +182,10 @@ instance SPELLFX_FIREBALL (CFX_BASE)
     emFXInvestOrigin_S  = "FX_EMBER_GLOW";
 };
 
-instance SPELLFX_FIREBALL_KEY_INVEST_1 (C_PARTICLEFXEMITKEY) { visSizeScale = 1.5; };
-instance SPELLFX_FIREBALL_KEY_INVEST_2 (C_PARTICLEFXEMITKEY) { visSizeScale = 2.0; };
-instance SPELLFX_FIREBALL_KEY_INVEST_3 (C_PARTICLEFXEMITKEY) { visSizeScale = 2.5; };
+// Each level of investing burns hotter: the hand's embers by level.
+instance SPELLFX_FIREBALL_KEY_INVEST_1 (C_PARTICLEFXEMITKEY) { visName_S = "FX_EMBER_L1.PFX"; visSizeScale = 1.5; };
+instance SPELLFX_FIREBALL_KEY_INVEST_2 (C_PARTICLEFXEMITKEY) { visName_S = "FX_EMBER_L2.PFX"; visSizeScale = 2.0; };
+instance SPELLFX_FIREBALL_KEY_INVEST_3 (C_PARTICLEFXEMITKEY) { visName_S = "FX_EMBER_L3.PFX"; visSizeScale = 2.5; };
 
 // Embers rise about the caster with every step paid.
 instance SPELLFX_HEAL (CFX_BASE)
@@ -193,6 +194,34 @@ instance SPELLFX_HEAL (CFX_BASE)
     emTrjMode_S         = "FIXED";
     emFXInvestOrigin_S  = "FX_EMBER_SPARKS";
 };
+
+// The other spells: embers about the caster, or at the target for those
+// that aim.
+instance SPELLFX_TRANSFORM (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; emFXInvestOrigin_S = "FX_EMBER_GLOW"; };
+instance SPELLFX_EARTHQUAKE (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
+instance SPELLFX_PETRIFY (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "TARGET"; emTrjEaseVel = 400.0; emTrjLoopMode_S = "NONE"; };
+instance SPELLFX_UNUSED1 (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
+instance SPELLFX_INVISIBLE (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
+instance SPELLFX_TELEPORTATION (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; emFXInvestOrigin_S = "FX_EMBER_SPARKS"; };
+instance SPELLFX_DAEMON (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
+instance SPELLFX_STOPTIME (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
+instance SPELLFX_FORGET (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "TARGET"; emTrjEaseVel = 500.0; emTrjLoopMode_S = "NONE"; };
+instance SPELLFX_WINDFIST (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emTrjMode_S         = "TARGET";
+    emTrjOriginNode     = "ZS_RIGHTHAND";
+    emTrjEaseVel        = 800.0;
+    emTrjLoopMode_S     = "NONE";
+    emActionCollDyn_S   = "COLLIDE";
+    emActionCollStat_S  = "COLLIDE";
+    emCheckCollision    = 1;
+};
+instance SPELLFX_TELEKINESIS (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
+instance SPELLFX_HUMANCONTROL (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "TARGET"; emTrjEaseVel = 300.0; emTrjLoopMode_S = "NONE"; };
+instance SPELLFX_UNUSED2 (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
+instance SPELLFX_INSANE (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; };
+instance SPELLFX_TELESTORM (CFX_BASE) { visName_S = "FX_EMBER.PFX"; emTrjMode_S = "FIXED"; emFXInvestOrigin_S = "FX_EMBER_SPARKS"; };
 
 // ---- the lightning --------------------------------------------------------------------------------------
 // A bolt of decals from the caster's right hand from target to target; with
