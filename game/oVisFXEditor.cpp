@@ -101,6 +101,17 @@ bool KnowsSymbol(const zTEXT& name)
     return parser && parser->GetIndex(name) >= 0;
 }
 
+// An empty instance appended to the editor's file, then the set parsed again.
+int WriteEffectInstance(const zTEXT& name, const char* className)
+{
+    zTEXT upper = name;
+    upper.ToUpper();
+    if (!oIsScriptIdentifier(upper) || !oAppendEmptyInstance(kInstanceFile, upper, className))
+        return 0;
+    CFXVis_Base::InitVisualFXParser();
+    return 1;
+}
+
 zVEC3 AheadOf(zCVob* vob) { return vob->GetWorldPosition() + vob->GetWorldAtVector() * kAheadDistance; }
 
 // The effect from the player at its target.
@@ -415,25 +426,9 @@ zCVob* FindFXTarget()
     return nullptr;
 }
 
-int WriteFXInstance(const zTEXT& name)
-{
-    zTEXT upper = name;
-    upper.ToUpper();
-    if (!oIsScriptIdentifier(upper) || !oAppendEmptyInstance(kInstanceFile, upper, "CFx_Base"))
-        return 0;
-    CFXVis_Base::InitVisualFXParser();
-    return 1;
-}
+int WriteFXInstance(const zTEXT& name) { return WriteEffectInstance(name, "CFx_Base"); }
 
-int WriteEmitterKeyInstance(const zTEXT& name)
-{
-    zTEXT upper = name;
-    upper.ToUpper();
-    if (!oIsScriptIdentifier(upper) || !oAppendEmptyInstance(kInstanceFile, upper, "C_ParticleFXEmitKey"))
-        return 0;
-    CFXVis_Base::InitVisualFXParser();
-    return 1;
-}
+int WriteEmitterKeyInstance(const zTEXT& name) { return WriteEffectInstance(name, "C_ParticleFXEmitKey"); }
 
 // ---- Read by tests ------------------------------------------------------------------------------------
 CFXVis_Base* GetEditorFX() { return s_fx; }

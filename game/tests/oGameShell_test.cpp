@@ -255,7 +255,8 @@ TEST_F(oGameShellTest, MissingFilesOfTheLeastFormsAreReportedAndStartUpGoesOn)
     ogameCalls.StartupVisualFX = nullptr;
     ogameCalls.CreateCutsceneRecorder = nullptr;
     std::filesystem::remove(root->root + "/scripts/visualfx.src");
-    std::filesystem::remove(root->root + "/cutscenes/introcutscene.cs");
+    for (const char* name : { "/cutscenes/introcutscene.cs", "/cutscenes/INTROCUTSCENE.CS" })
+        std::filesystem::remove(root->root + name);
     StartEngine();
     EXPECT_EQ(Lines("C: *** Visual FX Implementation v0.09b").size(), 1u);
     EXPECT_EQ(Lines("\"visualfx.src\" not found").size(), 1u);
