@@ -30,6 +30,7 @@ const char* const kInstanceFile = "config\\visualfxinst.d";
 CFXVis_Base* s_fx = nullptr;                                    // the current effect, the editor's own
 zCCommandConsole* s_fxConsole = nullptr;
 zCCommandConsole* s_keyConsole = nullptr;
+CEmitterKey* s_keyConsoleKey = nullptr;                         // the key the key console edits
 zCArray<zCCommandConsole*> s_retired;                           // emptied, deleted at the next line
 zCVob* s_origin = nullptr;                                      // the player, set before every use
 
@@ -44,6 +45,8 @@ void RetireConsole(zCCommandConsole*& console)
 {
     if (!console)
         return;
+    if (console == s_keyConsole)
+        s_keyConsoleKey = nullptr;
     console->Reset();
     s_retired.Append(console);
     console = nullptr;
@@ -145,10 +148,10 @@ void DeleteKeysFrom(CFXVis_Base* fx, int first)
 {
     for (int i = first; i < fx->keys.GetNumInArray(); i++) {
         CEmitterKey* key = fx->keys[i];
-        if (fx->activeKey == key) {
-            fx->activeKey = nullptr;
+        if (key == s_keyConsoleKey)
             RetireConsole(s_keyConsole);
-        }
+        if (fx->activeKey == key)
+            fx->activeKey = nullptr;
         if (fx->lastKey == key)
             fx->lastKey = nullptr;
         delete key;
@@ -354,6 +357,7 @@ void CEmitterKey::Edit()
     RetireConsole(s_keyConsole);
     s_keyConsole = NewEditorConsole(4100, 0, OnFXKeyFieldChanged);
     s_keyConsole->EditInstance(name, static_cast<oSEmitKeyBlock*>(this));
+    s_keyConsoleKey = this;
     s_keyConsole->SetFocus();
 }
 
@@ -380,12 +384,15 @@ int OnFXFieldChanged(const zTEXT& field)
     return 1;
 }
 
+// The key whose field changed is the one the key console edits; the effect's
+// own phases may have made another key the active one since it was opened.
 int OnFXKeyFieldChanged(const zTEXT& field)
 {
     CFXVis_Base* fx = s_fx;
-    if (!fx || !fx->activeKey)
+    CEmitterKey* key = s_keyConsoleKey ? s_keyConsoleKey : fx ? fx->activeKey : nullptr;
+    if (!fx || !key)
         return 1;
-    CEmitterKey* key = fx->activeKey;
+    fx->activeKey = key;
     zTEXT name = field;
     name.ToUpper();
     if (name == "SFXID") {
