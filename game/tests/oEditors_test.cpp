@@ -235,6 +235,18 @@ TEST_F(EditorTest, FieldChangesReachTheRunningEffect)
     EXPECT_NE(fx->trjFlags & zFXTRJ_FIXED, 0) << "the derived values follow";
 }
 
+TEST_F(EditorTest, DeletingTheEditedKeyEmptiesItsConsole)
+{
+    Eval("EDIT FX FX_TEST_TARGET");
+    CFXVis_Base* fx = GetEditorFX();
+    Eval("KEY 2");
+    ASSERT_NE(GetFXKeyConsole(), nullptr);
+    fx->ApplyEmitterKey(fx->keys[0]);                           // the effect's own phase changes the active key
+    Console("EMTRJNUMKEYS = 1");
+    EXPECT_EQ(GetFXKeyConsole(), nullptr) << "the console on the deleted key goes with it";
+    EXPECT_EQ(fx->activeKey, fx->keys[0]);
+}
+
 TEST_F(EditorTest, KeyFieldChangesApplyTheActiveKey)
 {
     Eval("EDIT FX FX_TEST_TARGET");
