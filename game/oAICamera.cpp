@@ -2,6 +2,7 @@
 //  oAICamera.cpp
 // ============================================================================
 #include "oAICamera.h"
+#include "oCutsceneRecorder.h"
 
 #include "winInput.h"
 #include "zVob.h"
@@ -12,6 +13,7 @@ namespace {
 
 const zTClassEntry kGameClasses[] = {
     zCLASS_ENTRY(oCAICamera, zCAIBase, 0),
+    zCLASS_ENTRY(oCCutsceneRecorder, zCObject, 0),
 };
 
 // Key codes as the framework delivers them (extended keys + 256).

@@ -234,7 +234,7 @@ void GameFrameHook()
 {
     int stepped = 0;
     if (s_recordFlag && s_recorder) {                                           // 1
-        s_recorder->ProcessFrame();
+        s_recorder->DoFrame();
         stepped = 1;
     }
     if (gameMan && gameMan->IsIntroActive() && s_recorder) {                    // 2
@@ -243,7 +243,7 @@ void GameFrameHook()
             s_introPlaybackStarted = 1;
         }
         if (!stepped)                                                           // one step a frame, recording or not
-            s_recorder->ProcessFrame();
+            s_recorder->DoFrame();
     }
     if (!s_taskSwitchFlag && zrenderer && zrenderer->Vid_GetFullScreen() == 0 &&      // 3
         winMainWindow && GetFocus() != winMainWindow)

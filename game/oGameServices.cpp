@@ -1,6 +1,6 @@
 // ============================================================================
-//  oGameServices.cpp - the game shell's call table and the least forms of
-//  the visual effects and the camera-path recorder
+//  oGameServices.cpp - the game shell's call table and the least form of
+//  the visual effects
 // ============================================================================
 #include "oGameServices.h"
 
@@ -80,14 +80,6 @@ void oResetVisualFX()
 }
 
 // ---- The camera-path recorder ----------------------------------------------------------------------
-// The least recorder holds no path: it only tells whether the file is there.
-void oCCutsceneRecorder::Load(const zTEXT& fileName)
-{
-    ChangeDirIfConfigured(zDIR_CUTSCENES);
-    if (!FileExists(fileName))
-        zLOG::Warn(zTEXT("C: oCCutsceneRecorder::Load: camera path \"") + fileName + "\" not found");
-}
-
 oCCutsceneRecorder* oNewCutsceneRecorder()
 {
     return ogameCalls.CreateCutsceneRecorder ? ogameCalls.CreateCutsceneRecorder() : new oCCutsceneRecorder;

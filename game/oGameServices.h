@@ -7,28 +7,18 @@
 //  systems, the visual-effect module and the camera-path recorder. They do
 //  so only through this one table, which those layers fill when they are
 //  linked in and which tests fill with recording doubles. A null entry does
-//  nothing (no sound system, no music, no effects); the visual effects and
-//  the recorder have least forms here until their own layers come.
+//  nothing (no sound system, no music, no effects); the visual effects
+//  have a least form here until their own layer comes.
 // ============================================================================
 #pragma once
 
+#include "oCutsceneRecorder.h"
 #include "zString.h"
 
 class zCSkyControler;
 class zCSoundSystem;
 class zCView;
 class zCVisual;
-
-// ----------------------------------------------------------------------------
-//  oCCutsceneRecorder - the camera-path recorder the game hooks drive
-// ----------------------------------------------------------------------------
-class oCCutsceneRecorder {
-public:
-    virtual         ~oCCutsceneRecorder() = default;
-    virtual void    Load(const zTEXT& fileName);                // a camera path from DIR_CUTSCENES
-    virtual void    ProcessFrame() {}                           // recording keys, playback of a started path
-    virtual void    StartPlay() {}                              // plays the loaded path from its beginning
-};
 
 // ----------------------------------------------------------------------------
 //  The table
@@ -59,7 +49,7 @@ struct oTGameServiceCalls {
     void            (*StartupVisualFX)() = nullptr;
     int             (*EvalVisualFXCommand)(const zTEXT& line, zTEXT& reply) = nullptr;
 
-    // The camera-path recorder: a new, empty one (the least form when null).
+    // The camera-path recorder: a new, empty one (the real one when null).
     oCCutsceneRecorder* (*CreateCutsceneRecorder)() = nullptr;
 };
 

@@ -9,6 +9,8 @@
 
 #include "oGameConsole.h"
 #include "oGameKeys.h"
+#include "oParticleEditor.h"
+#include "oVisFXEditor.h"
 #include "oVisFX.h"
 
 #include "zDecal.h"
@@ -103,6 +105,8 @@ void oInstallGameServices()
     ogameCalls.ReleaseDecalMeshes = &zCDecal::ReleaseMeshes;
     ogameCalls.InitParticleSystem = &zCParticleFX::InitSystem;
     ogameCalls.StartupVisualFX = StartupVisualFX;
+    ogameCalls.EvalVisualFXCommand = EvalFXCommand;
+    oInstallParticleEditor();
     ogameCalls.ShutdownParticleSystem = &zCParticleFX::ShutdownSystem;
     zInstallEffectVisuals();
     zInstallModelVisuals();

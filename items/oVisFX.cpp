@@ -99,6 +99,10 @@ float Random01() { return float(zRand()) / float(zRAND_MAX); }
 
 std::span<const zTClassEntry> zGetVisualFXClassList() { return kClasses; }
 
+int CFXVis_Base::s_editorDrawBBoxes = 0;
+int CFXVis_Base::s_editorDrawTrajectories = 0;
+void (*CFXVis_Base::s_editorForget)(CFXVis_Base*) = nullptr;
+
 zVEC3 zFXReadVector(const zTEXT& text)
 {
     zVEC3 v(0.0f);
@@ -594,8 +598,9 @@ void CFXVis_Base::DoAI(zCVob* self, int& deleteRequested)
     }
 
     recalcTime += dt;
-    if (block.emTrjDraw)
+    if (block.emTrjDraw || s_editorDrawTrajectories)
         trajectory.Draw();
+    vob->drawBBox3D = s_editorDrawBBoxes ? 1 : 0;
     if (rotationVel != zVEC3(0.0f)) {
         vob->TurnLocalX(rotationVel.x * dt);
         vob->TurnLocalY(rotationVel.y * dt);

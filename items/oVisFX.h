@@ -140,6 +140,7 @@ public:
     void            ParseStrings();
     void            SetDefaultByFX(CFXVis_Base* fx);            // a copy of the effect's current state
     zTEXT           GetName() const { return name; }
+    void            Edit();                                     // the key console (game/oVisFXEditor.cpp)
 
     // Derived values.
     zVEC3           accel = zVEC3(0.0f), shpOffset = zVEC3(0.0f), targetPos = zVEC3(0.0f);
@@ -218,6 +219,8 @@ public:
     void            SetVisualShown(int on);
     void            StopInvestFX();
     void            ResetAllKeys();
+    void            ReplaceLight(const zTEXT& presetName);      // the light vob deleted; a new one unless empty
+    void            ReplaceSound(const zTEXT& sfxIdentifier);   // the sound released; a new one started unless empty
 
     oSVisFXBlock    block;
 
@@ -268,11 +271,18 @@ public:
     zCVob*          GetOrigin() const;
     zCVob*          GetTarget() const;
 
+    // ---- the effect editor (game/oVisFXEditor.cpp) ----
+    void            OpenEditor();                               // the effect console on this effect
+    static int      s_editorDrawBBoxes;                         // every effect's vob draws its box
+    static int      s_editorDrawTrajectories;                   // every effect draws its path
+    static void     (*s_editorForget)(CFXVis_Base* fx);         // told by the destructor
+
     static float    EaseSine(float p);                          // (sin(p pi - pi/2) + 1) / 2
     static float    EaseExp(float p);                           // (2^(8p) - 1) / 255
 
 protected:
     void            StartSound();
+    void            DropLight();
     void            EndVisual(int kill);
     void            PrepareVob();
     bool            EnterWorld(zCWorld* world, bool poseAtFirstKey);

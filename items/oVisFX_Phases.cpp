@@ -73,6 +73,8 @@ void CFXVis_Base::ForgetChild(CFXVis_Base* child)
 
 CFXVis_Base::~CFXVis_Base()
 {
+    if (s_editorForget)
+        s_editorForget(this);
     // The family lets go: children that never joined a vob go with this effect.
     for (zCArray<CFXVis_Base*>* list : { &childrenAttached, &childrenOwnTrj })
         while (list->GetNumInArray() > 0) {
@@ -93,16 +95,7 @@ CFXVis_Base::~CFXVis_Base()
     delete baseKey;
     baseKey = activeKey = lastKey = nullptr;
 
-    // The light: out of the world when it still holds it under its ID.
-    if (light) {
-        if (!lightID) {
-            light->Release();                                   // never in a world
-        } else if (world && world->HoldsVob(light) && light->GetID() == lightID) {
-            world->TakeOutVob(light);
-            light->Release();
-        }                                                       // else the world has deleted it
-        light = nullptr;
-    }
+    DropLight();
     // The own vob: when it carries this effect the vob is deleting it (or
     // the world is); else it is taken out and deleted here.
     if (vob) {
@@ -372,6 +365,48 @@ bool CFXVis_Base::EnterWorld(zCWorld* w, bool poseAtFirstKey)
     PrepareVob();
     InsertLight();
     return true;
+}
+
+// The light: out of the world when it still holds it under its ID.
+void CFXVis_Base::DropLight()
+{
+    if (light) {
+        if (!lightID) {
+            light->Release();                                   // never in a world
+        } else if (world && world->HoldsVob(light) && light->GetID() == lightID) {
+            world->TakeOutVob(light);
+            light->Release();
+        }                                                       // else the world has deleted it
+        light = nullptr;
+    }
+    lightID = 0;
+}
+
+void CFXVis_Base::ReplaceLight(const zTEXT& presetName)
+{
+    DropLight();
+    zTEXT preset = presetName;
+    preset.ToUpper();
+    if (preset.empty())
+        return;
+    light = new zCVobLight;
+    light->ApplyLightPreset(preset);
+    InsertLight();
+}
+
+void CFXVis_Base::ReplaceSound(const zTEXT& sfxIdentifier)
+{
+    if (sfx) {
+        if (sfxHandle && zsound)
+            zsound->StopSound(sfxHandle);
+        sfx->Release();
+        sfx = nullptr;
+    }
+    sfxHandle = 0;
+    if (sfxIdentifier.empty() || !zsound)
+        return;
+    sfx = zsound->LoadSoundFXByIdentifier(sfxIdentifier);
+    StartSound();
 }
 
 void CFXVis_Base::StartSound()

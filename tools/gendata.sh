@@ -4,7 +4,8 @@
 # sounds, meshes and the level's source; the world tool compiles the level
 # into its lit form; the script image tool compiles the main menu's scripts
 # (INTRO.DAT); speechgen speaks the game's lines with espeak-ng and writes the
-# cutscene libraries that play them. Running it again gives the same bytes.
+# cutscene libraries that play them; campath writes the intro's camera
+# flight. Running it again gives the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$(cd "${1:-build}" && pwd)
@@ -15,3 +16,4 @@ compiled=$(cd "$data/worlds" && "$dir/tools/worldtool/worldtool" compile HALLS_S
 if printf '%s\n' "$compiled" | grep 'leaks:' >&2; then exit 1; fi
 (cd "$data" && "$dir/tools/scriptimage/scriptimage" INTRO.SRC >/dev/null)
 python3 tools/speech/speechgen.py "$data"
+(cd "$data/cutscenes" && "$dir/tools/campath/campath" introcutscene.cs)

@@ -42,7 +42,7 @@ TEST_F(oFrameTest, TheStepsOfAFrameRunInTheirOrder)
     session->RunFrame();
     EXPECT_TRUE(InOrder({"T: Container PrepareDraw", "T: SkyTime", "T: Theme OC_", "T: Vob FrameHook",
                          "T: Npc UpdateStatusScreen", "T: Npc CollectFocus", "T: Npc UpdateFocusWindow",
-                         "T: Container Draw", "T: Recorder ProcessFrame"}));
+                         "T: Container Draw", "T: Recorder DoFrame"}));
     EXPECT_EQ(zframeClock.frameTimeFloat, 40.0f) << "the frame clock advanced by the session's step";
 
     log->Clear();

@@ -48,7 +48,7 @@ class oCTraceRecorder : public oCCutsceneRecorder {
 public:
     ~oCTraceRecorder() override { zLOG::Info("T: ~Recorder"); }
     void Load(const zTEXT& name) override { zLOG::Info("T: Recorder Load " + name); }
-    void ProcessFrame() override { zLOG::Info("T: Recorder ProcessFrame"); }
+    void DoFrame() override { zLOG::Info("T: Recorder DoFrame"); }
     void StartPlay() override { zLOG::Info("T: Recorder StartPlay"); }
 };
 

@@ -197,7 +197,7 @@ protected:
         Keys({{30, "ESCAPE"}, {80, "UP"}, {90, "ENTER"}});
         manager->Run();
         StopEngine();
-        return int(Lines("T: Recorder ProcessFrame").size());
+        return int(Lines("T: Recorder DoFrame").size());
     }
 };
 
@@ -207,7 +207,7 @@ TEST_F(oIntroTest, AMenuWithoutWorldStartsNoBackgroundSession)
     RunMainMenuTwice("-ZNOSOUND");
     EXPECT_TRUE(Lines("U: Loading world:").empty());
     EXPECT_TRUE(Lines("T: Recorder StartPlay").empty());
-    EXPECT_TRUE(Lines("T: Recorder ProcessFrame").empty());
+    EXPECT_TRUE(Lines("T: Recorder DoFrame").empty());
 }
 
 TEST_F(oIntroTest, TheMenusWorldStartsAnIntroWhoseFlightStartsOnceARun)
@@ -255,10 +255,12 @@ TEST_F(oGameShellTest, MissingFilesOfTheLeastFormsAreReportedAndStartUpGoesOn)
     ogameCalls.StartupVisualFX = nullptr;
     ogameCalls.CreateCutsceneRecorder = nullptr;
     std::filesystem::remove(root->root + "/scripts/visualfx.src");
+    for (const char* name : { "/cutscenes/introcutscene.cs", "/cutscenes/INTROCUTSCENE.CS" })
+        std::filesystem::remove(root->root + name);
     StartEngine();
     EXPECT_EQ(Lines("C: *** Visual FX Implementation v0.09b").size(), 1u);
     EXPECT_EQ(Lines("\"visualfx.src\" not found").size(), 1u);
-    EXPECT_EQ(Lines("camera path \"introcutscene.cs\" not found").size(), 1u);
+    EXPECT_EQ(Lines("C: ooTobrel(oCCutsceneRecorder::Load): Cutscene does not exist : introcutscene.cs").size(), 1u);
     EXPECT_EQ(Lines("C: Menu system v 0.02b").size(), 1u);
     StopEngine();
 }

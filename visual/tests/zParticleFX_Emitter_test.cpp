@@ -209,7 +209,7 @@ TEST_F(PfxEmitter, AReloadRepointsLiveEffects)
 TEST_F(PfxEmitter, TheShippedSetLoadsWithTheNamesOtherPartsUse)
 {
     std::vector<std::string> files = {"ParticleFX.src", "PFX/PFX_CLASSES.D", "PFX/PFX_WORLD.D", "PFX/PFX_MAGIC.D",
-                                      "PFX/PFX_EMBER.D"};
+                                      "PFX/PFX_EMBER.D", "CONFIG/particleFX.d"};
     for (const std::string& f : files) {
         std::ifstream in(std::string(SKARBEL_DATA_DIR) + "/scripts/" + f, std::ios::binary);
         std::stringstream text;

@@ -253,3 +253,18 @@ instance HUMAN_ELECTRIC (CFX_BASE)
     visName_S           = "FX_EMBER.PFX";
     emTrjMode_S         = "FIXED";
 };
+
+// The magic editor's test effect: a bolt at the nearest character, with a key
+// for its start, its cast and its hit.
+instance FX_TEST_TARGET (CFX_BASE)
+{
+    visName_S           = "FX_EMBER.PFX";
+    emTrjMode_S         = "TARGET";
+    emTrjEaseVel        = 300.0;
+    emTrjLoopMode_S     = "NONE";
+    lightPresetName     = "FX_EMBER_LIGHT";
+};
+
+instance FX_TEST_TARGET_KEY_INIT (C_PARTICLEFXEMITKEY) { visSizeScale = 1.0; };
+instance FX_TEST_TARGET_KEY_CAST (C_PARTICLEFXEMITKEY) { pfx_emitRate = 40.0; };
+instance FX_TEST_TARGET_KEY_COLLIDE (C_PARTICLEFXEMITKEY) { visSizeScale = 2.0; };

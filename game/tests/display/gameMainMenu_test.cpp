@@ -14,7 +14,9 @@
 //  inserts the hall's warden and scribe through the console and looks for
 //  the three figures side by side. The last screenshots are kept as
 //  main-menu.png, hall.png, hall-items.png, platform.png, platform-jump.png
-//  and hall-folk.png in the working folder.
+//  and hall-folk.png in the working folder. Behind the menu the intro's
+//  camera flight moves the hall: later shots differ from the first
+//  (intro-flight.png).
 // ============================================================================
 #include "hDisplayTestKit.h"
 
@@ -210,6 +212,38 @@ TEST_F(GameOnDisplay, TheMainMenuShowsOverTheHallAndLeaveEndsTheProgram)
     Launch("1500 UP down\n1501 UP up\n1510 ENTER down\n1511 ENTER up\n", "");
     EXPECT_GE(WaitFor(SKARBEL_MENU_GOLDEN, 0.9, "main-menu.png", MenuOverHall), 0.9)
         << "the main menu never showed over the hall in the game window";
+    ExpectLeft();
+}
+
+// The intro's camera flight: the hall behind the main menu moves, so the
+// menu's sides in later shots differ from the first one taken.
+TEST_F(GameOnDisplay, TheHallMovesBehindTheMainMenu)
+{
+    Launch("1500 UP down\n1501 UP up\n1510 ENTER down\n1511 ENTER up\n", "");
+    EXPECT_GE(WaitFor(SKARBEL_MENU_GOLDEN, 0.9, "main-menu.png", MenuOverHall), 0.9)
+        << "the main menu never showed over the hall in the game window";
+    Picture first;
+    int firstLeft = -1, firstTop = -1;
+    const double moved = WaitForShot(0.3, "intro-flight.png", [&](const Picture& shot, int x0, int y0) {
+        if (firstLeft < 0) {
+            first = shot;
+            firstLeft = x0;
+            firstTop = y0;
+            return 0.0;
+        }
+        if (x0 != firstLeft || y0 != firstTop || x0 + 640 > shot.width || y0 + 480 > shot.height ||
+            x0 + 640 > first.width || y0 + 480 > first.height)
+            return 0.0;
+        int differ = 0, all = 0;
+        for (int y = 7; y < 480; y += 23)
+            for (int x = 5; x < 640; x += 29)
+                if (x < kPanelLeft || x >= kPanelRight) {
+                    differ += !Near(shot.At(x0 + x, y0 + y), first.At(x0 + x, y0 + y), 10);
+                    ++all;
+                }
+        return all ? double(differ) / all : 0.0;
+    });
+    EXPECT_GE(moved, 0.3) << "the hall behind the menu stood still";
     ExpectLeft();
 }
 

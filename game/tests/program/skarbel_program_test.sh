@@ -86,6 +86,25 @@ music)
     has 'ZOPT_SND_MUSIC_VOL_FLOAT=float:0.75' scripts/OPTIONS.TVX
     has 'ZOPT_SND_SFX_VOL_FLOAT=float:1\.' scripts/OPTIONS.TVX
     ;;
+intro_record)
+    # With ZCSREC the Ctrl keys record the camera that flies behind the main
+    # menu: four presses of Ctrl+2 add four of its poses to the intro's nine
+    # keys, Ctrl+4 saves the path over the intro's flight, Ctrl+6 loads it
+    # back and Ctrl+4 saves the loaded path again; then "Leave".
+    printf '%s\n' '20 CTRL down' '30 31 down' '31 31 up' '40 31 down' '41 31 up' '50 31 down' '51 31 up' \
+        '60 31 down' '61 31 up' '70 33 down' '71 33 up' '80 35 down' '81 35 up' '90 33 down' '91 33 up' \
+        '100 CTRL up' '130 UP down' '131 UP up' '140 ENTER down' '141 ENTER up' >keys.txt
+    SKARBEL_KEYSCRIPT=keys.txt "$program" -nosound -nonetwork -ZNOSOUND -ZNOMUSIC -ZCSREC >out.txt 2>&1 ||
+        fail "exit code $?"
+    path=$(find cutscenes -iname introcutscene.cs)
+    has '^NumKeys=int:13$' "$path"
+    [ "$(grep '^key\(9\|1[0-2]\)=vec3:' "$path" | cut -d: -f2 | sort -u | wc -l)" = 4 ] ||
+        fail "the four recorded keys are not four poses"
+    has '^time12=float:6.$' "$path"
+    hasnt 'Cutscene does not exist'
+    hasnt 'oCCutsceneRecorder: '
+    hasnt 'Fault:'
+    ;;
 road)
     # The typical road on the project's own content: New game in the hall,
     # Escape, Leave; no fault on the way.
