@@ -23,7 +23,6 @@ constexpr int kPageHeightPx = 398;
 constexpr int kCellWidthPx = 80;
 constexpr int kCellHeightPx = 66;
 constexpr int kCameraLightRange = 50000;
-constexpr bool kPagesShown = false;
 
 enum { PIC_CHEST, PIC_EQUIP, PIC_CURSOR, PIC_CURSOR_EQUIP, PIC_LEFT, PIC_RIGHT, PIC_UP, PIC_DOWN, PIC_COUNT };
 const char* const kPictureNames[PIC_COUNT] = {
@@ -89,7 +88,10 @@ void oCItemContainer2::ReleaseTextures()
 void oCItemContainer2::LoadTextures()
 {
     // Only the drawing needs them: without the 2D layer nothing is loaded.
-    if (!s_pictures[0] && zCView::s_screen) {
+    // The directory is changed on every call, not only on the first: the
+    // page's background is read from it right after (CreateView), and any
+    // other loader may have left another directory current since.
+    if (zCView::s_screen) {
         zconfig.ChangeDir(zDIR_TEX_DESKTOP);
         for (int i = 0; i < PIC_COUNT; i++)
             LoadOnce(s_pictures[i], kPictureNames[i]);
@@ -100,13 +102,10 @@ void oCItemContainer2::LoadTextures()
 
 void oCNpcInventory2::LoadTextures()
 {
-    const bool first = !s_icons[0] && zCView::s_screen;
-    oCItemContainer2::LoadTextures();
-    if (first) {
-        zconfig.ChangeDir(zDIR_TEX_DESKTOP);
+    oCItemContainer2::LoadTextures();                          // in the desktop directory now
+    if (zCView::s_screen)
         for (int i = 0; i < kNumCategories; i++)
             LoadOnce(s_icons[i], kIconNames[i]);
-    }
 }
 
 void oCItemContainer2::GetSize(int& width, int& height) const
@@ -124,9 +123,8 @@ void oCItemContainer2::CreateView(int x, int y)
     LoadTextures();
     int width = 0, height = 0;
     GetSize(width, height);
-    // The pictures of a page are not shown yet: the page keeps its place and
-    // cell sizes, and PrepareDraw and Draw find no views to fill.
-    if (zCView* screen = kPagesShown ? zCView::s_screen : nullptr) {
+    // Without the 2D layer (tools, tests) the page has no views and draws nothing.
+    if (zCView* screen = zCView::s_screen) {
         delete backgroundView;
         delete itemView;
         backgroundView = new zCView(x, y, x + width, y + height, zVIEW_BUFFERED);
