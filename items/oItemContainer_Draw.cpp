@@ -50,12 +50,17 @@ zCImage2D* LoadOnce(zCImage2D*& slot, const char* name)
     return slot;
 }
 
-// A 16-bit picture onto the screen at a pixel position.
-void BlitPicture(const zCImage2D* picture, int x, int y, int alpha)
+// A 16-bit picture onto the screen at a pixel position, its parts in the
+// key colour left out.
+void BlitPicture(const zCImage2D* picture, int x, int y, int alpha, uint32_t keyColour)
 {
-    if (zrenderer && Usable(picture))
-        zrenderer->Vid_BlitGfx(reinterpret_cast<const uint16_t*>(picture->GetPixels()), picture->GetWidth(),
-                               picture->GetHeight(), x, y, alpha);
+    if (!zrenderer || !Usable(picture))
+        return;
+    zrenderer->Vid_SetBlitTarget(int(keyColour));
+    zrenderer->Vid_BeginBlitTarget();
+    zrenderer->Vid_BlitGfx(reinterpret_cast<const uint16_t*>(picture->GetPixels()), picture->GetWidth(),
+                           picture->GetHeight(), x, y, alpha);
+    zrenderer->Vid_EndBlitTarget();
 }
 
 int ScreenPxX(int v) { return zCView::s_screen ? zCView::s_screen->VirtualToPixelX(v) : v; }
@@ -205,9 +210,8 @@ void oCItemContainer2::PrepareDraw()
             const int y = zVIEW_VIRTUAL - cell->GetFontHeight() * 3 / 2;
             cell->PrintText(std::max(x, 0), std::max(y, 0), number);
         }
-        if (cell->GetBuffer())
-            itemView->BlitImageTransparent(itemView->VirtualToPixelX(rowX), itemView->VirtualToPixelY(rowY),
-                                           cell->GetBuffer(), keyPixel);
+        if (cell->GetBuffer())                                  // view pictures are placed in virtual units
+            itemView->BlitImageTransparent(rowX, rowY, cell->GetBuffer(), keyPixel);
         rowY += cellHeight;
         index++;
     }
@@ -222,16 +226,14 @@ void oCItemContainer2::PrepareDraw()
 void oCItemContainer2::DrawCategoryIcon()
 {
     if (backgroundView && Usable(s_pictures[PIC_CHEST]))
-        backgroundView->BlitImageTransparent(backgroundView->VirtualToPixelX(iconX),
-                                             backgroundView->VirtualToPixelY(iconY), s_pictures[PIC_CHEST], keyPixel);
+        backgroundView->BlitImageTransparent(iconX, iconY, s_pictures[PIC_CHEST], keyPixel);
 }
 
 void oCNpcInventory2::DrawCategoryIcon()
 {
     zCImage2D* icon = current >= 0 && current < kNumCategories ? s_icons[current] : nullptr;
     if (backgroundView && Usable(icon))
-        backgroundView->BlitImageTransparent(backgroundView->VirtualToPixelX(iconX),
-                                             backgroundView->VirtualToPixelY(iconY), icon, keyPixel);
+        backgroundView->BlitImageTransparent(iconX, iconY, icon, keyPixel);
 }
 
 void oCItemContainer2::DrawMarker(zCImage2D* picture, int rowTopPx)
@@ -242,7 +244,7 @@ void oCItemContainer2::DrawMarker(zCImage2D* picture, int rowTopPx)
     GetPosition(x, y);
     const int left = ScreenPxX(x) + 40 - picture->GetWidth() / 2;
     const int excess = picture->GetHeight() - kCellHeightPx;
-    BlitPicture(picture, left, rowTopPx - (excess > 0 ? excess / 2 : 0), 254);
+    BlitPicture(picture, left, rowTopPx - (excess > 0 ? excess / 2 : 0), 254, keyColour);
 }
 
 void oCItemContainer2::Draw()
@@ -257,7 +259,8 @@ void oCItemContainer2::Draw()
         if (!Usable(picture))
             return;
         const int x = rightSide ? rightSideX : kPageWidthPx - picture->GetWidth();
-        backgroundView->BlitImageTransparent(x, yPx, picture, keyPixel);
+        backgroundView->BlitImageTransparent(backgroundView->PixelToVirtualX(x), backgroundView->PixelToVirtualY(yPx),
+                                             picture, keyPixel);
     };
     if (firstVisible + rows < n)
         arrow(s_pictures[PIC_DOWN], 370, 0);
