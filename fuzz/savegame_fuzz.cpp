@@ -7,7 +7,8 @@
 //  input is that savegame edited (or, with the top bit of its first byte, a
 //  file of its own) and loaded into the running session. Afterwards the
 //  session must have a player and a camera vob in its world with the
-//  session's camera AI, and a consistent vob tree; nothing may be Fatal.
+//  session's camera AI (at a finite place when the player is), and a
+//  consistent vob tree; nothing may be Fatal.
 // ============================================================================
 #include "zFuzzApp.h"
 #include "zGameFuzz.h"
@@ -21,6 +22,8 @@
 #include "oVob.h"
 #include "zAICamera.h"
 #include "zError.h"
+
+#include <cmath>
 
 #include <unistd.h>
 
@@ -57,6 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zCVob* cameraVob = game->GetCameraVob();
     if (!player || player->homeWorld != world || !cameraVob || cameraVob->homeWorld != world ||
         cameraVob->ai != game->GetCameraAI())
+        abort();
+    // A player that stands somewhere has its camera somewhere too.
+    const auto finite = [](const zVEC3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (finite(player->GetWorldPosition()) && !finite(cameraVob->GetWorldPosition()))
         abort();
     zFuzzCheckVobTree(world);
     return 0;

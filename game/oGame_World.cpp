@@ -18,6 +18,7 @@
 #include "zVob.h"
 #include "zoption.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 
@@ -34,6 +35,45 @@ static_assert(int(offsetof(oCMob, block)) == kScriptBlockOffset, "mobs keep thei
 #pragma GCC diagnostic pop
 
 int ToInt(const zTEXT& text) { return std::atoi(text.c_str()); }
+
+bool IsFinite(const zVEC3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Three finite axes of length 1, at right angles, the heading not straight
+// up or down: a rotation a character can stand in.
+bool IsStandingRotation(const zMAT4& m)
+{
+    const zVEC3 axes[3] = {m.GetXAxis(), m.GetYAxis(), m.GetZAxis()};
+    for (int i = 0; i < 3; ++i) {
+        if (!IsFinite(axes[i]) || std::fabs(axes[i].Length() - 1.0f) > 0.01f)
+            return false;
+        if (std::fabs(axes[i] * axes[(i + 1) % 3]) > 0.01f)
+            return false;
+    }
+    return std::fabs(axes[2].y) < 0.999f;
+}
+
+// A savegame's player whose rotation is none (numbers beyond any range, not
+// numbers, nothing, a heading straight up) is reported and stood upright on
+// its heading over the floor, else facing +z: the camera placed behind it
+// was sent to infinity by such a rotation.
+void StandUpright(oCNpc* player)
+{
+    const zMAT4& trafo = player->trafoOSToWS;
+    if (IsStandingRotation(trafo))
+        return;
+    zLOG::Warn("U:GAM: (oCGame::LoadGame) the player's saved rotation is no rotation: the player stands upright");
+    zVEC3 at = trafo.GetZAxis();
+    at.y = 0.0f;
+    const float length = IsFinite(at) ? at.Length() : 0.0f;
+    at = length > 0.001f && std::isfinite(length) ? at * (1.0f / length) : zVEC3(0.0f, 0.0f, 1.0f);
+    const zVEC3 up(0.0f, 1.0f, 0.0f);
+    zMAT4 upright = zMAT4::MakeIdentity();
+    upright.SetXAxis(up ^ at);
+    upright.SetYAxis(up);
+    upright.SetZAxis(at);
+    upright.SetTranslation(trafo.GetTranslation());
+    player->SetWorldTransform(upright);
+}
 
 } // namespace
 
@@ -188,6 +228,8 @@ void oCGame::LoadGame(const zTEXT& fileName)
         zLOG::Warn("U:GAM: (oCGame::LoadGame) savegame \"" + fileName + "\" could not be read completely");
     cameraAI = nullptr;                                                         // 4
     EnsurePlayer();
+    if (oCNpc* player = GetPlayer())
+        StandUpright(player);
     InitCamera();
     if (oCNpc* player = GetPlayer())                                            // 5
         player->SetAsPlayer();

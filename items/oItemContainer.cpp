@@ -364,8 +364,10 @@ void oCItemContainer2::Unarchive(zCArchiver& arc)
         }
         items.push_back(item);
     }
+    // Put aside like the vobs' strangers: freed once the archive is read
+    // through, never the world a reference may name.
     for (zCObject* object : strangers)
-        object->Release();
+        zCVob::PutObjectAside(object, nullptr);
     // A plain page prepends: the items go in from the last, so that the
     // list reads as it was saved. The inventory sorts, ties in the saved order.
     if (InsertsSorted())

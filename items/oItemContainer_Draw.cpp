@@ -23,7 +23,6 @@ constexpr int kPageHeightPx = 398;
 constexpr int kCellWidthPx = 80;
 constexpr int kCellHeightPx = 66;
 constexpr int kCameraLightRange = 50000;
-constexpr bool kPagesShown = false;
 
 enum { PIC_CHEST, PIC_EQUIP, PIC_CURSOR, PIC_CURSOR_EQUIP, PIC_LEFT, PIC_RIGHT, PIC_UP, PIC_DOWN, PIC_COUNT };
 const char* const kPictureNames[PIC_COUNT] = {
@@ -51,12 +50,17 @@ zCImage2D* LoadOnce(zCImage2D*& slot, const char* name)
     return slot;
 }
 
-// A 16-bit picture onto the screen at a pixel position.
-void BlitPicture(const zCImage2D* picture, int x, int y, int alpha)
+// A 16-bit picture onto the screen at a pixel position, its parts in the
+// key colour left out.
+void BlitPicture(const zCImage2D* picture, int x, int y, int alpha, uint32_t keyColour)
 {
-    if (zrenderer && Usable(picture))
-        zrenderer->Vid_BlitGfx(reinterpret_cast<const uint16_t*>(picture->GetPixels()), picture->GetWidth(),
-                               picture->GetHeight(), x, y, alpha);
+    if (!zrenderer || !Usable(picture))
+        return;
+    zrenderer->Vid_SetBlitTarget(int(keyColour));
+    zrenderer->Vid_BeginBlitTarget();
+    zrenderer->Vid_BlitGfx(reinterpret_cast<const uint16_t*>(picture->GetPixels()), picture->GetWidth(),
+                           picture->GetHeight(), x, y, alpha);
+    zrenderer->Vid_EndBlitTarget();
 }
 
 int ScreenPxX(int v) { return zCView::s_screen ? zCView::s_screen->VirtualToPixelX(v) : v; }
@@ -89,7 +93,10 @@ void oCItemContainer2::ReleaseTextures()
 void oCItemContainer2::LoadTextures()
 {
     // Only the drawing needs them: without the 2D layer nothing is loaded.
-    if (!s_pictures[0] && zCView::s_screen) {
+    // The directory is changed on every call, not only on the first: the
+    // page's background is read from it right after (CreateView), and any
+    // other loader may have left another directory current since.
+    if (zCView::s_screen) {
         zconfig.ChangeDir(zDIR_TEX_DESKTOP);
         for (int i = 0; i < PIC_COUNT; i++)
             LoadOnce(s_pictures[i], kPictureNames[i]);
@@ -100,13 +107,10 @@ void oCItemContainer2::LoadTextures()
 
 void oCNpcInventory2::LoadTextures()
 {
-    const bool first = !s_icons[0] && zCView::s_screen;
-    oCItemContainer2::LoadTextures();
-    if (first) {
-        zconfig.ChangeDir(zDIR_TEX_DESKTOP);
+    oCItemContainer2::LoadTextures();                          // in the desktop directory now
+    if (zCView::s_screen)
         for (int i = 0; i < kNumCategories; i++)
             LoadOnce(s_icons[i], kIconNames[i]);
-    }
 }
 
 void oCItemContainer2::GetSize(int& width, int& height) const
@@ -124,9 +128,8 @@ void oCItemContainer2::CreateView(int x, int y)
     LoadTextures();
     int width = 0, height = 0;
     GetSize(width, height);
-    // The pictures of a page are not shown yet: the page keeps its place and
-    // cell sizes, and PrepareDraw and Draw find no views to fill.
-    if (zCView* screen = kPagesShown ? zCView::s_screen : nullptr) {
+    // Without the 2D layer (tools, tests) the page has no views and draws nothing.
+    if (zCView* screen = zCView::s_screen) {
         delete backgroundView;
         delete itemView;
         backgroundView = new zCView(x, y, x + width, y + height, zVIEW_BUFFERED);
@@ -207,9 +210,8 @@ void oCItemContainer2::PrepareDraw()
             const int y = zVIEW_VIRTUAL - cell->GetFontHeight() * 3 / 2;
             cell->PrintText(std::max(x, 0), std::max(y, 0), number);
         }
-        if (cell->GetBuffer())
-            itemView->BlitImageTransparent(itemView->VirtualToPixelX(rowX), itemView->VirtualToPixelY(rowY),
-                                           cell->GetBuffer(), keyPixel);
+        if (cell->GetBuffer())                                  // view pictures are placed in virtual units
+            itemView->BlitImageTransparent(rowX, rowY, cell->GetBuffer(), keyPixel);
         rowY += cellHeight;
         index++;
     }
@@ -224,16 +226,14 @@ void oCItemContainer2::PrepareDraw()
 void oCItemContainer2::DrawCategoryIcon()
 {
     if (backgroundView && Usable(s_pictures[PIC_CHEST]))
-        backgroundView->BlitImageTransparent(backgroundView->VirtualToPixelX(iconX),
-                                             backgroundView->VirtualToPixelY(iconY), s_pictures[PIC_CHEST], keyPixel);
+        backgroundView->BlitImageTransparent(iconX, iconY, s_pictures[PIC_CHEST], keyPixel);
 }
 
 void oCNpcInventory2::DrawCategoryIcon()
 {
     zCImage2D* icon = current >= 0 && current < kNumCategories ? s_icons[current] : nullptr;
     if (backgroundView && Usable(icon))
-        backgroundView->BlitImageTransparent(backgroundView->VirtualToPixelX(iconX),
-                                             backgroundView->VirtualToPixelY(iconY), icon, keyPixel);
+        backgroundView->BlitImageTransparent(iconX, iconY, icon, keyPixel);
 }
 
 void oCItemContainer2::DrawMarker(zCImage2D* picture, int rowTopPx)
@@ -244,7 +244,7 @@ void oCItemContainer2::DrawMarker(zCImage2D* picture, int rowTopPx)
     GetPosition(x, y);
     const int left = ScreenPxX(x) + 40 - picture->GetWidth() / 2;
     const int excess = picture->GetHeight() - kCellHeightPx;
-    BlitPicture(picture, left, rowTopPx - (excess > 0 ? excess / 2 : 0), 254);
+    BlitPicture(picture, left, rowTopPx - (excess > 0 ? excess / 2 : 0), 254, keyColour);
 }
 
 void oCItemContainer2::Draw()
@@ -259,7 +259,8 @@ void oCItemContainer2::Draw()
         if (!Usable(picture))
             return;
         const int x = rightSide ? rightSideX : kPageWidthPx - picture->GetWidth();
-        backgroundView->BlitImageTransparent(x, yPx, picture, keyPixel);
+        backgroundView->BlitImageTransparent(backgroundView->PixelToVirtualX(x), backgroundView->PixelToVirtualY(yPx),
+                                             picture, keyPixel);
     };
     if (firstVisible + rows < n)
         arrow(s_pictures[PIC_DOWN], 370, 0);

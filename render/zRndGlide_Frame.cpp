@@ -174,6 +174,10 @@ void zCRnd_Glide::Vid_BlitGfx(const uint16_t* pixels, int width, int height, int
         zglide.grChromakeyMode(GR_CHROMAKEY_ENABLE);
         zglide.grChromakeyValue(GrColor_t(zrndGlide.colorKeyValue));
     }
+    // The key as a 5-6-5 pixel: the board's colours are 0xRRGGBBAA.
+    const bool keyed = zrndGlide.colorKeyOn != 0;
+    const uint32_t packed = uint32_t(zrndGlide.colorKeyValue);
+    const uint16_t key = uint16_t(((packed >> 27) & 31) << 11 | ((packed >> 18) & 63) << 5 | ((packed >> 11) & 31));
     zTClip clip;
     if (!ClipRect(x, y, width, height, screenWidth, screenHeight, clip)) {
         zLOG::Report(zERR_WARN, 7000, "C:zRndGlide(zCRnd_Glide::Vid_BlitGfx): rectangle " + zTEXT(width) + " x " +
@@ -187,20 +191,52 @@ void zCRnd_Glide::Vid_BlitGfx(const uint16_t* pixels, int width, int height, int
         if (lockedPtr && ClipRect(clip.x0, clip.y0, clip.x1 - clip.x0, clip.y1 - clip.y0,
                                   int(zglide.grSstScreenWidth()), int(zglide.grSstScreenHeight()), board)) {
             auto* dest = static_cast<uint8_t*>(lockedPtr);
-            for (int row = board.y0; row < board.y1; ++row)
-                memcpy(dest + size_t(row) * size_t(lfbStride) + size_t(board.x0) * 2,
-                       pixels + size_t(row - y) * size_t(width) + size_t(board.x0 - x),
-                       size_t(board.x1 - board.x0) * 2);
+            for (int row = board.y0; row < board.y1; ++row) {
+                uint8_t* to = dest + size_t(row) * size_t(lfbStride) + size_t(board.x0) * 2;
+                const uint16_t* from = pixels + size_t(row - y) * size_t(width) + size_t(board.x0 - x);
+                const int count = board.x1 - board.x0;
+                if (!keyed) {
+                    memcpy(to, from, size_t(count) * 2);
+                    continue;
+                }
+                for (int i = 0; i < count; ++i)
+                    if (from[i] != key)
+                        memcpy(to + size_t(i) * 2, from + i, 2);
+            }
         }
         if (!wasLocked)
             Vid_Unlock();
     } else {
         const int wasLocked = locked;
         Vid_Unlock();
-        const uint16_t* first = pixels + size_t(clip.y0 - y) * size_t(width) + size_t(clip.x0 - x);
-        if (!zglide.grLfbWriteRegion(GR_BUFFER_BACKBUFFER, FxU32(clip.x0), FxU32(clip.y0), GR_LFB_SRC_FMT_565,
-                                     FxU32(clip.x1 - clip.x0), FxU32(clip.y1 - clip.y0), FxI32(width) * 2,
-                                     const_cast<uint16_t*>(first)))
+        // Region writes pass by the pixel pipeline, its chroma key with it: a
+        // keyed picture is written in the runs of its other pixels.
+        bool written = true;
+        auto write = [&](int x0, int y0, int w, int h) {
+            const uint16_t* first = pixels + size_t(y0 - y) * size_t(width) + size_t(x0 - x);
+            written = zglide.grLfbWriteRegion(GR_BUFFER_BACKBUFFER, FxU32(x0), FxU32(y0), GR_LFB_SRC_FMT_565, FxU32(w),
+                                              FxU32(h), FxI32(width) * 2, const_cast<uint16_t*>(first)) &&
+                      written;
+        };
+        if (!keyed) {
+            write(clip.x0, clip.y0, clip.x1 - clip.x0, clip.y1 - clip.y0);
+        } else {
+            for (int row = clip.y0; row < clip.y1; ++row) {
+                const uint16_t* line = pixels + size_t(row - y) * size_t(width);
+                for (int at = clip.x0; at < clip.x1;) {
+                    if (line[at - x] == key) {
+                        ++at;
+                        continue;
+                    }
+                    int end = at;
+                    while (end < clip.x1 && line[end - x] != key)
+                        ++end;
+                    write(at, row, end - at, 1);
+                    at = end;
+                }
+            }
+        }
+        if (!written)
             zLOG::Report(zERR_WARN, 7000, "C:zRndGlide(zCRnd_Glide::Vid_BlitGfx):BlitRect failed.");
         if (wasLocked)
             Vid_Lock();

@@ -114,8 +114,10 @@ bool zCTexture::FrameFileExists(const zTEXT& candidate)
     zconfig.ChangeDir(zDIR_COMPILED_TEXTURES);
     if (zResourceMakeFile(zSTR_EMPTY)->Exists(candidate + zrenderer->GetTextureFileExt()))
         return true;
-    if (!s_autoConvertData)
-        return false;
+    // A frame that is not compiled yet is found by its source whatever the
+    // switch says: the renderer compiles any texture it loads from its
+    // source, and data without compiled frames (a fresh installation) would
+    // otherwise show only the first frame of every animation for ever.
     zconfig.ChangeDir(zDIR_TEX);
     return zResourceMakeFile(zSTR_EMPTY)->SearchFile(candidate + ".*") == 0;
 }

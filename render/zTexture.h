@@ -60,9 +60,9 @@ public:
     // Class-wide data
     static const zTEXT s_defaultTextureName;                    // "DEFAULT.TGA", the loader's stand-in for a missing file
     static int      s_frameCtr;                                 // counted up once per rendered frame
-    static bool     s_autoConvertData;                          // ZAUTOCONVERTDATA: frames may come from DIR_TEX sources
+    static bool     s_autoConvertData;                          // ZAUTOCONVERTDATA: caches checked against their sources
     static bool     (*s_frameExists)(const zTEXT& candidate);   // does a frame file exist (tests replace it)
-    static bool     FrameFileExists(const zTEXT& candidate);    // the disk check s_frameExists starts as
+    static bool     FrameFileExists(const zTEXT& candidate);    // compiled, else its source below DIR_TEX
 
     // The data, in this order.
     zCTexture*      next = nullptr;                             // global list

@@ -59,9 +59,6 @@ void zCModelNodeState::SetNodeVisual(zCVisual* newVisual, int buildTexList)
 
 void zCModelTexAniState::BuildTexListFromMesh(zCMesh* mesh)
 {
-    numNodeTex = 0;
-    int numFound = 0;
-    std::vector<zCTexture*> extra;
     for (int i = 0; i < mesh->numPoly; i++) {
         zCMaterial* mat = mesh->polyList[i] ? mesh->polyList[i]->material : nullptr;
         if (!mat)
@@ -69,7 +66,22 @@ void zCModelTexAniState::BuildTexListFromMesh(zCMesh* mesh)
         // Model meshes take more of the dynamic light than level meshes.
         mat->ambient = 0.4f;
         mat->diffuse = 0.6f;
-        zCTexture* tex = mat->texture;
+    }
+    const int numFound = ListTextures(mesh);
+    if (numFound > zMDL_TEXANI_MAX_TEX)
+        zLOG::Report(zERR_FATAL, zMDL_REPORT_ID,
+                     zTEXT("D: zModel(zCModelTexAniState::BuildTexListFromMesh): Too many textures on node .. ") +
+                         zTEXT(numFound));
+}
+
+int zCModelTexAniState::ListTextures(zCMesh* mesh)
+{
+    numNodeTex = 0;
+    int numFound = 0;
+    std::vector<zCTexture*> extra;
+    for (int i = 0; i < mesh->numPoly; i++) {
+        zCMaterial* mat = mesh->polyList[i] ? mesh->polyList[i]->material : nullptr;
+        zCTexture* tex = mat ? mat->texture : nullptr;
         if (!tex)
             continue;
         bool listed = false;
@@ -89,10 +101,21 @@ void zCModelTexAniState::BuildTexListFromMesh(zCMesh* mesh)
         else
             extra.push_back(tex);
     }
-    if (numFound > zMDL_TEXANI_MAX_TEX)
-        zLOG::Report(zERR_FATAL, zMDL_REPORT_ID,
-                     zTEXT("D: zModel(zCModelTexAniState::BuildTexListFromMesh): Too many textures on node .. ") +
-                         zTEXT(numFound));
+    return numFound;
+}
+
+void zCModelTexAniState::SetFrame(int channel, int frame, const zTEXT& filter)
+{
+    for (int k = 0; k < numNodeTex; k++)
+        if (filter.empty() || (nodeTexList[k] && nodeTexList[k]->name.Search(filter) >= 0))
+            actAniFrames[channel][k] = frame;
+}
+
+void zCModelTexAniState::ApplyFrames() const
+{
+    for (int k = 0; k < numNodeTex; k++)
+        for (int c = 0; c < zMDL_TEXANI_CHANNELS; c++)
+            nodeTexList[k]->actAniFrame[c] = actAniFrames[c][k];
 }
 
 // ----------------------------------------------------------------------------
@@ -116,7 +139,7 @@ zCModel::zCModel(zCModelPrototype* proto)
     for (int i = 0; i < proto->meshSoftSkinList.GetNumInArray(); i++) {
         zCMeshSoftSkin* skin = proto->meshSoftSkinList[i];
         skin->AddRef();
-        meshSoftSkinList.Append(skin);
+        AddSoftSkin(skin);
     }
     // The node states lie side by side: the frame walks them in order.
     if (proto->nodeList.GetNumInArray() > 0)
@@ -149,8 +172,7 @@ zCModel::~zCModel()
     for (int i = 0; i < aniInstList.GetNumInArray(); i++)
         delete aniInstList[i];
     delete[] nodeStateBlock;
-    for (int i = 0; i < meshSoftSkinList.GetNumInArray(); i++)
-        meshSoftSkinList[i]->Release();
+    RemoveSoftSkins();
     for (int i = 0; i < aniMeshLibList.GetNumInArray(); i++)
         delete aniMeshLibList[i].meshLib;
     for (int i = 1; i < modelProtoList.GetNumInArray(); i++)
@@ -324,20 +346,35 @@ void zCModel::SetMeshTexAniFrame(int channel, int frame, const zTEXT& include, c
         return;
     zTEXT filter = filterIn;
     filter.ToUpper();
-    for (int i = 0; i < nodeList.GetNumInArray(); i++) {
-        zCModelNodeState* node = nodeList[i];
-        const zTEXT& name = node->GetNodeName();
-        if (!include.empty() && name.Search(include) < 0)
-            continue;
-        if (!exclude.empty() && name.Search(exclude) >= 0)
-            continue;
-        if (name.Search("ZS_") >= 0)
-            continue;
-        zCModelTexAniState& st = node->texAniState;
-        for (int k = 0; k < st.numNodeTex; k++)
-            if (filter.empty() || (st.nodeTexList[k] && st.nodeTexList[k]->name.Search(filter) >= 0))
-                st.actAniFrames[channel][k] = frame;
-    }
+    auto chosen = [&](const zTEXT& name) {
+        return (include.empty() || name.Search(include) >= 0) && (exclude.empty() || name.Search(exclude) < 0) &&
+               name.Search("ZS_") < 0;
+    };
+    for (int i = 0; i < nodeList.GetNumInArray(); i++)
+        if (chosen(nodeList[i]->GetNodeName()))
+            nodeList[i]->texAniState.SetFrame(channel, frame, filter);
+    // The skinned body is no node: without it a figure's skin variant never showed.
+    for (int s = 0; s < meshSoftSkinList.GetNumInArray() && size_t(s) < softSkinTexAniList.size(); s++)
+        if (chosen(meshSoftSkinList[s]->GetMeshName()))
+            softSkinTexAniList[size_t(s)].SetFrame(channel, frame, filter);
+}
+
+void zCModel::AddSoftSkin(zCMeshSoftSkin* skin)
+{
+    if (!skin)
+        return;
+    meshSoftSkinList.Append(skin);
+    zCModelTexAniState state;
+    state.ListTextures(skin);                                   // more than four: the first four animate
+    softSkinTexAniList.push_back(state);
+}
+
+void zCModel::RemoveSoftSkins()
+{
+    for (int i = 0; i < meshSoftSkinList.GetNumInArray(); i++)
+        meshSoftSkinList[i]->Release();
+    meshSoftSkinList.numInArray = 0;
+    softSkinTexAniList.clear();
 }
 
 zVEC3 zCModel::GetVelocity() const
@@ -358,10 +395,7 @@ void zCModel::RenderNodeList(zTRenderContext& renderContext, const zMAT4& objToC
         zCModelNodeState* node = nodeList[i];
         node->trafoObjToCam = (node->parentNode ? node->parentNode->trafoObjToCam : objToCam) * node->trafo;
         if (node->nodeVisual) {
-            const zCModelTexAniState& tex = node->texAniState;
-            for (int k = 0; k < tex.numNodeTex; k++)
-                for (int c = 0; c < zCModelTexAniState::zMDL_TEXANI_CHANNELS; c++)
-                    tex.nodeTexList[k]->actAniFrame[c] = tex.actAniFrames[c][k];
+            node->texAniState.ApplyFrames();
             cam->camMatrix = node->trafoObjToCam;
             cam->camMatrixInv = modelScaleOn ? node->trafoObjToCam.Inverse() : node->trafoObjToCam.InverseRigid();
             zCRenderCamera::activeCamPos = cam->camMatrixInv.GetTranslation();
@@ -400,8 +434,11 @@ int zCModel::Render(zTRenderContext& renderContext)
         cam->camMatrixInv = zMAT4::MakeIdentity();
         zCRenderCamera::activeCamPos = zVEC3(0, 0, 0);
         cam->BuildFrustumPlanes();
-        for (int s = 0; s < meshSoftSkinList.GetNumInArray(); s++)
+        for (int s = 0; s < meshSoftSkinList.GetNumInArray(); s++) {
+            if (size_t(s) < softSkinTexAniList.size())
+                softSkinTexAniList[size_t(s)].ApplyFrames();
             RenderSoftSkin(meshSoftSkinList[s], renderContext.clipFlags);
+        }
         isVisible = 1;
     }
     return isVisible;

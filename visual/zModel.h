@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class zCBspVob;
 class zCModel;
@@ -88,7 +89,10 @@ public:
 class zCModelTexAniState {
 public:
     enum { zMDL_TEXANI_CHANNELS = 3, zMDL_TEXANI_MAX_TEX = 4 };
-    void            BuildTexListFromMesh(zCMesh* mesh);
+    void            BuildTexListFromMesh(zCMesh* mesh);         // also sets the materials' model lighting
+    int             ListTextures(zCMesh* mesh);                 // the first four distinct; returns how many there are
+    void            SetFrame(int channel, int frame, const zTEXT& filter);     // every listed texture the filter names
+    void            ApplyFrames() const;                        // onto the listed textures, for the next draw
     void            Clear() { numNodeTex = 0; }
 
     int             actAniFrames[zMDL_TEXANI_CHANNELS][zMDL_TEXANI_MAX_TEX] = {};
@@ -184,8 +188,13 @@ public:
     void            CalcModelBBox3D();
     void            SetModelScale(const zVEC3& scale);
     void            AssignNodeVisual(zCModelNodeState* node, zCVisual* visual, int buildTexList);
+    // Node states by their node name, soft skins by their mesh name.
     void            SetMeshTexAniFrame(int channel, int frame, const zTEXT& include, const zTEXT& exclude,
                                        const zTEXT& filter);
+    // The soft skins: a prototype's skins are shared, so the frames this
+    // model shows on them are its own, one state per skin.
+    void            AddSoftSkin(zCMeshSoftSkin* skin);          // takes over one reference
+    void            RemoveSoftSkins();                          // every one released
     zVEC3           GetVelocity() const;
 
     // Playback (zModel_Ani.cpp)
@@ -260,7 +269,8 @@ public:
     zCArray<zCModelPrototype*> modelProtoList;
     zCArray<zCModelNodeState*> nodeList;
     zCModelNodeMeshList defaultMeshLib;
-    zCArray<zCMeshSoftSkin*> meshSoftSkinList;
+    zCArray<zCMeshSoftSkin*> meshSoftSkinList;                 // changed only by AddSoftSkin / RemoveSoftSkins
+    std::vector<zCModelTexAniState> softSkinTexAniList;         // in step with meshSoftSkinList
     int             numActiveAnis = 0;
     zCModelAniInst* aniChannels[zMDL_MAX_ANIS_PARALLEL] = {};
     zCArray<zCModelAniInst*> aniInstList;                      // sorted by ani name

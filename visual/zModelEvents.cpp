@@ -349,9 +349,7 @@ void zCModel::ApplyMeshLib(const zTEXT& arg, int removeOld)
         for (int i = 0; i < nodeList.GetNumInArray(); i++)
             if (nodeList[i]->GetNodeName().Search("ZS_") < 0)
                 nodeList[i]->SetNodeVisual(nullptr, 0);
-        for (int i = 0; i < meshSoftSkinList.GetNumInArray(); i++)
-            meshSoftSkinList[i]->Release();
-        meshSoftSkinList.numInArray = 0;
+        RemoveSoftSkins();
     }
     if (!zCModelPrototype::LoadMDM(name + ".mdm", nullptr, this, nullptr)) {
         zLOG::Report(zERR_INFO, zMDL_REPORT_ID, "D: MDL: Converting Mesh-ASC into .MDM: \"" + name + "\"");

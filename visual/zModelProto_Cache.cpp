@@ -338,7 +338,7 @@ int zCModelPrototype::LoadMDM(const zTEXT& fileName, zCModelPrototype* proto, zC
                     return 0;
                 }
                 if (model)
-                    model->meshSoftSkinList.Append(skin);
+                    model->AddSoftSkin(skin);
                 else
                     proto->meshSoftSkinList.Append(skin);
             }

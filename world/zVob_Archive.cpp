@@ -10,6 +10,7 @@
 #include "zError.h"
 #include "zVisual.h"
 #include "zVobRigidBody.h"
+#include "zWorld.h"
 #include "z3d.h"
 
 #include <algorithm>
@@ -141,6 +142,10 @@ void zCVob::ReleaseObjectsReadAside()
     std::vector<zCObject*> objects;
     objects.swap(s_objectsReadAside);
     for (zCObject* object : objects) {
+        // A world named by a reference (the one being read) counts no
+        // references: releasing it would delete it under its owner.
+        if (dynamic_cast<zCWorld*>(object))
+            continue;
         zCVob* vob = dynamic_cast<zCVob*>(object);
         if (!vob)
             object->Release();

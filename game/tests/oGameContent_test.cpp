@@ -7,8 +7,10 @@
 #include "oMission.h"
 
 #include "z3d.h"
+#include "zMeshSoftSkin.h"
 #include "zModel.h"
 #include "zModelVisuals.h"
+#include "zTexture.h"
 
 #include <iterator>
 #include <memory>
@@ -143,6 +145,42 @@ TEST_F(oGameContentTest, TheHallFolkBindWithTheirOwnBodiesAndTheOverlaysLoad)
         oCNpc::player = hero;
         world->RemoveFromVobList(npc);
     }
+    EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
+}
+
+// The hall's folk in their body variants on the figure's shared body: both
+// stand before the player, each model's frames on the skin's animated
+// texture, and the frame shows the warden's and the scribe's variants side
+// by side as its golden has them.
+TEST_F(oGameContentTest, TheHallFolkWearTheirOwnBodyVariants)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    zoptions->SetString("gameScripts", "GAME.SRC");
+    zoptions->SetString("gamePath", "HALLS.TVX");
+    NewGame();
+    oCWorld* world = session->GetWorld();
+    oCNpc* player = session->GetPlayer();
+    ASSERT_NE(player, nullptr);
+    const struct { const char* instance; int frame; float side; } kFolk[] = {{"HALL_WARDEN", 1, -130.0f},
+                                                                            {"HALL_SCRIBE", 2, 130.0f}};
+    for (const auto& f : kFolk) {
+        auto* npc = dynamic_cast<oCNpc*>(world->CreateVob(zVOB_TYPE_NSC, zTEXT(f.instance)));
+        ASSERT_NE(npc, nullptr) << f.instance;
+        zCModel* model = npc->GetModel();
+        ASSERT_NE(model, nullptr) << f.instance;
+        ASSERT_EQ(model->meshSoftSkinList.GetNumInArray(), int(model->softSkinTexAniList.size())) << f.instance;
+        ASSERT_GT(model->meshSoftSkinList.GetNumInArray(), 0) << f.instance;
+        const zCModelTexAniState& skin = model->softSkinTexAniList.back();
+        ASSERT_GT(skin.numNodeTex, 0) << f.instance;
+        zCTexture* body = skin.nodeTexList[0];
+        EXPECT_TRUE(body->isAnimated) << f.instance << ": " << body->name;
+        EXPECT_EQ(body->numAniFrames[0], 3) << f.instance;
+        EXPECT_EQ(skin.actAniFrames[0][0], f.frame) << f.instance;
+        npc->SetWorldPosition(player->GetWorldPosition() + player->GetWorldAtVector() * 250.0f +
+                              player->GetWorldRightVector() * f.side);
+        world->InsertVobInWorld(npc);
+    }
+    ExpectGoldenFrame(session, "halls_folk_variants.bin");
     EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
 }
 

@@ -454,6 +454,37 @@ TEST_F(oGameKeysTest, PlayerCommandsHitsItemsAndTalents)
     EXPECT_TRUE(InOrder({"T: OpenSpeciesConsole", "T: OpenCombatConsole", "T: ToggleFullScreen"}));
 }
 
+// G's ownerless inventory is drawn over the running game frame after frame,
+// moves through its categories by key and is replaced by the next G while
+// shown, whatever directory other loaders left current in between (the
+// page's background was once looked for there: Fatal, the program ended).
+TEST_F(oGameKeysTest, TheTestInventoryDrawsFrameAfterFrameAndIsReplacedWhileShown)
+{
+    Engine();
+    NewGame();
+    session->testMode = 1;
+    session->timeStep = 0.04f;
+    zCFatalCapture fatal;
+    Press('G');
+    oCNpcInventory2* inventory = odebugKeys.testInventory;
+    ASSERT_NE(inventory, nullptr);
+    for (int frame = 0; frame < 4; ++frame) {
+        session->RunFrame();
+        EXPECT_TRUE(inventory->prepared);
+        inventory->HandleEvent(frame % 2 ? oINV_KEY_DOWN : oINV_KEY_RIGHT);
+    }
+    zconfig.ChangeDir(zDIR_SCRIPTS);
+    Press('G');
+    EXPECT_NE(odebugKeys.testInventory, nullptr);
+    session->RunFrame();
+    session->RunFrame();
+    EXPECT_EQ(oCItemContainer2::GetNumOpen(), 1);
+    EXPECT_TRUE(odebugKeys.testInventory->prepared);
+    EXPECT_NE(odebugKeys.testInventory->backgroundView, nullptr);
+    EXPECT_EQ(fatal.Count(), 0);
+    EXPECT_EQ(log->Count("Fault:"), 0);
+}
+
 TEST_F(oGameKeysTest, DebugVobAndSelectionsLetGoOfWhatIsDestroyed)
 {
     Engine();

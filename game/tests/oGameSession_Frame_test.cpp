@@ -9,6 +9,10 @@
 #include "zRndGlide.h"
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
 
 namespace {
 
@@ -301,6 +305,57 @@ TEST_F(oSaveGameTest, TheSavegameOfAnotherLevelIsRefusedAndTheGameGoesOn)
     session->LoadGame("SAVEGAME0.TVX");
     EXPECT_TRUE(Lines("not loaded").empty());
     EXPECT_EQ(Dump(), before);
+}
+
+// A player whose saved rotation is no rotation (numbers beyond any range,
+// not numbers, nothing, straight up) is reported and stands upright where
+// it was saved, and the camera behind it stays at a finite place, frame
+// after frame (it once went to infinity).
+TEST_F(oSaveGameTest, ASavedPlayerWithoutARotationStandsUprightAndTheCameraFinite)
+{
+    Running();
+    oCNpc* player = session->GetPlayer();
+    player->RotateAroundWorldAxis(zVEC3(0.0f, 1.0f, 0.0f), 37.0f);
+    const zVEC3 where = player->GetWorldPosition();
+    float rows[9];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            rows[r * 3 + c] = player->trafoOSToWS[r][c];
+    const std::string turned(reinterpret_cast<const char*>(rows), sizeof rows);
+    session->SaveGame("SAVEGAME0.TVX");
+    std::ifstream in(SavePath(), std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(saved.find(turned), std::string::npos);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct { const char* what; float rows[9]; } kRotations[] = {
+        {"beyond range", {1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f}},
+        {"not numbers", {nan, 0, 0, 0, 1, 0, 0, 0, nan}},
+        {"nothing", {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"straight up", {1, 0, 0, 0, 0, 1, 0, 1, 0}},
+    };
+    for (const auto& bad : kRotations) {
+        SCOPED_TRACE(bad.what);
+        std::string bytes = saved;
+        const std::string replacement(reinterpret_cast<const char*>(bad.rows), sizeof bad.rows);
+        for (size_t at = bytes.find(turned); at != std::string::npos; at = bytes.find(turned, at + 1))
+            bytes.replace(at, turned.size(), replacement);
+        std::ofstream(SavePath(), std::ios::binary) << bytes;
+        log->Clear();
+        session->LoadGame("SAVEGAME0.TVX");
+        player = session->GetPlayer();
+        ASSERT_NE(player, nullptr);
+        EXPECT_TRUE(Near(player->GetWorldPosition(), where));
+        EXPECT_NEAR(player->GetWorldAtVector().Length(), 1.0f, 1e-3f);
+        EXPECT_NEAR(player->GetWorldAtVector().y, 0.0f, 1e-3f) << "upright";
+        EXPECT_NEAR(player->trafoOSToWS.GetYAxis().y, 1.0f, 1e-3f);
+        EXPECT_EQ(Lines("the player's saved rotation is no rotation").size(), 1u);
+        for (int frame = 0; frame < 3; ++frame) {
+            const zVEC3 camera = session->GetCameraVob()->GetWorldPosition();
+            EXPECT_TRUE(std::isfinite(camera.x) && std::isfinite(camera.y) && std::isfinite(camera.z)) << frame;
+            session->RunFrame();
+        }
+    }
 }
 
 TEST_F(oSaveGameTest, WithoutAWorldSaveAndLoadDoNothing)

@@ -6,13 +6,17 @@
 #include "oGameSessionTest.h"
 
 #include "oItem.h"
+#include "oItemContainer.h"
 
 #include "z3d.h"
+#include "zFrameClock.h"
 #include "zGoldenPicture.h"
 #include "zView.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -180,6 +184,52 @@ TEST_F(oItemInHallTest, AnAppleDroppedInTheHallRestsOnTheFloor)
     EXPECT_NEAR(apple->bbox3DWS.mins.y, 0.0f, 1.0f);
     EXPECT_FALSE(apple->physicsEnabled) << "at rest";
     EXPECT_NEAR(apple->GetWorldPosition().x, 200.0f, 1.0f);
+}
+
+// Two open pages over the hall. Left, a chest page of six items with the
+// sixth selected: rows 2 to 6, the up arrow and no down arrow, the selection
+// marker and the item's name right of the page. Right, the inventory's
+// weapons, five: no arrows, the equipped one marked, a stack of 2 numbered,
+// a stack of 1 not. Then the inventory has the keys: its selection and name
+// (left of it) show, the chest keeps only its rows.
+TEST_F(oItemInHallTest, TwoPagesShowRowsArrowsMarkersNamesAndStacks)
+{
+    NewGameInTheHall();
+    zframeClock.frameTime = 40;                                 // the selected items zoom by a steady step
+    zframeClock.frameTimeFloat = 40.0f;
+    std::vector<std::unique_ptr<oCItem>> items;
+    auto item = [&](const char* name) {
+        items.push_back(std::make_unique<oCItem>(zTEXT(name), 1));
+        return items.back().get();
+    };
+    oCItemContainer2 chest;
+    for (const char* name : {"Apple", "Loaf", "Key", "Nugget", "Helmet", "Torch"})
+        chest.Insert(item(name));
+    oCNpcInventory2 inventory;                                  // deletes its own items
+    for (const char* name : {"BroadSword", "BastardSword", "Club", "Dagger", "Mace"})
+        inventory.Insert(new oCItem(zTEXT(name), 1));
+    int width = 0, height = 0;
+    inventory.GetSize(width, height);
+    inventory.Open(zVIEW_VIRTUAL - width, 0);
+    ASSERT_EQ(inventory.GetNumItems(), 5);
+    inventory.GetItem(1)->SetFlag(ITEM_EQUIPPED);
+    inventory.GetItem(3)->amount = 2;
+    chest.Open(0, 0);
+    for (int i = 0; i < 5; i++)
+        chest.NextItem();
+    EXPECT_EQ(chest.selected, 5);
+    EXPECT_EQ(chest.firstVisible, 1);
+    EXPECT_TRUE(chest.IsActive());
+    EXPECT_FALSE(inventory.IsActive());
+
+    ExpectGoldenFrame(session, "pages_chest_keys.bin");
+    EXPECT_GT(chest.GetItem(5)->zoom, 0.0f) << "the selected item zooms";
+    inventory.Activate();
+    inventory.NextItem();
+    ExpectGoldenFrame(session, "pages_inventory_keys.bin");
+    EXPECT_EQ(log->Count("Fault:"), 0);
+    inventory.Close();
+    chest.Close();
 }
 
 } // namespace

@@ -539,6 +539,7 @@ TEST_F(oCItemContainerTest, BadSavegameEntriesAreReportedAndSkipped)
         ASSERT_TRUE(in.ReadChunkStart(name, version));
         loaded.Unarchive(in);
         in.Close();
+        zCVob::ReleaseObjectsReadAside();                       // as the world's loader does once read through
         EXPECT_TRUE(log.Contains(c.report)) << c.what;
         EXPECT_LE(loaded.GetNumItemsTotal(), 1) << c.what;
         delete key;

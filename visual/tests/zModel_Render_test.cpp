@@ -28,9 +28,11 @@ namespace {
 
 // A closed box of 12 triangles around `center`; polygon i takes material
 // i % materials.size() when materials are given. The mesh has its boxes.
-zCMesh* MakeBox(const zVEC3& center, float half, const std::vector<zCMaterial*>& materials = {})
+// Built into `into` when given (a soft skin), else into a new mesh.
+zCMesh* MakeBox(const zVEC3& center, float half, const std::vector<zCMaterial*>& materials = {},
+                zCMesh* into = nullptr)
 {
-    zCMesh* mesh = new zCMesh;
+    zCMesh* mesh = into ? into : new zCMesh;
     zCMeshVertex* v[8];
     for (int k = 0; k < 8; k++)
         v[k] = mesh->AddVertex(center + zVEC3((k & 1) ? half : -half, (k & 2) ? half : -half, (k & 4) ? half : -half));
@@ -168,6 +170,45 @@ TEST_F(ModelDrawTest, TextureFramesReachTheTexturesEvenOfCulledNodes)
     ReleaseAll(materials);
 }
 
+// A prototype's soft skin is shared by every model of it: each model's
+// frames reach the skin's textures when that model draws (every figure once
+// wore the same body variant).
+TEST_F(ModelDrawTest, EachModelShowsItsOwnFramesOnASharedSoftSkin)
+{
+    std::vector<zCMaterial*> materials = MakeTexturedMaterials(2);
+    materials[0]->texture->name = "BODY_V0";
+    const float ambient = materials[0]->ambient;
+    auto* skin = new zCMeshSoftSkin;
+    MakeBox(zVEC3(0, 0, -500), 5, materials, skin);             // behind the camera: frames set all the same
+    skin->SetMeshName("BODY");
+    b.proto->meshSoftSkinList.Append(skin);                     // the prototype's reference
+    std::unique_ptr<zCModel> warden(b.MakeModel()), scribe(b.MakeModel());
+    warden->SetMeshTexAniFrame(0, 2, "", "", "body");
+    scribe->SetMeshTexAniFrame(0, 1, "", "", "body");
+    scribe->SetMeshTexAniFrame(1, 3, "", "", "");
+    scribe->SetMeshTexAniFrame(0, 5, "HEAD", "", "");           // names another mesh: the skin keeps its frame
+
+    Draw(warden.get());
+    EXPECT_EQ(materials[0]->texture->actAniFrame[0], 2);
+    EXPECT_EQ(materials[0]->texture->actAniFrame[1], 0);
+    Draw(scribe.get());
+    EXPECT_EQ(materials[0]->texture->actAniFrame[0], 1);
+    EXPECT_EQ(materials[0]->texture->actAniFrame[1], 3);
+    EXPECT_EQ(materials[1]->texture->actAniFrame[0], 0);        // the filter left it out
+    EXPECT_EQ(materials[1]->texture->actAniFrame[1], 3);
+    Draw(warden.get());
+    EXPECT_EQ(materials[0]->texture->actAniFrame[0], 2);
+
+    // A new body from a mesh library starts at frame 0 again.
+    warden->RemoveSoftSkins();
+    skin->AddRef();
+    warden->AddSoftSkin(skin);
+    Draw(warden.get());
+    EXPECT_EQ(materials[0]->texture->actAniFrame[0], 0);
+    EXPECT_FLOAT_EQ(materials[0]->ambient, ambient) << "a skin's materials keep their lighting";
+    ReleaseAll(materials);
+}
+
 // ---------------------------------------------------------------------------
 //  The skeleton display
 // ---------------------------------------------------------------------------
@@ -252,7 +293,7 @@ TEST_F(ModelDrawTest, PrelitInModeZeroRelitByTheLightsOnlyInOtherModes)
     GiveNodeVisual(b, 1, mesh);
     std::unique_ptr<zCModel> m(b.MakeModel());
     zCMeshSoftSkin* skin = new zCMeshSoftSkin;
-    m->meshSoftSkinList.Append(skin);                           // the model releases it
+    m->AddSoftSkin(skin);                                       // the model releases it
 
     m->SetDynamicLightMode(0);
     const zTRGBA prelit = StatOf(mesh);

@@ -643,7 +643,7 @@ TEST_F(ModelTest, RenderReportsDrawnOnlyWithSomethingToDraw)
     EXPECT_EQ(m->Render(context), 0);
     EXPECT_EQ(m->isVisible, 0);
     EXPECT_FLOAT_EQ(m->modelDistToCam, 300);                    // the first node's distance
-    m->meshSoftSkinList.Append(new zCMeshSoftSkin);             // the model releases it
+    m->AddSoftSkin(new zCMeshSoftSkin);                         // the model releases it
     EXPECT_EQ(m->Render(context), 1);
     zCRenderCamera::activeCam = saved;
 }

@@ -385,14 +385,17 @@ std::string KeysInserting(int pump, const char* last)
     return keys;
 }
 
-// Three figures side by side: a tunic in the middle (the player, from
-// behind), one to its left (the warden) and one to its right (the scribe).
+// Three figures side by side, each in its own body variant: the red tunic
+// in the middle (the player, from behind), the green one to its left (the
+// warden) and the blue one to its right (the scribe).
 double ThreeFigures(const Picture& shot, int left, int top)
 {
-    const auto tunic = [](int r, int g, int b) { return r > 100 && r > g + 50 && r > b + 50; };
-    const double warden = Share(shot, left, top, 150, 270, 220, 340, tunic);
-    const double player = Share(shot, left, top, 280, 360, 220, 360, tunic);
-    const double scribe = Share(shot, left, top, 370, 490, 220, 340, tunic);
+    const auto red = [](int r, int g, int b) { return r > 100 && r > g + 50 && r > b + 50; };
+    const auto green = [](int r, int g, int b) { return g > 50 && g > r + 20 && g > b + 20; };
+    const auto blue = [](int r, int g, int b) { return b > 60 && b > r + 30 && b > g + 20; };
+    const double warden = Share(shot, left, top, 150, 270, 220, 340, green);
+    const double player = Share(shot, left, top, 280, 360, 220, 360, red);
+    const double scribe = Share(shot, left, top, 370, 490, 220, 340, blue);
     return std::min({warden > 0.02 ? 1.0 : 0.0, player > 0.05 ? 1.0 : 0.0, scribe > 0.02 ? 1.0 : 0.0});
 }
 
@@ -405,7 +408,7 @@ TEST_F(GameOnDisplay, TheConsoleInsertsTheWardenAndTheScribeBesideThePlayer)
     keys += "1500 ESCAPE down\n1501 ESCAPE up\n1564 UP down\n1565 UP up\n1588 ENTER down\n1589 ENTER up\n";
     Launch(keys, "-PARSE:GAME.SRC -3D:HALLS.TVX -TESTMODE", "SKARBEL_CLOCK_STEP=40");
     EXPECT_GE(WaitForShot(1.0, "hall-folk.png", ThreeFigures), 1.0)
-        << "the player, the warden and the scribe never showed together";
+        << "the player, the warden and the scribe never showed together in their own variants";
     ExpectLeft();
 }
 
