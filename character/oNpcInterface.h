@@ -96,12 +96,18 @@ public:
     virtual void    CallFromAfar(oCNpcInterface* other, const zTEXT& state) { (void)other; (void)state; }
     virtual void    AddressForDialogue(oCNpcInterface* other) { (void)other; }
     // The speed that throws something `distance` far at `angleDeg` above
-    // the horizontal, under a gravity of 981 units per second squared.
-    virtual float   CalcThrowVelocity(float distance, float angleDeg)
+    // the horizontal, under a gravity of 981 units per second squared, less
+    // a tenth; 0 where no such throw exists.
+    virtual float   CalcThrowVelocity(float distance, float angleDeg) { return oThrowVelocity(distance, angleDeg); }
+    static float    oThrowVelocity(float distance, float angleDeg)
     {
         const float s = std::sin(2.0f * angleDeg * 3.14159265f / 180.0f);
-        return s > 0.0f && distance > 0.0f ? std::sqrt(distance * 981.0f / s) : 0.0f;
+        return s > 0.0f && distance > 0.0f ? 0.9f * std::sqrt(distance * 981.0f / s) : 0.0f;
     }
+    // ---- what the thrown-object AIs ask ----
+    virtual oCItem* GetEquippedArmor() const { return nullptr; }   // the armour worn, or null
+    virtual void    SetHumanAIActive() {}                       // its human AI is the vob's AI again
+    virtual void    QueueSetToAttack(oCNpcInterface* target) { (void)target; }
     // Commands queued on the AI manager.
     virtual void    ExecDropFall() {}                           // the carried vob dropped as it falls
     virtual void    QueueDropItemInHand(int hand) { (void)hand; }

@@ -34,7 +34,7 @@ void oCAIDrop::Init(zCVob* dropVob, zCVob* dropper)
         vob->rigidBody->SetVelocity(dropper->GetWorldAtVector() * kPushSpeed);
         vob->rigidBody->gravityOn = true;
     }
-    ignoreVobs.InsertFront(dropper);
+    ignoreVobs.Insert(dropper);
     timeLeft = 0.0f;
     if (vob->vobType == zVOB_TYPE_ITEM) {
         auto* item = static_cast<oCItem*>(vob);
@@ -53,7 +53,7 @@ void oCAIDrop::SetPosition(const zVEC3& position)
     vob->ClearRotation();
     if (auto* gameVob = dynamic_cast<oCVob*>(vob)) {
         zVEC3 free = position;
-        if (gameVob->SearchFreePosition(free, const_cast<zCVob*>(owner)))
+        if (gameVob->SearchFreePosition(free, owner))
             vob->SetWorldPosition(free);
         else
             zLOG::Warn("U:DROP:Not enough space for object.");
@@ -62,37 +62,49 @@ void oCAIDrop::SetPosition(const zVEC3& position)
     vob->SetDynamicCollision(false);
 }
 
-void oCAIDrop::DoAI(zCVob* dropVob, int& deleteRequested)
+void oCAIDrop::DoAI(zCVob* aiVob, int& deleteRequested)
 {
     deleteRequested = 0;
+    if (!vob) {                                                 // nothing to drop (a savegame without its vob)
+        Finish(aiVob);
+        return;
+    }
     frames += 1.0f;
-    if (!dropVob || dropVob->physicsEnabled)
+    if (vob->physicsEnabled)
         return;
     zLOG::Info("U:DROP:Phsics off. Frame : " + zTEXT(frames, 9));
     if (frames <= float(kNudgeFrames)) {
-        dropVob->EnablePhysics(true);
+        vob->EnablePhysics(true);
         return;
     }
-    dropVob->SetStaticCollision(true);
-    dropVob->SetDynamicCollision(true);
-    dropVob->SetAsleep(true);
-    if (dropVob->ai == this)
-        dropVob->ai = nullptr;
-    delete this;
+    vob->SetStaticCollision(true);
+    vob->SetDynamicCollision(true);
+    vob->SetAsleep(true);
+    Finish(vob);
 }
 
-int oCAIDrop::CanCollideWith(zCVob* other)
+void oCAIDrop::OnCollision(const zTCollisionReport& report, int& restart)
 {
-    for (int i = 0; i < ignoreVobs.GetNumInArray(); i++)
-        if (ignoreVobs[i] == other)
-            return 0;
-    return 1;
+    (void)restart;
+    StartCollisionSound(vob, report);
+}
+
+void oCAIDrop::ForgetVob(const zCVob* gone)
+{
+    ignoreVobs.Forget(gone);
+    if (owner == gone)
+        owner = nullptr;
+    if (vob == gone)
+        vob = nullptr;
 }
 
 void oCAIDrop::Archive(zCArchiver& arc)
 {
     if (arc.GetMode() == zARC_MODE_ASCII_PROPS)
         return;
+    ignoreVobs.Archive(arc);
+    arc.WriteObject("vob", vob);
+    arc.WriteObject("owner", owner);
     arc.WriteBool("collision", collision);
     arc.WriteFloat("timeLeft", timeLeft);
 }
@@ -101,6 +113,10 @@ void oCAIDrop::Unarchive(zCArchiver& arc)
 {
     if (arc.GetMode() == zARC_MODE_ASCII_PROPS)
         return;
-    collision = arc.ReadBool("collision");
-    timeLeft = arc.ReadFloat("timeLeft");
+    const char* where = "oCAIDrop::Unarchive";
+    ignoreVobs.Unarchive(arc, where);
+    vob = ReadVob(arc, "vob", where);
+    owner = ReadVob(arc, "owner", where);
+    collision = arc.ReadBool("collision") ? 1 : 0;
+    ReadTime(arc, "timeLeft", timeLeft, where);
 }

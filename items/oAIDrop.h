@@ -9,34 +9,33 @@
 // ============================================================================
 #pragma once
 
-#include "zAIBase.h"
-#include "zTree.h"
+#include "oAISound.h"
 
-class zCVob;
-
-class oCAIDrop : public zCAIBase {
+class oCAIDrop : public oCAISound {
     zCLASS_DECLARATION(oCAIDrop)
 public:
                     oCAIDrop() = default;
-                    ~oCAIDrop() override = default;
 
     // The vob into the dropper's world at its right hand, falling.
     void            Init(zCVob* dropVob, zCVob* dropper);
     // The vob at a free place near the position (not into the dropper).
     void            SetPosition(const zVEC3& position);
     void            DoAI(zCVob* vob, int& deleteRequested) override;
-    int             CanCollideWith(zCVob* other) override;      // not what it ignores
-    void            Archive(zCArchiver& arc) override;          // the flags; the vobs are not kept
+    int             CanCollideWith(zCVob* other) override { return ignoreVobs.Contains(other) ? 0 : 1; }
+    void            OnCollision(const zTCollisionReport& report, int& restart) override;   // the sound only
+    void            Archive(zCArchiver& arc) override;
     void            Unarchive(zCArchiver& arc) override;
 
     static constexpr int kNudgeFrames = 10;                     // a rest within these is pushed on
     static constexpr float kPushSpeed = 50.0f;
 
-    // Compared only, never followed: the dropper may be gone meanwhile.
-    zCArray<const zCVob*> ignoreVobs;                           // the newest first
-    zCVob*          vob = nullptr;                              // not owned: it owns this
-    const zCVob*    owner = nullptr;
+    oTIgnoreList    ignoreVobs;
+    zCVob*          vob = nullptr;                              // it owns this AI
+    zCVob*          owner = nullptr;
     int             collision = 0;
     float           timeLeft = 0.0f;
     float           frames = 0.0f;                              // not stored
+
+protected:
+    void            ForgetVob(const zCVob* gone) override;
 };

@@ -4,7 +4,9 @@
 #include "oItem.h"
 #include "oItemContainer.h"
 
+#include "oAIArrow.h"
 #include "oAIDrop.h"
+#include "oAIThrow.h"
 #include "oMission.h"
 #include "oScriptObject.h"
 #include "oWorld.h"
@@ -24,7 +26,14 @@ namespace {
 const zTClassEntry kItemClasses[] = {
     zCLASS_ENTRY(oCItem, oCVob, 0),
     zCLASS_ENTRY(oCMob, oCVob, 0),
-    zCLASS_ENTRY(oCAIDrop, zCAIBase, 0),                        // its sound base comes with the thrown objects
+    zCLASS_ENTRY_ABSTRACT(oCAISound, zCAIBase, 0),
+    zCLASS_ENTRY(oCAIThrow, oCAISound, 0),
+    zCLASS_ENTRY(oCAIThrowNpc, oCAIThrow, 0),
+    zCLASS_ENTRY(oCAITorch, oCAIThrow, 0),
+    zCLASS_ENTRY(oCAIDrop, oCAISound, 0),
+    zCLASS_ENTRY(oCAIGobboFlies, oCAISound, 0),
+    zCLASS_ENTRY(oCAIArrowBase, oCAISound, 0),
+    zCLASS_ENTRY(oCAIArrow, oCAIArrowBase, 0),
 };
 
 // 64-bit sums held in the int range.

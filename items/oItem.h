@@ -159,9 +159,12 @@ public:
     // without the game scripts (the world tool's compile).
     zTEXT           unknownInstance;
 
+    // The vobs of an old text world loaded under the item (its visual), out
+    // of the world's vob tree again: they go where the item goes.
+    void            LoadHierarchyCarrier(const zTEXT& upperVisual);
+
 private:
     void            SetUpVisual();
-    void            LoadHierarchyCarrier(const zTEXT& upperVisual);
 };
 
 // The item layer's part of the class registration order, after the game base's.

@@ -527,13 +527,6 @@ int oCNpc::GetFightRangeClass(float& distance)
     return enemy ? oFightRangeClassTo(*this, *enemy, fightRangeBase, fightRangeStep, fightRangeFar, distance) : 2;
 }
 
-void oCNpc::GetAttackKind(const zTEXT& name, int& attackerClass, int& material)
-{
-    // No weapon in hand yet: the body part named decides.
-    attackerClass = 0;
-    material = name.Search("FIST") >= 0 ? 0 : name.Search("JAW") >= 0 ? 1 : name.Search("TAIL") >= 0 ? 2 : 0;
-}
-
 void oCNpc::GetAngles(zCVob* target, float& azimuth, float& elevation)
 {
     azimuth = elevation = 0.0f;

@@ -290,6 +290,65 @@ public:
     oCItem*         GetWeapon() const;                          // the hand's item for the fight mode
     oCItem*         GetEquippedMeleeWeapon() const;
     oCItem*         GetEquippedRangedWeapon() const;
+    // Armour: worn and taken off by WearItem, one piece per `wear` kind.
+    oCItem*         GetEquippedArmor() const override;          // the first worn piece, or null
+    int             EquipBestArmor();                           // 1 when a piece went on
+    int             UnequipArmor();                             // 1 when a piece came off
+    int             EquipFirstWeapon();                         // the first melee weapon; 1 when equipped
+    int             UnequipMeleeWeapon();                       // 1 when one came off
+    int             UnequipRangedWeapon();
+    // Hands and the carried vob.
+    zCVob*          GetRightHand() const { return GetSlotVob(NPC_SLOT_RIGHTHAND); }
+    zCVob*          GetLeftHand() const { return GetSlotVob(NPC_SLOT_LEFTHAND); }
+    zCVob*          GetItemInHand(int hand) override { return GetSlotVob(hand == 1 ? NPC_SLOT_LEFTHAND : NPC_SLOT_RIGHTHAND); }
+    void            SetRightHand(zCVob* vob);
+    void            SetLeftHand(zCVob* vob);
+    void            SetCarryVob(zCVob* vob);                    // held in both hands; null lets go
+    zCVob*          GetCarryVob() override { return carryVob; }
+    bool            IsInHand(const zCVob* vob) const;
+    bool            IsInHandByInstance(int instanceIndex) const;
+    void            ClearHandsExceptWeapon();
+    void            DropHandVobs();
+    bool            HasTorchInLeftHand() const;
+    // Fight talents: three bits per weapon kind, one per level.
+    void            LearnFightTalent(int bits);
+    void            ClearFightTalent(int bits);
+    // Items of a script instance into the inventory: one stack, or n items.
+    void            CreateInvItems(int instanceIndex, int amount);
+    // The inventory by item, instance or instance name.
+    oCItem*         IsInInventory(oCItem* item, int amount);
+    oCItem*         FindInInventoryByInstance(int instanceIndex, int amount);
+    oCItem*         FindInInventory(const zTEXT& instanceName, int amount);
+    oCItem*         RemoveFromInventoryByInstance(int instanceIndex, int amount);
+    oCItem*         RemoveFromInventoryByName(const zTEXT& instanceName, int amount);
+
+    // ---- items in hand (oNpc_Hand.cpp) ----
+    int             UseItem(oCItem* item);                      // eaten, kept, placed, lit or used up; 1
+    bool            HasAmmunition() override;
+    bool            IsArrowInHand() const;                      // "ARROW" in the right hand
+    bool            IsBoltInHand() const;                       // "BOLT" in the left hand
+    bool            HasArrowInInventory();
+    bool            HasBoltInInventory();
+    void            HandleAniEvent() override;                  // the "DEF_" tags of the pending events
+    bool            SwapSlots(const zTEXT& slotA, const zTEXT& slotB);
+    oCItem*         PlaceArrow();                               // null: one in hand already, or none left
+    oCItem*         PlaceBolt();
+    int             RemoveArrow();
+    int             RemoveBolt();
+    bool            RemoveVobFromWorld(zCVob* vob);
+    bool            TakeVob(zCVob* vob);
+    int             DropVob(zCVob* vob);
+    bool            RemoveItem(oCItem* item);
+    bool            InsertItem(oCItem* item);
+    bool            PutWeaponInHand(oCItem* item);
+    bool            ThrowVob(zCVob* vob, float speed);
+    int             SwapHands();
+    // Shoots the arrow or bolt in hand; the result says whether one left.
+    void            ShootMissile(int aimAtFocus) override { lastShotFired = Shoot(aimAtFocus); }
+    bool            Shoot(int aimAtFocus);
+    void            SetHumanAIActive() override;                // the human AI is the vob's AI again
+    void            QueueSetToAttack(oCNpcInterface* target) override;
+    void            LightTorch(oCItem* torch);                  // a lit torch in the left hand
 
     // ---- the list and the player global (oNpc_World.cpp) ----
     static oCNpc*   GetNpcList() { return npcListHead; }        // the newest first
@@ -317,7 +376,7 @@ public:
     virtual void    CheckWitnesses(oCNpc* victim, int deed) { (void)victim; (void)deed; }
     virtual void    PerceiveSurroundings() {}
     virtual void    QueueGoRoute(const zTEXT& waypoint) { (void)waypoint; }   // on its AI manager
-    virtual void    SetFightTalentLevel(int level) { fightTalentLevel = level; }
+    virtual void    SetFightTalentLevel(int level);             // oNpc_Equip.cpp
     virtual void    ReceiveHit(int damage, float angle, const zVEC3& from, oCNpc* attacker)
                     { (void)damage; (void)angle; (void)from; (void)attacker; }
     void            StartAIState(int state) override { stateMachine.ChangeProgramState(state); }
@@ -446,7 +505,7 @@ public:
     void            QueueRemoveWeapon() override { queuedRemoveWeapon++; }
     void            QueueDropAll() override { queuedDropAll++; }
     void            QueuePlayAniEx(const zTEXT& aniName, int value) override;   // on its command manager
-    void            SetTorchAni(int on) override { torchAni = on; }
+    void            SetTorchAni(int on) override;               // oNpc_Equip.cpp
     void            ApplyFallDamage(float distance) override
     {
         fallDamageCalls++;
@@ -457,9 +516,9 @@ public:
     int             GetFightRangeClass(float& distance) override;
     int             GetFightRangeBase() override { return fightRangeBase; }
     int             GetThirdFightRange() override { return fightRangeExtra; }
-    int             GetWeaponDamage() override { return 0; }
-    void            GetAttackKind(const zTEXT& name, int& attackerClass, int& material) override;
-    void            GetArmorHitKind(int& targetClass, int& material, int) override { targetClass = material = 0; }
+    int             GetWeaponDamage() override;                 // oNpc_Equip.cpp
+    void            GetAttackKind(const zTEXT& name, int& attackerClass, int& material) override;  // oNpc_Hand.cpp
+    void            GetArmorHitKind(int& targetClass, int& material, int hitValue) override;
     void            ReceiveHitFromVob(zCVob*, oCNpcInterface*, const zVEC3*) override { hitsReceived++; }
 
     int&            PlayerIndex() { return block.id; }
@@ -549,6 +608,7 @@ public:
     int             fallDamageCalls = 0;
     float           lastFallDistance = 0.0f;
     int             hitsReceived = 0;
+    int             lastShotFired = 0;                          // ShootMissile's answer
 
 private:
     bool            AttributeIndexOk(int index, const char* who) const;

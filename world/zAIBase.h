@@ -28,6 +28,18 @@ public:
     virtual int     CanCollideWith(zCVob* /*vob*/) { return 1; }  // both AIs of a pair must agree
     virtual void    OnCollision(const zTCollisionReport& /*report*/, int& /*restart*/) {}
     virtual void    ResolvePendingCollision(const zVEC3& /*moveDelta*/, int& /*restart*/) {}
+
+    // An AI whose work is done inside DoAI or OnCollision asks to end: it
+    // lets go of its vob (or gives the vob another AI) and the vob frees it
+    // once the call has returned, so nothing runs on a freed object.
+    void            EndAI() { ended = 1; }
+    int             IsEnded() const { return ended; }
+    // After a call into `running` for `vob`: an ended AI is freed, and the
+    // vob forgets it when it still holds it. True when it was freed.
+    static bool     ReleaseIfEnded(zCVob* vob, zCAIBase* running);
+
+private:
+    int             ended = 0;
 };
 
 // Registered for the archive's sake; no class of the engine derives from it.

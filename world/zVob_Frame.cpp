@@ -148,8 +148,10 @@ int zCVob::DoFrameActivity()
         if (IsModelVisual(visual))
             ApplyModelRootMotion();
     }
-    if (ai)
-        ai->DoAI(this, deleteRequested);
+    if (zCAIBase* running = ai) {
+        running->DoAI(this, deleteRequested);
+        zCAIBase::ReleaseIfEnded(this, running);
+    }
     if (!deleteRequested) {
         FrameHook();
         // Due once at or after timerDue, then disarmed.

@@ -723,7 +723,9 @@ void zCVob::CollisionResponse(int& restart, int retryCount)
             report.moveDelta = move.moveDelta;
             report.normal = normal;
             report.minDot = minDot;
-            ai->OnCollision(report, restart);
+            zCAIBase* running = ai;
+            running->OnCollision(report, restart);
+            zCAIBase::ReleaseIfEnded(this, running);
             if (restart)
                 return;
         }
@@ -767,11 +769,14 @@ void zCVob::CollisionResponse(int& restart, int retryCount)
             report.normal = normal;
             report.otherVob = other;
             report.contactPoint = (GetWorldPosition() + other->GetWorldPosition()) * 0.5f;
-            if (ai)
-                ai->OnCollision(report, restart);
-            if (other->ai) {
+            if (zCAIBase* running = ai) {
+                running->OnCollision(report, restart);
+                zCAIBase::ReleaseIfEnded(this, running);
+            }
+            if (zCAIBase* otherRunning = other->ai) {
                 report.otherVob = this;
-                other->ai->OnCollision(report, restart);
+                otherRunning->OnCollision(report, restart);
+                zCAIBase::ReleaseIfEnded(other, otherRunning);
             }
             GetEventManager()->OnTouch(other);
             other->GetEventManager()->OnTouch(this);

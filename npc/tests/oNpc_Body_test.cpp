@@ -207,8 +207,10 @@ TEST_F(oCNpcBodyTest, ADroppedVobFallsFromTheRightHandUntilItRests)
         EXPECT_TRUE(box->physicsEnabled) << "pushed on in frame " << frame;
     }
     box->EnablePhysics(false);
-    box->ai->DoAI(box, deleteVob);
+    zCAIBase* ended = box->ai;
+    ended->DoAI(box, deleteVob);
     EXPECT_EQ(box->ai, nullptr) << "at rest: the drop is over";
+    EXPECT_TRUE(zCAIBase::ReleaseIfEnded(box, ended)) << "freed after the call";
     EXPECT_EQ(deleteVob, 0);
     EXPECT_TRUE(box->cdStatic && box->cdDyn);
     EXPECT_TRUE(log.Contains("U:DROP:Phsics off. Frame : 11."));

@@ -36,6 +36,18 @@ const char kEquipScripts[] =
     "instance LONGBOW(C_ITEM) { mainCategory = ITEM_CAT_RANGED; flags = ITEM_BOW; };\n"
     "instance JERKIN(C_ITEM) { mainCategory = ITEM_CAT_ARMOR; protection = 4; };\n"
     "instance BREAD(C_ITEM) { mainCategory = ITEM_CAT_FOOD; foodValue = 5; };\n"
+    "instance MAIL(C_ITEM) { mainCategory = ITEM_CAT_ARMOR; flags = 8; wear = 1; protection = 6; protection2 = 2;\n"
+    "  material = MAT_METAL; };\n"
+    "instance HIDE(C_ITEM) { mainCategory = ITEM_CAT_ARMOR; flags = 8; wear = 1; protection = 3; material = MAT_LEATHER; };\n"
+    "instance HOOD(C_ITEM) { mainCategory = ITEM_CAT_ARMOR; flags = 8; wear = 2; protection2 = 1; };\n"
+    "instance CROSSBOW(C_ITEM) { mainCategory = ITEM_CAT_RANGED; flags = 1048576; };\n"
+    "instance ODDBLADE(C_ITEM) { mainCategory = ITEM_CAT_MELEE; flags = ITEM_ONEHANDED; bonusAttribute[0] = 40;\n"
+    "  bonusValue[0] = 9; bonusAttribute[1] = ATR_DEXTERITY; bonusValue[1] = 2; requiredAttribute[0] = 30;\n"
+    "  requiredValue[0] = 99; };\n"
+    "instance HUGEBLADE(C_ITEM) { mainCategory = ITEM_CAT_MELEE; flags = ITEM_ONEHANDED; bonusAttribute[0] = ATR_STRENGTH;\n"
+    "  bonusValue[0] = 2147483647; };\n"
+    "instance PLAINBLADE(C_ITEM) { mainCategory = ITEM_CAT_MELEE; flags = 1; };\n"
+    "instance ARROWS(C_ITEM) { mainCategory = ITEM_CAT_MUNITION; };\n"
     "instance ARMED(C_NPC) { guild = 2; attribute[ATR_STRENGTH] = 10; attribute[ATR_DEXTERITY] = 10;\n"
     "  EquipItem(self, CLEAVER); EquipItem(self, LONGBOW); EquipItem(self, JERKIN); EquipItem(self, BREAD);\n"
     "  EquipItem(self, HEAVYAXE); EquipItem(self, ARMED); level = 4; };\n"
@@ -202,4 +214,133 @@ TEST_F(oCNpcEquipTest, TwoHandersClearTheBeltAndShieldAndEquippingAgainTakesOff)
     npc.SetFightMode(1);
     npc.EquipItem(cleaver);
     EXPECT_FALSE(cleaver->HasFlag(ITEM_EQUIPPED));
+}
+
+// Armour is worn without a slot, one piece per wear kind: a second piece of
+// the same kind replaces the first, wearing it again takes it off; its
+// protections count while worn and its material gives the hit sound.
+TEST_F(oCNpcEquipTest, ArmourIsWornOnePiecePerWearKind)
+{
+    oCNpc npc;
+    npc.BindScriptInstance(Index("PLAIN"), 0);
+    oCItem* mail = Give(npc, "MAIL");
+    oCItem* hide = Give(npc, "HIDE");
+    oCItem* hood = Give(npc, "HOOD");
+    EXPECT_EQ(npc.GetEquippedArmor(), nullptr);
+
+    npc.EquipItem(mail);
+    EXPECT_TRUE(mail->HasFlag(ITEM_EQUIPPED));
+    EXPECT_EQ(npc.GetEquippedArmor(), mail);
+    EXPECT_EQ(npc.GetAttribute(NPC_ATR_PROTECTION), 6);
+    EXPECT_EQ(npc.GetAttribute(NPC_ATR_PROTECTION2), 2);
+    int targetClass = -1, material = -1;
+    npc.GetArmorHitKind(targetClass, material, 0);
+    EXPECT_EQ(targetClass, 0);
+    EXPECT_EQ(material, 2) << "metal";
+    npc.GetArmorHitKind(targetClass, material, 5);
+    EXPECT_EQ(material, 0) << "a hit above 0";
+
+    npc.EquipItem(hood);
+    npc.EquipItem(hide);
+    EXPECT_FALSE(mail->HasFlag(ITEM_EQUIPPED)) << "the same wear kind";
+    EXPECT_TRUE(hood->HasFlag(ITEM_EQUIPPED)) << "another wear kind stays";
+    EXPECT_EQ(npc.GetAttribute(NPC_ATR_PROTECTION), 3);
+    EXPECT_EQ(npc.GetAttribute(NPC_ATR_PROTECTION2), 1);
+    npc.GetArmorHitKind(targetClass, material, 0);
+    EXPECT_EQ(material, 1) << "leather";
+
+    EXPECT_EQ(npc.UnequipArmor(), 1);
+    EXPECT_EQ(npc.GetEquippedArmor(), nullptr);
+    EXPECT_EQ(npc.GetAttribute(NPC_ATR_PROTECTION), 0);
+    EXPECT_EQ(npc.GetAttribute(NPC_ATR_PROTECTION2), 0);
+    EXPECT_EQ(npc.UnequipArmor(), 0) << "nothing left to take off";
+    EXPECT_EQ(npc.EquipBestArmor(), 1);
+    EXPECT_EQ(npc.EquipBestArmor(), 0) << "the best is worn already";
+    EXPECT_EQ(npc.GetAttribute(NPC_ATR_PROTECTION), 6) << "the first of the armour list";
+}
+
+// Item indices outside the attributes count for nothing, with one warning
+// per evaluation; sums beyond the int range stay at its end and the rest is
+// restored exactly.
+TEST_F(oCNpcEquipTest, StrangeItemNumbersAreIgnoredOrSaturate)
+{
+    oCNpc npc;
+    npc.BindScriptInstance(Index("PLAIN"), 0);
+    oCItem* odd = Give(npc, "ODDBLADE");
+    oCItem* huge = Give(npc, "HUGEBLADE");
+    const int dexterity = npc.GetAttribute(NPC_ATR_DEXTERITY);
+    npc.EquipItem(odd);
+    EXPECT_TRUE(odd->HasFlag(ITEM_EQUIPPED)) << "a requirement naming no attribute is met";
+    EXPECT_EQ(npc.GetAttribute(NPC_ATR_DEXTERITY), dexterity + 2);
+    EXPECT_EQ(log.Count("names no attribute"), 2) << "requirements and bonuses, once each";
+    npc.EquipItem(odd);
+    EXPECT_EQ(npc.GetAttribute(NPC_ATR_DEXTERITY), dexterity);
+
+    npc.EquipItem(huge);
+    EXPECT_EQ(npc.GetAttribute(NPC_ATR_STRENGTH), INT32_MAX);
+    npc.EquipItem(huge);
+    EXPECT_EQ(npc.GetAttribute(NPC_ATR_STRENGTH), 0) << "saturated on, the whole bonus off";
+}
+
+// A wearer's guild goes back only while it is still the item's.
+TEST_F(oCNpcEquipTest, TheTrueGuildComesBackOnlyWhileTheWearersHolds)
+{
+    oCNpc npc;
+    npc.BindScriptInstance(Index("PLAIN"), 0);
+    oCItem* axe = Give(npc, "GREATAXE");
+    npc.EquipItem(axe);
+    EXPECT_EQ(npc.GetGuild(), 7);
+    npc.block.guild = 9;
+    npc.EquipItem(axe);
+    EXPECT_EQ(npc.GetGuild(), 9) << "changed meanwhile: kept";
+}
+
+// Ranged weapons toggle off even while a weapon is drawn; the mode search
+// takes what is equipped and stops after nine steps.
+TEST_F(oCNpcEquipTest, RangedTogglingAndTheModeSearch)
+{
+    oCNpc npc;
+    npc.BindScriptInstance(Index("PLAIN"), 0);
+    oCItem* bow = Give(npc, "LONGBOW");
+    oCItem* crossbow = Give(npc, "CROSSBOW");
+    npc.EquipItem(bow);
+    EXPECT_EQ(npc.GetNextFightMode(9, 1), 6) << "bow only";
+    npc.SetFightMode(6);
+    npc.EquipItem(crossbow);
+    EXPECT_FALSE(crossbow->HasFlag(ITEM_EQUIPPED)) << "drawn: nothing new";
+    npc.EquipItem(bow);
+    EXPECT_FALSE(bow->HasFlag(ITEM_EQUIPPED)) << "drawn: taken off";
+    npc.SetFightMode(0);
+
+    // A melee weapon of no kind on the belt (put there by hand: equipping
+    // gives it no slot) leaves no mode usable.
+    oCItem* plain = Give(npc, "PLAINBLADE");
+    npc.PutInSlot(NPC_SLOT_SWORD, plain, 1);
+    EXPECT_EQ(npc.GetNextFightMode(4, 1), 4) << "nothing usable: the mode given";
+    npc.spells = 1ull << 5;
+    EXPECT_EQ(npc.GetNextFightMode(4, 1), 9) << "a psi spell";
+    npc.spells = 1ull << 1;
+    EXPECT_EQ(npc.GetNextFightMode(4, -1), 8) << "a magic spell";
+    npc.RemoveFromSlot(NPC_SLOT_SWORD, 0);
+}
+
+// A stackable item is made once with the amount, another n times.
+TEST_F(oCNpcEquipTest, CreateInvItemsStacksOrRepeats)
+{
+    oCNpc npc;
+    npc.BindScriptInstance(Index("PLAIN"), 0);
+    npc.CreateInvItems(Index("ARROWS"), 5);
+    npc.CreateInvItems(Index("CLEAVER"), 3);
+    ASSERT_EQ(npc.inventory.GetNumItemsTotal(), 4);
+    oCItem* arrows = npc.FindInInventoryByInstance(Index("ARROWS"), 5);
+    ASSERT_NE(arrows, nullptr);
+    EXPECT_EQ(arrows->amount, 5);
+    EXPECT_EQ(npc.FindInInventory("CLEAVER", 1), npc.FindInInventoryByInstance(Index("CLEAVER"), 1));
+    oCItem* two = npc.RemoveFromInventoryByName("ARROWS", 2);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->amount, 2);
+    EXPECT_EQ(arrows->amount, 3);
+    delete two;
+    npc.CreateInvItems(Index("PLAIN"), 1);
+    EXPECT_EQ(npc.inventory.GetNumItemsTotal(), 4) << "an NPC instance makes no item";
 }

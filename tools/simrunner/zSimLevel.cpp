@@ -37,6 +37,7 @@ zCMaterial* zCSimLevel::Make(const char* name, int group, int alphaFunc)
 zCMaterial* zCSimLevel::Stone() { return stone ? stone : (stone = Make("SIM_STONE", zMAT_GROUP_STONE, 1)); }
 zCMaterial* zCSimLevel::Grass() { return grass ? grass : (grass = Make("SIM_GRASS", zMAT_GROUP_EARTH, 1)); }
 zCMaterial* zCSimLevel::Water() { return water ? water : (water = Make("SIM_WATER", zMAT_GROUP_WATER, 2)); }
+zCMaterial* zCSimLevel::Wood() { return wood ? wood : (wood = Make("SIM_WOOD", zMAT_GROUP_WOOD, 1)); }
 
 zCLevelMeshBuilder& zCSimLevel::Builder()
 {

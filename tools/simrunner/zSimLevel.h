@@ -35,6 +35,7 @@ public:
     zCMaterial*     Stone();
     zCMaterial*     Grass();
     zCMaterial*     Water();
+    zCMaterial*     Wood();                                     // material group wood (projectiles stick)
 
     // ---- pieces ----
     // Ground facing up over x and z from lo to hi at height y.
@@ -83,4 +84,5 @@ private:
     zCMaterial*     stone = nullptr;
     zCMaterial*     grass = nullptr;
     zCMaterial*     water = nullptr;
+    zCMaterial*     wood = nullptr;
 };
