@@ -215,6 +215,7 @@ void B_Mdl_SetModelScale(oTArgs& a, oTResult&)
         return;
     }
     model->SetModelScale(zVEC3(a.floats[1], a.floats[2], a.floats[3]));
+    model->CalcModelBBox3D();
     oCNpc* npc = oCNpc::FindLive(a.objects[0]);
     if (oCAIHuman* ai = npc ? npc->GetHumanAI() : nullptr)
         ai->InitFromModel(vob);
