@@ -24,8 +24,6 @@
 #include "zError.h"
 #include "zString.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <map>
 #include <string>
@@ -90,57 +88,28 @@ const char kLuaScripts[] =
     "function RunIsDead(n, acc) if n == 0 then return acc end return RunIsDead(n - 1, acc + is_dead(npc)) end\n"
     "function RunWait(n, acc) if n == 0 then return acc end ai_wait(npc, 1.5) return RunWait(n - 1, acc + 1) end\n";
 
-// The entry points beyond zTLua's that C functions need.
-struct zTLuaC {
-    typedef void lua_State;
-    typedef int (*lua_CFunction)(lua_State*);
-    void        (*pushcclosure)(lua_State*, lua_CFunction, int) = nullptr;
-    void        (*setglobal)(lua_State*, const char*) = nullptr;
-    const char* (*tolstring)(lua_State*, int, size_t*) = nullptr;
-    void        (*pushlightuserdata)(lua_State*, void*) = nullptr;
-    void*       (*touserdata)(lua_State*, int) = nullptr;
-    double      (*tonumberx)(lua_State*, int, int*) = nullptr;
-    void        (*pushinteger)(lua_State*, long long) = nullptr;
+zTLua* s_lua = nullptr;                                        // the C functions' library
 
-    bool Load()
-    {
-        void* lib = dlopen("liblua5.4.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!lib)
-            lib = dlopen("liblua5.4.so", RTLD_NOW | RTLD_LOCAL);
-        if (!lib)
-            return false;
-        pushcclosure = reinterpret_cast<decltype(pushcclosure)>(dlsym(lib, "lua_pushcclosure"));
-        setglobal = reinterpret_cast<decltype(setglobal)>(dlsym(lib, "lua_setglobal"));
-        tolstring = reinterpret_cast<decltype(tolstring)>(dlsym(lib, "lua_tolstring"));
-        pushlightuserdata = reinterpret_cast<decltype(pushlightuserdata)>(dlsym(lib, "lua_pushlightuserdata"));
-        touserdata = reinterpret_cast<decltype(touserdata)>(dlsym(lib, "lua_touserdata"));
-        tonumberx = reinterpret_cast<decltype(tonumberx)>(dlsym(lib, "lua_tonumberx"));
-        pushinteger = reinterpret_cast<decltype(pushinteger)>(dlsym(lib, "lua_pushinteger"));
-        return pushcclosure && setglobal && tolstring && pushlightuserdata && touserdata && tonumberx && pushinteger;
-    }
-};
-zTLuaC s_luaC;
-
-int LuaStrCmpUp(zTLuaC::lua_State* L)
+int LuaStrCmpUp(zTLua::lua_State* L)
 {
-    zTEXT a = s_luaC.tolstring(L, 1, nullptr), b = s_luaC.tolstring(L, 2, nullptr);
+    zTEXT a = s_lua->tolstring(L, 1, nullptr), b = s_lua->tolstring(L, 2, nullptr);
     a.ToUpper();
     b.ToUpper();
-    s_luaC.pushinteger(L, a == b ? 1 : 0);
+    s_lua->pushinteger(L, a == b ? 1 : 0);
     return 1;
 }
 
-int LuaIsDead(zTLuaC::lua_State* L)
+int LuaIsDead(zTLua::lua_State* L)
 {
-    auto* npc = static_cast<oCNpc*>(s_luaC.touserdata(L, 1));
-    s_luaC.pushinteger(L, npc && npc->IsDead() ? 1 : 0);
+    auto* npc = static_cast<oCNpc*>(s_lua->touserdata(L, 1));
+    s_lua->pushinteger(L, npc && npc->IsDead() ? 1 : 0);
     return 1;
 }
 
-int LuaWait(zTLuaC::lua_State* L)
+int LuaWait(zTLua::lua_State* L)
 {
-    auto* npc = static_cast<oCNpc*>(s_luaC.touserdata(L, 1));
-    const float seconds = float(s_luaC.tonumberx(L, 2, nullptr));
+    auto* npc = static_cast<oCNpc*>(s_lua->touserdata(L, 1));
+    const float seconds = float(s_lua->tonumberx(L, 2, nullptr));
     if (npc)
         npc->CreateNpcManager()->QueueWait(seconds);
     return 0;
@@ -178,19 +147,18 @@ struct zTBuiltinsBench {
 zTLua& Lua(oCNpc* npc)
 {
     static zTLua lua(kLuaScripts);
-    static bool bound = false;
-    if (lua.state && !bound && s_luaC.Load()) {
-        s_luaC.pushcclosure(lua.state, &LuaStrCmpUp, 0);
-        s_luaC.setglobal(lua.state, "strcmp_up");
-        s_luaC.pushcclosure(lua.state, &LuaIsDead, 0);
-        s_luaC.setglobal(lua.state, "is_dead");
-        s_luaC.pushcclosure(lua.state, &LuaWait, 0);
-        s_luaC.setglobal(lua.state, "ai_wait");
-        bound = true;
+    if (lua.HasCFunctions() && !s_lua) {
+        s_lua = &lua;
+        lua.pushcclosure(lua.state, &LuaStrCmpUp, 0);
+        lua.setglobal(lua.state, "strcmp_up");
+        lua.pushcclosure(lua.state, &LuaIsDead, 0);
+        lua.setglobal(lua.state, "is_dead");
+        lua.pushcclosure(lua.state, &LuaWait, 0);
+        lua.setglobal(lua.state, "ai_wait");
     }
-    if (bound) {
-        s_luaC.pushlightuserdata(lua.state, npc);
-        s_luaC.setglobal(lua.state, "npc");
+    if (s_lua) {
+        lua.pushlightuserdata(lua.state, npc);
+        lua.setglobal(lua.state, "npc");
     }
     return lua;
 }
@@ -228,7 +196,7 @@ void BuiltinBench(benchmark::State& state, const zTBuiltinCase& c)
     zBenchSetRatio(state, "ratio_vs_empty", known->second);
 
     zTLua& lua = Lua(&bench.npc);
-    if (!lua.state || !s_luaC.pushcclosure) {
+    if (!lua.HasCFunctions()) {
         state.SetLabel("no Lua 5.4 on this machine");
         return;
     }
