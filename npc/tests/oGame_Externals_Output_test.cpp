@@ -13,6 +13,8 @@
 #include "zModel.h"
 #include "zModelTestKit.h"
 #include "zModelVisuals.h"
+#include "zMorphMesh.h"
+#include "z3d.h"
 #include "zRandom.h"
 #include "zSound.h"
 #include "zTestSupport.h"
@@ -45,6 +47,7 @@ func void RandomFreq(var string a, var float f) { Mdl_ApplyRandomAniFreq(self, a
 func void Stand(var int kind, var string a) { Mdl_ApplyNewStandAni(self, kind, a); };
 func void Scale(var float x, var float y, var float z) { Mdl_SetModelScale(self, x, y, z); };
 func void ScaleItem() { Mdl_SetModelScale(item, 2.0, 2.0, 2.0); };
+func void RandomFace(var string a, var float f) { Mdl_ApplyRandomFaceAni(self, a, 1.0, 0.5, 2.0, f, 0.25); };
 )";
 
 // Records every line the built-ins print, with the text view's colour then.
@@ -240,19 +243,23 @@ TEST_F(oGameExternalsOutputTest, Play3dKeepsItsEffectUntilTheSoundIsOver)
 
 // ---- Models: a figure built in code with two stands and a look ---------------------------------------------------
 
-// A head of a fixed box, 20 wide and 30 high.
-class oCBoxHead : public zCVisual {
-public:
-    int             Render(zTRenderContext&) override { return 0; }
-    zAABB3D         GetBBox3D() override
-    {
-        zAABB3D box;
-        box.mins = zVEC3(-10.0f, 0.0f, -10.0f);
-        box.maxs = zVEC3(10.0f, 30.0f, 10.0f);
-        return box;
-    }
-    zTEXT           GetVisualName() override { return "BOXHEAD"; }
-};
+// A morph-mesh head of one quad with the face animation T_SMILE.
+zCMorphMesh* MakeHead()
+{
+    auto* proto = new zCMorphMeshProto;
+    proto->protoName = "T_HEAD";
+    proto->SetRefMesh(zCMesh::MakeQuadMesh(true));
+    auto* ani = new zCMorphAni;
+    ani->aniName = "T_SMILE";
+    ani->numVert = 1;
+    ani->vertIndexList = { 0 };
+    ani->numFrames = 1;
+    ani->frameData = { 0.0f, 1.0f, 0.0f };
+    proto->aniList.push_back(ani);
+    auto* mesh = new zCMorphMesh(proto);
+    proto->Release();                                           // the visual holds it
+    return mesh;
+}
 
 class oGameExternalsModelTest : public oGameExternalsOutputTest {
 protected:
@@ -265,12 +272,14 @@ protected:
         for (const char* name : { "S_RUN", "S_GUARD", "T_LOOK" })
             builder.Add({ .name = name });
         model = builder.MakeModel();
-        model->AssignNodeVisual(model->FindNode("BIP01 HEAD"), new oCBoxHead, 0);   // the node owns it
+        head = MakeHead();
+        model->AssignNodeVisual(model->FindNode("BIP01 HEAD"), head, 0);   // the node owns it
         npc.SetVisual(model);
         npc.CreateHumanAI();
     }
 
     zCModel* model = nullptr;
+    zCMorphMesh* head = nullptr;
 };
 
 TEST_F(oGameExternalsModelTest, RandomAnisAreAddedOnlyWhenBothExistWithWeightOne)
@@ -311,6 +320,23 @@ TEST_F(oGameExternalsModelTest, AScaleReachesTheModelAndTheMovementMeasures)
     EXPECT_TRUE(log.Contains("U:Skript: Mdl_SetModelScale"));
     EXPECT_TRUE(std::isfinite(npc.GetHumanAI()->stepHeight));
     Call("ScaleItem");                                          // nothing bound: nothing happens
+}
+
+TEST_F(oGameExternalsModelTest, ARandomFaceAniIsAddedToTheHeadWithItsTimesInOrder)
+{
+    Call("RandomFace", zTEXT("T_NONE"), 1.0f);
+    EXPECT_EQ(head->randAniList.GetNumInArray(), 0) << "the head lacks it";
+    Call("RandomFace", zTEXT("T_SMILE"), std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(head->randAniList.GetNumInArray(), 0) << "no number is refused";
+    Call("RandomFace", zTEXT("T_SMILE"), 1.5f);
+    ASSERT_EQ(head->randAniList.GetNumInArray(), 1);
+    const auto& entry = head->randAniList[0];
+    EXPECT_EQ(entry.ani, head->FindAni("T_SMILE"));
+    EXPECT_FLOAT_EQ(entry.intervalA, 1.0f);
+    EXPECT_FLOAT_EQ(entry.varA, 0.5f);
+    EXPECT_FLOAT_EQ(entry.intervalB, 2.0f);
+    EXPECT_FLOAT_EQ(entry.varB, 1.5f);
+    EXPECT_FLOAT_EQ(entry.probA, 0.25f);
 }
 
 } // namespace
