@@ -433,7 +433,9 @@ bool zSimRunBuiltins(const std::string& sourceDir, unsigned seed, zTSimBuiltinsR
     parser.EnableTreeSave(0);
     parser.EnableTreeLoad(0);
     oCNpc::InstallKind();
-    oCWorldClock clock;                                         // the cases' clock, set anew for each
+    // The cases' clock, set anew for each; it outlives the run, as the
+    // built-ins keep the clock of their registration.
+    static oCWorldClock clock;
     s_clock = &clock;
     oDefineExternals(&parser, &clock);
     DefineTestExternals(parser);
