@@ -432,6 +432,7 @@ bool zSimRunBuiltins(const std::string& sourceDir, unsigned seed, zTSimBuiltinsR
     parser.SetStopOnError(0);
     parser.EnableTreeSave(0);
     parser.EnableTreeLoad(0);
+    parser.EnableImageSave(0);                                  // the source tree gets no image
     oCNpc::InstallKind();
     // The cases' clock, set anew for each; it outlives the run, as the
     // built-ins keep the clock of their registration.
