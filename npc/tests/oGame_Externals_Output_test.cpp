@@ -46,6 +46,7 @@ func void RandomAni(var string a, var string b) { Mdl_ApplyRandomAni(self, a, b)
 func void RandomFreq(var string a, var float f) { Mdl_ApplyRandomAniFreq(self, a, f); };
 func void Stand(var int kind, var string a) { Mdl_ApplyNewStandAni(self, kind, a); };
 func void Scale(var float x, var float y, var float z) { Mdl_SetModelScale(self, x, y, z); };
+func void Visual(var string name) { Mdl_SetVisual(self, name); };
 func void ScaleItem() { Mdl_SetModelScale(item, 2.0, 2.0, 2.0); };
 func void RandomFace(var string a, var float f) { Mdl_ApplyRandomFaceAni(self, a, 1.0, 0.5, 2.0, f, 0.25); };
 )";
@@ -337,6 +338,13 @@ TEST_F(oGameExternalsModelTest, ARandomFaceAniIsAddedToTheHeadWithItsTimesInOrde
     EXPECT_FLOAT_EQ(entry.intervalB, 2.0f);
     EXPECT_FLOAT_EQ(entry.varB, 1.5f);
     EXPECT_FLOAT_EQ(entry.probA, 0.25f);
+}
+
+// The name is kept as given, also when no model of that name loads.
+TEST_F(oGameExternalsOutputTest, SetVisualKeepsTheModelName)
+{
+    Call("Visual", zTEXT("T_NONE.MDS"));
+    EXPECT_EQ(npc.modelName, "T_NONE.MDS");
 }
 
 } // namespace
