@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -21,6 +22,14 @@ struct zTLua {
     void        (*pushinteger)(lua_State*, long long);
     long long   (*tointegerx)(lua_State*, int, int*);
     void        (*settop)(lua_State*, int);
+    // For C functions called from Lua; null when the library lacks them.
+    typedef int (*lua_CFunction)(lua_State*);
+    void        (*pushcclosure)(lua_State*, lua_CFunction, int) = nullptr;
+    void        (*setglobal)(lua_State*, const char*) = nullptr;
+    const char* (*tolstring)(lua_State*, int, size_t*) = nullptr;
+    void        (*pushlightuserdata)(lua_State*, void*) = nullptr;
+    void*       (*touserdata)(lua_State*, int) = nullptr;
+    double      (*tonumberx)(lua_State*, int, int*) = nullptr;
     lua_State*  state = nullptr;
 
     explicit zTLua(const char* chunk)
@@ -38,12 +47,24 @@ struct zTLua {
         pushinteger = reinterpret_cast<decltype(pushinteger)>(dlsym(lib, "lua_pushinteger"));
         tointegerx = reinterpret_cast<decltype(tointegerx)>(dlsym(lib, "lua_tointegerx"));
         settop = reinterpret_cast<decltype(settop)>(dlsym(lib, "lua_settop"));
+        pushcclosure = reinterpret_cast<decltype(pushcclosure)>(dlsym(lib, "lua_pushcclosure"));
+        setglobal = reinterpret_cast<decltype(setglobal)>(dlsym(lib, "lua_setglobal"));
+        tolstring = reinterpret_cast<decltype(tolstring)>(dlsym(lib, "lua_tolstring"));
+        pushlightuserdata = reinterpret_cast<decltype(pushlightuserdata)>(dlsym(lib, "lua_pushlightuserdata"));
+        touserdata = reinterpret_cast<decltype(touserdata)>(dlsym(lib, "lua_touserdata"));
+        tonumberx = reinterpret_cast<decltype(tonumberx)>(dlsym(lib, "lua_tonumberx"));
         if (!newstate || !openlibs || !loadstring || !pcallk || !getglobal || !pushinteger || !tointegerx || !settop)
             return;
         state = newstate();
         openlibs(state);
         if (loadstring(state, chunk) != 0 || pcallk(state, 0, 0, 0, 0, nullptr) != 0)
             state = nullptr;
+    }
+
+    // True when C functions can be registered and can read their arguments.
+    bool HasCFunctions() const
+    {
+        return state && pushcclosure && setglobal && tolstring && pushlightuserdata && touserdata && tonumberx;
     }
 
     long long Call(const char* function, std::initializer_list<long long> args)

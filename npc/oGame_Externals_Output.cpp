@@ -215,6 +215,7 @@ void B_Mdl_SetModelScale(oTArgs& a, oTResult&)
         return;
     }
     model->SetModelScale(zVEC3(a.floats[1], a.floats[2], a.floats[3]));
+    model->CalcModelBBox3D();
     oCNpc* npc = oCNpc::FindLive(a.objects[0]);
     if (oCAIHuman* ai = npc ? npc->GetHumanAI() : nullptr)
         ai->InitFromModel(vob);
@@ -234,6 +235,10 @@ void B_Mdl_ApplyRandomFaceAni(oTArgs& a, oTResult&)
     zCVisual* visual = head ? head->nodeVisual : nullptr;
     if (!visual || visual->visualKind != zVISUAL_KIND_MORPHMESH)
         return;
+    if (!AllFinite({ a.floats[2], a.floats[3], a.floats[4], a.floats[5], a.floats[6] })) {
+        zLOG::Warn("U:Skript: Mdl_ApplyRandomFaceAni: the times of " + a.texts[1] + " are no numbers");
+        return;
+    }
     auto* mesh = static_cast<zCMorphMesh*>(visual);
     if (zCMorphAni* ani = mesh->FindAni(a.texts[1]))
         mesh->AddRandAni(ani, a.floats[2], a.floats[3], a.floats[4], a.floats[5], a.floats[6]);

@@ -432,8 +432,11 @@ bool zSimRunBuiltins(const std::string& sourceDir, unsigned seed, zTSimBuiltinsR
     parser.SetStopOnError(0);
     parser.EnableTreeSave(0);
     parser.EnableTreeLoad(0);
+    parser.EnableImageSave(0);                                  // the source tree gets no image
     oCNpc::InstallKind();
-    oCWorldClock clock;                                         // the cases' clock, set anew for each
+    // The cases' clock, set anew for each; it outlives the run, as the
+    // built-ins keep the clock of their registration.
+    static oCWorldClock clock;
     s_clock = &clock;
     oDefineExternals(&parser, &clock);
     DefineTestExternals(parser);
