@@ -592,3 +592,35 @@ void oCNpc::LetGoOfFocus(oCVob* vob)
             npc->SetFocusNpc(nullptr);
     }
 }
+
+void oCNpc::ForgetDetected(oCVob* vob)
+{
+    for (oCNpc* npc = liveHead; npc; npc = npc->liveNext)
+        npc->vobList.remove(vob);
+}
+
+// ---- The nearby vobs ------------------------------------------------------------------------------------
+bool oCNpc::HasVobDetected(zCVob* vob)
+{
+    return vob && std::find(vobList.begin(), vobList.end(), vob) != vobList.end();
+}
+
+oCItem* oCNpc::DetectItem(int flagMask) const
+{
+    for (zCVob* vob : vobList) {
+        if (!vob || vob->vobType != zVOB_KIND_ITEM)
+            continue;
+        auto* item = static_cast<oCItem*>(vob);
+        if (!item->IsInInventory() && item->HasFlag(flagMask))
+            return item;
+    }
+    return nullptr;
+}
+
+oCNpc* oCNpc::DetectPlayer() const
+{
+    for (zCVob* vob : vobList)
+        if (vob && vob->vobType == zVOB_KIND_NPC && vob == player)
+            return player;
+    return nullptr;
+}

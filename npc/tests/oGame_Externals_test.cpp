@@ -71,7 +71,7 @@ func void Commands() {
     AI_Attack(self, other);
 };
 func void Perceive() { Npc_SetPerception(self, "ZS_GUARD"); Npc_SetAttitude(self, 0); };
-func int Unknown() { return Npc_IsAiming(self, self) + SetDamage(1, 2, 3); };
+func int Unknown() { return AI_HasDeadGobbo(self); };
 )";
 
 class oGameExternalsTest : public ::testing::Test {
@@ -128,7 +128,7 @@ TEST_F(oGameExternalsTest, MissingObjectsGiveTheDefaults)
     log.Clear();
     EXPECT_EQ(Call("OtherIsDead"), 0);
     EXPECT_EQ(Call("OtherHasHead"), 1) << "its own default";
-    EXPECT_EQ(Call("Unknown"), 0) << "a body still to come leaves 0";
+    EXPECT_EQ(Call("Unknown"), 0) << "a fixed answer of 0";
     kit.parser.SetInstanceByName("OTHER", &npc);
     npc.block.attribute[NPC_ATR_HITPOINTS] = 0;
     EXPECT_EQ(Call("OtherIsDead"), 1);
