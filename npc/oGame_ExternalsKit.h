@@ -98,6 +98,8 @@ void            B_Npc_IsNear(oTArgs&, oTResult&);
 void            B_Npc_HasDetectedNpc(oTArgs&, oTResult&);
 void            B_Npc_IsInFightMode(oTArgs&, oTResult&);
 void            B_PC_IsNearFriendlyPC(oTArgs&, oTResult&);
+void            B_Npc_WarnFriends(oTArgs&, oTResult&);
+void            B_Npc_CanTrollCallGobbo(oTArgs&, oTResult&);
 // Talents and spells.
 void            B_Npc_HasTalent(oTArgs&, oTResult&);
 void            B_Npc_HasFightTalent(oTArgs&, oTResult&);
