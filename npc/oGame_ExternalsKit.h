@@ -99,6 +99,8 @@ void            B_Npc_HasDetectedNpc(oTArgs&, oTResult&);
 void            B_Npc_IsInFightMode(oTArgs&, oTResult&);
 void            B_PC_IsNearFriendlyPC(oTArgs&, oTResult&);
 // Talents (the spells are the NPC magic's, below).
+void            B_Npc_WarnFriends(oTArgs&, oTResult&);
+void            B_Npc_CanTrollCallGobbo(oTArgs&, oTResult&);
 void            B_Npc_HasTalent(oTArgs&, oTResult&);
 void            B_Npc_HasFightTalent(oTArgs&, oTResult&);
 void            B_Npc_LearnTalent(oTArgs&, oTResult&);

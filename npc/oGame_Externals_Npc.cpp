@@ -28,6 +28,8 @@ namespace oExternals {
 namespace {
 
 constexpr float kNearDistance2 = 500.0f * 500.0f;               // Npc_IsNear: nearer than 500 units
+constexpr int kPercWarned = 4;                                  // warned by a friend
+constexpr int kGuildGobbo = 19, kGuildTroll = 20;               // the true guilds a troll calls by
 
 // The running script instance survives making an object: these built-ins
 // run inside an NPC's initialiser, which writes on into the NPC afterwards.
@@ -116,6 +118,18 @@ void MemoryEntry(oTArgs& a, int guildNews)
     oCNewsSystem* news = ogameSessionLink ? ogameSessionLink->GetNewsSystem() : nullptr;
     if (witness && offender && victim && news)
         news->CreateNews(a.ints[3], a.ints[1], witness, offender, victim, guildNews);
+}
+
+// The NPC follows a new leader, leaving the old one's followers.
+void SetLeader(oCNpc* npc, oCNpc* leader)
+{
+    if (npc->leader == leader)
+        return;
+    if (npc->leader)
+        npc->leader->followers.remove(npc);
+    npc->leader = leader;
+    if (leader)
+        leader->followers.push_front(npc);
 }
 
 // A yes-or-no question to the NPC of the first argument: 1 or 0, and 0
@@ -231,6 +245,43 @@ void B_Npc_IsInFightMode(oTArgs& a, oTResult& r)
 }
 
 void B_PC_IsNearFriendlyPC(oTArgs&, oTResult& r) { r.value = 0; }
+
+// Every friend of the warner among its nearby vobs, other than the two,
+// whose running state a warning outranks drops it and whirls round toward
+// the enemy.
+void B_Npc_WarnFriends(oTArgs& a, oTResult&)
+{
+    oCNpc* warner = a.Npc(0);
+    oCNpc* enemy = a.Npc(1);
+    if (!warner || !enemy)
+        return;
+    for (zCVob* vob : warner->vobList) {
+        oCNpc* friendly = oCNpc::FindLive(vob);
+        if (!friendly || friendly == warner || friendly == enemy || friendly->GetAttitude(warner) != NPC_ATT_FRIENDLY)
+            continue;
+        if (!friendly->CanInterrupt(kPercWarned))
+            continue;
+        friendly->stateMachine.ClearState();
+        friendly->CreateNpcManager()->QueueWhirlAround(enemy);
+    }
+}
+
+// A troll with nothing queued takes the first living gobbo without a
+// follower among its nearby vobs as its leader.
+void B_Npc_CanTrollCallGobbo(oTArgs& a, oTResult& r)
+{
+    oCNpc* troll = a.Npc(0);
+    if (!troll || troll->GetTrueGuild() != kGuildTroll || !troll->IsAIQueueEmpty())
+        return;
+    for (zCVob* vob : troll->vobList) {
+        oCNpc* gobbo = oCNpc::FindLive(vob);
+        if (gobbo && !gobbo->IsDead() && gobbo->GetTrueGuild() == kGuildGobbo && !gobbo->hasFollower) {
+            SetLeader(troll, gobbo);
+            r.value = 1;
+            return;
+        }
+    }
+}
 
 // ---- Talents and spells ---------------------------------------------------------------------------------------
 

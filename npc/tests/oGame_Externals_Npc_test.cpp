@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -87,6 +88,8 @@ func void TeleportPos() { Npc_SetTeleportPos(self); };
 func void Drunk(var int seconds) { Npc_SetToDrunk(self, seconds); };
 func void Mad(var int seconds) { Npc_SetToMad(self, seconds); };
 func void EnableReactions() { Npc_EnableReactions(self); };
+func void WarnFriends() { Npc_WarnFriends(self, other); };
+func int CallGobbo() { return Npc_CanTrollCallGobbo(self); };
 func void DisableReactions() { Npc_DisableReactions(self); };
 )";
 
@@ -237,6 +240,54 @@ TEST_F(oGameExternalsNpcTest, AttitudesRelationsAndThePlayer)
     EXPECT_EQ(Call("IsNear"), 1);
     other.SetWorldPosition(zVEC3(300.0f, 0, 400.0f));
     EXPECT_EQ(Call("IsNear"), 0) << "500 units is not near";
+}
+
+// The warner is the player, so that attitudes toward it are the temporary ones.
+TEST_F(oGameExternalsNpcTest, OnlyFriendsAWarningOutranksWhirlRoundTowardTheEnemy)
+{
+    oCNpc calm, busy, stranger;
+    npc.SetAsPlayer();
+    for (oCNpc* near : { &calm, &busy, &stranger }) {
+        near->SetTmpAttitude(near == &stranger ? NPC_ATT_NEUTRAL : NPC_ATT_FRIENDLY);
+        near->stateMachine.percPriority[4] = 5;
+    }
+    busy.stateMachine.percCurrent = 5;
+    npc.vobList = { &other, &calm, &busy, &stranger, &npc };
+    Call("WarnFriends");
+    ASSERT_NE(calm.npcManager, nullptr);
+    ASSERT_EQ(calm.npcManager->GetNumCommands(), 1);
+    const auto* whirl = static_cast<oCAI_NpcCommand*>(calm.npcManager->GetCommand(0));
+    EXPECT_EQ(whirl->commandType, AIT_WHIRLAROUND);
+    EXPECT_EQ(whirl->GetTargetVob(), &other);
+    for (oCNpc* quiet : { &busy, &stranger, &other, &npc })
+        EXPECT_TRUE(!quiet->npcManager || quiet->npcManager->GetNumCommands() == 0);
+}
+
+TEST_F(oGameExternalsNpcTest, ATrollWithNothingQueuedFollowsTheFirstFreeLivingGobbo)
+{
+    oCNpc dead, taken, gobbo, later;
+    for (oCNpc* g : { &dead, &taken, &gobbo, &later }) {
+        g->trueGuild = 19;
+        g->block.attribute[NPC_ATR_HITPOINTS] = 10;
+    }
+    dead.block.attribute[NPC_ATR_HITPOINTS] = 0;
+    taken.hasFollower = 1;
+    npc.vobList = { &other, &dead, &taken, &gobbo, &later };
+    EXPECT_EQ(Call("CallGobbo"), 0) << "no troll";
+    npc.trueGuild = 20;
+    EXPECT_EQ(Call("CallGobbo"), 1);
+    EXPECT_EQ(npc.leader, &gobbo);
+    EXPECT_EQ(std::count(gobbo.followers.begin(), gobbo.followers.end(), &npc), 1);
+    EXPECT_EQ(Call("CallGobbo"), 1);
+    EXPECT_EQ(std::distance(gobbo.followers.begin(), gobbo.followers.end()), 1) << "joined once";
+
+    oCNpc busy;
+    busy.trueGuild = 20;
+    busy.vobList = { &later };
+    busy.CreateNpcManager()->QueueWait(1.0f);
+    Bind("SELF", &busy);
+    EXPECT_EQ(Call("CallGobbo"), 0) << "something queued";
+    EXPECT_EQ(busy.leader, nullptr);
 }
 
 TEST_F(oGameExternalsNpcTest, FightModesMatchTheirCategories)
