@@ -8,8 +8,11 @@
 //  manager hands the current command to the executor of its type.
 //
 //  Every starter is here; executors are here for speech, animations, output
-//  units, questions, cutscenes and waiting. Types whose executors live
-//  elsewhere go to ExecOtherCommand, done at once until they land. The
+//  units, questions and cutscenes, in oNpc_Move.cpp for walking and routes,
+//  in oAI_NpcManager_Exec.cpp and oAI_NpcManager_Look.cpp for weapons, walk
+//  modes, states, waits, turns, looks, steps, jumps, following and fleeing.
+//  Types whose executors live elsewhere go to ExecOtherCommand, done at once
+//  until they land. The
 //  manager reaches its NPC through oCAI_NpcHost: the state machine's cutscene
 //  marks, the attitude toward the player, the face, the question box, the
 //  guilds, what the hands hold and the weapon.

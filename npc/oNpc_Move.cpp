@@ -114,6 +114,8 @@ oCMoveStep::oCMoveStep(oCAI_NpcManager& m) : manager(m)
     ctrl = host ? host->GetHostAniCtrl() : nullptr;
     if (!ctrl)
         ctrl = m.aniCtrl;
+    if (!model)
+        ctrl = nullptr;                                         // no animation to run or wait for
     world = self ? self->homeWorld : nullptr;
 }
 

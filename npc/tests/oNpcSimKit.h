@@ -6,9 +6,10 @@
 //  of an NPC state machine (SetCutscene, UpdateCutscene, the frame's order:
 //  commands first, then the cutscene); it answers the manager's host
 //  interface from its fields and records faces and questions. Its manager
-//  walks AIT_GOROUTE for a number of frames (other movement is done at once)
-//  and records subtitles. oCSimSound is a sound system whose sounds play for a
-//  set time of the frame clock; it records loads, starts and releases.
+//  walks AIT_GOROUTE for a number of frames (turns and looks run their own
+//  executors, on the bare vob) and records subtitles. oCSimSound is a sound
+//  system whose sounds play for a set time of the frame clock; it records
+//  loads, starts and releases.
 //  oSimFrame advances the clock by one frame and runs each character;
 //  oSimFillLibrary gives a player a library of spoken lines in memory.
 // ============================================================================
