@@ -479,6 +479,10 @@ bool oCNpc::ThrowVob(zCVob* vob, float speed)
                 RemoveFromSlot(slot, 0);
         if (carried)
             carryVob = nullptr;
+        // An item the inventory holds leaves it: one unit flies.
+        if (vob->vobType == zVOB_TYPE_ITEM && inventory.IsIn(static_cast<oCItem*>(vob), 1))
+            if (oCItem* unit = RemoveFromInventory(static_cast<oCItem*>(vob), 1))
+                vob = unit;
         oCAIThrow* ai = nullptr;
         if (npc) {
             auto* thrown = new oCAIThrowNpc;

@@ -64,6 +64,15 @@ oCItem* oCNpc::RemoveFromInventory(oCItem* item, int amount)
     oCItem* out = inventory.RemoveAmount(item, amount);
     if (out && out->HasFlag(ITEM_EQUIPPED))
         EquipItem(out);
+    // Whatever leaves is taken off, even where equipping again refuses (a
+    // weapon drawn, requirements no longer met): an equipped object with its
+    // effects, a unit split from an equipped stack only loses the mark.
+    if (out && out->HasFlag(ITEM_EQUIPPED)) {
+        if (GetEquippedArmor() == out || GetEquippedMeleeWeapon() == out || GetEquippedRangedWeapon() == out ||
+            GetSlotItem(NPC_SLOT_SHIELD) == out)
+            RemoveItemEffects(out);
+        out->ClearFlag(ITEM_EQUIPPED);
+    }
     if (out)
         out->SetInInventory(false);
     return out;

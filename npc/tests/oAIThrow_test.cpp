@@ -11,6 +11,7 @@
 #include "oAIThrow.h"
 #include "oMob.h"
 #include "zArchiver.h"
+#include "zDecal.h"
 #include "zBuffer.h"
 #include "zFrameClock.h"
 #include "zPolygon.h"
@@ -413,4 +414,34 @@ TEST_F(oCThrowTest, BadSavegameEntriesAreReportedAndAVoblessAIEnds)
         holder->Release();
         zCVob::ReleaseObjectsReadAside();
     }
+}
+
+// Through the world's own pass: a thrown item flies, lands on the ground of
+// a level and comes to rest; its AI ends inside the pass and is freed there.
+TEST_F(oCThrowTest, AThrowLandsInALevelAndTheWorldFreesItsAI)
+{
+    zCSimLevel level;
+    level.Ground(-3000.0f, -3000.0f, 3000.0f, 3000.0f, 0.0f);
+    level.Compile();
+    oCNpc* thrower = w.MakeNpc("ARCHER", zVEC3(0.0f, 100.0f, 0.0f));
+    thrower->Disable();
+    thrower->Enable(0.0f, 100.0f, 0.0f, nullptr, &level.world);
+    auto* apple = new oCItem(w.Index("APPLE"), 1);
+    auto* look = new zCDecal;                                   // a visual with a box, so that it collides
+    look->SetDim(5.0f, 5.0f);
+    apple->SetVisual(look);
+    apple->InsertInWorld(zVEC3(0.0f, 150.0f, 0.0f), nullptr, &level.world);
+    ASSERT_TRUE(thrower->ThrowVob(apple, 400.0f));
+    ASSERT_NE(dynamic_cast<oCAIThrow*>(apple->ai), nullptr);
+    zframeClock.SetFrameTime(20.0f);
+    int frames = 0;
+    for (; frames < 1000 && apple->ai; frames++)
+        apple->DoFrameActivity();
+    EXPECT_EQ(apple->ai, nullptr) << "ended and freed within " << frames << " frames";
+    EXPECT_GT(frames, 10) << "a flight, not a drop";
+    EXPECT_GT(apple->GetWorldPosition().z, 100.0f) << "it flew ahead";
+    EXPECT_GT(apple->GetWorldPosition().y, -1.0f) << "on the ground, not through it";
+    delete apple;
+    thrower->Disable();
+    delete thrower;
 }

@@ -70,6 +70,7 @@ protected:
         parser.Link();
         ASSERT_EQ(parser.HasError(), 0);
         ogameParser = &parser;
+        oCItem::InstallKind();                                  // stacks split through the world
     }
 
     int Index(const char* name) { return kit.parser.GetIndex(name); }

@@ -228,6 +228,14 @@ TEST_F(oCNpcHandTest, TakingItemsAndTorches)
     EXPECT_FALSE(npc->TakeVob(stack)) << "in an inventory already";
     EXPECT_FALSE(npc->TakeVob(nullptr));
 
+    // An item of the inventory thrown from the hand: one unit leaves both.
+    oCItem* flying = npc->FindInInventory("ARROW", 5);
+    npc->PutInSlot(NPC_SLOT_RIGHTHAND, flying, 1);
+    EXPECT_TRUE(npc->ThrowVob(flying, 100.0f));
+    EXPECT_EQ(npc->GetRightHand(), nullptr);
+    EXPECT_EQ(flying->amount, 4);
+    EXPECT_EQ(flying->ai, nullptr) << "the stack stays in the inventory";
+
     auto* torch = new oCItem(w.Index("TORCH"), 1);
     torch->SetFlag(ITEM_THROWABLE);
     torch->InsertInWorld(zVEC3(0.0f, 0.0f, 100.0f), nullptr, &w.kit.world);
