@@ -8,7 +8,7 @@
 #include "oNpc.h"
 #include "oNpcTestKit.h"
 #include "oSessionManagers.h"
-#include "oSpellBookInterface.h"
+#include "oSpellLooksKit.h"
 #include "zParser_Symbol.h"
 #include "zTestSupport.h"
 #include "zVobWaypoint.h"
@@ -98,29 +98,6 @@ class oCNewsTestWorld : public oCNpcTestWorld {
 public:
     oCNewsSystem*   GetNewsSystem() override { return &news; }
     oCNewsSystem    news;
-};
-
-// A spell book with a chosen selection.
-class oCSelectionBook : public oCSpellBookInterface {
-public:
-    void            Open() override {}
-    void            Close(int) override {}
-    int             IsOpen() override { return 0; }
-    int             IsAnimating() override { return 0; }
-    void            NextSpell() override {}
-    void            PrevSpell() override {}
-    int             GetSelectedSpellID() override { return selected; }
-    void            Setup(zCVob*, zCVob*) override {}
-    void            Invest() override {}
-    void            Cast() override {}
-
-    int             selected = -1;
-};
-
-class oCBookNpc : public oCNpc {
-public:
-    oCSpellBookInterface* GetSpellBook(int) override { return &book; }
-    oCSelectionBook book;
 };
 
 class oGameExternalsNpcTest : public ::testing::Test {
@@ -317,6 +294,7 @@ TEST_F(oGameExternalsNpcTest, TalentsAreLearntBitByBit)
 
 TEST_F(oGameExternalsNpcTest, ASpellIsLearntOnceAndOnlyByItsBit)
 {
+    oCBareSpellLooks looks;
     Call("LearnSpell", 1);
     Call("LearnSpell", 1);
     EXPECT_EQ(npc.spells, uint64_t(0x2));
@@ -327,22 +305,19 @@ TEST_F(oGameExternalsNpcTest, ASpellIsLearntOnceAndOnlyByItsBit)
 
 TEST_F(oGameExternalsNpcTest, TheActiveSpellIsTheSelectedOneInTheMagicModes)
 {
-    oCBookNpc mage;
-    Bind("SELF", &mage);
-    mage.book.selected = 1;
-    mage.block.fightMode = 2;
+    oCBareSpellLooks looks;
+    Call("LearnSpell", 5);
+    Call("LearnSpell", 13);
+    npc.SetFightMode(1);
     EXPECT_EQ(Call("ActiveSpell"), -1);
     EXPECT_EQ(Call("ActiveSpellCat"), -1);
-    for (int mode : { 8, 9 }) {
-        mage.block.fightMode = mode;
-        EXPECT_EQ(Call("ActiveSpell"), 1);
-        EXPECT_EQ(Call("ActiveSpellCat"), 2) << "from the spell's script data";
-    }
-    mage.book.selected = -1;
-    EXPECT_EQ(Call("ActiveSpell"), -1);
-    EXPECT_EQ(Call("ActiveSpellCat"), -1);
-    Bind("SELF", &npc);
-    npc.block.fightMode = 8;
+    npc.SetFightMode(8);
+    EXPECT_EQ(Call("ActiveSpell"), 5);
+    EXPECT_EQ(Call("ActiveSpellCat"), 0) << "from the spell's script data";
+    npc.SetFightMode(9);
+    EXPECT_EQ(Call("ActiveSpell"), 13);
+    Bind("SELF", &other);
+    other.block.fightMode = 8;
     EXPECT_EQ(Call("ActiveSpell"), -1) << "no book";
 }
 

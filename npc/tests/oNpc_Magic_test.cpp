@@ -5,6 +5,7 @@
 #include "oNpc.h"
 
 #include "oNpcTestKit.h"
+#include "oSpellLooksKit.h"
 #include "oSpell.h"
 #include "oSpellBook.h"
 #include "oVisFX.h"
@@ -22,28 +23,11 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-
-std::string ShippedScript(const char* rel)
-{
-    std::ifstream in(std::string(SKARBEL_DATA_DIR) + "/scripts/" + rel, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Every spell's look, bare; the game scripts have no spell data (warned).
 class oCNpcMagicTest : public ::testing::Test {
 protected:
     oCNpcMagicTest()
     {
-        std::string looks;
-        for (int id = 0; id < kSpellNumIDs; id++)
-            looks += std::string("instance SPELLFX_") + CSpl_Spell::GetSpellName(id) + " (CFX_BASE) {};\n";
-        root.Put("visualfx.src", Bytes("VFXCLASSES.D\nVFX.D\n"));
-        root.Put("VFXCLASSES.D", Bytes(ShippedScript("VISUALFX/VISUALFX_CLASSES.D")));
-        root.Put("VFX.D", Bytes(looks));
-        CFXVis_Base::InitVisualFXParser();
         EXPECT_TRUE(kit.Parse("func void ZS_Brainwashed () {};\n"));
         npc = new oCNpc;
         npc->block.attribute[NPC_ATR_HITPOINTS] = 5;
@@ -52,7 +36,6 @@ protected:
     ~oCNpcMagicTest() override
     {
         delete npc;
-        CFXVis_Base::FreeVisualFXParser();
     }
     // Frames of 40 ms of the status timers.
     void Timers(int frames)
@@ -62,7 +45,7 @@ protected:
             npc->UpdateStatusTimers();
     }
 
-    zCScratchRoot   root;
+    oCBareSpellLooks looks;
     oCNpcTestWorld  kit;
     zCLogRecorder   log;
     oCNpc*          npc = nullptr;
@@ -234,9 +217,9 @@ protected:
     oCStatusScreenTest()
     {
         zCImage2D::ResetState();
-        root.Put("le.tga", Tga(8, 6));
+        looks.root.Put("le.tga", Tga(8, 6));
         for (const char* name : { "man.tga", "psi.tga", "str.tga", "dex.tga", "swo.tga", "bow.tga" })
-            root.Put(name, Tga(5, 4));
+            looks.root.Put(name, Tga(5, 4));
         zrenderer = &renderer;
         zCView::s_screen = &screen;
         oCNpc::InitStatusScreen();
@@ -290,7 +273,7 @@ TEST_F(oCStatusScreenTest, RowsFromTheBottomUp)
 TEST_F(oCStatusScreenTest, MissingPicturesDrawNothing)
 {
     oCNpc::FreeStatusScreen();
-    root.Put("le.tga", {});
+    looks.root.Put("le.tga", {});
     zCImage2D::ResetState();
     oCNpc::InitStatusScreen();
     EXPECT_TRUE(Draw().empty());

@@ -8,6 +8,7 @@
 #include "oItem.h"
 #include "oMission.h"
 #include "oNpc.h"
+#include "oVisFX.h"
 #include "oSessionManagers.h"
 #include "oWorld.h"
 #include "oWorldClock.h"
@@ -377,6 +378,7 @@ private:
 // The game's classes come from the game's scripts, the cases from the suite.
 const char* const kGameScriptsDir = "\\DATA\\SCRIPTS\\GAME\\";
 const char* const kSuiteDir = "\\NPC\\TESTS\\SCRIPTS\\";
+const char* const kScriptsDir = "\\DATA\\SCRIPTS\\";                      // the effect scripts a spell's look needs
 const char*     s_scriptsDir = kSuiteDir;
 
 void ChangeToScripts(int)
@@ -407,6 +409,7 @@ struct zTSimSaved {
         zCView::s_debugInfo = debug;
         s_record = nullptr;
         s_clock = nullptr;
+        CFXVis_Base::FreeVisualFXParser();
         zFILE::ResetDirState();
     }
     oCGameSessionLink* link;
@@ -451,6 +454,8 @@ bool zSimRunBuiltins(const std::string& sourceDir, unsigned seed, zTSimBuiltinsR
     parser.RelocateClassMembers("C_ITEM", oCItem::GetScriptBlockOffset());
     parser.Link();
     ogameParser = &parser;
+    s_scriptsDir = kScriptsDir;                                 // the spells the cases learn look themselves up
+    CFXVis_Base::InitVisualFXParser();
 
     std::vector<int> cases;
     for (int i = 0; i < parser.GetSymbolTable().GetCount(); i++) {
