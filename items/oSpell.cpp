@@ -22,6 +22,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 
 zCLASS_DEFINITION(CSpl_Spell)
 
@@ -47,14 +48,22 @@ bool WarnOnce(std::array<bool, kSpellNumIDs>& warned, int id)
 
 }  // namespace
 
+namespace {
+std::unordered_set<const CSpl_Spell*> s_liveSpells;
+}
+
+bool CSpl_Spell::IsLive(const CSpl_Spell* spell) { return s_liveSpells.count(spell) != 0; }
+
 CSpl_Spell::CSpl_Spell()
 {
+    s_liveSpells.insert(this);
     data.investAttribute = data.stepTime = data.stepsPerLevel = data.levels = 0;
     data.damagePerLevel = data.spellCategory = 0;
 }
 
 CSpl_Spell::~CSpl_Spell()
 {
+    s_liveSpells.erase(this);
     if (!released)
         zLOG::Warn("U:SPL: Spell-Deletion is not allowed !");
 }

@@ -59,6 +59,8 @@ public:
     int             EndCastAni();                               // 1 when the magic walk runs
 
     static const char* GetSpellName(int id);                    // "" outside 0..18
+    static bool     IsLive(const CSpl_Spell* spell);            // made and not yet deleted
+    void            LetGoOfVob() { vob = nullptr; }             // its vob was deleted by its world
     static const char* GetScriptClassName() { return "C_SPELL"; }
 
     oSSpellBlock    data;

@@ -59,8 +59,14 @@ oCSpellBook::~oCSpellBook()
 void oCSpellBook::FreeDropped()
 {
     for (CSpl_Spell* spell : dropped)
-        delete spell;
+        if (CSpl_Spell::IsLive(spell))
+            delete spell;
     dropped.clear();
+}
+
+bool oCSpellBook::VobGone(zCVob* v) const
+{
+    return v && placed.count(v) && !(world && world->HoldsVob(v));
 }
 
 CSpl_Spell* oCSpellBook::CreateSpell(int id)
@@ -109,10 +115,16 @@ void oCSpellBook::SetOwner(oCNpcInterface* npc)
 // deletes itself (stopped when asked); one that never ran goes at once.
 void oCSpellBook::Discard(CSpl_Spell* spell, int stop)
 {
-    if (!spell)
-        return;
+    if (!spell || !CSpl_Spell::IsLive(spell))
+        return;                                                 // its world deleted it with its vob
     spell->released = 1;
     zCVob* v = spell->GetVob();
+    if (VobGone(v)) {
+        placed.erase(v);
+        spell->LetGoOfVob();
+        dropped.push_back(spell);
+        return;
+    }
     if (spell->joined && v && v->homeWorld && v->ai == spell) {
         if (stop && !spell->castDone)                           // a cast spell finishes on its own
             spell->Stop(1);
@@ -126,15 +138,20 @@ void oCSpellBook::PutIntoWorld(zCVob* v, const zVEC3& at)
 {
     if (!v)
         return;
-    if (!v->homeWorld && world)
+    if (!v->homeWorld && world) {
         world->InsertVob(v);
+        placed.insert(v);
+    }
     if (v->homeWorld)
         v->SetWorldPosition(at);
 }
 
 void oCSpellBook::TakeOutOfWorld(zCVob* v)
 {
-    if (v && v->homeWorld)
+    if (!v || VobGone(v))
+        return;
+    placed.erase(v);
+    if (v->homeWorld)
         v->homeWorld->TakeOutVob(v);
 }
 

@@ -14,6 +14,7 @@
 #include "oSpellBookInterface.h"
 #include "zAlgebra.h"
 
+#include <set>
 #include <vector>
 
 class CSpl_Spell;
@@ -91,13 +92,17 @@ private:
     // Given-up spells that never ran: deleted at the next frame, as the
     // spell that gave itself up may still be running its own call.
     std::vector<CSpl_Spell*> dropped;
+    // The spell vobs the book put into its world: a world that goes deletes
+    // them, and may do so before the owner and its books go.
+    std::set<const zCVob*> placed;
 
     void            Turn(int step);
     bool            OpenStep();
     bool            RotateStep();
     bool            CloseStep();
     void            PutIntoWorld(zCVob* v, const zVEC3& at);
-    static void     TakeOutOfWorld(zCVob* v);
+    void            TakeOutOfWorld(zCVob* v);
+    bool            VobGone(zCVob* v) const;                    // put into the world by the book, deleted by it
     void            Discard(CSpl_Spell* spell, int stop);       // the book gives a spell up
     void            FreeDropped();
     void            ShowSelectedName();

@@ -90,6 +90,18 @@ void Raise(zCVob* v, float by)
 
 }  // namespace
 
+void oGatherVobsAround(const zCVob* centre, float range, zCArray<zCVob*>& found)
+{
+    const zCBspTreeNodeBase* root = centre && centre->homeWorld ? centre->homeWorld->GetBspTree().GetRoot() : nullptr;
+    if (!root)
+        return;
+    const zVEC3 at = centre->GetWorldPosition();
+    zAABB3D box;
+    box.mins = at - zVEC3(range);
+    box.maxs = at + zVEC3(range);
+    root->GatherVobsInBox(found, box);
+}
+
 oCSpellBook* oGetCasterBook(oCNpcInterface* npc)
 {
     return npc ? dynamic_cast<oCSpellBook*>(npc->GetSpellBook(-1)) : nullptr;
@@ -444,15 +456,9 @@ void CSpl_Lightning::CollectTargets(zCArray<zCVob*>& targets, oCNpcInterface* np
 {
     targets.Append(npc);
     targets.Append(target);
-    const zCBspTreeNodeBase* root = npc->homeWorld ? npc->homeWorld->GetBspTree().GetRoot() : nullptr;
-    if (!root)
-        return;
     const zVEC3 centre = npc->GetWorldPosition();
-    zAABB3D box;
-    box.mins = centre - zVEC3(kRange);
-    box.maxs = centre + zVEC3(kRange);
     zCArray<zCVob*> found;
-    root->GatherVobsInBox(found, box);
+    oGatherVobsAround(npc, kRange, found);
     for (int i = 0; i < found.GetNumInArray(); i++) {
         zCVob* v = found[i];
         if (!v || v->vobType != zVOB_TYPE_NSC || v == npc || v == target)

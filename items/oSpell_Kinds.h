@@ -26,6 +26,10 @@ enum oTSpellID {
 // The caster's current book (the one of its fight mode), or null.
 oCSpellBook* oGetCasterBook(oCNpcInterface* npc);
 
+// The vobs of the level's BSP leaves within a box of +-range about a vob's
+// position (none when its world has no tree).
+void oGatherVobsAround(const zCVob* centre, float range, zCArray<zCVob*>& found);
+
 // The nine without rules of their own.
 #define oSPELL_PLAIN_CLASS(name_)                                                                  \
     class name_ : public CSpl_Spell {                                                              \

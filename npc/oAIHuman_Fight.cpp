@@ -11,6 +11,7 @@
 
 #include "oNpc.h"
 #include "oSpellBookInterface.h"
+#include "oSpell_Kinds.h"
 #include "oVisFX.h"
 #include "oWorld.h"
 #include "zAICamera.h"
@@ -319,16 +320,8 @@ void oCAIHuman::GatherNpcsNearPlayer(float range, std::vector<oCNpc*>& npcs)
 {
     npcs.clear();
     oCNpc* player = oCNpc::player;
-    zCWorld* world = player ? player->homeWorld : nullptr;
-    const zCBspTreeNodeBase* root = world ? world->GetBspTree().GetRoot() : nullptr;
-    if (!root)
-        return;
-    const zVEC3 centre = player->GetWorldPosition();
-    zAABB3D box;
-    box.mins = centre - zVEC3(range);
-    box.maxs = centre + zVEC3(range);
     zCArray<zCVob*> found;
-    root->GatherVobsInBox(found, box);
+    oGatherVobsAround(player, range, found);
     for (int i = 0; i < found.GetNumInArray(); ++i) {
         zCVob* vob = found[i];
         if (vob && vob->vobType == zVOB_TYPE_NSC && vob != player && vob->DistanceTo(player) < range)

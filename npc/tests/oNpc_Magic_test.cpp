@@ -278,3 +278,29 @@ TEST_F(oCStatusScreenTest, MissingPicturesDrawNothing)
     oCNpc::InitStatusScreen();
     EXPECT_TRUE(Draw().empty());
 }
+
+// A world that goes with an NPC whose wheel is open takes the NPC, its
+// books and the spells on the wheel with it, in whatever order it meets them.
+TEST_F(oCNpcMagicTest, AWorldGoesWithAnOpenWheel)
+{
+    for (int order = 0; order < 2; order++) {
+        auto* world = new oCWorld;
+        auto* mage = new oCNpc;
+        mage->block.attribute[NPC_ATR_HITPOINTS] = 10;
+        if (order == 0)
+            world->InsertVob(mage);
+        mage->LearnSpell(0);
+        mage->LearnSpell(5);
+        mage->magicBook->SetOwner(mage);
+        if (order == 1) {
+            world->InsertVob(mage);
+            mage->magicBook->SetOwner(mage);
+        }
+        mage->SetFightMode(8);
+        mage->OpenSpellBook(8);
+        zframeClock.SetFrameTime(300.0f);
+        mage->UpdateSpellBooks();
+        ASSERT_EQ(mage->magicBook->GetSpell(1)->GetVob()->homeWorld, world);
+        delete world;
+    }
+}
