@@ -68,10 +68,26 @@ void zCAIPlayer::SetVob(zCVob* newVob)
         return;
     SetBit(zAIPL_COLLISION_ALLOWED, vob->cdStatic);
     world = vob->homeWorld;
-    model = vob->visual && vob->visual->visualKind == zVISUAL_KIND_MODEL ? static_cast<zCModel*>(vob->visual) : nullptr;
-    headNode = model ? model->FindNode(zMDL_NODE_NAME_HEAD) : nullptr;
     vob->rigidBody->mass = 80.0f;
     vob->rigidBody->invMass = 0.0125f;
+    InitFromModel(vob);
+    floorSlopeMax = 40.0f * kDeg;
+    bounceSlope = 60.0f * kDeg;
+    configBits = zAIPL_DETECT_CHASMS | zAIPL_WALL_RESPONSE | zAIPL_SNAP_TO_FLOOR;
+    wallHeadingMax = 45.0f * kDeg;
+    wallHorizMax = 45.0f * kDeg;
+    ledgeGroundMax = 45.0f * kDeg;
+}
+
+// The movement measures grow and shrink with the model's box, so a scaled
+// model takes them anew.
+void zCAIPlayer::InitFromModel(zCVob* modelVob)
+{
+    if (!modelVob)
+        return;
+    model = modelVob->visual && modelVob->visual->visualKind == zVISUAL_KIND_MODEL ? static_cast<zCModel*>(modelVob->visual)
+                                                                                   : nullptr;
+    headNode = model ? model->FindNode(zMDL_NODE_NAME_HEAD) : nullptr;
 
     float s = 1.0f;
     if (model) {
@@ -89,12 +105,6 @@ void zCAIPlayer::SetVob(zCVob* newVob)
     jumpUpForce = 60000.0f * s;
     ledgeMidHeight = 105.0f * s;
     ledgeHighHeight = 200.0f * s;
-    floorSlopeMax = 40.0f * kDeg;
-    bounceSlope = 60.0f * kDeg;
-    configBits = zAIPL_DETECT_CHASMS | zAIPL_WALL_RESPONSE | zAIPL_SNAP_TO_FLOOR;
-    wallHeadingMax = 45.0f * kDeg;
-    wallHorizMax = 45.0f * kDeg;
-    ledgeGroundMax = 45.0f * kDeg;
 }
 
 void zCAIPlayer::SetCollisionEnabled(int on)

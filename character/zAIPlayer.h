@@ -76,6 +76,7 @@ public:
 
     // ---- binding and switches ----
     void            SetVob(zCVob* vob);
+    void            InitFromModel(zCVob* vob);                  // the model, head and measures from its scaled box
     void            SetCollisionEnabled(int on);
     void            SetPhysicsEnabled(int on);
     void            StartPhysicsWithVelocity();

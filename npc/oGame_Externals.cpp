@@ -39,8 +39,12 @@ zCScriptParser* Current() { return zCScriptParser::GetCurrent(); }
 
 oCWorldClock* Clock() { return s_clock; }
 
+void (*printTap)(const zTEXT& text) = nullptr;
+
 void PrintLine(const zTEXT& text)
 {
+    if (printTap)
+        printTap(text);
     if (oscriptTextView)
         oscriptTextView->PrintWindowText(text + "\n");
 }
@@ -266,18 +270,18 @@ void B_Npc_SetAttitude(oTArgs& a, oTResult&)
 constexpr oTBuiltin kBuiltins[] = {
     { "Print", 'v', "s", &B_Print },
     { "PrintDebug", 'v', "s", &B_PrintDebug },
-    { "PrintMulti", 'v', "sssss", &B_None },
+    { "PrintMulti", 'v', "sssss", &B_PrintMulti },
     { "TA", 'v', "Niius", &B_TA },
     { "Npc_MemoryEntry", 'v', "NiNiN", &B_None },
     { "Npc_MemoryEntryGuild", 'v', "NiNiN", &B_None },
     { "Npc_GetGuildAttitude", 'i', "NN", &B_None },
     { "Npc_GetActiveSpell", 'i', "N", &B_None },
     { "Npc_GetActiveSpellCat", 'i', "N", &B_None },
-    { "Wld_DetectItem", 'i', "Ni", &B_None },
-    { "Wld_DetectPlayer", 'i', "N", &B_None },
-    { "SetDamage", 'i', "iii", &B_None },
-    { "GetValue", 'i', "AA", &B_None },
-    { "CreateLearn", 'v', "Aiiiii", &B_None },
+    { "Wld_DetectItem", 'i', "Ni", &B_Wld_DetectItem },
+    { "Wld_DetectPlayer", 'i', "N", &B_Wld_DetectPlayer },
+    { "SetDamage", 'i', "iii", &B_SetDamage },
+    { "GetValue", 'i', "AA", &B_GetValue },
+    { "CreateLearn", 'v', "Aiiiii", &B_NoEffect },
     { "Npc_CreateSpell", 'v', "Ai", &B_None },
     { "Npc_LearnSpell", 'v', "Ni", &B_None },
     { "NpcHasItem", 'i', "Ai", &B_None },
@@ -395,14 +399,14 @@ constexpr oTBuiltin kBuiltins[] = {
     { "AI_LieObj", 'v', "NO", &B_AI_LieObj },
     { "AI_Lean", 'v', "Ns", &B_AI_Lean },
     { "AI_Drop", 'v', "Ns", &B_AI_Lean },
-    { "CreateInMob", 'v', "Ai", &B_None },
+    { "CreateInMob", 'v', "Ai", &B_NoEffect },
     { "AI_Ask", 'v', "Nsuu", &B_AI_Ask },
-    { "Quit", 'v', "", &B_None },
-    { "Hlp_IsItem", 'i', "Ai", &B_None },
+    { "Quit", 'v', "", &B_Quit },
+    { "Hlp_IsItem", 'i', "Ai", &B_Hlp_IsItem },
     { "Hlp_Random", 'i', "i", &B_Hlp_Random },
     { "Hlp_StrCmp", 'i', "ss", &B_Hlp_StrCmp },
-    { "Snd_Play", 'v', "s", &B_None },
-    { "Snd_Play3d", 'v', "As", &B_None },
+    { "Snd_Play", 'v', "s", &B_NoEffect },
+    { "Snd_Play3d", 'v', "As", &B_Snd_Play3d },
     { "Mis_OfferMission", 'v', "i", &B_Mis_OfferMission },
     { "Mis_CancelMission", 'v', "i", &B_Mis_CancelMission },
     { "Mis_PlayerIsOnMission", 'i', "i", &B_Mis_PlayerIsOnMission },
@@ -410,13 +414,13 @@ constexpr oTBuiltin kBuiltins[] = {
     { "Mis_PlayerHasFailed", 'i', "i", &B_Mis_PlayerHasFailed },
     { "Mdl_SetVisual", 'v', "Ns", &B_Mdl_SetVisual },
     { "Mdl_SetVisualBody", 'v', "Nsssiii", &B_Mdl_SetVisualBody },
-    { "Mdl_ApplyOverlayMds", 'v', "As", &B_None },
-    { "Mdl_ApplyRandomAni", 'v', "Ass", &B_None },
-    { "Mdl_ApplyRandomAniFreq", 'v', "Asf", &B_None },
-    { "Mdl_ApplyNewStandAni", 'v', "Nis", &B_None },
-    { "Mdl_SetModelScale", 'v', "Afff", &B_None },
-    { "Mdl_StartFaceAni", 'v', "Nsff", &B_None },
-    { "Mdl_ApplyRandomFaceAni", 'v', "Nsfffff", &B_None },
+    { "Mdl_ApplyOverlayMds", 'v', "As", &B_Mdl_ApplyOverlayMds },
+    { "Mdl_ApplyRandomAni", 'v', "Ass", &B_Mdl_ApplyRandomAni },
+    { "Mdl_ApplyRandomAniFreq", 'v', "Asf", &B_Mdl_ApplyRandomAniFreq },
+    { "Mdl_ApplyNewStandAni", 'v', "Nis", &B_Mdl_ApplyNewStandAni },
+    { "Mdl_SetModelScale", 'v', "Afff", &B_Mdl_SetModelScale },
+    { "Mdl_StartFaceAni", 'v', "Nsff", &B_Mdl_StartFaceAni },
+    { "Mdl_ApplyRandomFaceAni", 'v', "Nsfffff", &B_Mdl_ApplyRandomFaceAni },
     { "Wld_IsTime", 'i', "iiii", &B_Wld_IsTime },
     { "AI_MobInteract", 'i', "As", &B_AI_MobInteract },
 };

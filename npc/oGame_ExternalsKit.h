@@ -42,6 +42,9 @@ oCWorldClock*   Clock();                                        // the clock of 
 
 // "%s\n" into the script text view, when there is one.
 void            PrintLine(const zTEXT& text);
+// Told of every line PrintLine prints, with or without a text view (runners
+// and tests record them); null: nobody.
+extern void     (*printTap)(const zTEXT& text);
 
 // The vob of a game object bound to an instance: a live NPC, or an object of
 // the game world's vob list. Anything else (a focus mode, a mission, ...) is
@@ -52,6 +55,23 @@ zCVob*          AsVob(void* object);
 oCNpc*          SelfNpc();
 
 // ---- Output, world, missions, models ------------------------------------------------------------------------
+
+void            B_PrintMulti(oTArgs& a, oTResult& r);          // one of the leading non-empty texts
+void            B_Quit(oTArgs& a, oTResult& r);                // the dialogue's end line in its colour
+void            B_SetDamage(oTArgs& a, oTResult& r);           // a * 2^24 + b * 2^8 + c, wrapping
+void            B_GetValue(oTArgs& a, oTResult& r);            // 1
+void            B_NoEffect(oTArgs& a, oTResult& r);            // CreateLearn, CreateInMob, Snd_Play
+void            B_Hlp_IsItem(oTArgs& a, oTResult& r);
+void            B_Wld_DetectItem(oTArgs& a, oTResult& r);      // binds "ITEM" when found
+void            B_Wld_DetectPlayer(oTArgs& a, oTResult& r);    // binds "OTHER" when found
+void            B_Snd_Play3d(oTArgs& a, oTResult& r);
+void            B_Mdl_ApplyOverlayMds(oTArgs& a, oTResult& r);
+void            B_Mdl_ApplyRandomAni(oTArgs& a, oTResult& r);
+void            B_Mdl_ApplyRandomAniFreq(oTArgs& a, oTResult& r);
+void            B_Mdl_ApplyNewStandAni(oTArgs& a, oTResult& r);
+void            B_Mdl_SetModelScale(oTArgs& a, oTResult& r);
+void            B_Mdl_StartFaceAni(oTArgs& a, oTResult& r);
+void            B_Mdl_ApplyRandomFaceAni(oTArgs& a, oTResult& r);
 
 // ---- NPC queries and changes --------------------------------------------------------------------------------
 

@@ -592,3 +592,53 @@ void oCNpc::LetGoOfFocus(oCVob* vob)
             npc->SetFocusNpc(nullptr);
     }
 }
+
+void oCNpc::ForgetDetected(oCVob* vob)
+{
+    for (oCNpc* npc = liveHead; npc; npc = npc->liveNext)
+        npc->vobList.remove(vob);
+}
+
+// ---- The nearby vobs ------------------------------------------------------------------------------------
+bool oCNpc::HasVobDetected(zCVob* vob)
+{
+    return vob && std::find(vobList.begin(), vobList.end(), vob) != vobList.end();
+}
+
+oCItem* oCNpc::DetectItem(int flagMask) const
+{
+    for (zCVob* vob : vobList) {
+        if (!vob || vob->vobType != zVOB_KIND_ITEM)
+            continue;
+        auto* item = static_cast<oCItem*>(vob);
+        if (!item->IsInInventory() && item->HasFlag(flagMask))
+            return item;
+    }
+    return nullptr;
+}
+
+oCNpc* oCNpc::DetectPlayer() const
+{
+    for (zCVob* vob : vobList)
+        if (vob && vob->vobType == zVOB_KIND_NPC && vob == player)
+            return player;
+    return nullptr;
+}
+
+int oCNpc::CountComrades() const
+{
+    int count = 0;
+    for (zCVob* vob : vobList) {
+        oCNpc* other = vob && vob->vobType == zVOB_TYPE_NSC ? FindLive(vob) : nullptr;
+        if (other && other != this && !other->IsDead() && other->trueGuild == trueGuild)
+            count++;
+    }
+    return count;
+}
+
+// Whom a guild of a class should count as its neighbours is not settled:
+// such a character counts none.
+int oCNpc::CountNeighbours() const
+{
+    return GetGuildClass() == 0 ? CountComrades() : 0;
+}

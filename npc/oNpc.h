@@ -323,10 +323,9 @@ public:
     virtual void    QueueRobustTrace(const zVEC3& target) { (void)target; }
     virtual void    QueueLie(const zVEC3& position, const zVEC3& facing) { (void)position; (void)facing; }
     virtual void    QueueSitChair() {}
-    // What the AI commands ask of perception (least forms until it arrives:
-    // nobody of its guild around, no usable object found), and where the
-    // last noise was heard (each noise writes it).
-    virtual int     CountComrades() { return 0; }               // living others of its true guild seen
+    // What the AI commands ask of perception (least form until it arrives:
+    // no usable object found), and where the last noise was heard (each
+    // noise writes it).
     virtual oCMobInter* FindMobInter(const zTEXT& scheme) { (void)scheme; return nullptr; }
     static inline zVEC3 lastNoisePos = zVEC3(0.0f, 0.0f, 0.0f);
     virtual void    StopCommands();                             // the manager: execution mode 0, stop flag
@@ -334,6 +333,12 @@ public:
     // NPC to the point (the ignored vob and this NPC do not count).
     bool            FreeLineOfSightToPos(const zVEC3& position, zCVob* ignored);
     bool            FreeLineOfSight(zCVob* vob);
+    // What the last surroundings scan (for the player also the focus
+    // collection) kept in `vobList`, walked from its first node.
+    oCItem*         DetectItem(int flagMask) const;             // in no inventory, every bit of the mask set
+    oCNpc*          DetectPlayer() const;
+    int             CountComrades() const;                      // living others of its true guild
+    int             CountNeighbours() const;                    // the comrades for a guild of no class; else 0
     // The focus lets go of a vob that is destroyed or no longer in this
     // character's world.
     zCVob*          GetFocusVob() override;
@@ -385,8 +390,8 @@ public:
     void            StopPlundering();
     void            StopStealingAndPlundering() override;
     void            ForgetInStealing();                         // a character that goes ends what it is part of
-    // Least forms until perception arrives: nothing detected, nobody caught.
-    virtual bool    HasVobDetected(zCVob* vob) { (void)vob; return false; }
+    // Least forms until perception arrives: nobody caught.
+    virtual bool    HasVobDetected(zCVob* vob);                 // in vobList
     virtual void    CatchThief(oCNpc* thief) { (void)thief; }
 
     // ---- the character layer's interface ----
@@ -491,6 +496,7 @@ public:
     oCNpc*          nextNpc = nullptr;                          // the global NPC list
     oCNpc*          leader = nullptr;
     std::forward_list<oCNpc*> followers;
+    std::forward_list<zCVob*> vobList;                          // the nearby vobs; the nodes owned, not the vobs
 
     // The combat console's values and the least forms' counts.
     int             fightRangeMelee = 0;
@@ -520,6 +526,7 @@ private:
     static void     SetPlayer(oCNpc* npc);                      // the global, and the hook when it changes
     void            CountFocus(int delta);                      // before and after a focus changes
     static void     LetGoOfFocus(oCVob* vob);                   // a destroyed vob is nobody's focus
+    static void     ForgetDetected(oCVob* vob);                 // nor in anybody's vobList
 
     // Every live NPC, listed or not, for the hooks that must reach them all.
     oCNpc*          livePrev = nullptr;

@@ -201,6 +201,7 @@ void oCNpc::InstallKind()
     };
     oCWorld::wakeAllNpcsHook = WakeAll;
     oCVob::AddDestroyHook(LetGoOfFocus);
+    oCVob::AddDestroyHook(ForgetDetected);
     oCMission::npcAccess.playerIndex = [](oCNpc* npc) { return &npc->PlayerIndex(); };
     oCMission::npcAccess.missionSlots = [](oCNpc* npc) { return npc->MissionSlots(); };
     oCMission::npcAccess.player = []() { return oCNpc::player; };

@@ -71,7 +71,7 @@ func void Commands() {
     AI_Attack(self, other);
 };
 func void Perceive() { Npc_SetPerception(self, "ZS_GUARD"); Npc_SetAttitude(self, 0); };
-func int Unknown() { return Npc_GetActiveSpell(self) + SetDamage(1, 2, 3); };
+func int Unknown() { return Npc_GetActiveSpell(self); };
 )";
 
 class oGameExternalsTest : public ::testing::Test {

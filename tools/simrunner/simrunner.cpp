@@ -14,6 +14,7 @@
 //              [--shot N FILE.tga]
 //    simrunner --mode npcsim --scenario NAME [--scripts SET] --npc INSTANCE@WAYPOINT ...
 //              --time HH:MM --frames N --step MS [--seed S] [--trace FILE] [--golden FILE] [--data DIR]
+//    simrunner --mode npcsim --script builtins [--seed S] [--trace FILE] [--golden FILE]
 //
 //  Runs a scenario of levels built in code without a window and prints one
 //  trace line per frame (or writes them to FILE). With --golden the trace is
@@ -39,7 +40,9 @@
 //  shot shows the level and the effects from a fixed camera.
 //  The NPC mode compiles the data's game scripts (SET, GAME.SRC by default)
 //  and lets the NPCs placed at the scenario's waypoints live by their states
-//  and routines from the clock time given (zSimNpcSim.h).
+//  and routines from the clock time given (zSimNpcSim.h). With --script
+//  builtins it runs the built-ins suite of npc/tests/scripts instead
+//  (zSimBuiltins.h) against its expected lines, BUILTINS.EXPECT.
 // ============================================================================
 #include "oVisFX.h"
 #include "oVob.h"
@@ -50,6 +53,7 @@
 #include "zObject.h"
 #include "zParticleFX.h"
 #include "zSimAniTable.h"
+#include "zSimBuiltins.h"
 #include "zSimCamera.h"
 #include "zSimEffects.h"
 #include "zSimKeys.h"
@@ -82,7 +86,8 @@ int Usage(const std::string& why)
               << "       simrunner --mode fxsim [--world F.TVX | --level NAME] --script FILE --frames N --step MS\n"
               << "                 [--seed S] [--trace FILE] [--golden FILE] [--data DIR] [--shot N FILE.tga]\n"
               << "       simrunner --mode npcsim --scenario NAME [--scripts SET] --npc INSTANCE@WAYPOINT ...\n"
-              << "                 --time HH:MM --frames N --step MS [--seed S] [--trace FILE] [--golden FILE]\n";
+              << "                 --time HH:MM --frames N --step MS [--seed S] [--trace FILE] [--golden FILE]\n"
+              << "       simrunner --mode npcsim --script builtins [--seed S] [--trace FILE] [--golden FILE]\n";
     return 2;
 }
 
@@ -91,6 +96,65 @@ bool ParseNumber(const std::string& text, double lo, double hi, double& out)
     char* end = nullptr;
     out = std::strtod(text.c_str(), &end);
     return !text.empty() && end && *end == '\0' && out >= lo && out <= hi;
+}
+
+bool zSimReadLines(const std::string& file, std::vector<std::string>& lines, std::string& error)
+{
+    std::ifstream in(file);
+    if (!in) {
+        error = "cannot read " + file;
+        return false;
+    }
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return true;
+}
+
+// The built-ins suite: its trace against the expected lines (the suite's
+// BUILTINS.EXPECT unless --golden names a file); 1 when they differ or a
+// case's expectation failed.
+int RunBuiltins(const std::string& traceFile, const std::string& goldenFile, unsigned seed)
+{
+    zTSimBuiltinsResult result;
+    std::string error;
+    std::vector<std::string> expected;
+    if (!zSimRunBuiltins(SKARBEL_SIM_SOURCE_DIR, seed, result, error)) {
+        std::cerr << "simrunner: " << error << "\n";
+        return 2;
+    }
+    if (!traceFile.empty()) {
+        std::ofstream out(traceFile);
+        for (const std::string& line : result.lines)
+            out << line << "\n";
+        if (!out) {
+            std::cerr << "simrunner: cannot write " << traceFile << "\n";
+            return 2;
+        }
+    }
+    if (!(goldenFile.empty() ? zSimReadBuiltinsExpected(SKARBEL_SIM_SOURCE_DIR, expected, error)
+                             : zSimReadLines(goldenFile, expected, error))) {
+        std::cerr << "simrunner: " << error << "\n";
+        return 2;
+    }
+    std::cout << "builtins: " << result.cases << " cases, " << result.checks << " checks, " << result.failures
+              << " failed\n";
+    for (const std::string& line : result.lines)
+        if (line.rfind("FAIL ", 0) == 0)
+            std::cerr << "simrunner: " << line << "\n";
+    std::string header;
+    for (size_t n = 0; n < std::max(expected.size(), result.lines.size()); n++) {
+        const std::string* want = n < expected.size() ? &expected[n] : nullptr;
+        const std::string* got = n < result.lines.size() ? &result.lines[n] : nullptr;
+        if (got && got->rfind("== ", 0) == 0)
+            header = *got;
+        if (want && got && *want == *got)
+            continue;
+        std::cerr << "simrunner: line " << n + 1 << " differs (" << header << ")\n  expected: "
+                  << (want ? *want : std::string("(none)")) << "\n  run:      " << (got ? *got : std::string("(none)"))
+                  << "\n";
+        return 1;
+    }
+    return result.failures ? 1 : 0;
 }
 
 } // namespace
@@ -208,6 +272,8 @@ int main(int argc, char** argv)
             return 2;
         }
         lines = zSimDumpAniTable(int(guild), int(talents), kit);
+    } else if (mode == "npcsim" && scriptFile == "builtins") {
+        return RunBuiltins(traceFile, goldenFile, unsigned(seed));
     } else if (mode == "npcsim") {
         if (npcRun.npcs.empty() || !timeGiven)
             return Usage("the NPC mode needs --npc and --time");
