@@ -324,9 +324,10 @@ public:
     virtual void    QueueLie(const zVEC3& position, const zVEC3& facing) { (void)position; (void)facing; }
     virtual void    QueueSitChair() {}
     // What the AI commands ask of perception (least form until it arrives:
-    // no usable object found), and where the last noise was heard (each
-    // noise writes it).
+    // no usable object found), and where the last noise was made (a noise
+    // of this character: its place; who hears it waits for perception).
     virtual oCMobInter* FindMobInter(const zTEXT& scheme) { (void)scheme; return nullptr; }
+    void            NotifyNoise(int kind) override { (void)kind; lastNoisePos = GetWorldPosition(); }
     static inline zVEC3 lastNoisePos = zVEC3(0.0f, 0.0f, 0.0f);
     virtual void    StopCommands();                             // the manager: execution mode 0, stop flag
     // Nothing of the level or of other vobs on 0.95 of the way from this

@@ -143,6 +143,7 @@ func int Equips() {
     var int sum; sum = AI_EquipMeleeWeapon(self, item); sum = sum + AI_EquipBestMeleeWeapon(self);
     sum = sum + AI_EquipRangedWeapon(self, item); sum = sum + AI_EquipBestRangedWeapon(self); return sum;
 };
+func void HeadForSound() { AI_GotoSound(self); AI_TurnToSound(self); };
 func void AttackFoe() { AI_Attack(self, other); };
 func void RoutineModes() { AI_SetWalkModeRoutine(self, 129); };
 func void RoutineWalk() { AI_SetWalkModeRoutine(self, 2); };
@@ -397,6 +398,14 @@ TEST_F(oGameExternalsAITest, LeanDropAndAlignUseTheWayNetOfTheNpcsWorld)
     EXPECT_EQ(Queue(npc), "AIT_LEAN (100 0 300) (0 0 2000); AIT_LEAN (100 0 300) (0 0 2000); "
                           "AIT_TURNTOVEC (90 0 450) 0");
     npc.Disable();
+}
+
+TEST_F(oGameExternalsAITest, TheSoundBuiltInsHeadForWhereTheLastNoiseWasMade)
+{
+    foe.SetWorldPosition(zVEC3(-40.0f, 5.0f, 70.0f));
+    foe.NotifyNoise(0);
+    Call("HeadForSound");
+    EXPECT_EQ(Queue(npc), "AIT_ROBUSTTRACE (-40 5 70) 1; AIT_TURNTOVEC (-40 5 70) 1");
 }
 
 TEST_F(oGameExternalsAITest, TheAttackIsNeverQueuedOnThePlayer)
