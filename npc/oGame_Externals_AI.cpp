@@ -503,13 +503,11 @@ void B_AI_GetComrades(oTArgs& a, oTResult& r)
         r.value = npc->CountComrades();
 }
 
-// Only the guildless and the loose guilds count their comrades as
-// neighbours; whom a guild of a class would count is not settled: none.
+// The comrades, for a guild of no class only.
 void B_AI_GetNeighbours(oTArgs& a, oTResult& r)
 {
-    oCNpc* npc = a.Npc(0);
-    if (npc && npc->GetGuildClass() == 0)
-        r.value = npc->CountComrades();
+    if (oCNpc* npc = a.Npc(0))
+        r.value = npc->CountNeighbours();
 }
 
 // ---- Troll and gobbo ------------------------------------------------------------------------------------------

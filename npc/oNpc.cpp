@@ -622,3 +622,21 @@ oCNpc* oCNpc::DetectPlayer() const
             return player;
     return nullptr;
 }
+
+int oCNpc::CountComrades() const
+{
+    int count = 0;
+    for (zCVob* vob : vobList) {
+        oCNpc* other = vob && vob->vobType == zVOB_TYPE_NSC ? FindLive(vob) : nullptr;
+        if (other && other != this && !other->IsDead() && other->trueGuild == trueGuild)
+            count++;
+    }
+    return count;
+}
+
+// Whom a guild of a class should count as its neighbours is not settled:
+// such a character counts none.
+int oCNpc::CountNeighbours() const
+{
+    return GetGuildClass() == 0 ? CountComrades() : 0;
+}

@@ -384,11 +384,11 @@ public:
     virtual void    QueueRobustTrace(const zVEC3& target) { (void)target; }
     virtual void    QueueLie(const zVEC3& position, const zVEC3& facing) { (void)position; (void)facing; }
     virtual void    QueueSitChair() {}
-    // What the AI commands ask of perception (least forms until it arrives:
-    // nobody of its guild around, no usable object found), and where the
-    // last noise was heard (each noise writes it).
-    virtual int     CountComrades() { return 0; }               // living others of its true guild seen
+    // What the AI commands ask of perception (least form until it arrives:
+    // no usable object found), and where the last noise was made (a noise
+    // of this character: its place; who hears it waits for perception).
     virtual oCMobInter* FindMobInter(const zTEXT& scheme) { (void)scheme; return nullptr; }
+    void            NotifyNoise(int kind) override { (void)kind; lastNoisePos = GetWorldPosition(); }
     static inline zVEC3 lastNoisePos = zVEC3(0.0f, 0.0f, 0.0f);
     virtual void    StopCommands();                             // the manager: execution mode 0, stop flag
     // Nothing of the level or of other vobs on 0.95 of the way from this
@@ -399,6 +399,8 @@ public:
     // collection) kept in `vobList`, walked from its first node.
     oCItem*         DetectItem(int flagMask) const;             // in no inventory, every bit of the mask set
     oCNpc*          DetectPlayer() const;
+    int             CountComrades() const;                      // living others of its true guild
+    int             CountNeighbours() const;                    // the comrades for a guild of no class; else 0
     // The focus lets go of a vob that is destroyed or no longer in this
     // character's world.
     zCVob*          GetFocusVob() override;

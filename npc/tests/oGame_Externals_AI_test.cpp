@@ -20,17 +20,15 @@
 
 namespace {
 
-// An NPC whose perception answers are set by the test.
+// An NPC that finds the interactive object the test gives it.
 class oCSeeingNpc : public oCNpc {
 public:
-    int             CountComrades() override { return comrades; }
     oCMobInter*     FindMobInter(const zTEXT& scheme) override
     {
         asked = scheme;
         return mob;
     }
 
-    int             comrades = 0;
     oCMobInter*     mob = nullptr;
     zTEXT           asked;
 };
@@ -145,6 +143,7 @@ func int Equips() {
     var int sum; sum = AI_EquipMeleeWeapon(self, item); sum = sum + AI_EquipBestMeleeWeapon(self);
     sum = sum + AI_EquipRangedWeapon(self, item); sum = sum + AI_EquipBestRangedWeapon(self); return sum;
 };
+func void HeadForSound() { AI_GotoSound(self); AI_TurnToSound(self); };
 func void AttackFoe() { AI_Attack(self, other); };
 func void RoutineModes() { AI_SetWalkModeRoutine(self, 129); };
 func void RoutineWalk() { AI_SetWalkModeRoutine(self, 2); };
@@ -401,6 +400,14 @@ TEST_F(oGameExternalsAITest, LeanDropAndAlignUseTheWayNetOfTheNpcsWorld)
     npc.Disable();
 }
 
+TEST_F(oGameExternalsAITest, TheSoundBuiltInsHeadForWhereTheLastNoiseWasMade)
+{
+    foe.SetWorldPosition(zVEC3(-40.0f, 5.0f, 70.0f));
+    foe.NotifyNoise(0);
+    Call("HeadForSound");
+    EXPECT_EQ(Queue(npc), "AIT_ROBUSTTRACE (-40 5 70) 1; AIT_TURNTOVEC (-40 5 70) 1");
+}
+
 TEST_F(oGameExternalsAITest, TheAttackIsNeverQueuedOnThePlayer)
 {
     oCNpc::player = &npc;
@@ -452,17 +459,22 @@ TEST_F(oGameExternalsAITest, MobInteractAnswersFoundEvenWithoutAFreePlace)
 
 TEST_F(oGameExternalsAITest, NeighboursAreTheComradesOnlyOfGuildsWithoutAClass)
 {
-    npc.comrades = 4;
+    oCNpc first, second, dead, stranger;
+    first.block.attribute[NPC_ATR_HITPOINTS] = second.block.attribute[NPC_ATR_HITPOINTS] = 10;
+    stranger.block.attribute[NPC_ATR_HITPOINTS] = 10;
+    npc.vobList = { &first, &dead, &stranger, &npc, &rope, &second };
     const struct {
         int trueGuild;
         int neighbours;
-    } cases[] = { { 0, 4 }, { 3, 0 }, { 10, 0 }, { 14, 4 }, { 15, 0 }, { 16, 4 }, { 20, 4 } };
+    } cases[] = { { 0, 2 }, { 3, 0 }, { 10, 0 }, { 14, 2 }, { 15, 0 }, { 16, 2 }, { 20, 2 } };
     for (const auto& c : cases) {
-        npc.trueGuild = c.trueGuild;
+        npc.trueGuild = first.trueGuild = second.trueGuild = dead.trueGuild = c.trueGuild;
+        stranger.trueGuild = c.trueGuild + 1;
+        EXPECT_EQ(Call("Comrades"), 2) << c.trueGuild;
         EXPECT_EQ(Call("Neighbours"), c.neighbours) << c.trueGuild;
-        EXPECT_EQ(Call("Comrades"), 4) << c.trueGuild;
     }
     EXPECT_EQ(Call("HasDeadGobbo"), 0);
+    npc.vobList.clear();
 }
 
 TEST_F(oGameExternalsAITest, TheTrollCallsOnlyItsLivingGobbo)
