@@ -385,18 +385,19 @@ std::string KeysInserting(int pump, const char* last)
     return keys;
 }
 
-// Three figures side by side, each in its own body variant: the red tunic
-// in the middle (the player, from behind), the green one to its left (the
-// warden) and the blue one to its right (the scribe).
+// Three figures, each in its own body variant: the red tunic in the middle
+// (the player), the green one (the warden) and the blue one (the scribe) on
+// either side of it; the two walk off on their routines once inserted.
 double ThreeFigures(const Picture& shot, int left, int top)
 {
     const auto red = [](int r, int g, int b) { return r > 100 && r > g + 50 && r > b + 50; };
     const auto green = [](int r, int g, int b) { return g > 50 && g > r + 20 && g > b + 20; };
     const auto blue = [](int r, int g, int b) { return b > 60 && b > r + 30 && b > g + 20; };
-    const double warden = Share(shot, left, top, 150, 270, 220, 340, green);
+    const auto beside = [&](auto is) {
+        return std::max(Share(shot, left, top, 0, 280, 100, 420, is), Share(shot, left, top, 360, 640, 100, 420, is));
+    };
     const double player = Share(shot, left, top, 280, 360, 220, 360, red);
-    const double scribe = Share(shot, left, top, 370, 490, 220, 340, blue);
-    return std::min({warden > 0.02 ? 1.0 : 0.0, player > 0.05 ? 1.0 : 0.0, scribe > 0.02 ? 1.0 : 0.0});
+    return std::min({beside(green) > 0.001 ? 1.0 : 0.0, player > 0.05 ? 1.0 : 0.0, beside(blue) > 0.001 ? 1.0 : 0.0});
 }
 
 // "New game" in the test mode; the warden, a turn to the left, the scribe, a
