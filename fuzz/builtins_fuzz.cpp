@@ -13,6 +13,7 @@
 //  queued is of a known type.
 // ============================================================================
 #include "zFuzzApp.h"
+#include "zFuzzScratch.h"
 #include "oNpcFuzz.h"
 
 #include "oItem.h"
@@ -21,6 +22,8 @@
 #include "oNews.h"
 #include "oNpc.h"
 #include "oSessionManagers.h"
+#include "oSpell.h"
+#include "oVisFX.h"
 #include "oWorld.h"
 #include "oWorldClock.h"
 #include "zError.h"
@@ -239,11 +242,31 @@ private:
 
 oTFuzzSet* s_set = nullptr;
 
+// Every spell's look, bare, after the shipped effect classes: the spells the
+// built-ins teach are made with their looks.
+void LoadSpellLooks()
+{
+    std::ifstream in(std::string(SKARBEL_DATA_DIR) + "/scripts/VISUALFX/VISUALFX_CLASSES.D", std::ios::binary);
+    std::stringstream classes;
+    classes << in.rdbuf();
+    std::string looks;
+    for (int id = 0; id < kSpellNumIDs; id++)
+        looks += std::string("instance SPELLFX_") + CSpl_Spell::GetSpellName(id) + " (CFX_BASE) {};\n";
+    const std::string list = "VFXCLASSES.D\nVFX.D\n";
+    const std::string classText = classes.str();
+    zFuzzWriteFile("visualfx.src", reinterpret_cast<const uint8_t*>(list.data()), list.size());
+    zFuzzWriteFile("VFXCLASSES.D", reinterpret_cast<const uint8_t*>(classText.data()), classText.size());
+    zFuzzWriteFile("VFX.D", reinterpret_cast<const uint8_t*>(looks.data()), looks.size());
+    CFXVis_Base::InitVisualFXParser();
+    atexit([] { CFXVis_Base::FreeVisualFXParser(); });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     oNpcFuzzInit("builtinsfuzz");
+    LoadSpellLooks();
     oCItem::InstallKind();
     oCMob::InstallKind();
     s_set = MakeSet();

@@ -80,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto left = [&]() { return npc->inventory.GetNumItemsTotal() > 0 ? npc->inventory.GetItemOfAll(0) : nullptr; };
     int32_t beforeOn[NPC_ATR_COUNT];
     std::memcpy(beforeOn, npc->block.attribute, sizeof beforeOn);
+    bool nearTheEnd = NearTheEnd(*npc);                         // sums saturate there: taking off cannot give back
     for (size_t i = kFields * 4; i < size && held; i++) {
+        nearTheEnd = nearTheEnd || NearTheEnd(*npc);
         switch (data[i] & 3) {
         case 0: {
             int32_t now[NPC_ATR_COUNT];
@@ -89,9 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             npc->EquipItem(held);
             held = left();
             const bool isOn = held && held->HasFlag(ITEM_EQUIPPED);
-            if (!wasOn && isOn)
+            if (!wasOn && isOn) {
                 std::memcpy(beforeOn, now, sizeof now);
-            else if (wasOn && held && !isOn && !NearTheEnd(*npc) &&
+                nearTheEnd = NearTheEnd(*npc);
+            } else if (wasOn && held && !isOn && !nearTheEnd && !NearTheEnd(*npc) &&
                      std::memcmp(beforeOn, npc->block.attribute, sizeof beforeOn) != 0)
                 abort();                                        // taken off: the attributes as before
             break;

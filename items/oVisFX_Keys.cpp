@@ -260,8 +260,12 @@ void CFXVis_Base::ApplyEmitterKey(CEmitterKey* key)
     baseSize = curSize;
     // A base key made before the effect had its emitter (at binding) could
     // never return the emitter to its values: it is made again once there is one.
-    if (!baseKey || (!baseKey->fromEmitter && OwnEmitter(GetVisual())))
+    if (!baseKey || (!baseKey->fromEmitter && OwnEmitter(GetVisual()))) {
+        const bool wasBase = key == baseKey;
         CreateBaseKey();
+        if (wasBase)
+            key = baseKey;                                      // the old base key is gone: its successor
+    }
     zTEXT visualName = key->visName_S.Get();
     visualName.ToUpper();
     InitVisual(visualName);                                     // an empty name keeps the visual

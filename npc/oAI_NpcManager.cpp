@@ -139,6 +139,9 @@ oCAI_NpcCommand::~oCAI_NpcCommand()
     if (askBox)
         askBox->SetAnswerTarget(nullptr);
     SetSoundFX(nullptr);
+    // A drop that never ran still holds the item taken out for it: nobody else does.
+    if (ownsTarget && !started && targetVob && !targetVob->homeWorld)
+        delete targetVob;
 }
 
 void oCAI_NpcCommand::SetTargetVob(zCVob* vob)
@@ -787,6 +790,14 @@ int oCAI_NpcManager::QueueLookForItem(int instance)
 }
 
 int oCAI_NpcManager::QueueDropItem(zCVob* item) { return QueueWithVob(AIT_DROPITEM, item); }
+
+int oCAI_NpcManager::QueueDropTakenItem(zCVob* item)
+{
+    oCAI_NpcCommand* command = NewCommand(AIT_DROPITEM);
+    command->SetTargetVob(item);
+    command->ownsTarget = true;
+    return AppendNpcCommand(command);
+}
 int oCAI_NpcManager::QueueTakeItem(zCVob* item) { return QueueWithVob(AIT_TAKEITEM, item); }
 
 int oCAI_NpcManager::QueueTakeItemAlt(zCVob* item)

@@ -156,7 +156,8 @@ public:
     zVEC3           pos = zVEC3(0, 0, 0);
     zVEC3           dir = zVEC3(0, 0, 0);
     int             allowStateChange = 1;
-    zCVob*          targetVob = nullptr;                        // not owned; use GetTargetVob
+    zCVob*          targetVob = nullptr;                        // not owned (but see ownsTarget); use GetTargetVob
+    bool            ownsTarget = false;                         // an item taken out of an inventory for this drop
     int             targetVobID = 0;                            // what GetTargetVob looks up
     zCModelAniInst* ani = nullptr;                              // of the NPC's model, not owned
     int             soundHandle = 0;                            // AIT_PLAYSOUND's started sound
@@ -242,6 +243,7 @@ public:
     virtual int     QueueRemoveFromHand(int value);
     virtual int     QueueLookForItem(int instance);
     virtual int     QueueDropItem(zCVob* item);
+    int             QueueDropTakenItem(zCVob* item);            // the item, out of any inventory, is the command's until dropped
     virtual int     QueueTakeItem(zCVob* item);
     virtual int     QueueTakeItemAlt(zCVob* item);              // no state change while it runs
     virtual int     QueueDropItemInHand(int which);             // 0 right, 1 left; 0 with the hand empty

@@ -342,7 +342,7 @@ void B_AI_DropItem(oTArgs& a, oTResult&)
     oCItem* held = npc->inventory.IsIn(instance, 1);
     oCItem* dropped = held ? npc->RemoveFromInventory(held, 1) : nullptr;
     if (dropped)
-        npc->CreateNpcManager()->QueueDropItem(dropped);
+        npc->CreateNpcManager()->QueueDropTakenItem(dropped);
 }
 
 // Walks to the weapon; taking it is another command's.

@@ -362,9 +362,7 @@ TEST_F(oGameExternalsAITest, DropItemTakesAnItemOfTheInstanceOutAndDropsIt)
     ClearQueue(npc);
     Call("DropBound");
     EXPECT_EQ(Queue(npc), "AIT_DROPITEM SECOND");
-    ClearQueue(npc);
-    delete first;
-    delete second;
+    ClearQueue(npc);                                            // frees both items: the drops never ran
 }
 
 TEST_F(oGameExternalsAITest, PointAtAWayPointElseAVobOfTheNameElseNothing)
