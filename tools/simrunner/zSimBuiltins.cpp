@@ -259,7 +259,7 @@ public:
     zCSimBuiltinsFixture(zCScriptParser& parser, std::string& error) : parser(parser)
     {
         ogameSessionLink = &session;
-        session.world.LoadWorld("T_EMPTY.ZEN", 0);             // no such file: the world is the game's, empty
+        session.world.LoadWorld("T_EMPTY.TVX", 0);             // no such file: the world is the game's, empty
         s_clock->SetTime(0, 12, 0);
         oCNpcStateMachine::clockOverride = s_clock;
         oCNpc::ResetStatics();
