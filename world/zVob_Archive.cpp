@@ -142,10 +142,6 @@ void zCVob::ReleaseObjectsReadAside()
     std::vector<zCObject*> objects;
     objects.swap(s_objectsReadAside);
     for (zCObject* object : objects) {
-        // A world named by a reference (the one being read) counts no
-        // references: releasing it would delete it under its owner.
-        if (dynamic_cast<zCWorld*>(object))
-            continue;
         zCVob* vob = dynamic_cast<zCVob*>(object);
         if (!vob)
             object->Release();

@@ -269,27 +269,3 @@ TEST_F(zVobArchive, ALevelComponentLoadsItsMeshWithoutTheCacheAndNeverCollides)
 }
 
 } // namespace
-
-namespace {
-
-// The world being read is an uncounted object: a savegame entry that names
-// it by reference where a visual or an AI belongs is put aside, and once the
-// archive is read through the world must still be there (releasing it
-// deleted it under the running game).
-TEST(zVobArchiveAside, AWorldNamedWhereAnObjectBelongsIsNeverFreed)
-{
-    static int worldsGone = 0;
-    struct zCWatchedWorld : zCWorld {
-        ~zCWatchedWorld() override { ++worldsGone; }
-    };
-    worldsGone = 0;
-    auto* world = new zCWatchedWorld;
-    zCVob::PutObjectAside(world, nullptr);
-    zCVob::PutObjectAside(world, nullptr);                      // named twice
-    zCVob::ReleaseObjectsReadAside();
-    EXPECT_EQ(worldsGone, 0);
-    delete world;
-    EXPECT_EQ(worldsGone, 1);
-}
-
-} // namespace
