@@ -304,7 +304,7 @@ void B_Npc_LearnTalent(oTArgs& a, oTResult&)
 void B_Npc_LearnFightTalent(oTArgs& a, oTResult&)
 {
     if (oCNpc* npc = a.Npc(0))
-        npc->block.fightTalents |= a.ints[1];
+        npc->LearnFightTalent(a.ints[1]);
 }
 
 // ---- The inventory --------------------------------------------------------------------------------------------

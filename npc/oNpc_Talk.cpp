@@ -53,14 +53,19 @@ oCDialogInfoList* InfoList() { return ogameSessionLink ? ogameSessionLink->GetIn
 //  Talk requests
 // ----------------------------------------------------------------------------
 
+// The player's action key calls these on the player with the NPC it has in
+// focus: the addressed NPC is the one that reacts and talks, the caller its
+// partner.
 void oCNpc::CallFromAfar(oCNpcInterface* other, const zTEXT& /*state*/)
 {
-    AssessTalk(dynamic_cast<oCNpc*>(other));
+    if (oCNpc* addressed = dynamic_cast<oCNpc*>(other))
+        addressed->AssessTalk(this);
 }
 
 void oCNpc::AddressForDialogue(oCNpcInterface* other)
 {
-    StartTalk(dynamic_cast<oCNpc*>(other));
+    if (oCNpc* addressed = dynamic_cast<oCNpc*>(other))
+        addressed->StartTalk(this);
 }
 
 bool oCNpc::AssessTalk(oCNpc* other)

@@ -6,7 +6,7 @@
 // ============================================================================
 #include "oItem.h"
 #include "oNpc.h"
-#include "oNpcTestKit.h"
+#include "oNpcScriptKit.h"
 #include "oSessionManagers.h"
 #include "oSpellLooksKit.h"
 #include "zParser_Symbol.h"
@@ -17,18 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace {
-
-std::string Shipped(const std::string& rel)
-{
-    std::ifstream in(std::string(SKARBEL_DATA_DIR) + "/scripts/" + rel, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 const char kScripts[] = R"(
 instance SWORD(C_ITEM) { mainCategory = ITEM_CAT_MELEE; flags = ITEM_SWORD; };
@@ -104,19 +94,8 @@ class oGameExternalsNpcTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        oScriptBound::ResetClassSizeChecks();
         oCItem::InstallKind();
-        zCScriptParser& parser = kit.parser;
-        parser.SetStopOnError(0);
-        oDefineExternals(&parser, nullptr);
-        ASSERT_EQ(parser.ParseText(Shipped("GAME/GAME_CLASSES.D"), "CLASSES.D"), 0);
-        ASSERT_EQ(parser.ParseText(kScripts, "NPCBUILTINS.D"), 0);
-        ASSERT_EQ(parser.HasError(), 0);
-        parser.RelocateClassMembers("C_NPC", oCNpc::GetScriptBlockOffset());
-        parser.RelocateClassMembers("C_ITEM", oCItem::GetScriptBlockOffset());
-        parser.Link();
-        ASSERT_EQ(parser.HasError(), 0);
-        ogameParser = &parser;
+        ASSERT_TRUE(oParseWithBuiltins(kit, kScripts, "NPCBUILTINS.D"));
         kit.world.LoadWorld("no world here", 0);                 // the session's game world
         Bind("SELF", &npc);
         Bind("OTHER", &other);
@@ -281,15 +260,26 @@ TEST_F(oGameExternalsNpcTest, FightModesMatchTheirCategories)
     EXPECT_EQ(npc.block.fightMode, 1);
 }
 
+// A fight talent is the NPC's own learning: the player hears its jingle.
 TEST_F(oGameExternalsNpcTest, TalentsAreLearntBitByBit)
 {
     Call("LearnTalent", 0x5);
     EXPECT_EQ(Call("HasTalent", 0x4), 1);
     EXPECT_EQ(Call("HasTalent", 0x2), 0);
     EXPECT_EQ(Call("HasTalent", 0x6), 1) << "any bit";
+    oCJingleRecorder music;
+    zCMusicSystem* previous = zmusic;
+    zmusic = &music;
     Call("LearnFightTalent", 0x10);
     EXPECT_EQ(Call("HasFightTalent", 0x10), 1);
     EXPECT_EQ(npc.block.talents, 0x5) << "the fight talents are apart";
+    EXPECT_TRUE(music.jingles.empty()) << "not the player";
+    oCNpc::player = &npc;
+    Call("LearnFightTalent", 0x200);
+    EXPECT_EQ(npc.block.fightTalents, 0x210);
+    EXPECT_EQ(music.jingles, std::vector<std::string>{ "JINGLELEARNTALENT" }) << "the player hears what it learnt";
+    oCNpc::player = nullptr;
+    zmusic = previous;
 }
 
 TEST_F(oGameExternalsNpcTest, ASpellIsLearntOnceAndOnlyByItsBit)

@@ -8,7 +8,7 @@
 #include "oAISound.h"
 #include "oItem.h"
 #include "oNpc.h"
-#include "oNpcTestKit.h"
+#include "oNpcScriptKit.h"
 #include "oScriptObject.h"
 #include "oSessionManagers.h"
 #include "z3d.h"
@@ -20,14 +20,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-inline std::string oShippedScript(const std::string& rel)
-{
-    std::ifstream in(std::string(SKARBEL_DATA_DIR) + "/scripts/" + rel, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 inline const char* oHandScripts()
 {
@@ -47,19 +39,7 @@ public:
           gameBase(zGetGameBaseClassList()), character(zGetCharacterClassList()), items(zGetItemClassList()),
           npcs(zGetNpcClassList())
     {
-        oScriptBound::ResetClassSizeChecks();
-        zCScriptParser& parser = kit.parser;
-        parser.SetStopOnError(0);
-        oDefineExternals(&parser, nullptr);
-        parser.ParseText(oShippedScript("GAME/GAME_CLASSES.D"), "CLASSES.D");
-        parser.ParseText(oShippedScript("GAME/GAME_ITEMS.D"), "ITEMS.D");
-        parser.ParseText(oHandScripts(), "HAND.D");
-        ok = parser.HasError() == 0;
-        parser.RelocateClassMembers("C_NPC", oCNpc::GetScriptBlockOffset());
-        parser.RelocateClassMembers("C_ITEM", oCItem::GetScriptBlockOffset());
-        parser.Link();
-        ok = ok && parser.HasError() == 0;
-        ogameParser = &parser;
+        ok = oParseWithBuiltins(kit, oShippedScript("GAME/GAME_ITEMS.D") + oHandScripts(), "HAND.D");
         oCItem::InstallKind();                                  // stacks split through the world
         othrowCalls.notifyNoise = [](zCVob*) { noises++; };
         noises = 0;

@@ -4,26 +4,15 @@
 //  weapons' slots, effects and modes
 // ============================================================================
 #include "oNpc.h"
-#include "oNpcTestKit.h"
+#include "oNpcScriptKit.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sstream>
 
 #include "oItem.h"
 #include "oSessionManagers.h"
 #include "zTestSupport.h"
 
 namespace {
-
-std::string Shipped(const std::string& rel)
-{
-    std::ifstream in(std::string(SKARBEL_DATA_DIR) + "/scripts/" + rel, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 const char kEquipScripts[] =
     "const int ITEM_ONEHANDED = 16384; const int ITEM_GREATAXE = 131072; const int ITEM_SHIELD = 262144;\n"
@@ -58,18 +47,7 @@ class oCNpcEquipTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        oScriptBound::ResetClassSizeChecks();
-        zCScriptParser& parser = kit.parser;
-        parser.SetStopOnError(0);
-        oDefineExternals(&parser, nullptr);
-        ASSERT_EQ(parser.ParseText(Shipped("GAME/GAME_CLASSES.D"), "CLASSES.D"), 0);
-        ASSERT_EQ(parser.ParseText(kEquipScripts, "EQUIP.D"), 0);
-        ASSERT_EQ(parser.HasError(), 0);
-        parser.RelocateClassMembers("C_NPC", oCNpc::GetScriptBlockOffset());
-        parser.RelocateClassMembers("C_ITEM", oCItem::GetScriptBlockOffset());
-        parser.Link();
-        ASSERT_EQ(parser.HasError(), 0);
-        ogameParser = &parser;
+        ASSERT_TRUE(oParseWithBuiltins(kit, kEquipScripts, "EQUIP.D"));
         oCItem::InstallKind();                                  // stacks split through the world
     }
 

@@ -37,17 +37,6 @@ protected:
     oCNpc* npc = nullptr;
 };
 
-// A recording music system: the jingles asked for.
-class oCJingleRecorder : public zCMusicSys_Dummy {
-public:
-    int PlayJingleByScript(const zTEXT& id) override
-    {
-        jingles.push_back(std::string(id));
-        return 0;
-    }
-    std::vector<std::string> jingles;
-};
-
 } // namespace
 
 // Food from a stack leaves one less; the last one is gone after its use

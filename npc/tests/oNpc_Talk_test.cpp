@@ -135,7 +135,7 @@ protected:
 
 TEST_F(oCTalkTest, ACallFromAfarStartsTheTalkReactionWhenItMayInterrupt)
 {
-    wirt->CallFromAfar(hero, "ZS_DIALOG");
+    hero->CallFromAfar(wirt, "ZS_DIALOG");                          // the player's key on WIRT in focus
     wirt->stateMachine.DoAI();                                      // the reaction's function runs with an empty queue
     EXPECT_EQ(Int("HEARD"), 1) << "OTHER is the caller";
     EXPECT_EQ(lines, (oTTalkLog{"WIRT stands up"}));
@@ -153,7 +153,7 @@ TEST_F(oCTalkTest, ACallFromAfarStartsTheTalkReactionWhenItMayInterrupt)
 
 TEST_F(oCTalkTest, AnInfoIsToldOverTwoStepsThenTheTalkFunctionsAnswer)
 {
-    wirt->AddressForDialogue(hero);
+    hero->AddressForDialogue(wirt);
     EXPECT_EQ(wirt->GetProgramState(), oCNpc::kProgramDialog);
     EXPECT_EQ(wirt->stateMachine.percCurrent, 5);
     EXPECT_EQ(wirt->talkTimer, 15000.0f);

@@ -163,6 +163,25 @@ int T_MissionStatus()
     return 0;
 }
 
+// The program state of an NPC, -1 for none.
+int T_ProgramState()
+{
+    zCScriptParser* parser = zCScriptParser::GetCurrent();
+    oCNpc* npc = oCNpc::FindLive(parser->GetInstance());
+    parser->SetReturnInt(npc ? npc->stateMachine.GetProgramState() : -1);
+    return 0;
+}
+
+// 1 when the first NPC has the second as its enemy.
+int T_IsEnemy()
+{
+    zCScriptParser* parser = zCScriptParser::GetCurrent();
+    oCNpc* enemy = oCNpc::FindLive(parser->GetInstance());
+    oCNpc* npc = oCNpc::FindLive(parser->GetInstance());
+    parser->SetReturnInt(npc && enemy && npc->enemy == enemy ? 1 : 0);
+    return 0;
+}
+
 void DefineTestExternals(zCScriptParser& parser)
 {
     parser.DefineExternal("T_Expect", T_Expect, zPAR_TYPE_VOID, zPAR_TYPE_INT, zPAR_TYPE_INT, zPAR_TYPE_STRING, 0);
@@ -172,6 +191,8 @@ void DefineTestExternals(zCScriptParser& parser)
     parser.DefineExternal("T_SetDebug", T_SetDebug, zPAR_TYPE_VOID, zPAR_TYPE_INT, 0);
     parser.DefineExternal("T_Bind", T_Bind, zPAR_TYPE_VOID, zPAR_TYPE_STRING, zPAR_TYPE_INSTANCE, 0);
     parser.DefineExternal("T_MissionStatus", T_MissionStatus, zPAR_TYPE_INT, zPAR_TYPE_INT, 0);
+    parser.DefineExternal("T_ProgramState", T_ProgramState, zPAR_TYPE_INT, zPAR_TYPE_INSTANCE, 0);
+    parser.DefineExternal("T_IsEnemy", T_IsEnemy, zPAR_TYPE_INT, zPAR_TYPE_INSTANCE, zPAR_TYPE_INSTANCE, 0);
 }
 
 // ---- A queued command in words ------------------------------------------------------------------------------------
@@ -246,7 +267,10 @@ const zTSimPlace kNpcs[] = {
     { "T_GUILD14", 400.0f, 0.0f },
     { "T_GUILD19", 0.0f, 600.0f },
     { "T_GUILD20", 0.0f, 900.0f },
+    { "T_GUILD14B", 600.0f, 300.0f },                           // the smith's mate
 };
+
+const zVEC3 kNoisePos(300.0f, 0.0f, 300.0f);                    // where the last noise was made
 
 const zTSimPlace kWaypoints[] = {
     { "T_WP_A", 0.0f, 0.0f },
@@ -301,6 +325,8 @@ public:
 
         oCNpc* self = Npc("T_GUILD3");
         self->vobList = { Npc("T_GUILD14"), looseItem.get(), Npc("T_HERO") };
+        Npc("T_GUILD14")->vobList = { Npc("T_GUILD3"), Npc("T_GUILD14B") };
+        oCNpc::lastNoisePos = kNoisePos;
 
         const int held = parser.GetIndex("T_MIS_HELD"), other = parser.GetIndex("T_MIS_OTHER");
         if (!oCMission::FindOrCreate(npcs[0].get(), self, held) || !oCMission::FindOrCreate(npcs[0].get(), self, other)) {
@@ -338,6 +364,7 @@ public:
         npcs.clear();
         looseItem.reset();
         oCNpc::ResetStatics();
+        oCNpc::lastNoisePos = zVEC3(0.0f);
         oCNpcStateMachine::clockOverride = nullptr;
         ogameSessionLink = nullptr;
         zCView::s_debugInfo = 0;
@@ -474,11 +501,11 @@ bool zSimRunBuiltins(const std::string& sourceDir, unsigned seed, zTSimBuiltinsR
     for (int index : cases) {
         zTSimCaseRecord record;
         s_record = &record;
-        zSRand(seed);
         {
             zCSimBuiltinsFixture fixture(parser, error);
             if (!error.empty())
                 return false;
+            zSRand(seed);                                       // what the fixture drew is no case's
             record.collecting = true;
             Trace("== " + std::string(parser.GetSymbol(index)->name.c_str()));
             zCScriptParser::CallScriptFunction(&parser, index);

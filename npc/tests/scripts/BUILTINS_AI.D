@@ -3,7 +3,9 @@
 //
 //  SELF is T_GUILD3 at (200 0 0), OTHER the player T_HERO, ITEM the loose
 //  item; the way points T_WP_A (0 0 0), T_WP_B (500 0 0) and T_WP_C
-//  (0 0 800) face along z. Each case's queues follow its lines.
+//  (0 0 800) face along z; the last noise was made at (300 0 300).
+//  T_GUILD14 at (400 0 0) sees T_GUILD3 and its mate T_GUILD14B at
+//  (600 0 300). Each case's queues follow its lines.
 // ============================================================================
 
 func void CASE_AI_NONE ()
@@ -104,6 +106,9 @@ func void CASE_AI_ITEMS ()
     AI_LookForItem (self, 5);
     AI_RemoveFromHand (self, 1);
     AI_DropItem (self, T_ITEM_PLAIN);               // none held: nothing
+    CreateInvItem (self, T_ITEM_KEPT);
+    AI_DropItem (self, T_ITEM_KEPT);                // out of the inventory, then dropped
+    T_Expect (NpcHasItem (self, T_ITEM_KEPT), 0, "the dropped item out of the inventory");
 };
 
 func void CASE_AI_WEAPONS ()
@@ -132,12 +137,28 @@ func void CASE_AI_ATTACK ()
 };
 
 // The guild 3 NPC sees the smith (guild 14), an item and the player: no
-// comrade; a guild of a class has no neighbours.
+// comrade; a guild of a class has no neighbours. The smith's guild has no
+// class: its neighbours are its comrades, the one mate it sees.
 func void CASE_AI_COMRADES ()
 {
     T_Expect (AI_GetComrades (self), 0, "AI_GetComrades of guild 3");
     T_Expect (AI_GetNeighbours (self), 0, "AI_GetNeighbours of guild 3");
-    T_Expect (AI_GetNeighbours (T_GUILD14), 0, "AI_GetNeighbours of guild 14 that sees nobody");
+    T_Expect (AI_GetComrades (T_GUILD14), 1, "AI_GetComrades of guild 14");
+    T_Expect (AI_GetNeighbours (T_GUILD14), 1, "AI_GetNeighbours of guild 14");
+};
+
+// The smith's alarm turns its guild within 1000 units on the brute: its
+// mate attacks; the smith itself, other guilds and the player stay as they
+// were.
+func void CASE_AI_ALARM ()
+{
+    AI_Alarm (T_GUILD14, T_GUILD19);
+    T_Expect (T_IsEnemy (T_GUILD14B, T_GUILD19), 1, "the mate takes the brute as its enemy");
+    T_Expect (T_ProgramState (T_GUILD14B), 3, "the mate attacks");
+    T_Expect (T_IsEnemy (T_GUILD14, T_GUILD19), 0, "the smith itself");
+    T_Expect (T_IsEnemy (self, T_GUILD19), 0, "another guild");
+    T_Expect (T_ProgramState (self), 0, "another guild's state");
+    AI_Alarm (T_GUILD14, T_NOBODY);                 // no one to turn on: nothing
 };
 
 func void CASE_AI_TROLL_AND_GOBBO ()

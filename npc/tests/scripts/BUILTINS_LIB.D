@@ -1,8 +1,8 @@
 // ============================================================================
 //  BUILTINS_LIB.D - the built-ins suite's library (after the game's classes):
 //  the world every case starts in, made by npcsim from these instances: the
-//  player T_HERO, the NPCs of true guilds 3, 14, 19 and 20, a loose item and
-//  the missions.
+//  player T_HERO, the NPCs of true guilds 3, 14, 19 and 20 and a second of
+//  guild 14, a loose item and the missions.
 // ============================================================================
 
 instance T_NOBODY (C_NPC);                  // never bound
@@ -23,6 +23,7 @@ instance T_GUILD3  (T_Npc) { id = 3;  name[0] = "Guard";   guild = 3;  };
 instance T_GUILD14 (T_Npc) { id = 14; name[0] = "Smith";   guild = 14; };
 instance T_GUILD19 (T_Npc) { id = 19; name[0] = "Brute";   guild = 19; };
 instance T_GUILD20 (T_Npc) { id = 20; name[0] = "Runt";    guild = 20; };
+instance T_GUILD14B(T_Npc) { id = 15; name[0] = "Striker"; guild = 14; };
 
 instance T_ITEM_LOOSE (C_ITEM)
 {
@@ -35,6 +36,13 @@ instance T_ITEM_PLAIN (C_ITEM)
 {
     name        = "Stick";
     value       = 2;
+};
+
+instance T_ITEM_KEPT (C_ITEM)
+{
+    name         = "Coin";
+    mainCategory = ITEM_CAT_KEEP;
+    value        = 3;
 };
 
 func int  T_MisCondition () { return 1; };
