@@ -33,12 +33,15 @@ float cMath::Ease(const float& t, const float& k1, const float& k2)
 zMAT4 cMath::DirToMatrix(const zVEC3& pos, const zVEC3& dir)
 {
     // Straight up or down has no horizontal part: pick an up that stays
-    // perpendicular and keeps the X axis at world x.
+    // perpendicular and keeps the X axis at world x. A direction so nearly
+    // vertical that its horizontal part vanishes in floats counts as vertical
+    // too (normalising that remnant gave an axis of NaNs).
     zVEC3 up(0.0f, 1.0f, 0.0f);
-    if (dir == zVEC3(0.0f, 1.0f, 0.0f))       up = zVEC3(0.0f, 0.0f, -1.0f);
-    else if (dir == zVEC3(0.0f, -1.0f, 0.0f)) up = zVEC3(0.0f, 0.0f, 1.0f);
-
     up -= dir * (up * dir);
+    if (!(up.LengthSquared() > 1e-20f)) {
+        up = dir.y > 0.0f ? zVEC3(0.0f, 0.0f, -1.0f) : zVEC3(0.0f, 0.0f, 1.0f);
+        up -= dir * (up * dir);
+    }
     up.Normalize();
     zVEC3 right = up ^ dir;
     right.Normalize();

@@ -76,13 +76,16 @@ int AToI(const zTEXT& text)
 }
 
 // atof narrowed to float; values beyond the float range become infinite.
+// The range ends half a step above FLT_MAX: a text that rounds to FLT_MAX
+// (as the largest float written with 9 digits does) reads back as FLT_MAX.
 float AToF(const char* text)
 {
     const double value = std::strtod(text, nullptr);
-    if (value > FLT_MAX)
-        return INFINITY;
-    if (value < -FLT_MAX)
-        return -INFINITY;
+    constexpr double kBeyondFloat = 0x1.ffffffp+127;
+    if (std::fabs(value) >= kBeyondFloat)
+        return value > 0.0 ? INFINITY : -INFINITY;
+    if (std::fabs(value) > FLT_MAX)
+        return value > 0.0 ? FLT_MAX : -FLT_MAX;
     return float(value);
 }
 

@@ -404,4 +404,39 @@ TEST_F(CutsceneRecorder, UnflyableDurationAndUnknownModeAreReplaced)
     }
 }
 
+// Keys at the edges of what a file can hold come back from a save: a time
+// at the largest float (its saved text lies above it and once read back as
+// infinite), directions a hair off straight up or down (their pose once had
+// NaN axes, so the saved direction was NaN), the smallest numbers.
+TEST_F(CutsceneRecorder, AwkwardKeysSurviveASaveAndLoad)
+{
+    const float kMax = std::numeric_limits<float>::max();
+    const float kDen = std::numeric_limits<float>::denorm_min();
+    const struct { const char* what; zTStoredKey key; } cases[] = {
+        { "the largest time",      { zVEC3(0.0f), zVEC3(0, 0, 1), kMax } },
+        { "the largest position",  { zVEC3(kMax, -kMax, kMax), zVEC3(0, 0, 1), 9.0f } },
+        { "nearly straight up",    { zVEC3(0.0f), zVEC3(1e-30f, 1, 1e-30f), 9.0f } },
+        { "up by denormals",       { zVEC3(0.0f), zVEC3(kDen, 1, kDen), 9.0f } },
+        { "nearly straight down",  { zVEC3(0.0f), zVEC3(0, -1, 1e-25f), 9.0f } },
+        { "the next time",         { zVEC3(0.0f), zVEC3(0, 0, 1), std::nextafter(1.5f, 2.0f) } },
+        { "a denormal position",   { zVEC3(kDen), zVEC3(0, 0, 1), 9.0f } },
+    };
+    for (int mode : { int(zARC_MODE_BINARY), int(zARC_MODE_ASCII) })
+        for (const auto& c : cases) {
+            std::vector<zTStoredKey> keys = GoodKeys(4);
+            keys.push_back(c.key);
+            WritePath("edge.cs", mode, 5, keys);
+            recorder.Load("edge.cs");
+            ASSERT_EQ(recorder.GetNumKeys(), 5) << c.what << ", mode " << mode;
+            const zTSplineKey loaded = *recorder.GetKey(4);
+            ASSERT_EQ(recorder.Save("again.cs"), 1);
+            oCCutsceneRecorder again;
+            again.Load("again.cs");
+            ASSERT_EQ(again.GetNumKeys(), 5) << c.what << ", mode " << mode;
+            EXPECT_EQ(again.GetKey(4)->time, loaded.time) << c.what;
+            EXPECT_EQ(again.GetKey(4)->position, loaded.position) << c.what;
+            EXPECT_LT(Distance(Forward(*again.GetKey(4)), Forward(loaded)), 1e-5f) << c.what;
+        }
+}
+
 } // namespace

@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -460,6 +463,39 @@ TEST_F(zCArchiverTest, EveryEntryKindHasItsTextAndBytes)
         reader.Close();
         arc.Close();
     }
+}
+
+// Every float comes back from its 9-digit text bit for bit, the ends of the
+// range included (the largest float's text lies above it and once read back
+// as infinite); only a text beyond the range reads as infinite.
+TEST_F(zCArchiverTest, ASCIIFloatsKeepTheEndsOfTheRange)
+{
+    const float kMax = std::numeric_limits<float>::max();
+    const float values[] = { kMax, -kMax, std::nextafter(kMax, 0.0f), std::numeric_limits<float>::min(),
+                             std::numeric_limits<float>::denorm_min(), 1.0f + FLT_EPSILON, 3.40282e38f };
+    zCArchiver arc;
+    arc.OpenWriteBuffer(zARC_MODE_ASCII);
+    for (float v : values) {
+        arc.WriteFloat("f", v);
+        arc.WriteVec3("v", zVEC3(v, -v, v));
+    }
+    zCArchiver reader;
+    ASSERT_EQ(reader.OpenBuffer(arc.GetBuffer()), 1);
+    for (float v : values) {
+        EXPECT_EQ(reader.ReadFloat("f"), v) << v;
+        EXPECT_EQ(reader.ReadVec3("v"), zVEC3(v, -v, v)) << v;
+    }
+    reader.Close();
+    arc.Close();
+
+    std::string beyond = Header("ASCII", 0) + "f=float:3.5e+038\ng=float:-1.e+039\nh=float:3.4028235e+038\n";
+    zCBuffer buffer(beyond.data(), uint32_t(beyond.size()));
+    zCArchiver text;
+    ASSERT_EQ(text.OpenBuffer(&buffer), 1);
+    EXPECT_EQ(text.ReadFloat("f"), INFINITY);
+    EXPECT_EQ(text.ReadFloat("g"), -INFINITY);
+    EXPECT_EQ(text.ReadFloat("h"), kMax) << "rounds to the largest float";
+    text.Close();
 }
 
 TEST_F(zCArchiverTest, MissingASCIIEntriesGiveTheirDefaults)
