@@ -266,6 +266,7 @@ struct zTSimNpcStage {
         if (!scratch.empty())
             std::filesystem::remove_all(scratch, ec);
         zFILE::ResetDirState();
+        std::memset(WinKeyState, 0, sizeof WinKeyState);        // no key left down for what runs next
     }
     std::unique_ptr<zCSimLevel> room;
     std::vector<oCNpc*> npcs;                                   // the player first; the stage's
