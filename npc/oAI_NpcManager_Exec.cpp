@@ -60,6 +60,19 @@ oCItem* FirstItem(oCNpc* npc, int mainCategory, F fits)
     return nullptr;
 }
 
+// The item a command names: a vob of the world, or one of the NPC's own
+// items by its ID (inventory items are in no world, where the command's
+// lookup searches).
+oCItem* NamedItem(const oCMoveStep& s, int mainCategory)
+{
+    if (auto* item = dynamic_cast<oCItem*>(s.command->GetTargetVob()))
+        return item;
+    if (!s.command->targetVob)
+        return nullptr;
+    const int id = s.command->targetVobID;
+    return FirstItem(s.npc, mainCategory, [id](const oCItem& i) { return i.GetID() == id; });
+}
+
 } // namespace
 
 // ----------------------------------------------------------------------------
@@ -231,10 +244,12 @@ bool oCAI_NpcManager::ExecChooseNextWeapon()
     if (s.character)
         s.character->HandleAniEvent();
     if (!c->started) {
-        s.ctrl->SwitchWeapon(c->intArg1 < 0 ? -1 : 1);
         c->started = 1;
+        // No other mode to switch to (or no weapon out): nothing to wait for.
+        if (!s.ctrl->SwitchWeapon(c->intArg1 < 0 ? -1 : 1))
+            return true;
     }
-    return s.Runs(s.Stand());
+    return s.Runs(s.Row(oCAniCtrl_Human::ANI_S_WEAPON, s.ctrl->wmodeSelect));
 }
 
 // ----------------------------------------------------------------------------
@@ -397,7 +412,7 @@ bool oCAI_NpcManager::ExecEquipMeleeWeapon()
     oCMoveStep s(*this);
     if (!s.npc)
         return true;
-    auto* item = dynamic_cast<oCItem*>(s.command->GetTargetVob());
+    oCItem* item = NamedItem(s, ITEM_CAT_MELEE);
     if (!item)
         item = FirstItem(s.npc, ITEM_CAT_MELEE, [](const oCItem&) { return true; });
     s.npc->EquipMeleeWeapon(item);
@@ -409,7 +424,7 @@ bool oCAI_NpcManager::ExecEquipRangedWeapon()
     oCMoveStep s(*this);
     if (!s.npc)
         return true;
-    auto* item = dynamic_cast<oCItem*>(s.command->GetTargetVob());
+    oCItem* item = NamedItem(s, ITEM_CAT_RANGED);
     // Without one: the first ranged weapon the NPC may use.
     if (!item)
         item = FirstItem(s.npc, ITEM_CAT_RANGED, [&](const oCItem& i) { return s.npc->MeetsRequirements(i); });
@@ -422,7 +437,7 @@ bool oCAI_NpcManager::ExecEquipArmor()
     oCMoveStep s(*this);
     if (!s.npc)
         return true;
-    auto* item = dynamic_cast<oCItem*>(s.command->GetTargetVob());
+    oCItem* item = NamedItem(s, ITEM_CAT_ARMOR);
     if (!item)
         item = FirstItem(s.npc, ITEM_CAT_ARMOR,
                          [&](const oCItem& i) { return s.npc->MeetsRequirements(i) && i.HasFlag(ITEM_CAT_ARMOR); });

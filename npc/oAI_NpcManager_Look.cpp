@@ -10,6 +10,7 @@
 #include "zWorld.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -218,42 +219,6 @@ bool oCAI_NpcManager::ExecStepBackward()
 // ----------------------------------------------------------------------------
 //  Jumps and climbs
 // ----------------------------------------------------------------------------
-bool oCAI_NpcManager::ExecJumpUpLow()
-{
-    oCMoveStep s(*this);
-    if (!s.ctrl)
-        return true;
-    if (s.Runs(s.Row(H::ANI_S_JUMPSTAND))) {
-        s.Start(s.Row(H::ANI_T_JUMPSTAND_2_JUMPUPLOW));
-        return false;
-    }
-    if (s.Runs(s.Row(H::ANI_S_JUMPUPLOW))) {
-        s.Start(s.Named("T_JUMPUPLOW_2_JUMPSTAND"));
-        return true;
-    }
-    return false;
-}
-
-bool oCAI_NpcManager::ExecJumpUpMid()
-{
-    oCMoveStep s(*this);
-    if (!s.ctrl)
-        return true;
-    if (s.Runs(s.Stand())) {
-        s.Start(s.Row(H::ANI_T_STAND_2_JUMPSTAND));
-        return false;
-    }
-    if (s.Runs(s.Row(H::ANI_S_JUMPSTAND))) {
-        s.Start(s.Row(H::ANI_T_JUMPSTAND_2_JUMPUPMID));
-        return false;
-    }
-    if (s.Runs(s.Row(H::ANI_S_JUMPUPMID))) {
-        s.Start(s.Row(H::ANI_T_JUMPUPMID_2_STAND));
-        return true;
-    }
-    return false;
-}
-
 // After a jump or climb: down from the hang or the jump stand, then done
 // once standing.
 static bool LandAfterJump(const oCMoveStep& s)
@@ -273,16 +238,64 @@ static bool LandAfterJump(const oCMoveStep& s)
     return true;
 }
 
+// What every jump and climb decides first: without a controller it is done;
+// one toward a place refuses a place that is no position and, once started,
+// only lands. Empty when the executor goes on.
+static std::optional<bool> JumpOpening(const oCMoveStep& s, bool toPlace)
+{
+    if (!s.ctrl)
+        return true;
+    if (!toPlace)
+        return std::nullopt;
+    if (!oIsFinite(s.command->pos))
+        return Refuse(s.command, "the place is no position");
+    if (s.command->started)
+        return LandAfterJump(s);
+    return std::nullopt;
+}
+
+bool oCAI_NpcManager::ExecJumpUpLow()
+{
+    oCMoveStep s(*this);
+    if (const auto decided = JumpOpening(s, false))
+        return *decided;
+    if (s.Runs(s.Row(H::ANI_S_JUMPSTAND))) {
+        s.Start(s.Row(H::ANI_T_JUMPSTAND_2_JUMPUPLOW));
+        return false;
+    }
+    if (s.Runs(s.Row(H::ANI_S_JUMPUPLOW))) {
+        s.Start(s.Named("T_JUMPUPLOW_2_JUMPSTAND"));
+        return true;
+    }
+    return false;
+}
+
+bool oCAI_NpcManager::ExecJumpUpMid()
+{
+    oCMoveStep s(*this);
+    if (const auto decided = JumpOpening(s, false))
+        return *decided;
+    if (s.Runs(s.Stand())) {
+        s.Start(s.Row(H::ANI_T_STAND_2_JUMPSTAND));
+        return false;
+    }
+    if (s.Runs(s.Row(H::ANI_S_JUMPSTAND))) {
+        s.Start(s.Row(H::ANI_T_JUMPSTAND_2_JUMPUPMID));
+        return false;
+    }
+    if (s.Runs(s.Row(H::ANI_S_JUMPUPMID))) {
+        s.Start(s.Row(H::ANI_T_JUMPUPMID_2_STAND));
+        return true;
+    }
+    return false;
+}
+
 bool oCAI_NpcManager::ExecJumpForward()
 {
     oCMoveStep s(*this);
     oCAI_NpcCommand* c = s.command;
-    if (!s.ctrl)
-        return true;
-    if (!oIsFinite(c->pos))
-        return Refuse(c, "the place is no position");
-    if (c->started)
-        return LandAfterJump(s);
+    if (const auto decided = JumpOpening(s, true))
+        return *decided;
     if (!c->flag) {
         StandAtCommandPos();
         if (!s.InStand())
@@ -307,12 +320,8 @@ bool oCAI_NpcManager::ExecClimbUp()
 {
     oCMoveStep s(*this);
     oCAI_NpcCommand* c = s.command;
-    if (!s.ctrl)
-        return true;
-    if (!oIsFinite(c->pos))
-        return Refuse(c, "the place is no position");
-    if (c->started)
-        return LandAfterJump(s);
+    if (const auto decided = JumpOpening(s, true))
+        return *decided;
     if (!oIsFacing(TurnToPos(c->pos)))
         return false;
     if (s.Runs(s.Stand())) {

@@ -12,8 +12,10 @@
 //    simrunner --mode fxsim [--world F.TVX | --level NAME] --script FILE --frames N
 //              --step MS [--seed S] [--trace FILE] [--golden FILE] [--data DIR]
 //              [--shot N FILE.tga]
-//    simrunner --mode npcsim --scenario NAME [--scripts SET] --npc INSTANCE@WAYPOINT ...
+//    simrunner --mode npcsim (--scenario NAME | --level F.TVX) [--scripts SET] [--script FILE]
+//              --npc INSTANCE@WAYPOINT ... [--player INSTANCE@WAYPOINT] [--keys FILE]
 //              --time HH:MM --frames N --step MS [--seed S] [--trace FILE] [--golden FILE] [--data DIR]
+//              [--shot N FILE.tga] [--golden-shot FILE.tga]
 //    simrunner --mode npcsim --script builtins [--seed S] [--trace FILE] [--golden FILE]
 //
 //  Runs a scenario of levels built in code without a window and prints one
@@ -39,8 +41,11 @@
 //  commands (zSimEffects.h), with the random generator seeded by S (1); its
 //  shot shows the level and the effects from a fixed camera.
 //  The NPC mode compiles the data's game scripts (SET, GAME.SRC by default)
-//  and lets the NPCs placed at the scenario's waypoints live by their states
-//  and routines from the clock time given (zSimNpcSim.h). With --script
+//  and lets the NPCs placed at the waypoints of the scenario's level (or of
+//  the data's world file F.TVX) live by their states and routines from the
+//  clock time given, with the timed commands of the script FILE queued on
+//  them and the player's keys pressed by the key script (zSimNpcSim.h); its
+//  shot shows the level from above around the first NPC. With --script
 //  builtins it runs the built-ins suite of npc/tests/scripts instead
 //  (zSimBuiltins.h) against its expected lines, BUILTINS.EXPECT.
 // ============================================================================
@@ -85,8 +90,10 @@ int Usage(const std::string& why)
               << "                 [--data DIR] [--shot N FILE.tga]\n"
               << "       simrunner --mode fxsim [--world F.TVX | --level NAME] --script FILE --frames N --step MS\n"
               << "                 [--seed S] [--trace FILE] [--golden FILE] [--data DIR] [--shot N FILE.tga]\n"
-              << "       simrunner --mode npcsim --scenario NAME [--scripts SET] --npc INSTANCE@WAYPOINT ...\n"
+              << "       simrunner --mode npcsim (--scenario NAME | --level F.TVX) [--scripts SET] [--script FILE]\n"
+              << "                 --npc INSTANCE@WAYPOINT ... [--player INSTANCE@WAYPOINT] [--keys FILE]\n"
               << "                 --time HH:MM --frames N --step MS [--seed S] [--trace FILE] [--golden FILE]\n"
+              << "                 [--shot N FILE.tga] [--golden-shot FILE.tga]\n"
               << "       simrunner --mode npcsim --script builtins [--seed S] [--trace FILE] [--golden FILE]\n";
     return 2;
 }
@@ -157,6 +164,19 @@ int RunBuiltins(const std::string& traceFile, const std::string& goldenFile, uns
     return result.failures ? 1 : 0;
 }
 
+// The key script of --keys (none without it); its bad lines reported.
+bool ReadKeys(const std::string& file, std::vector<zTSimKeyEvent>& keys)
+{
+    std::vector<std::string> errors;
+    if (!file.empty() && !zSimReadKeyFile(file, keys, &errors)) {
+        std::cerr << "simrunner: cannot read " << file << "\n";
+        return false;
+    }
+    for (const std::string& e : errors)
+        std::cerr << "simrunner: " << e << "\n";
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -171,7 +191,7 @@ int main(int argc, char** argv)
     long talents = 0;
     std::string kitFile = SKARBEL_SIM_ANIKIT;
     zTSimNpcRun npcRun;
-    bool timeGiven = false;
+    bool timeGiven = false, levelGiven = false;
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
         auto value = [&](std::string& out) {
@@ -187,6 +207,7 @@ int main(int argc, char** argv)
         } else if (arg == "--golden" && value(goldenFile)) {
         } else if (arg == "--data" && value(dataDir)) {
         } else if (arg == "--level" && value(levelName)) {
+            levelGiven = true;
         } else if (arg == "--world" && value(worldFile)) {
         } else if (arg == "--script" && value(scriptFile)) {
         } else if (arg == "--keys" && value(keysFile)) {
@@ -223,6 +244,10 @@ int main(int argc, char** argv)
             if (!zSimParseNpcPlacement(text, place))
                 return Usage("--npc takes INSTANCE@WAYPOINT");
             npcRun.npcs.push_back(place);
+        } else if (arg == "--player" && value(text)) {
+            if (!zSimParseNpcPlacement(text, npcRun.player))
+                return Usage("--player takes INSTANCE@WAYPOINT");
+            npcRun.hasPlayer = true;
         } else if (arg == "--time" && value(text)) {
             int h = -1, m = -1;
             char rest = 0;
@@ -280,6 +305,13 @@ int main(int argc, char** argv)
         npcRun.dataDir = dataDir;
         if (!scenario.empty())
             npcRun.scenario = scenario;
+        if (levelGiven)
+            npcRun.world = levelName;
+        npcRun.commands = scriptFile;
+        if (!ReadKeys(keysFile, npcRun.keys))
+            return 2;
+        npcRun.shotFrame = int(shotFrame);
+        npcRun.shot = &shot;
         npcRun.frames = int(frames);
         npcRun.stepMs = float(step);
         npcRun.seed = unsigned(seed);
@@ -301,19 +333,8 @@ int main(int argc, char** argv)
         }
     } else if (player && scenario.rfind("keys_", 0) == 0) {
         std::vector<zTSimKeyEvent> keys;
-        if (!keysFile.empty()) {
-            std::ifstream in(keysFile, std::ios::binary);
-            if (!in) {
-                std::cerr << "simrunner: cannot read " << keysFile << "\n";
-                return 2;
-            }
-            std::ostringstream text;
-            text << in.rdbuf();
-            std::vector<std::string> errors;
-            keys = zSimParseKeyScript(text.str(), &errors);
-            for (const std::string& e : errors)
-                std::cerr << "simrunner: " << e << "\n";
-        }
+        if (!ReadKeys(keysFile, keys))
+            return 2;
         lines = zSimRunKeys(dataDir, scenario, keys, int(frames), float(step), int(shotFrame), &shot);
         const auto& known = zSimKeyScenarioNames();
         if (lines.empty() && std::find(known.begin(), known.end(), scenario) == known.end())

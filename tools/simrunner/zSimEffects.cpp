@@ -19,6 +19,7 @@
 #include "zRandom.h"
 #include "zSimCamera.h"
 #include "zSimLevel.h"
+#include "zSimScript.h"
 #include "zVob.h"
 
 #include <cstdio>
@@ -32,11 +33,6 @@
 
 namespace {
 
-struct zTSimCommand {
-    int                     frame = 0;
-    std::vector<std::string> words;                             // verb first
-};
-
 struct zTSimEffect {
     std::string     name;
     CFXVis_Base*    fx = nullptr;                               // owned by the sim until its vob carries it
@@ -45,34 +41,6 @@ struct zTSimEffect {
     bool            removed = false;                            // by the script, not yet traced
     bool            gone = false;
 };
-
-bool ReadScript(const std::string& file, std::vector<zTSimCommand>& commands, std::string& error)
-{
-    std::ifstream in(file);
-    if (!in) {
-        error = "cannot read " + file;
-        return false;
-    }
-    std::string line;
-    for (int n = 1; std::getline(in, line); n++) {
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
-        zTSimCommand c;
-        std::string frame;
-        if (!(words >> frame))
-            continue;
-        char* end = nullptr;
-        c.frame = int(std::strtol(frame.c_str(), &end, 10));
-        for (std::string w; words >> w;)
-            c.words.push_back(w);
-        if (*end || c.frame < 0 || c.words.empty()) {
-            error = file + ":" + std::to_string(n) + ": a line is \"frame verb args\"";
-            return false;
-        }
-        commands.push_back(c);
-    }
-    return true;
-}
 
 class zCEffectRun {
 public:
@@ -84,12 +52,12 @@ public:
         // A world reads its level, textures and scripts through the data's
         // configuration: the whole folder is copied.
         const bool inWorld = !worldFile.empty();
-        std::filesystem::copy(inWorld ? dataDir : dataDir + "/scripts", scratch,
-                              std::filesystem::copy_options::recursive, ec);
+        if (!zSimCopyData(inWorld ? dataDir : dataDir + "/scripts", scratch, error))
+            return false;
         const auto previous = std::filesystem::current_path(ec);
         std::filesystem::current_path(scratch, ec);
         if (ec) {
-            error = "cannot copy " + (inWorld ? dataDir : "the scripts of " + dataDir);
+            error = "cannot enter " + scratch;
             return false;
         }
         if (inWorld) {
@@ -391,7 +359,7 @@ std::vector<std::string> zCEffectSim::Run(const std::string& dataDir, const std:
         return lines;
     }
     std::vector<zTSimCommand> commands;
-    if (!ReadScript(scriptFile, commands, error))
+    if (!zSimReadScript(scriptFile, commands, error))
         return lines;
     const std::string scratch = (std::filesystem::temp_directory_path() / ("fxsim-" + std::to_string(::getpid()))).string();
     zframeClock.Reset();

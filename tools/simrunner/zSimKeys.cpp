@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -118,6 +119,23 @@ std::vector<zTSimKeyEvent> zSimParseKeyScript(const std::string& text, std::vect
     return events;
 }
 
+bool zSimReadKeyFile(const std::string& file, std::vector<zTSimKeyEvent>& keys, std::vector<std::string>* errors)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    keys = zSimParseKeyScript(text.str(), errors);
+    return true;
+}
+
+void zSimPressKeys(const std::vector<zTSimKeyEvent>& keys, size_t& next, int frame)
+{
+    for (; next < keys.size() && keys[next].frame <= frame; next++)
+        WinKeyState[keys[next].code] = keys[next].down ? 1 : 0;
+}
+
 const std::vector<std::string>& zSimKeyScenarioNames()
 {
     static const std::vector<std::string> names = [] {
@@ -156,8 +174,7 @@ std::vector<std::string> zSimRunKeys(const std::string& dataDir, const std::stri
         zCSimKeysSession session(cam.get());
         size_t next = 0;
         for (int i = 0; i < frames; i++) {
-            for (; next < keys.size() && keys[next].frame <= i; next++)
-                WinKeyState[keys[next].code] = keys[next].down ? 1 : 0;
+            zSimPressKeys(keys, next, i);
             s_cameraEvents.clear();
             sim.Frame(stepMs);
             int done = 0;

@@ -35,6 +35,11 @@ struct zTSimKeyEvent {
 // The events of a script, in the order given; `errors` (when given) gets
 // the text of every line reported.
 std::vector<zTSimKeyEvent> zSimParseKeyScript(const std::string& text, std::vector<std::string>* errors = nullptr);
+// The events of the key script `file`; false when it cannot be read.
+bool                zSimReadKeyFile(const std::string& file, std::vector<zTSimKeyEvent>& keys,
+                                    std::vector<std::string>* errors = nullptr);
+// The events of `frame` into the key table, from `next` on (advanced past them).
+void                zSimPressKeys(const std::vector<zTSimKeyEvent>& keys, size_t& next, int frame);
 // The key table index of a key word; -1 for none.
 int                 zSimKeyCode(const std::string& word);
 

@@ -13,6 +13,16 @@
 #include "oWorld.h"
 #include "oWorldClock.h"
 #include "win.h"
+#include "winInput.h"
+#include "zConfig.h"
+#include "zConfigScript.h"
+#include "zModel.h"
+#include "zModelVisuals.h"
+#include "zSimHuman.h"
+#include "zSimLevel.h"
+#include "zSimScript.h"
+#include "zVobWaypoint.h"
+#include "zWayNet.h"
 #include "zDisk.h"
 #include "zDisk_File.h"
 #include "zError.h"
@@ -22,7 +32,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -42,10 +58,12 @@ const zTSimWaypoint kHallWaypoints[] = {
 
 class zCSimNpcSession : public oCGameSessionLink {
 public:
-    oCWorld*        GetWorld() override { return &world; }
+    // The room is a level of the kit, no game world: its characters keep their own.
+    oCWorld*        GetWorld() override { return ownWorlds ? nullptr : &world; }
     oCWorldClock*   GetWorldClock() override { return &clock; }
     oCWorld         world;
     oCWorldClock    clock;
+    bool            ownWorlds = false;
 };
 
 std::vector<std::string>* s_log = nullptr;
@@ -93,11 +111,121 @@ struct zTSimGlobals {
     void            (*dirHook)(int);
 };
 
+
+constexpr float kFigureRoot = 100.0f;                           // the runner's figure: its root over its feet
+
+// Where an NPC is put: feet and facing.
+struct zTSimSpot {
+    zVEC3           feet;
+    zVEC3           at = zVEC3(0.0f, 0.0f, 1.0f);
+};
+
+// A waypoint of the hall's table, of the world's way net, or any vob by name.
+std::optional<zTSimSpot> FindSpot(zCWorld* world, const std::string& name)
+{
+    if (!world) {
+        for (const zTSimWaypoint& w : kHallWaypoints)
+            if (name == w.name)
+                return zTSimSpot{ zVEC3(w.x, w.y, w.z) };
+        return std::nullopt;
+    }
+    zTEXT text = name.c_str();
+    zCVob* vob = nullptr;
+    if (zCWayNet* net = world->GetWayNet())
+        if (zCWayNode* node = net->FindWayNodeByName(text))
+            vob = node->GetVob();
+    if (!vob)
+        vob = world->FindVobByName(name.c_str());
+    if (!vob)
+        return std::nullopt;
+    zVEC3 at = vob->GetWorldAtVector();
+    at.y = 0.0f;
+    return zTSimSpot{ vob->GetWorldPosition(), at.Length() > 0.0f ? at : zVEC3(0.0f, 0.0f, 1.0f) };
+}
+
+// An NPC whose model the scripts did not load walks on the runner's figure.
+void GiveFigure(oCNpc* npc, zCModelPrototype* figure)
+{
+    figure->refCtr++;
+    auto* model = new zCModel(figure);
+    model->rootPosLocal = zVEC3(0.0f, kFigureRoot, 0.0f);
+    npc->SetVisual(model);                                      // the NPC's to release
+}
+
+// A command script's line queued on its NPC; false for a verb or arguments
+// it does not know.
+bool QueueCommand(oCNpc* npc, const std::vector<std::string>& w)
+{
+    oCAI_NpcManager* m = npc->npcManager ? npc->npcManager : npc->CreateNpcManager();
+    auto number = [&](size_t i, float& out) {
+        char* end = nullptr;
+        out = i < w.size() ? std::strtof(w[i].c_str(), &end) : 0.0f;
+        return i < w.size() && end && *end == '\0';
+    };
+    auto place = [&](zVEC3& out) { return number(2, out.x) && number(3, out.y) && number(4, out.z); };
+    const std::string& verb = w[1];
+    float f = 0.0f;
+    zVEC3 p;
+    if (verb == "goroute" && w.size() == 3) {
+        m->QueueGoRoute(w[2].c_str());
+    } else if (verb == "goto" && (w.size() == 5 || (w.size() == 6 && w[5] == "stop")) && place(p)) {
+        m->QueueRobustTrace(p, w.size() == 6 ? 1 : 0, 0);
+    } else if (verb == "turn" && w.size() == 3 && number(2, f)) {
+        auto* c = new oCAI_NpcCommand(AIT_TURN);
+        c->value1.f = f;
+        m->AppendNpcCommand(c);
+    } else if (verb == "wait" && w.size() == 3 && number(2, f)) {
+        m->QueueWait(f);
+    } else if (verb == "walkmode" && w.size() == 3 && number(2, f)) {
+        m->QueueSetWalkMode(int(f));
+    } else if ((verb == "jumpforward" || verb == "climbup") && w.size() == 5 && place(p)) {
+        auto* c = new oCAI_NpcCommand(verb == "climbup" ? AIT_CLIMBUP : AIT_JUMPFORWARD);
+        c->pos = p;
+        m->AppendNpcCommand(c);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The frame's trace line of an NPC.
+std::string TraceLine(int frame, const oCWorldClock& clock, oCNpc* npc)
+{
+    const zVEC3 p = npc->GetWorldPosition();
+    char head[64];
+    std::snprintf(head, sizeof head, "%d %02d:%02d ", frame, clock.hour, clock.minute);
+    std::string line = head + std::string(npc->GetInstanceName().c_str()) + Format(" (%.1f, %.1f, %.1f)", p.x, p.y, p.z);
+    line += " hp=" + std::to_string(npc->GetAttribute(NPC_ATR_HITPOINTS));
+    line += " walk=" + std::to_string(npc->humanAI ? npc->humanAI->GetWalkMode() : 0);
+    line += " fight=" + std::to_string(npc->GetFightMode());
+    line += " state=" + std::string(npc->stateMachine.GetStateText().c_str());
+    line += " queue=[";
+    if (oCAI_NpcManager* manager = npc->npcManager) {
+        const auto debug = manager->GetDebugInfoLines(0, 1);
+        for (int i = 1; i < debug.GetNumInArray(); i++)
+            line += (i > 1 ? ", " : "") + std::string(debug[i].text.c_str());
+    }
+    line += "]";
+    if (zCModel* model = npc->GetModel()) {
+        line += " anis=[";
+        bool first = true;
+        for (int i = 0; i < model->numActiveAnis; i++) {
+            const zCModelAniInst* ani = model->aniChannels[i];
+            if (!ani || !ani->protoAni || ani->IsFadingOut())
+                continue;
+            line += (first ? "" : ", ") + std::string(ani->protoAni->aniName.c_str());
+            first = false;
+        }
+        line += "]";
+    }
+    return line;
+}
+
 } // namespace
 
 const std::vector<std::string>& zSimNpcScenarioNames()
 {
-    static const std::vector<std::string> names = { "hall" };
+    static const std::vector<std::string> names = { "hall", "room" };
     return names;
 }
 
@@ -111,26 +239,89 @@ bool zSimParseNpcPlacement(const std::string& text, zTSimNpcPlacement& out)
     return true;
 }
 
+
+namespace {
+
+// What a run holds beyond the session: the room's level, the scratch copy
+// of the data, the figure, the NPCs, the onlooker; released in order.
+struct zTSimNpcStage {
+    ~zTSimNpcStage()
+    {
+        for (oCNpc* npc : npcs)
+            npc->Disable();
+        for (oCNpc* npc : npcs)
+            delete npc;
+        npcs.clear();
+        if (oCNpc::player == onlooker.get())
+            oCNpc::player = nullptr;
+        if (figure)
+            figure->Release();
+        if (modelVisuals)
+            zUninstallModelVisuals();
+        if (configured)
+            zconfig.Clear();
+        std::error_code ec;
+        if (!previousDir.empty())
+            std::filesystem::current_path(previousDir, ec);
+        if (!scratch.empty())
+            std::filesystem::remove_all(scratch, ec);
+        zFILE::ResetDirState();
+        std::memset(WinKeyState, 0, sizeof WinKeyState);        // no key left down for what runs next
+    }
+    std::unique_ptr<zCSimLevel> room;
+    std::vector<oCNpc*> npcs;                                   // the player first; the stage's
+    std::unique_ptr<oCNpc> onlooker;
+    zCModelPrototype* figure = nullptr;
+    bool            modelVisuals = false, configured = false;
+    std::string     scratch;
+    std::filesystem::path previousDir;
+};
+
+} // namespace
+
 std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
 {
-    if (std::find(zSimNpcScenarioNames().begin(), zSimNpcScenarioNames().end(), run.scenario) ==
-        zSimNpcScenarioNames().end()) {
+    const bool inWorldFile = !run.world.empty();
+    if (!inWorldFile && std::find(zSimNpcScenarioNames().begin(), zSimNpcScenarioNames().end(), run.scenario) ==
+                            zSimNpcScenarioNames().end()) {
         error = "unknown scenario " + run.scenario;
         return {};
     }
+    std::vector<zTSimCommand> commands;
+    if (!run.commands.empty() && !zSimReadScript(run.commands, commands, error))
+        return {};
     zTSimGlobals saved;
+    zCClassRegistration itemClasses(zGetItemClassList()), npcClasses(zGetNpcClassList());
     zSRand(run.seed);
     winSeedRandom();
     for (unsigned i = 0; i < run.seed % 256; i++)
         (void)winRandom();
+    std::memset(WinKeyState, 0, sizeof WinKeyState);
 
     auto session = std::make_unique<zCSimNpcSession>();
     ogameSessionLink = session.get();
     session->clock.SetTime(0, run.hour, run.minute);
     oCNpcStateMachine::clockOverride = &session->clock;
+    zTSimNpcStage stage;
+
+    // A world file is read through the configuration of a scratch copy of
+    // the data; the scripts come from the same copy.
+    std::string dataDir = run.dataDir;
+    if (inWorldFile) {
+        stage.scratch = (std::filesystem::temp_directory_path() / ("npcsim-" + std::to_string(::getpid()))).string();
+        if (!zSimCopyData(run.dataDir, stage.scratch, error))
+            return {};
+        std::error_code ec;
+        stage.previousDir = std::filesystem::current_path(ec);
+        std::filesystem::current_path(stage.scratch, ec);
+        zInstallConfigScript();
+        zconfig.Init(zTEXT());
+        stage.configured = true;
+        dataDir = stage.scratch;
+    }
 
     // The scripts, compiled from the data's sources with the game's built-ins.
-    zTEXT root = run.dataDir.c_str();
+    zTEXT root = dataDir.c_str();
     std::replace(root.begin(), root.end(), '/', '\\');
     zFILE::ResetDirState();
     zFILE::SetRootDir(root);
@@ -143,7 +334,6 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
     oDefineExternals(&parser, &session->clock);
     if (parser.Parse(run.scripts.c_str()) != 0 || parser.HasError()) {
         error = "the scripts " + run.scripts + " do not compile";
-        zFILE::ResetDirState();
         return {};
     }
     parser.RelocateClassMembers("C_NPC", oCNpc::GetScriptBlockOffset());
@@ -153,62 +343,117 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
     ogameParser = &parser;
     oLoadFightAI();
 
+    // The level: none in the hall, the room built in code, or the world file.
+    zCWorld* world = nullptr;
+    if (inWorldFile) {
+        if (!session->world.LoadWorldArchive(run.world.c_str(), zWLD_LOAD_GAME_STARTUP) ||
+            !session->world.GetBspTree().GetRoot()) {
+            error = "cannot load the world " + run.world + " from " + run.dataDir + "/worlds";
+            oResetFightAI();
+            return {};
+        }
+        world = &session->world;
+    } else if (run.scenario == "room") {
+        stage.room = std::make_unique<zCSimLevel>();
+        stage.room->MovementRoom();
+        world = &stage.room->world;
+        session->ownWorlds = true;
+    }
+
     std::vector<std::string> lines, log;
     s_log = &log;
     zLOG::viewerHook = &CollectLog;
     zLOG::SetViewerOutput(1);
 
-    std::vector<std::unique_ptr<oCNpc>> npcs;
-    for (const zTSimNpcPlacement& place : run.npcs) {
-        const zTSimWaypoint* wp = nullptr;
-        for (const zTSimWaypoint& w : kHallWaypoints)
-            if (place.waypoint == w.name)
-                wp = &w;
+    std::vector<zTSimNpcPlacement> placements = run.npcs;
+    // In a level the NPCs wear the runner's figure: the models the scripts
+    // name are not read (the loaders come after the NPCs).
+    if (run.hasPlayer)
+        placements.insert(placements.begin(), run.player);
+    for (const zTSimNpcPlacement& place : placements) {
+        const std::optional<zTSimSpot> spot = FindSpot(world, place.waypoint);
         const int index = parser.GetIndex(place.instance.c_str());
-        if (!wp || !oCNpc::IsNpcInstance(index)) {
-            error = "no NPC " + place.instance + " at a waypoint " + place.waypoint + " of " + run.scenario;
-            npcs.clear();
-            zFILE::ResetDirState();
+        if (!spot || !oCNpc::IsNpcInstance(index)) {
+            error = "no NPC " + place.instance + " at a waypoint " + place.waypoint + " of " +
+                    (inWorldFile ? run.world : run.scenario);
+            oResetFightAI();
             return {};
         }
-        auto npc = std::make_unique<oCNpc>(index);
-        npc->Enable(wp->x, wp->y, wp->z, nullptr);
-        npcs.push_back(std::move(npc));
+        auto* npc = new oCNpc(index);
+        stage.npcs.push_back(npc);
+        const bool figured = world && !npc->GetModel();
+        if (figured) {
+            if (!stage.figure)
+                stage.figure = zSimBuildHumanFigure();
+            GiveFigure(npc, stage.figure);
+        }
+        const zVEC3 at = spot->feet + zVEC3(0.0f, figured ? kFigureRoot : 0.0f, 0.0f);
+        npc->Enable(at.x, at.y, at.z, nullptr, world);
+        npc->FaceDirection(spot->at);
+        npc->EnablePhysics(false);                              // the human AI carries it (the hall: it stays put)
+        npc->SetDynamicCollision(false);
+        if (world) {
+            if (figured) {                                      // made without a model: made anew on its figure
+                zCAIBase* bare = npc->ai;
+                npc->ai = nullptr;
+                npc->humanAI = nullptr;
+                delete bare;
+            }
+            npc->CreateHumanAI();
+            npc->humanAI->SetCollisionEnabled(1);
+            npc->humanAI->StartStandAni();
+        }
+    }
+    if (world) {
+        zInstallModelVisuals();
+        stage.modelVisuals = true;
+    }
+    if (run.hasPlayer) {
+        oCNpc::player = stage.npcs.front();
+    } else if (world) {
+        stage.onlooker = std::make_unique<oCNpc>();
+        oCNpc::player = stage.onlooker.get();
     }
     log.clear();
 
     zframeClock.frameTimeFloat = run.stepMs;
     zframeClock.frameTime = int(run.stepMs);
+    size_t nextKey = 0;
     for (int frame = 0; frame < run.frames; frame++) {
         session->clock.AdvanceBy(int(run.stepMs));
-        for (const auto& npc : npcs) {
-            npc->stateMachine.DoAI();
-            const zVEC3 p = npc->GetWorldPosition();
-            char head[64];
-            std::snprintf(head, sizeof head, "%d %02d:%02d ", frame, session->clock.hour, session->clock.minute);
-            std::string line = head + std::string(npc->GetInstanceName().c_str()) +
-                               Format(" (%.1f, %.1f, %.1f)", p.x, p.y, p.z);
-            line += " hp=" + std::to_string(npc->GetAttribute(NPC_ATR_HITPOINTS));
-            line += " walk=" + std::to_string(npc->humanAI ? npc->humanAI->GetWalkMode() : 0);
-            line += " fight=" + std::to_string(npc->GetFightMode());
-            line += " state=" + std::string(npc->stateMachine.GetStateText().c_str());
-            line += " queue=[";
-            if (oCAI_NpcManager* manager = npc->npcManager) {
-                const auto debug = manager->GetDebugInfoLines(0, 1);
-                for (int i = 1; i < debug.GetNumInArray(); i++)
-                    line += (i > 1 ? ", " : "") + std::string(debug[i].text.c_str());
+        zSimPressKeys(run.keys, nextKey, frame);
+        for (const zTSimCommand& c : commands) {
+            if (c.frame != frame)
+                continue;
+            auto npc = std::find_if(stage.npcs.begin(), stage.npcs.end(),
+                                    [&](oCNpc* n) { return std::string(n->GetInstanceName().c_str()) == c.words[0]; });
+            if (c.words.size() < 2 || npc == stage.npcs.end() || !QueueCommand(*npc, c.words)) {
+                error = run.commands + ": frame " + std::to_string(frame) + ": no command \"" + c.words[0] +
+                        (c.words.size() > 1 ? " " + c.words[1] : "") + " ...\" for an NPC of the run";
+                oResetFightAI();
+                return {};
             }
-            line += "]";
-            lines.push_back(line);
+        }
+        if (world) {
+            zframeClock.frameTime = uint32_t(run.stepMs);
+            zframeClock.SetFrameTime(run.stepMs);
+        }
+        for (oCNpc* npc : stage.npcs) {
+            if (world)
+                npc->DoFrameActivity();
+            else
+                npc->stateMachine.DoAI();
+            lines.push_back(TraceLine(frame, session->clock, npc));
             for (const std::string& entry : log)
                 lines.push_back("  log: " + entry);
             log.clear();
         }
+        if (frame == run.shotFrame && run.shot && world && !stage.npcs.empty()) {
+            zCVob* centre = stage.npcs.front();
+            const std::vector<zCVob*> figures(stage.npcs.begin(), stage.npcs.end());
+            *run.shot = zSimTopDownShot(*world, centre, figures, centre->GetWorldPosition().y + 300.0f);
+        }
     }
-    for (auto& npc : npcs)
-        npc->Disable();
-    npcs.clear();
     oResetFightAI();
-    zFILE::ResetDirState();
     return lines;
 }

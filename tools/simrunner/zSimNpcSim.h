@@ -4,17 +4,40 @@
 //
 //  The game scripts (a set of the data's scripts folder, GAME.SRC unless
 //  told otherwise) are compiled with the game's built-ins; each NPC is made
-//  from its instance and put at a waypoint of the scenario; the clock starts
-//  at the given time. Every frame the clock advances by the step and every
-//  NPC runs its AI frame: the state machine with its command queue and
-//  routine. zRand and winRandom are seeded. A trace line per frame and NPC:
+//  from its instance and put at a waypoint of the level; the clock starts
+//  at the given time. The levels: the scenario "hall" (its four places, no
+//  level mesh: the NPCs stand where they are put), the scenario "room" (the
+//  level kit's walking room, its way net's nodes the waypoints), or a world
+//  file F.TVX of the data's worlds (its way net's waypoints, or any vob by
+//  its name), read from a scratch copy of the data folder. In a level every
+//  NPC walks on the runner's human figure (zSimHuman.h; the models the
+//  scripts name are not read), facing along its waypoint; without --player an
+//  onlooker out of the world is the player, so that the NPCs stay awake.
+//  The player (--player) is such an NPC too; the key script presses its keys.
 //
-//    frame clock INSTANCE (x, y, z) hp=H walk=W fight=F state=TEXT queue=[AIT_...] anis=[...]
+//  Every frame the clock advances by the step, the key script's keys of the
+//  frame go down or up, the command script's commands of the frame are
+//  queued, and every NPC (the player first) runs its frame: with a body its
+//  vob's frame (model, human AI, state machine), without one the state
+//  machine with its command queue and routine. zRand and winRandom are
+//  seeded. A trace line per frame and NPC:
 //
-//  followed by the log lines of the NPC layer ("U:NPC:", "U:AI:", ...) that
-//  the frame reported, each as "  log: " + the line from its module tag.
+//    frame clock INSTANCE (x, y, z) hp=H walk=W fight=F state=TEXT queue=[AIT_...]
+//
+//  with " anis=[...]" after it for an NPC with a body (its active
+//  animations), followed by the log lines of the NPC layer ("U:NPC:",
+//  "U:AI:", ...) that the frame reported, each as "  log: " + the line from
+//  its module tag.
+//
+//  A command script line is "frame INSTANCE verb args" (the first NPC of
+//  that instance): goroute WAYPOINT, goto X Y Z [stop], turn DEGREES,
+//  wait SECONDS, walkmode MODE, jumpforward X Y Z, climbup X Y Z.
+//  The shot of a frame is the top-down picture around the first NPC
+//  (zSimScript.h), its rays from 300 above it, every NPC's box red.
 // ============================================================================
 #pragma once
+
+#include "zSimKeys.h"
 
 #include <string>
 #include <vector>
@@ -27,12 +50,19 @@ struct zTSimNpcPlacement {
 struct zTSimNpcRun {
     std::string     dataDir;                                    // holds scripts/
     std::string     scenario = "hall";
+    std::string     world;                                      // F.TVX in dataDir/worlds, instead of the scenario
+    std::string     commands;                                   // the command script's file; none: empty
     std::string     scripts = "GAME.SRC";
     std::vector<zTSimNpcPlacement> npcs;
     int             hour = 8, minute = 0;
     int             frames = 100;
     float           stepMs = 40.0f;
     unsigned        seed = 1;
+    bool            hasPlayer = false;
+    zTSimNpcPlacement player;
+    std::vector<zTSimKeyEvent> keys;                            // the player's
+    int             shotFrame = -1;
+    std::vector<unsigned char>* shot = nullptr;                 // the shot's TGA bytes, when given
 };
 
 const std::vector<std::string>& zSimNpcScenarioNames();

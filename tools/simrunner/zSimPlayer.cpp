@@ -3,6 +3,8 @@
 // ============================================================================
 #include "zSimPlayer.h"
 
+#include "zSimScript.h"
+
 #include "zSimHuman.h"
 #include "zSimNpc.h"
 #include "zConstants.h"
@@ -436,33 +438,7 @@ std::string zCPlayerSim::TraceLine(int frame) const
 
 std::vector<unsigned char> zCPlayerSim::Shot()
 {
-    constexpr int kSize = 128;
-    constexpr float kUnits = 4.0f;                              // per pixel
-    std::vector<unsigned char> out = { 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                       kSize & 255, kSize >> 8, kSize & 255, kSize >> 8, 24, 0x20 };
-    if (!player)
-        return {};
-    const zVEC3 center = player->GetWorldPosition();
-    const zAABB3D& box = player->bbox3DWS;
-    zCWorld& world = level.world;
-    for (int row = 0; row < kSize; row++)
-        for (int col = 0; col < kSize; col++) {
-            const float x = center.x + (float(col) - kSize / 2 + 0.5f) * kUnits;
-            const float z = center.z + (float(kSize / 2 - row) - 0.5f) * kUnits;
-            unsigned char bgr[3] = { 0, 0, 0 };
-            if (x >= box.mins.x && x <= box.maxs.x && z >= box.mins.z && z <= box.maxs.z) {
-                bgr[2] = 255;
-            } else if (world.RayTestNearest(zVEC3(x, 10000.0f, z), zVEC3(0, -20000.0f, 0), player, 0x51)) {
-                const float h = world.rayReport.foundIntersection.y;
-                const int grey = std::clamp(int(128.0f + h * 0.5f), 0, 255);
-                const zCPolygon* poly = world.rayReport.foundPoly;
-                const bool water = poly && poly->material && poly->material->matGroup == zMAT_GROUP_WATER;
-                bgr[0] = water ? 255 : (unsigned char)grey;
-                bgr[1] = bgr[2] = (unsigned char)(water ? grey / 2 : grey);
-            }
-            out.insert(out.end(), bgr, bgr + 3);
-        }
-    return out;
+    return zSimTopDownShot(level.world, player, { player }, 10000.0f);
 }
 
 std::vector<std::string> zCPlayerSim::Run(const std::string& scenario, int frames, float stepMs, int shotFrame,
