@@ -26,6 +26,7 @@
 
 #include "zAIManager.h"
 #include "zAlgebra.h"
+#include "zBlockPool.h"
 #include "zString.h"
 
 class oCAI_AskBox;
@@ -129,6 +130,9 @@ class oCAI_NpcCommand : public zCAICommand {
 public:
     explicit        oCAI_NpcCommand(int type = AIT_NOTHING) : commandType(type) {}
                     ~oCAI_NpcCommand() override;                // lets go of its sound effect
+    // Scripts queue commands by the thousand (a wait each frame): the
+    // records come from a pool, so making and freeing one is a pointer move.
+    zBLOCKPOOL_OPERATORS(oCAI_NpcCommand)
 
     // Savegames: the base's entries, "npc", "command", "targetVob", "ani",
     // then the arguments (not `started`: an executor begins anew).

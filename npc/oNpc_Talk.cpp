@@ -128,8 +128,12 @@ void oCNpc::Talk(oCNpc* other)
     } else {                                                    // 6
         if (other && other->npcManager)
             other->npcManager->QueueOutputByName(currentInfo->GetPlayerUnit(other));
-        if (npcManager)
+        // The answer waits until the player has said his line.
+        if (npcManager) {
+            if (other)
+                npcManager->QueueWaitTillEnd(other);
             npcManager->QueueOutputByName(currentInfo->GetAnswerUnit());
+        }
         currentInfo->SetTold(1);
         currentInfo = nullptr;
         return;

@@ -422,7 +422,13 @@ TEST_F(oGameContentTest, TheInnfolksLinesAndTheVoicePhrasesAreAllSpoken)
         }
     }
     EXPECT_EQ(infos, 3);
-    EXPECT_EQ(session->GetInfoList()->GetInfo(session->GetPlayer(), wirt.get())->block.nr, 2);
+    EXPECT_EQ(session->GetInfoList()->GetInfo(session->GetPlayer(), wirt.get())->block.nr, 1) << "the welcome first";
+    // The lines the talk functions speak by name, in their speakers' voices.
+    const struct { const char* unit; oCNpc* speaker; } spoken[] = {
+        { "WIRT_KEY_ASK", wirt.get() }, { "WIRT_KEY_YES", wirt.get() }, { "WIRT_NEWS_HELPED", wirt.get() },
+        { "SCHMIED_THANKS", smith.get() }, { "$No", wirt.get() }, { "$Bye", smith.get() } };
+    for (const auto& line : spoken)
+        EXPECT_GE(voices->GetOutputUnit(line.unit, line.speaker->block.voice), 0) << line.unit;
 
     oCGuildAttitudeTable* guilds = session->GetGuildAttitudes();
     EXPECT_EQ(guilds->GetAttitude(13, 6), 3) << "the innfolk like the wardens";

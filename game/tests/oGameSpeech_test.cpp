@@ -15,11 +15,13 @@
 #include "zModelVisuals.h"
 #include "zMorphMesh.h"
 
+#include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
-enum { SHIFT = 16 };
+enum { SHIFT = 16, CTRL = 17, UP = 294 };
 
 class oGameSpeechTest : public oGameSessionTest {
 protected:
@@ -32,14 +34,14 @@ protected:
     }
     void TearDown() override
     {
-        WinKeyState[SHIFT] = 0;
+        WinKeyState[SHIFT] = WinKeyState[CTRL] = WinKeyState[UP] = 0;
         oGameSessionTest::TearDown();
         zCVob::visualLoaders = savedLoaders;
         zUninstallModelVisuals();
     }
 
-    // A new game in the hall, and one of the hall folk 150 before the player.
-    oCNpc* HallWithScribe()
+    // A new game in the hall, and a character of the game's 150 before the player.
+    oCNpc* HallWith(const char* instance = "HALL_SCRIBE")
     {
         StartEngine("-ZNOSOUND -ZNOMUSIC");
         zoptions->SetString("gameScripts", "GAME.SRC");
@@ -47,11 +49,69 @@ protected:
         NewGame();
         session->timeStep = 0.04f;
         oCNpc* hero = session->GetPlayer();
-        auto* scribe = dynamic_cast<oCNpc*>(session->GetWorld()->CreateVob(zVOB_TYPE_NSC, zTEXT("HALL_SCRIBE")));
-        if (!hero || !scribe)
+        auto* npc = dynamic_cast<oCNpc*>(session->GetWorld()->CreateVob(zVOB_TYPE_NSC, zTEXT(instance)));
+        if (!hero || !npc)
             return nullptr;
-        scribe->EnableAt(hero->GetWorldPosition() + hero->GetWorldAtVector() * 150.0f, nullptr);
-        return scribe;
+        npc->EnableAt(hero->GetWorldPosition() + hero->GetWorldAtVector() * 150.0f, nullptr);
+        return npc;
+    }
+    oCNpc* HallWithScribe() { return HallWith(); }
+
+    // The waves the characters' queues play, "NAME WAVE" in the order they
+    // start, over frames until every queue is empty and no cutscene holds
+    // them (at most `limit`).
+    // The text window's lines seen meanwhile are kept in `shown`. With `until`
+    // the frames end as soon as it holds.
+    std::vector<std::string> Spoken(std::initializer_list<oCNpc*> npcs, int limit,
+                                    const std::function<bool()>& until = nullptr)
+    {
+        std::vector<std::string> spoken;
+        std::set<std::pair<oCNpc*, int>> seen;
+        for (int frame = 0; frame < limit; ++frame) {
+            session->RunFrame();
+            const std::string text = TextWindow();
+            if (!text.empty() && shown.find(text) == std::string::npos)
+                shown += text + "\n";
+            if (until && until())
+                break;
+            bool busy = false;
+            for (oCNpc* npc : npcs) {
+                oCAI_NpcManager* m = npc->npcManager;
+                busy = busy || !m->IsEmpty() || npc->aiHost.inCutscene;
+                for (int i = 0; i < m->GetNumCommands(); ++i) {
+                    auto* command = static_cast<oCAI_NpcCommand*>(m->GetCommand(i));
+                    if (command->commandType == AIT_PLAYSOUND && !command->IsDeleted() &&
+                        seen.insert({ npc, command->GetID() }).second)
+                        spoken.push_back(std::string(npc->GetInstanceName()) + " " + std::string(command->name));
+                }
+            }
+            if (!busy && !until)
+                break;
+        }
+        return spoken;
+    }
+
+    // The player has the character in focus, as when it stands before him.
+    void Focus(oCNpc* npc)
+    {
+        session->GetPlayer()->SetFocusNpc(npc);
+        session->GetPlayer()->SetFocusVob(npc);
+    }
+
+    // The player's action key (Ctrl and Up) for a frame.
+    void Act()
+    {
+        WinKeyState[CTRL] = WinKeyState[UP] = 1;
+        session->RunFrame();
+        WinKeyState[CTRL] = WinKeyState[UP] = 0;
+    }
+
+    std::string TextWindow() const
+    {
+        std::string text;
+        for (const zCViewTextLine* line = session->textView->GetFirstLine(); line; line = line->next)
+            text += line->text;
+        return text + std::string(session->textView->GetCurrentLine());
     }
 
     // The face animation runs on the character's head and is not fading out.
@@ -76,6 +136,7 @@ protected:
     }
 
     zTVobVisualLoaders savedLoaders;
+    std::string shown;
 };
 
 } // namespace
@@ -158,4 +219,94 @@ TEST_F(oGameSpeechTest, AnAnimationWithoutANameShowsTheMoodThenTheStand)
         EXPECT_FALSE(model->IsAniActiveByName(c.mood));
         EXPECT_TRUE(model->IsAniActiveByName("S_RUN")) << "the stand again";
     }
+}
+
+// The conversation road on the game's own scripts: the player's action key at
+// WIRT before him. The welcome first (its opening, then the player's line
+// and Wirt's answer), then the talk about the smith in the hero's words, then
+// Wirt's own talk: the lost key offered as a mission and asked about; the
+// prompt's yes (Up, then Ctrl) is answered by Wirt. Every line shows in the
+// text window.
+TEST_F(oGameSpeechTest, TheConversationRoadWithWirt)
+{
+    oCNpc* wirt = HallWith("WIRT");
+    ASSERT_NE(wirt, nullptr);
+    oCNpc* hero = session->GetPlayer();
+    Focus(wirt);
+    const std::vector<std::vector<std::string>> steps = {
+        { "WIRT GER_I1_301_1.WAV" },
+        { "PC_HERO GER_I1_301_2.WAV", "WIRT GER_I1_301_8.WAV" },
+        { "WIRT GER_I2_301_1.WAV" },
+        { "PC_HERO GER_I2_301_3.WAV", "WIRT GER_I2_301_8.WAV" },
+    };
+    for (const auto& step : steps) {
+        Act();
+        EXPECT_EQ(wirt->GetProgramState(), oCNpc::kProgramDialog) << step.front();
+        EXPECT_EQ(Spoken({ wirt, hero }, 600), step) << Dump();
+    }
+    EXPECT_NE(shown.find("Willkommen im Gasthaus"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Frag den Schmied"), std::string::npos) << shown;
+
+    // Nothing left to tell: Wirt's first talk offers the mission and asks.
+    EXPECT_EQ(ScriptInt("MIS_LOSTKEY_OFFERED"), 0);
+    Act();
+    EXPECT_EQ(ScriptInt("MIS_LOSTKEY_OFFERED"), 1);
+    EXPECT_EQ(Spoken({ wirt }, 600, [&] { return wirt->askBox != nullptr; }),
+              std::vector<std::string>{ "WIRT GER_WIRT_KEY_ASK.WAV" });
+    ASSERT_NE(wirt->askBox, nullptr) << "the prompt is up" << Dump();
+    EXPECT_EQ(hero->GetMoveLock(), 1) << "the arrows choose";
+    WinKeyState[UP] = 1;
+    for (int frame = 0; frame < 5; ++frame)
+        session->RunFrame();
+    WinKeyState[CTRL] = 1;
+    session->RunFrame();
+    WinKeyState[CTRL] = WinKeyState[UP] = 0;
+    EXPECT_EQ(Spoken({ wirt, hero }, 600), std::vector<std::string>{ "WIRT GER_WIRT_KEY_YES.WAV" });
+    EXPECT_NE(shown.find("irgendwo in der Halle"), std::string::npos) << shown;
+    for (int frame = 0; frame < 40 && wirt->askBox; ++frame)
+        session->RunFrame();
+    EXPECT_EQ(wirt->askBox, nullptr) << "the prompt faded and went";
+    EXPECT_EQ(hero->GetMoveLock(), 0);
+    EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
+}
+
+// The smith's deed goes round: his first talk remembers that the player
+// lent him a hand, a minute later the hall has heard of it, and WIRT tells
+// it before anything else when the player comes to him.
+TEST_F(oGameSpeechTest, TheSmithsNewsReachesWirtWhoTellsItFirst)
+{
+    oCNpc* smith = HallWith("SCHMIED");
+    ASSERT_NE(smith, nullptr);
+    oCNpc* hero = session->GetPlayer();
+    auto* wirt = dynamic_cast<oCNpc*>(session->GetWorld()->CreateVob(zVOB_TYPE_NSC, zTEXT("WIRT")));
+    ASSERT_NE(wirt, nullptr);
+    wirt->EnableAt(hero->GetWorldPosition() + hero->GetWorldAtVector() * 150.0f + zVEC3(300.0f, 0.0f, 0.0f), nullptr);
+
+    Focus(smith);
+    const std::vector<std::vector<std::string>> steps = {
+        { "SCHMIED GER_SVM_2_GREET.WAV" },
+        { "PC_HERO GER_SVM_0_GREET.WAV", "SCHMIED GER_I1_302_8.WAV" },
+        { "SCHMIED GER_SCHMIED_THANKS.WAV" },
+    };
+    for (const auto& step : steps) {
+        Act();
+        EXPECT_EQ(Spoken({ smith, hero }, 600), step) << Dump();
+    }
+    EXPECT_EQ(log->Count("U:NEWS:News created"), 1) << Dump();
+    ASSERT_EQ(wirt->knownNews.GetCount(), 0);
+
+    session->timeStep = 0.1f;                                   // a minute in 600 frames
+    for (int frame = 0; frame < 700 && wirt->knownNews.GetCount() == 0; ++frame)
+        session->RunFrame();
+    ASSERT_EQ(wirt->knownNews.GetCount(), 1) << "heard through B_ASSESSANDMEMORIZE" << Dump();
+    EXPECT_EQ(log->Count("U:NEWS:News spreaded : 1"), 1);
+    session->timeStep = 0.04f;
+
+    Focus(wirt);
+    Act();
+    EXPECT_TRUE(log->Contains("U:NEWS:News told."));
+    EXPECT_EQ(Spoken({ wirt, hero }, 600), std::vector<std::string>{ "WIRT GER_WIRT_NEWS_HELPED.WAV" });
+    Act();
+    EXPECT_EQ(Spoken({ wirt, hero }, 600), std::vector<std::string>{ "WIRT GER_I1_301_1.WAV" }) << "then the welcome";
+    EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
 }

@@ -75,7 +75,7 @@ TEST_F(GameCutscenes, EveryLibraryLineIsValidWithItsAnimationAndAnExistingWave)
             EXPECT_EQ(wave, std::string(lang) + "_" + std::string(entry->GetRoleName()) + ".WAV");
             EXPECT_TRUE(std::filesystem::exists(kData + "/sound/speech/" + wave)) << wave;
         }
-        EXPECT_EQ(entries, std::string(lang) == "GER" ? 24 : 1);
+        EXPECT_EQ(entries, std::string(lang) == "GER" ? 28 : 1);
         EXPECT_EQ(player.FindLibraryBlock("TEST_HELLO"), 0);
     }
     // The other language's line of the same unit.

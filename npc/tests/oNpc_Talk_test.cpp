@@ -41,6 +41,12 @@ public:
         log->push_back(name + " stands up");
         return 1;
     }
+    int QueueWaitTillEnd(zCVob* other) override
+    {
+        oCNpc* npc = oCNpc::FindLive(other);
+        log->push_back(name + " waits for " + (npc ? std::string(npc->GetInstanceName()) : std::string("nobody")));
+        return 1;
+    }
     // A state change sends a body out of its stand back to it; these have no body.
     int QueueStand(int) override { return 1; }
     std::string name;
@@ -162,7 +168,8 @@ TEST_F(oCTalkTest, AnInfoIsToldOverTwoStepsThenTheTalkFunctionsAnswer)
     EXPECT_TRUE(wirt->StartTalk(hero)) << "in the dialogue with an empty queue";
     EXPECT_TRUE(wirt->StartTalk(hero));
     EXPECT_TRUE(wirt->StartTalk(hero));
-    EXPECT_EQ(lines, (oTTalkLog{"WIRT says I1_301_1", "PC_HERO says I1_301_2", "WIRT says I1_301_8"}));
+    EXPECT_EQ(lines, (oTTalkLog{"WIRT says I1_301_1", "PC_HERO says I1_301_2", "WIRT waits for PC_HERO", "WIRT says I1_301_8"}))
+        << "the answer after the player's line";
     EXPECT_EQ(kit.infos->GetFirst()->WasTold(), 1);
     EXPECT_EQ(wirt->currentInfo, nullptr);
     EXPECT_EQ(Int("FIRSTCALLS"), 1);
@@ -181,7 +188,7 @@ TEST_F(oCTalkTest, AnInfoIsToldOverTwoStepsThenTheTalkFunctionsAnswer)
     wirt->stateMachine.percCurrent = 0;
     EXPECT_TRUE(wirt->StartTalk(hero));
     EXPECT_EQ(Int("FIRSTCALLS"), 2);
-    EXPECT_EQ(lines.size(), 3u) << "the info is never told again";
+    EXPECT_EQ(lines.size(), 4u) << "the info is never told again";
 }
 
 TEST_F(oCTalkTest, ABusyNpcInTheDialogueWaitsForItsQueue)

@@ -28,6 +28,8 @@ instance PERC_DEFAULT (C_PERCEPTION)
     priority[8]     = 1;
     priority[9]     = 1;
     priority[10]    = 1;
+    priority[15]    = 3;                    // called from afar
+    priority[16]    = 3;                    // spoken to
 };
 
 // On watch: a threat or an attack outranks everything else.

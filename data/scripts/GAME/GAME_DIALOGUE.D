@@ -91,3 +91,10 @@ func int ZS_CANNEWSBESPREAD ()
 {
     return other.guild != self.guild;
 };
+
+// A deed heard of: the hearer (SELF) remembers what OTHER did to VICTIM,
+// and tells it on but spreads it no further.
+func void B_ASSESSANDMEMORIZE (var int news, var int spreadBlocked)
+{
+    Npc_MemoryEntry (self, spreadBlocked, other, news, victim);
+};
