@@ -212,7 +212,10 @@ oCNpcInterface* CSpl_Fireball::HitNpc(const zTCollisionReport& report)
     if (!npc)
         return nullptr;
     const long long damage = (long long)(spellLevel + 1) * data.damagePerLevel;
-    npc->ReceiveDamage(int(std::clamp<long long>(damage, 0, INT_MAX)), GetVob(), GetCaster(), nullptr);
+    const int dealt = int(std::clamp<long long>(damage, 0, INT_MAX));
+    npc->ReceiveDamage(dealt, GetVob(), GetCaster(), nullptr);
+    zLOG::Info("U:SPL: " + GetName() + " hits " + report.otherVob->GetName() + " for " + zTEXT(dealt) + ": " +
+               zTEXT(npc->GetAttribute(0)) + " hit points left");
     return npc;
 }
 

@@ -113,7 +113,11 @@ public:
     // The NPCs nearer than `range` to the player in its world, the player not.
     static void     GatherNpcsNearPlayer(float range, std::vector<oCNpc*>& npcs);
     void            WeaponSelectKeys();                         // weaponMode 2
-    int             SpellBookKeys();                            // 1 when it acted on the magic book
+    int             SpellBookKeys();                            // 1 when it acted on the magic book,
+                                                                // kBodyGivenUp when it ended a control
+                                                                // or transformation
+    static constexpr int kBodyGivenUp = 2;
+    void            GiveUpBody();                               // EndControl or EndTransform
     // Makes the lightning effect (the class "CFXVis_Lightning"); tests
     // replace it with a recording double. Null: no lightning.
     static CFXVis_Base* (*createLightning)();

@@ -471,7 +471,8 @@ void oCAIHuman::WeaponSelectKeys()
         return;
     }
     if (changeWeapon) {
-        SpellBookKeys();
+        if (SpellBookKeys() == kBodyGivenUp)
+            return;                                             // the player is another NPC now
         if (human)
             npc->QueueDrawWeapon2();
         SetCamModeForWeapon(wmodeSelect);
@@ -488,12 +489,30 @@ void oCAIHuman::WeaponSelectKeys()
     SetFocusMode(0);
 }
 
+void oCAIHuman::GiveUpBody()
+{
+    // The control first: a controlled body is an NPC of its own, a
+    // transformed one a creature the caster's body comes back for.
+    changeWeapon = 0;
+    weaponMode = 1;
+    if (npc->IsSpellRunning(kHumanCtrlSpellBit))
+        CSpl_HumanCtrl::EndControl(npc);
+    else
+        CSpl_Transform::EndTransform();
+}
+
 int oCAIHuman::SpellBookKeys()
 {
     if (!npc || npc->GetNextFightMode(wmodeSelect, 1) != 8)
         return 0;
-    if (npc->IsSpellRunning(kHumanCtrlSpellBit) || npc->IsSpellRunning(kTransformSpellBit))
-        return 0;
+    if (npc->IsSpellRunning(kHumanCtrlSpellBit) || npc->IsSpellRunning(kTransformSpellBit)) {
+        // A controlled or transformed body chooses no spell: Space+Up marks
+        // the change, and releasing Space gives the body up.
+        if (IsKeyDown(KEY_SPACE))
+            return IsKeyDown(KEY_UP) ? 1 : 0;
+        GiveUpBody();
+        return kBodyGivenUp;
+    }
     oCSpellBookInterface* book = npc->GetSpellBook(8);
     if (!book)
         return 0;

@@ -367,11 +367,11 @@ public:
     virtual void    SetMoveLock(int on) { moveLock = on; }
     int             GetMoveLock() override { return moveLock; }
     virtual oCAIHuman* GetHumanAI() { return humanAI; }
-    virtual void    UpdateStatusScreen() {}
+    virtual void    UpdateStatusScreen() { DrawStatusScreen(); }   // each frame while the HUD is on
     virtual void    CollectFocus() {}
     virtual void    UpdateFocusWindow() {}
     static void     CreateFocusWindow() {}
-    static void     OpenStatusScreen() {}
+    static void     OpenStatusScreen() { InitStatusScreen(); }     // when the session builds its views
     virtual void    ReceiveDamage(int amount, int kind, int mode, int flags) { (void)amount; (void)kind; (void)mode; (void)flags; }
     virtual void    CheckWitnesses(oCNpc* victim, int deed) { (void)victim; (void)deed; }
     virtual void    PerceiveSurroundings() {}

@@ -8,6 +8,8 @@
 #include "oSpellBook.h"
 #include "oSpell.h"
 #include "zError.h"
+#include "zDisk_File.h"
+#include "zObjectFactory.h"
 #include "zFrameClock.h"
 #include "zGrafix.h"
 #include "zRenderer.h"
@@ -15,6 +17,7 @@
 
 #include <array>
 #include <bit>
+#include <memory>
 
 namespace {
 
@@ -50,6 +53,12 @@ bool Usable(const zCImage2D* picture)
 {
     return picture && picture->GetPixels() && picture->GetColorBits() == 16 && picture->GetWidth() > 0 &&
            picture->GetHeight() > 0;
+}
+
+bool PictureExists(const zTEXT& name)
+{
+    std::unique_ptr<zFILE> file(zfactory ? zfactory->CreateZFile(name) : new zFILE_FILE(name));
+    return file && file->Exists();
 }
 
 constexpr int kStatusKeyColour = 0xFFFF00;
@@ -262,9 +271,18 @@ void oCNpc::UpdateStatusTimers()
 // ---- the status screen ------------------------------------------------------------------------------
 void oCNpc::InitStatusScreen()
 {
-    for (int i = 0; i < PIC_COUNT; i++)
-        if (!s_status[size_t(i)])
-            s_status[size_t(i)] = new zCImage2D(zTEXT(kStatusPictures[i]));
+    // A missing picture leaves its row empty: the picture loader would end
+    // the game over a file the HUD can do without.
+    for (int i = 0; i < PIC_COUNT; i++) {
+        if (s_status[size_t(i)])
+            continue;
+        const zTEXT name(kStatusPictures[i]);
+        if (!PictureExists(name)) {
+            zLOG::Warn("U:NPC: status picture " + name + " not found: its row stays empty");
+            continue;
+        }
+        s_status[size_t(i)] = new zCImage2D(name);
+    }
 }
 
 void oCNpc::FreeStatusScreen()

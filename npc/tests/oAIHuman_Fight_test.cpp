@@ -4,9 +4,16 @@
 // ============================================================================
 #include "oAIHumanControlKit.h"
 
+#include "oSpellLooksKit.h"
+#include "oSpell_Kinds.h"
 #include "oVisFX.h"
+#include "oVisFX_Lightning.h"
 #include "zScratchRoot.h"
 #include "zSimLevel.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -70,6 +77,33 @@ protected:
     {
         for (const auto& [row, name] : slots)
             AI(npc)->Slot(row) = Model(npc)->GetAniInst(name);
+    }
+    // The lightning's scene: the player on a wide floor casting from a magic
+    // book with the lightning selected, another NPC at (x, 100, 0).
+    struct oTLightningScene {
+        zCSimLevel          level;
+        oCRecordingNpc*     hero = nullptr;
+        oCRecordingNpc*     other = nullptr;
+        std::vector<std::string> bookLog;
+        oCRecordingSpellBook book{ bookLog };
+    };
+    void LightningScene(oTLightningScene& s, float x)
+    {
+        s.level.Ground(-3000.0f, -3000.0f, 3000.0f, 3000.0f, 0.0f);
+        s.level.Compile();
+        s.hero = MakeNpc({ "S_RUN", "T_MAGWALK_2_LIGHTNINGCAST", "T_LIGHTNINGCAST_2_MAGWALK" }, &s.level.world,
+                         zVEC3(0.0f, 100.0f, 0.0f));
+        s.other = MakeNpc({ "S_RUN" }, &s.level.world, zVEC3(x, 100.0f, 0.0f));
+        oCNpc::player = s.hero;
+        s.book.spellId = 6;
+        s.hero->magicBook = &s.book;
+        s.hero->SetFightMode(8);
+    }
+    // A script of the game's data under a name of the scratch root.
+    void PutShipped(const char* name, const std::string& rel)
+    {
+        std::ifstream in(std::string(SKARBEL_DATA_DIR) + "/scripts/" + rel, std::ios::binary);
+        root.Put(name, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
     }
     CFXVis_Base* (*saveCreate)() = oCAIHuman::createLightning;
     zCScratchRoot root;
@@ -292,18 +326,12 @@ TEST_F(oCFightTest, TheLightningRisesALevelASecondAndGoesOnRelease)
 {
     oCAIHuman::createLightning = oCTestLightning::Create;
     zCLogRecorder log;
-    zCSimLevel level;
-    level.Ground(-3000.0f, -3000.0f, 3000.0f, 3000.0f, 0.0f);
-    level.Compile();
-    oCRecordingNpc* hero = MakeNpc({ "S_RUN", "T_MAGWALK_2_LIGHTNINGCAST", "T_LIGHTNINGCAST_2_MAGWALK" },
-                                   &level.world, zVEC3(0.0f, 100.0f, 0.0f));
-    oCRecordingNpc* far = MakeNpc({ "S_RUN" }, &level.world, zVEC3(2100.0f, 100.0f, 0.0f));
-    oCNpc::player = hero;
-    std::vector<std::string> bookLog;
-    oCRecordingSpellBook book(bookLog);
-    book.spellId = 6;
-    hero->magicBook = &book;
-    hero->SetFightMode(8);
+    oTLightningScene scene;
+    LightningScene(scene, 2100.0f);
+    zCSimLevel& level = scene.level;
+    oCRecordingNpc* hero = scene.hero;
+    oCRecordingNpc* far = scene.other;
+    std::vector<std::string>& bookLog = scene.bookLog;
     oCAIHuman* ai = AI(hero);
 
     Keys({ A::KEY_CTRL });
@@ -341,6 +369,51 @@ TEST_F(oCFightTest, TheLightningRisesALevelASecondAndGoesOnRelease)
     hero->humanAI = nullptr;
     EXPECT_EQ(oCTestLightning::destroyed, 2);
     EXPECT_FALSE(level.world.HoldsVob(effectVob));
+    hero->magicBook = nullptr;
+    oCNpc::player = nullptr;
+}
+
+// The real lightning of the shipped effects, made by its class name: Ctrl
+// held three seconds with an NPC in sight, its chain runs from the caster
+// to that NPC; releasing Ctrl ends it.
+TEST_F(oCFightTest, TheRealLightningsBoltReachesTheNpcInSight)
+{
+    CFXVis_Base::FreeVisualFXParser();
+    const std::string list = "VFXCLASSES.D\nVFX.D\n";
+    root.Put("visualfx.src", std::vector<uint8_t>(list.begin(), list.end()));
+    PutShipped("VFXCLASSES.D", "VISUALFX/VISUALFX_CLASSES.D");
+    PutShipped("VFX.D", "VISUALFX/VISUALFX.D");
+    CFXVis_Base::InitVisualFXParser();
+    zCClassRegistration effects{ zGetVisualFXClassList() };    // the lightning is made by its class name
+    zCLogRecorder log;
+    oTLightningScene scene;
+    LightningScene(scene, 800.0f);
+    oCRecordingNpc* hero = scene.hero;
+    oCRecordingNpc* foe = scene.other;
+    oCAIHuman* ai = AI(hero);
+
+    Keys({ A::KEY_CTRL });
+    for (int frame = 0; frame < 80; frame++) {                  // 3.2 s at 40 ms
+        ai->FightControl();
+        if (CFXVis_Base* effect = ai->lightning.Get())
+            effect->GetVob()->DoFrameActivity();                // its own frame, as the world runs it
+    }
+    auto* bolt = dynamic_cast<CFXVis_Lightning*>(ai->lightning.Get());
+    ASSERT_NE(bolt, nullptr) << "the real effect, made by its class";
+    EXPECT_TRUE(log.Contains("C: Blitz Level :3"));
+    EXPECT_FALSE(log.Contains("C: Blitz Level :4"));
+    EXPECT_FALSE(log.Contains("U:"));
+    std::vector<zCVob*> chain;
+    for (int i = 0; i < bolt->GetNumBoltPoints(); i++)
+        chain.push_back(bolt->GetBoltPoint(i));
+    ASSERT_GE(chain.size(), 2u);
+    EXPECT_EQ(chain.front(), hero) << "the bolt leaves the caster";
+    EXPECT_NE(std::find(chain.begin(), chain.end(), foe), chain.end()) << "and reaches the NPC in sight";
+
+    Keys({});
+    ai->FightControl();
+    EXPECT_EQ(ai->lightning.Get(), nullptr);
+    EXPECT_TRUE(log.Contains("C: Delete Blitz3"));
     hero->magicBook = nullptr;
     oCNpc::player = nullptr;
 }
@@ -472,10 +545,54 @@ TEST_F(oCFightTest, TheSpellBookOpensClosesAndHandsOverTheChosenSpell)
 
     hero->calls.clear();
     hero->runningSpells = 1 << 15;                              // a controlled body: no choosing
+    Keys({ A::KEY_SPACE, A::KEY_DOWN });
     EXPECT_EQ(ai->SpellBookKeys(), 0);
     EXPECT_TRUE(hero->calls.empty());
     hero->magicBook = nullptr;
     delete hero;
+}
+
+// A body taken over by the control spell is given up through weapon
+// selection: Space+Up marks the change, releasing Space ends the control
+// (the caster is the player again, the victim has its own book back) and
+// nothing is drawn or chosen.
+TEST_F(oCFightTest, ReleasingSpaceGivesUpAControlledBody)
+{
+    CFXVis_Base::FreeVisualFXParser();
+    oCBareSpellLooks looks;                                     // the control book's spell has a look
+    zCSimLevel level;
+    level.Ground(-2000.0f, -2000.0f, 2000.0f, 2000.0f, 0.0f);
+    level.Compile();
+    oCRecordingNpc* mage = MakeNpc({ "S_RUN" }, &level.world, zVEC3(0.0f, 100.0f, 0.0f));
+    oCRecordingNpc* victim = MakeNpc({ "S_RUN" }, &level.world, zVEC3(300.0f, 100.0f, 0.0f));
+    auto* spell = new CSpl_HumanCtrl;
+    spell->Setup(mage, victim);
+    spell->investSteps = 1;                                     // the victim's will is 0: control
+    ASSERT_EQ(spell->Cast(1), 1);
+    ASSERT_EQ(CSpl_HumanCtrl::GetController(), mage);
+    ASSERT_EQ(oCNpc::player, victim);
+    ASSERT_NE(victim->tempBook, nullptr);
+
+    victim->runningSpells = 1 << 15;
+    victim->nextFightMode = 8;
+    victim->calls.clear();
+    oCAIHuman* ai = AI(victim);
+    ai->weaponMode = 2;
+    Keys({ A::KEY_SPACE, A::KEY_UP });
+    ai->WeaponSelectKeys();
+    EXPECT_EQ(ai->changeWeapon, 1);
+    EXPECT_EQ(CSpl_HumanCtrl::GetController(), mage) << "held Space ends nothing";
+    Keys({});
+    ai->WeaponSelectKeys();
+    EXPECT_EQ(CSpl_HumanCtrl::GetController(), nullptr);
+    EXPECT_EQ(oCNpc::player, mage);
+    EXPECT_EQ(victim->tempBook, nullptr);
+    EXPECT_EQ(victim->calls, (std::vector<std::string>{ "TEMPBOOK none" })) << "no spell taken, no weapon drawn";
+    EXPECT_EQ(ai->changeWeapon, 0);
+    EXPECT_EQ(ai->weaponMode, 1);
+    spell->released = 1;
+    delete spell;
+    oCNpc::player = nullptr;
 }
 
 } // namespace

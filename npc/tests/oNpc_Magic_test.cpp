@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -267,6 +268,25 @@ TEST_F(oCStatusScreenTest, RowsFromTheBottomUp)
                                                  "0,462 8x6 a254", "8,462 8x6 a254", "off" }));
     npc->block.attribute[NPC_ATR_HITPOINTS] = 1000000;          // any size: the row ends at the screen's edge
     EXPECT_EQ(Draw().size(), 2u + 2u + 80u + 1u);
+}
+
+// The session's hooks: opening the status screen loads the pictures there
+// are (a missing one is warned and its rows stay empty, the game goes on),
+// and the frame's update draws the rows.
+TEST_F(oCStatusScreenTest, TheSessionsHooksLoadWhatThereIsAndDrawEachFrame)
+{
+    oCNpc::FreeStatusScreen();
+    std::filesystem::remove(looks.root.root + "/str.tga");
+    zCLogRecorder log;
+    oCNpc::OpenStatusScreen();
+    EXPECT_EQ(log.Count("status picture str.tga not found"), 1);
+    EXPECT_FALSE(log.Contains("Fatal"));
+    npc->block.attribute[NPC_ATR_HITPOINTS] = 1;
+    npc->block.attribute[NPC_ATR_STRENGTH] = 3;
+    npc->SetFightMode(1);
+    renderer.log.clear();
+    npc->UpdateStatusScreen();
+    EXPECT_EQ(renderer.log, (std::vector<std::string>{ "key 16776960", "on", "0,462 8x6 a254", "off" }));
 }
 
 // Without the life picture nothing is drawn, and nothing breaks.

@@ -6,7 +6,9 @@
 //                                          in data/textures/desktop,
 //                                          data/textures/flares,
 //                                          data/textures/sky and
-//                                          data/textures/particles, the waves
+//                                          data/textures/particles, the
+//                                          status icons and the spells'
+//                                          decals, the waves
 //                                          in data/sound/sfx and the camera's
 //                                          marker meshes in data/meshes
 //      datagen --convert PICTURE FONTFILE  converts a font picture in the
@@ -934,6 +936,8 @@ int Generate(const std::string& data)
     if (!InventoryPictures(data))
         return 1;
     if (!ItemsAndMobs(data))
+        return 1;
+    if (!StatusPictures(data) || !SpellDecals(data))
         return 1;
     std::vector<uint8_t> indices;
     uint8_t palette[256][3];

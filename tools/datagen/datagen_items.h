@@ -70,3 +70,9 @@ bool ItemsAndMobs(const std::string& data);
 // the page's background, markers, arrows and category icons, their
 // see-through parts in (0, 255, 255); false when one could not be written.
 bool InventoryPictures(const std::string& data);
+
+// The status screen's icons into DATA/textures/desktop and a wheel decal for
+// each spell into DATA/textures/decals (datagen_magic.cpp); false when one
+// could not be written.
+bool StatusPictures(const std::string& data);
+bool SpellDecals(const std::string& data);

@@ -230,3 +230,48 @@ STAND_FPS = 4
 MOOD_FPS = 5
 TURN_DEGREES = 90
 STRAFE_DISTANCE = 60
+
+# Magic and psi: the stands of the two modes and the casting poses the spells
+# play from them (the cast animations go stand -> pose, hold the pose, and
+# back).
+MAGIC_MODES = ("MAG", "PSI")
+MAGIC_POSES = {
+    "MAG": {"dy": 2, "lean": 3, "arms": {"L": (30, 14, 10, 70, 0), "R": (30, 14, -10, 70, 0)},
+            "feet": {"L": (-11, 8, 5), "R": (11, 8, -5)}},
+    "PSI": {"dy": 2, "head": (6, 0), "arms": {"L": (25, 22, 0, 95, 0), "R": (25, 22, 0, 95, 0)},
+            "feet": {"L": (-11, 8, 4), "R": (11, 8, -4)}},
+    "LIGHTCAST": {"head": (-20, 0), "arms": {"L": (25, 14, 0, 60, 0), "R": (165, 10, 0, 15, 0)}},
+    "FBCAST": {"dy": 4, "lean": 6, "twist": 15, "arms": {"L": (75, 0, 30, 90, 0), "R": (70, 0, -30, 95, 0)},
+               "feet": {"L": (-12, 8, 10), "R": (12, 8, -10)}},
+    "FBSHOOT": {"dy": 6, "lean": 14, "z": 6, "twist": -10, "arms": {"L": (90, 5, 0, 8, 0), "R": (90, 5, 0, 8, 0)},
+                "feet": {"L": (-12, 8, 14), "R": (12, 8, -12)}},
+    "MAGTRANSFORM": {"head": (-15, 0), "arms": {"L": (130, 45, 0, 20, 0), "R": (130, 45, 0, 20, 0)}},
+    "MAGHEAL": {"lean": 4, "head": (15, 0), "arms": {"L": (45, -10, 30, 125, 0), "R": (45, -10, -30, 125, 0)}},
+    "LIGHTNINGCAST": {"twist": -15, "arms": {"L": (10, 30, 0, 30, 0), "R": (90, 0, 0, 3, 0)},
+                      "feet": {"L": (-12, 8, 10), "R": (12, 8, -10)}},
+    "MAGINVISIBLE": {"dy": 8, "lean": 12, "head": (25, 0), "arms": {"L": (60, -25, 0, 110, 0), "R": (60, -25, 0, 110, 0)}},
+    "FORGET": {"head": (-10, 0), "arms": {"L": (140, 30, 0, 150, 0), "R": (140, 30, 0, 150, 0)}},
+    "COCAST": {"lean": 8, "head": (-5, 0), "arms": {"L": (20, 25, 0, 80, 0), "R": (85, 5, 0, 15, 0)},
+               "feet": {"L": (-12, 8, 8), "R": (12, 8, -8)}},
+    "COVICTIM": {"dy": 10, "lean": 22, "head": (35, 10), "arms": {"L": (5, 10, 0, 10, 0), "R": (5, 8, 0, 15, 0)},
+                 "feet": {"L": (-10, 8, 3), "R": (10, 8, -3)}},
+}
+POSES.update(MAGIC_POSES)
+# The casts: (mode, start ani, held ani, end ani, pose) as the spells name
+# them; the invisibility's start keeps its spelling.
+CASTS = [
+    ("MAG", "T_MAGWALK_2_LIGHTCAST", "S_LIGHTCAST", "T_LIGHTCAST_2_MAGWALK", "LIGHTCAST"),
+    ("MAG", "T_MAGWALK_2_FBCAST", "S_FBCAST", None, "FBCAST"),
+    ("MAG", "T_MAGWALK_2_MAGTRANSFORM", "S_MAGTRANSFORM", "T_MAGTRANSFORM_2_MAGWALK", "MAGTRANSFORM"),
+    ("MAG", "T_MAGWALK_2_MAGHEAL", "S_MAGHEAL", "T_MAGHEAL_2_MAGWALK", "MAGHEAL"),
+    ("MAG", "T_MAGWALK_2_LIGHTNINGCAST", "S_LIGHTNINGCAST", "T_LIGHTNINGCAST_2_MAGWALK", "LIGHTNINGCAST"),
+    ("MAG", "T_MAGWALK_2_MAGIINVISIBLE", "S_MAGINVISIBLE", "T_MAGINVISIBLE_2_MAGWALK", "MAGINVISIBLE"),
+    ("PSI", "T_PSIWALK_2_FORGET", "S_FORGET", "T_FORGET_2_PSIWALK", "FORGET"),
+    ("PSI", "T_PSIWALK_2_COCAST", "S_COCAST", "T_COCAST_2_PSIWALK", "COCAST"),
+]
+MAGIC_FRAMES = {"cast": 8, "shoot": 5}
+
+# The creatures a transformation makes: model scripts on the figure's tree
+# with the rows of weapon modes 0 and 1 only (no weapons, no magic).
+CREATURES = ["MEATBUG", "SNAPPER", "SHADOWBEAST"]
+CREATURE_SKIPS = ("1H", "MAG", "PSI", "CAST", "FBSHOOT", "FORGET", "COVICTIM", "IAIM", "IDROP", "IGET", "ITHROW")

@@ -408,6 +408,8 @@ def build_table():
     own_stand("S_SNEAK", "move", stands["SNEAK"])
     own_stand("S_FISTRUN", "fight", stands["FIST"])
     own_stand("S_1HRUN", "fight", stands["1H"])
+    for w in F.MAGIC_MODES:
+        own_stand("S_%sRUN" % w, "fight", named(w))
 
     # Cycles, their starts and stops, sidesteps and turns.
     cycles = {}
@@ -450,7 +452,7 @@ def build_table():
     t.own("T_RUN_2_SNEAK", "move", sneak_to, "M")
 
     # Weapon modes 0, 1 and 3 share the motions: the other stems are aliases.
-    for w in ("", "FIST", "1H"):
+    for w in ("", "FIST", "1H") + F.MAGIC_MODES:
         for word in ("RUN", "WALK", "SNEAK"):
             stem = w + word
             base = {"RUN": "RUN", "WALK": "WALK", "SNEAK": "SNEAK"}[word]
@@ -522,6 +524,7 @@ def build_table():
     jumps_falls(t, stand)
     swim(t, cycles)
     fight(t, stand, stands)
+    magic(t, stand)
     items_and_death(t, stand)
     look(t)
     moods(t, stand)
@@ -704,6 +707,30 @@ def fight(t, stand, stands):
                 t.alias("T_1HST" + stem, target, "M", next_ani=nxt.replace("1HSAT", "1HSTAT"))
             for k in (1, 2, 3):
                 t.alias("S_1HSTAT%dEND" % k, "S_1HSAT%dEND" % k, "MI")
+
+
+def magic(t, stand):
+    """The magic and psi modes: drawing them, and the casts the spells play."""
+    fr, mf = F.FRAMES, F.MAGIC_FRAMES
+    for w in F.MAGIC_MODES:
+        t.own("T_RUN_2_" + w, "fight", keys([(0, stand), (1, solve(named(w)))], fr["mode"]), "M")
+        t.alias("T_%s_2_RUN" % w, "T_RUN_2_" + w, "M", direction="R")
+        t.alias("S_" + w, "S_%sRUN" % w, "MI")
+        t.alias("T_%s_2_%sRUN" % (w, w), "S_%sRUN" % w, "MI")
+        t.alias("T_%sRUN_2_%s" % (w, w), "S_%sRUN" % w, "MI")
+    for mode, start, held, end, name in F.CASTS:
+        walk, cast = solve(named(mode)), solve(named(name))
+        t.own(start, "fight", keys([(0, walk), (1, cast)], mf["cast"]), "M", next_ani=held)
+        t.own(held, "fight", breathe(named(name), fr["stand"]), "MI", spd=F.STAND_FPS)
+        if end:
+            t.alias(end, start, "M", next_ani="S_%sWALK" % mode, direction="R")
+    # The fireball: from the gathering hands into the throw, held, and back.
+    gather, throw, walk = solve(named("FBCAST")), solve(named("FBSHOOT")), solve(named("MAG"))
+    t.own("T_FBCAST_2_FBSHOOT", "fight", keys([(0, gather), (1, throw)], F.MAGIC_FRAMES["shoot"]), "M")
+    t.own("S_FBSHOOT", "fight", breathe(named("FBSHOOT"), fr["dropped"]), "MI")
+    t.own("T_FBSHOOT_2_MAGWALK", "fight", keys([(0, throw), (1, walk)], mf["cast"]), "M", next_ani="S_MAGWALK")
+    # The body a control spell holds: hunched, swaying.
+    t.own("S_COVICTIM", "fight", breathe(named("COVICTIM"), fr["stand"]), "MI", spd=F.STAND_FPS)
 
 
 def items_and_death(t, stand):
@@ -1088,6 +1115,17 @@ def model_script(table):
     return s + "\t}\n}\n"
 
 
+def creature_script(table, name):
+    """A creature's model script: the figure's tree and the anis of weapon
+    modes 0 and 1, an alias only when what it plays is kept too."""
+    kept = {a.name for a in table.anis if not any(w in a.name for w in F.CREATURE_SKIPS)}
+    anis = [a for a in table.anis if a.name in kept and (a.kind != "alias" or a.target in kept)]
+    sub = Table()
+    sub.anis, sub.names = anis, {a.name for a in anis}
+    text = model_script(sub)
+    return text.replace("Model (\"%s\")" % F.NAME, "Model (\"%s\")" % name, 1)
+
+
 def overlay_script(table, name, swaps):
     """An overlay model script: each target ani plays the frames of a base ani."""
     anis = {a.name: a for a in table.anis if a.kind == "ani"}
@@ -1178,6 +1216,8 @@ def build():
     files["anims/%s_BODY1.ASC" % F.NAME] = body_export(F.STOUT, head=False)
     files["anims/%s.MDS" % F.NAME] = model_script(table)
     files["anims/%s_HEAD.MMS" % F.NAME] = morph_script()
+    for name in F.CREATURES:
+        files["anims/%s.MDS" % name] = creature_script(table, name)
     for name, swaps in F.OVERLAYS.items():
         files["anims/%s_%s.MDS" % (F.NAME, name)] = overlay_script(table, name, swaps)
     files["anims/%s_HEAD.ASC" % F.NAME] = head_export([None])

@@ -2,6 +2,8 @@
 //  GAME_CREATURES.D - the creatures a transformation makes of its caster:
 //  the crawler of the first level, the snapping beast of the second and the
 //  shadow of the third. The console's INSERT puts one before the player.
+//  Each has a model of its own (anims/<NAME>.MDS: the figure's tree with
+//  the rows of weapon modes 0 and 1 only).
 // ============================================================================
 
 prototype P_CREATURE (C_NPC)
@@ -10,11 +12,11 @@ prototype P_CREATURE (C_NPC)
     level                       = 1;
     senses                      = 7;
     sensesRange                 = 1500;
-    Mdl_SetVisual               (self, "FIGURE.MDS");
 };
 
 instance Meatbug (P_CREATURE)
 {
+    Mdl_SetVisual               (self, "MEATBUG.MDS");
     id                          = 50;
     name[0]                     = "Crawler";
     attribute[ATR_HITPOINTS]    = 10;
@@ -25,6 +27,7 @@ instance Meatbug (P_CREATURE)
 
 instance Snapper (P_CREATURE)
 {
+    Mdl_SetVisual               (self, "SNAPPER.MDS");
     id                          = 51;
     name[0]                     = "Snapjaw";
     level                       = 6;
@@ -37,6 +40,7 @@ instance Snapper (P_CREATURE)
 
 instance ShadowBeast (P_CREATURE)
 {
+    Mdl_SetVisual               (self, "SHADOWBEAST.MDS");
     id                          = 52;
     name[0]                     = "Shade";
     level                       = 12;

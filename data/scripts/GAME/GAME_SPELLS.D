@@ -7,10 +7,10 @@
 const int SPELL_CAT_SELF    = 0;            // on the caster
 const int SPELL_CAT_AIMED   = 2;            // at a target
 
-// Paid with mana, glowing in the hand.
+// Paid with mana, gathering in the hand. On the wheel each spell shows its
+// own sign (visualName: textures/decals/SPELL_<name>.TGA).
 prototype P_MANASPELL (C_SPELL)
 {
-    visualName      = "PFX_SPELLGLOW.PFX";
     visualNameB     = "PFX_SPELLGATHER.PFX";
     investAttribute = ATR_MANA;
     stepsPerLevel   = 1;
@@ -20,6 +20,7 @@ prototype P_MANASPELL (C_SPELL)
 // A glow over the caster: one step and it shines.
 instance Spell_Light (P_MANASPELL)
 {
+    visualName      = "SPELL_LIGHT.TGA";
     stepTime        = 500;
     levels          = 1;
 };
@@ -27,6 +28,7 @@ instance Spell_Light (P_MANASPELL)
 // A ball of embers thrown at the target, hotter with each level.
 instance Spell_Fireball (P_MANASPELL)
 {
+    visualName      = "SPELL_FIREBALL.TGA";
     stepTime        = 500;
     stepsPerLevel   = 2;
     levels          = 3;
@@ -37,6 +39,7 @@ instance Spell_Fireball (P_MANASPELL)
 // Healing has no levels: every step paid heals.
 instance Spell_Heal (P_MANASPELL)
 {
+    visualName      = "SPELL_HEAL.TGA";
     stepTime        = 1000;
     levels          = 0;
 };
@@ -44,6 +47,7 @@ instance Spell_Heal (P_MANASPELL)
 // The bolt that chains from figure to figure: a level each step.
 instance Spell_Lightning (P_MANASPELL)
 {
+    visualName      = "SPELL_LIGHTNING.TGA";
     stepTime        = 500;
     levels          = 6;
     damagePerLevel  = 8;
@@ -53,7 +57,6 @@ instance Spell_Lightning (P_MANASPELL)
 // Paid with will: the psi spells and the body's change.
 prototype P_WILLSPELL (C_SPELL)
 {
-    visualName      = "PFX_SPELLGLOW.PFX";
     visualNameB     = "PFX_SPELLGATHER.PFX";
     investAttribute = ATR_WILL;
     stepsPerLevel   = 1;
@@ -63,6 +66,7 @@ prototype P_WILLSPELL (C_SPELL)
 // The body becomes a creature: a crawler, a snapping beast, a shadow.
 instance Spell_Transform (P_MANASPELL)
 {
+    visualName      = "SPELL_TRANSFORM.TGA";
     stepTime        = 700;
     levels          = 3;
 };
@@ -70,6 +74,7 @@ instance Spell_Transform (P_MANASPELL)
 // The ground shakes about the caster.
 instance Spell_Earthquake (P_MANASPELL)
 {
+    visualName      = "SPELL_EARTHQUAKE.TGA";
     stepTime        = 500;
     levels          = 2;
     damagePerLevel  = 5;
@@ -78,6 +83,7 @@ instance Spell_Earthquake (P_MANASPELL)
 // The target stiffens to stone.
 instance Spell_Petrify (P_MANASPELL)
 {
+    visualName      = "SPELL_PETRIFY.TGA";
     stepTime        = 600;
     levels          = 1;
     spellCategory   = SPELL_CAT_AIMED;
@@ -85,6 +91,7 @@ instance Spell_Petrify (P_MANASPELL)
 
 instance Spell_Unused1 (P_MANASPELL)
 {
+    visualName      = "SPELL_UNUSED1.TGA";
     stepTime        = 500;
     levels          = 1;
 };
@@ -92,6 +99,7 @@ instance Spell_Unused1 (P_MANASPELL)
 // The caster fades from sight.
 instance Spell_Invisible (P_MANASPELL)
 {
+    visualName      = "SPELL_INVISIBLE.TGA";
     stepTime        = 500;
     levels          = 1;
 };
@@ -99,6 +107,7 @@ instance Spell_Invisible (P_MANASPELL)
 // One level: a way node not far; three levels: the place the caster marked.
 instance Spell_Teleportation (P_MANASPELL)
 {
+    visualName      = "SPELL_TELEPORTATION.TGA";
     stepTime        = 600;
     levels          = 3;
 };
@@ -106,6 +115,7 @@ instance Spell_Teleportation (P_MANASPELL)
 // A servant called from below.
 instance Spell_Daemon (P_MANASPELL)
 {
+    visualName      = "SPELL_DAEMON.TGA";
     stepTime        = 800;
     levels          = 1;
 };
@@ -113,6 +123,7 @@ instance Spell_Daemon (P_MANASPELL)
 // Time stands still about the caster.
 instance Spell_StopTime (P_MANASPELL)
 {
+    visualName      = "SPELL_STOPTIME.TGA";
     stepTime        = 800;
     levels          = 1;
 };
@@ -120,6 +131,7 @@ instance Spell_StopTime (P_MANASPELL)
 // The target forgets what it saw.
 instance Spell_Forget (P_WILLSPELL)
 {
+    visualName      = "SPELL_FORGET.TGA";
     stepTime        = 600;
     levels          = 1;
 };
@@ -127,6 +139,7 @@ instance Spell_Forget (P_WILLSPELL)
 // A blast of air that throws the one it hits.
 instance Spell_WindFist (P_WILLSPELL)
 {
+    visualName      = "SPELL_WINDFIST.TGA";
     stepTime        = 400;
     stepsPerLevel   = 2;
     levels          = 2;
@@ -136,6 +149,7 @@ instance Spell_WindFist (P_WILLSPELL)
 // Things move without a hand.
 instance Spell_Telekinesis (P_WILLSPELL)
 {
+    visualName      = "SPELL_TELEKINESIS.TGA";
     stepTime        = 500;
     levels          = 1;
 };
@@ -143,12 +157,14 @@ instance Spell_Telekinesis (P_WILLSPELL)
 // The target's will runs out a point a step; then the caster steers it.
 instance Spell_HumanControl (P_WILLSPELL)
 {
+    visualName      = "SPELL_HUMANCONTROL.TGA";
     stepTime        = 500;
     levels          = 0;
 };
 
 instance Spell_Unused2 (P_WILLSPELL)
 {
+    visualName      = "SPELL_UNUSED2.TGA";
     stepTime        = 500;
     levels          = 1;
 };
@@ -156,6 +172,7 @@ instance Spell_Unused2 (P_WILLSPELL)
 // The target loses its mind for a while.
 instance Spell_Insane (P_WILLSPELL)
 {
+    visualName      = "SPELL_INSANE.TGA";
     stepTime        = 600;
     levels          = 1;
 };
@@ -163,6 +180,7 @@ instance Spell_Insane (P_WILLSPELL)
 // A storm of the mind about the caster.
 instance Spell_Telestorm (P_WILLSPELL)
 {
+    visualName      = "SPELL_TELESTORM.TGA";
     stepTime        = 700;
     levels          = 2;
     damagePerLevel  = 6;
