@@ -27,7 +27,8 @@ public:
     virtual void    TakeVob(zCVob* vob) { (void)vob; }          // an item into the inventory, a mob onto the back
     virtual void    DropVob(zCVob* vob) { (void)vob; }          // into the world before the NPC
     virtual void    ThrowVob(zCVob* vob, float force) { (void)vob; (void)force; }
-    virtual void    InsertItem(oCItem* item) { (void)item; }    // into the inventory
+    // Into the inventory; the object holding it afterwards (a stack may take it over).
+    virtual oCItem* InsertItem(oCItem* item) { return item; }
     virtual void    PutWeaponInHand(oCItem* weapon) { (void)weapon; }
     virtual void    RemoveVobFromWorld(zCVob* vob) { (void)vob; }
     virtual void    SwapHands() {}                              // the two hands' vobs change hands
@@ -44,6 +45,9 @@ public:
     virtual oCItem* RemoveFromInventoryByInstance(int instance, int amount) { (void)instance; (void)amount; return nullptr; }
     virtual oCItem* RemoveFromInventory(oCItem* item, int amount) { (void)item; (void)amount; return nullptr; }
     virtual int     IsInInventory(zCVob* vob) { (void)vob; return 0; }   // in this NPC's or anybody's
+    // A vob of this ID in this NPC's inventory, slots or carry slot (out of
+    // the world, where a command's target is not found); null: none.
+    virtual zCVob*  FindHeldVobByID(int id) { (void)id; return nullptr; }
     // A new item of a script instance (null: no such item instance).
     virtual oCItem* CreateItem(int instance, int amount) { (void)instance; (void)amount; return nullptr; }
     virtual oCItem* CreateItemByName(const zTEXT& instanceName) { (void)instanceName; return nullptr; }

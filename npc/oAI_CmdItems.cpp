@@ -69,9 +69,11 @@ bool oCAI_NpcManager::ExecTakeItem()
 {
     oCActorStep s(*this);
     oCAI_NpcCommand* c = s.command;
+    // Once taken, the item may be gone from the world (and merged into a
+    // stack): the way back to the stand plays on without it.
     zCVob* item = c->GetTargetVob();
-    if (!item || item == s.self)
-        return c->started || s.Refuse("nothing to take");
+    if (!c->started && (!item || item == s.self))
+        return s.Refuse("nothing to take");
     auto take = [&] { s.Bracket([&] { s.actor->TakeVob(item); }); };
     if (Swimming(s)) {
         take();
@@ -131,16 +133,18 @@ bool oCAI_NpcManager::ExecTakeWeapon()
     oCActorStep s(*this);
     oCAI_NpcCommand* c = s.command;
     auto* weapon = dynamic_cast<oCItem*>(c->GetTargetVob());
-    if (!weapon)
-        return c->started || s.Refuse("no weapon to take");
+    if (!weapon && !c->started)
+        return s.Refuse("no weapon to take");
     auto take = [&] {
+        if (!weapon)
+            return;
         s.Bracket([&] {
             s.actor->RemoveVobFromWorld(weapon);
             if (npc->GetTrueGuild() > kGuildLastHuman)
                 if (oCItem* held = s.actor->GetWeapon())
                     s.actor->DropVob(held);
-            s.actor->InsertItem(weapon);
-            s.actor->PutWeaponInHand(weapon);
+            if (oCItem* held = s.actor->InsertItem(weapon))
+                s.actor->PutWeaponInHand(held);
         });
     };
     return RunGetSequence(s, take, false);

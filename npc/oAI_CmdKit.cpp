@@ -110,8 +110,9 @@ bool oCAI_NpcManager::ExecActorCommand(bool& finished)
     case AIT_DROPDEADGOBBO:         exec = &oCAI_NpcManager::ExecDropDeadGobbo; break;
     default:                        return false;
     }
-    // An NPC that cannot carry, use or throw anything finishes at once.
-    if (!dynamic_cast<oCAI_NpcActor*>(npc) || !npc->GetHostVob()) {
+    // An NPC that cannot carry, use or throw anything finishes at once; so
+    // does one without a model, which has no animation to wait for.
+    if (!dynamic_cast<oCAI_NpcActor*>(npc) || !npc->GetHostVob() || !npc->GetHostModel()) {
         finished = true;
         return true;
     }

@@ -4,6 +4,8 @@
 // ============================================================================
 #include "oAI_NpcManager.h"
 
+#include "oAI_CmdActor.h"
+
 #include "oAI_AskBox.h"
 
 #include "oAniCtrl_Human.h"
@@ -157,7 +159,13 @@ zCVob* oCAI_NpcCommand::GetTargetVob() const
     // Outside a world there is nothing to ask: the vob as it was given.
     zCVob* self = npc ? npc->GetHostVob() : nullptr;
     zCWorld* world = self ? self->homeWorld : nullptr;
-    return world ? world->FindVobByID(targetVobID) : targetVob;
+    if (!world)
+        return targetVob;
+    if (zCVob* found = world->FindVobByID(targetVobID))
+        return found;
+    // Out of the world: in the NPC's own inventory or hands, or gone.
+    auto* actor = dynamic_cast<oCAI_NpcActor*>(npc);
+    return actor ? actor->FindHeldVobByID(targetVobID) : nullptr;
 }
 
 int oCAI_NpcCommand::IsValid() const

@@ -19,6 +19,7 @@
 //  oNpc_Focus.cpp  the focus modes
 //  oNpc_AIHost.cpp its answers to the command manager, the queue's frame
 //  oNpc_Equip.cpp  weapons on the body and in the hand, the weapon modes
+//  oNpc_Actor.cpp  its answers to the commands that carry, drop and throw
 // ============================================================================
 #pragma once
 
@@ -342,6 +343,8 @@ public:
     bool            InsertItem(oCItem* item);
     bool            PutWeaponInHand(oCItem* item);
     bool            ThrowVob(zCVob* vob, float speed);
+    // A new AI for the vob; the one it had goes, unless it is a character's own.
+    static void     GiveVobAI(zCVob& vob, zCAIBase* ai);
     int             SwapHands();
     // Shoots the arrow or bolt in hand; the result says whether one left.
     void            ShootMissile(int aimAtFocus) override { lastShotFired = Shoot(aimAtFocus); }

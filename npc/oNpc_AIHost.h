@@ -11,15 +11,21 @@
 //  state machine: the running cutscene the character holds, the mark that a
 //  cutscene drives it, and whether the running command lets a script state
 //  start. The frame's step runs the queue, then the cutscene.
+//
+//  The host is the character's actor as well: the commands that carry, drop
+//  and throw things, use interactive objects and play the creatures' tricks
+//  reach the character's hands, slots and inventory through it
+//  (oNpc_Actor.cpp).
 // ============================================================================
 #pragma once
 
+#include "oAI_CmdActor.h"
 #include "oAI_NpcManager.h"
 
 class oCNpc;
 class zCCSPlayerContext;
 
-class oCNpcAIHost final : public oCAI_NpcHost {
+class oCNpcAIHost final : public oCAI_NpcHost, public oCAI_NpcActor {
 public:
     explicit        oCNpcAIHost(oCNpc& owner) : npc(owner) {}
                     oCNpcAIHost(const oCNpcAIHost&) = delete;
@@ -55,6 +61,51 @@ public:
     int             HasTalentBits(int mask) override;
     void            SetTalentBits(int mask, int on) override;
 
+    // ---- the actor (oNpc_Actor.cpp) ----
+    void            TakeVob(zCVob* vob) override;
+    void            DropVob(zCVob* vob) override;
+    void            ThrowVob(zCVob* vob, float force) override;
+    oCItem*         InsertItem(oCItem* item) override;
+    void            PutWeaponInHand(oCItem* weapon) override;
+    void            RemoveVobFromWorld(zCVob* vob) override;
+    void            SwapHands() override;
+    zCVob*          GetRightHand() override;
+    zCVob*          GetLeftHand() override;
+    zCVob*          GetCarryVob() override;
+    void            SetCarryVob(zCVob* vob) override;
+    oCItem*         GetWeapon() override;
+    void            PutInSlot(int slot, zCVob* vob, int inInventory) override;
+    zCVob*          RemoveFromSlot(int slot, int drop) override;
+    zCVob*          DropFromSlot(int slot) override;
+    zCVob*          GetSlotVob(int slot) override;
+    oCItem*         RemoveFromInventoryByInstance(int instance, int amount) override;
+    oCItem*         RemoveFromInventory(oCItem* item, int amount) override;
+    int             IsInInventory(zCVob* vob) override;
+    zCVob*          FindHeldVobByID(int id) override;
+    oCItem*         CreateItem(int instance, int amount) override;
+    oCItem*         CreateItemByName(const zTEXT& instanceName) override;
+    void            InsertItemInWorld(oCItem* item) override;
+    void            DestroyItem(oCItem* item) override;
+    void            UseItem(oCItem* item) override;
+    void            SetTorchAni(int on) override;
+    bool            IsDead() override;
+    zTEXT           GetNpcName() override;
+    void            SetInteractMob(oCMobInter* mob) override;
+    oCMobInter*     GetInteractMob() override;
+    zCVob*          GetEnemyVob() override;
+    zCVob*          FindVobAtNode(const zTEXT& nodeName) override;
+    int             GetModelFlag() override { return modelFlag; }
+    void            SetModelFlag(int flag) override { modelFlag = flag; }
+    void            ResetAniCtrlState() override;
+    void            LandWith(const zTEXT& aniName) override;
+    void            StartThrowAI(zCVob* vob, const zVEC3& position, float speed, float angle,
+                                 const zVEC3* velocity) override;
+    void            StartGobboFliesAI(zCVob* vob, zCVob* grabber, zCVob* enemy) override;
+    void            ClearVobAI(zCVob* vob) override;
+    void            SetStandAnisForFist() override;
+    // How near the node a character must be to be grabbed there.
+    static constexpr float kGrabReach = 100.0f;
+
     // A new manager drives this character; the NPC layer tells the managers
     // who the player is.
     void            BindManager(oCAI_NpcManager& manager);
@@ -71,6 +122,7 @@ public:
     zCCSPlayerContext* cutscene = nullptr;                      // held
     int             inCutscene = 0;
     int             stateChangeAllowed = 1;
+    int             modelFlag = 0;                              // 1 while it holds a grabbed creature
 
 private:
     oCNpc&          npc;

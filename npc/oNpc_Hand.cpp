@@ -61,15 +61,14 @@ void SaturatedAdd(int32_t& value, int64_t delta)
     value = int32_t(std::clamp<int64_t>(int64_t(value) + delta, INT32_MIN, INT32_MAX));
 }
 
-// A new AI for the vob; the one it had goes, unless it is a character's own.
-void GiveAI(zCVob& vob, zCAIBase* ai)
+} // namespace
+
+void oCNpc::GiveVobAI(zCVob& vob, zCAIBase* ai)
 {
     if (vob.ai && vob.ai != ai && vob.vobType != zVOB_TYPE_NSC)
         delete vob.ai;
     vob.ai = ai;
 }
-
-} // namespace
 
 // ---- Using an item ----------------------------------------------------------------------------------------------
 int oCNpc::UseItem(oCItem* item)
@@ -143,7 +142,7 @@ void oCNpc::LightTorch(oCItem* item)
         auto* ai = new oCAITorch;
         ai->Init(torch, this);
         ai->Throw(0.0f, 0.0f);
-        GiveAI(*torch, ai);
+        GiveVobAI(*torch, ai);
         torch->UpdateBBoxFromVisual();
         SetLeftHand(torch);
     });
@@ -259,7 +258,7 @@ bool oCNpc::Shoot(int aimAtFocus)
             return false;
         auto* missile = static_cast<oCItem*>(vob);
         auto* ai = new oCAIArrow;
-        GiveAI(*missile, ai);
+        GiveVobAI(*missile, ai);
         missile->SetAsleep(false);
         missile->SetName("Pfeil von NSC" + GetName());
         missile->SetFlying(true);
@@ -448,7 +447,7 @@ int oCNpc::DropVob(zCVob* vob)
         if (vob == carryVob)
             carryVob = nullptr;
         auto* drop = new oCAIDrop;
-        GiveAI(*vob, drop);
+        GiveVobAI(*vob, drop);
         drop->Init(vob, this);
     });
     return 1;
@@ -469,7 +468,7 @@ bool oCNpc::ThrowVob(zCVob* vob, float speed)
             ai->Init(vob, this);
             ai->SetPosition(vob->GetWorldPosition() + GetWorldAtVector() * kCarriedThrowAhead);
             ai->Throw(speed, kCarriedThrowAngle);
-            GiveAI(*vob, ai);
+            GiveVobAI(*vob, ai);
         });
         return true;
     }
@@ -500,7 +499,7 @@ bool oCNpc::ThrowVob(zCVob* vob, float speed)
             ai->Init(vob, this);
         }
         ai->Throw(speed, kThrowAngle);
-        GiveAI(*vob, ai);
+        GiveVobAI(*vob, ai);
     });
     return true;
 }

@@ -216,13 +216,14 @@ public:
         Unplace(vob);
         places->ground.insert(vob);
     }
-    void            InsertItem(oCItem* item) override
+    oCItem*         InsertItem(oCItem* item) override
     {
         if (!Movable(item, true))
-            return;
+            return nullptr;
         Note("insert", item);
         Unplace(item);
         inventory.push_back(item);
+        return item;
     }
     void            PutWeaponInHand(oCItem* weapon) override
     {
