@@ -2,6 +2,7 @@
 //  oNpc_Magic_test.cpp - the NPC's spells and books, the active spell, the
 //  temporary book, and the status timers
 // ============================================================================
+#include "oAIHuman.h"
 #include "oNpc.h"
 
 #include "oNpcTestKit.h"
@@ -268,6 +269,26 @@ TEST_F(oCStatusScreenTest, RowsFromTheBottomUp)
                                                  "0,462 8x6 a254", "8,462 8x6 a254", "off" }));
     npc->block.attribute[NPC_ATR_HITPOINTS] = 1000000;          // any size: the row ends at the screen's edge
     EXPECT_EQ(Draw().size(), 2u + 2u + 80u + 1u);
+}
+
+// While the player dives, the fifth row shows the dive time left, one life
+// picture per 10 s; a dive without limit shows none.
+TEST_F(oCStatusScreenTest, TheDivingRowCountsTheDiveTimeLeft)
+{
+    npc->block.attribute[NPC_ATR_HITPOINTS] = 0;               // the dive row alone
+    auto* ai = new oCAIHuman;
+    npc->humanAI = ai;
+    ai->walkMode = 5;
+    ai->diveTimeLimit = 60000.0f;
+    ai->diveTime = 25000.0f;
+    EXPECT_EQ(Draw(), (std::vector<std::string>{ "key 16776960", "on", "0,450 8x6 a254", "8,450 8x6 a254", "off" }));
+    ai->diveTimeLimit = -1000000.0f;
+    EXPECT_EQ(Draw(), (std::vector<std::string>{ "key 16776960", "on", "off" }));
+    ai->walkMode = 0;
+    ai->diveTimeLimit = 60000.0f;
+    EXPECT_EQ(Draw(), (std::vector<std::string>{ "key 16776960", "on", "off" })) << "not diving";
+    npc->humanAI = nullptr;
+    delete ai;
 }
 
 // The session's hooks: opening the status screen loads the pictures there

@@ -524,7 +524,7 @@ def build_table():
     jumps_falls(t, stand)
     swim(t, cycles)
     fight(t, stand, stands)
-    magic(t, stand)
+    magic(t, stand, stands)
     items_and_death(t, stand)
     look(t)
     moods(t, stand)
@@ -709,12 +709,18 @@ def fight(t, stand, stands):
                 t.alias("S_1HSTAT%dEND" % k, "S_1HSAT%dEND" % k, "MI")
 
 
-def magic(t, stand):
-    """The magic and psi modes: drawing them, and the casts the spells play."""
+def magic(t, stand, stands):
+    """The magic and psi modes: drawing them, switching to them from the fists,
+    the one hand and each other in weapon selection, and the casts the spells
+    play."""
     fr, mf = F.FRAMES, F.MAGIC_FRAMES
     for w in F.MAGIC_MODES:
         t.own("T_RUN_2_" + w, "fight", keys([(0, stand), (1, solve(named(w)))], fr["mode"]), "M")
         t.alias("T_%s_2_RUN" % w, "T_RUN_2_" + w, "M", direction="R")
+        for other in ("FIST", "1H") + tuple(m for m in F.MAGIC_MODES if m < w):
+            held = solve(stands[other]) if other in stands else solve(named(other))
+            t.own("T_%s_2_%s" % (other, w), "fight", keys([(0, held), (1, solve(named(w)))], fr["mode"]), "M")
+            t.alias("T_%s_2_%s" % (w, other), "T_%s_2_%s" % (other, w), "M", next_ani="S_" + other, direction="R")
         t.alias("S_" + w, "S_%sRUN" % w, "MI")
         t.alias("T_%s_2_%sRUN" % (w, w), "S_%sRUN" % w, "MI")
         t.alias("T_%sRUN_2_%s" % (w, w), "S_%sRUN" % w, "MI")
