@@ -40,6 +40,19 @@ struct zTPosture {
 //  State tests
 // ----------------------------------------------------------------------------
 
+// What an interactive object asks of the character using it.
+int oCNpcInterface::IsInStandState()
+{
+    oCAniCtrl_Human* ctrl = GetAniCtrl();
+    return ctrl ? ctrl->IsInStandState() : 0;
+}
+
+zCModelAniInst* oCNpcInterface::GetStandAni()
+{
+    oCAniCtrl_Human* ctrl = GetAniCtrl();
+    return ctrl ? ctrl->GetAni(oCAniCtrl_Human::CUR_WALK + oCAniCtrl_Human::STEM_S) : nullptr;
+}
+
 int oCAniCtrl_Human::IsInStandState()
 {
     if (walkMode == WALKMODE_RUN && IsActive(GetAni(ANI_WALK + STEM_S, PresentFightMode())))

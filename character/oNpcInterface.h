@@ -176,6 +176,16 @@ public:
     virtual void    QueueDrawWeapon(int mode) { (void)mode; }               // -1: the NPC chooses
     virtual int     CloseInventory() { return 0; }
     virtual void    StopStealingAndPlundering() {}              // whichever of the two runs
+
+    // ---- what the interactive objects ask ----
+    virtual int     IsInStandState();                           // the controller's; 0 without one
+    virtual zCModelAniInst* GetStandAni();                      // the controller's present stand; null without
+    virtual oCItem* FindInInventory(const zTEXT& instanceName, int amount)
+    {
+        (void)instanceName, (void)amount;
+        return nullptr;
+    }
+    virtual void    SetFocusVob(zCVob* vob) { (void)vob; }
 };
 
 // The fight-range class of the horizontal (x, z) distance d from one vob to

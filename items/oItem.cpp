@@ -26,6 +26,14 @@ namespace {
 const zTClassEntry kItemClasses[] = {
     zCLASS_ENTRY(oCItem, oCVob, 0),
     zCLASS_ENTRY(oCMob, oCVob, 0),
+    zCLASS_ENTRY(oCMOB, oCVob, 1),
+    zCLASS_ENTRY(oCMobInter, oCMOB, 0),
+    zCLASS_ENTRY(oCMobBed, oCMobInter, 0),
+    zCLASS_ENTRY(oCMobSwitch, oCMobInter, 0),
+    zCLASS_ENTRY(oCMobContainer, oCMobInter, 0),
+    zCLASS_ENTRY(oCMobWheel, oCMobInter, 0),
+    zCLASS_ENTRY(oCMobLadder, oCMobInter, 0),
+    zCLASS_ENTRY(oCDummyVobGenerator, zCVob, 0),
     zCLASS_ENTRY_ABSTRACT(oCAISound, zCAIBase, 0),
     zCLASS_ENTRY(oCAIThrow, oCAISound, 0),
     zCLASS_ENTRY(oCAIThrowNpc, oCAIThrow, 0),
@@ -360,4 +368,3 @@ void oCItem::ReadTextProps(zFILE& file, int pass)
     InitByScript(index, 1);                                     // -1 for an unknown name binds nothing
 }
 
-void ConvertOldMobs(zCWorld*) {}

@@ -170,31 +170,5 @@ private:
 // The item layer's part of the class registration order, after the game base's.
 std::span<const zTClassEntry> zGetItemClassList();
 
-// ----------------------------------------------------------------------------
-//  oCMobInter, oCMobBed - interactive objects a character uses (their least
-//  forms: placed vobs with a visual and a name, no interaction yet)
-// ----------------------------------------------------------------------------
-class oCMobInter : public oCVob {
-public:
-                    oCMobInter() = default;
-    // A character's keys while it uses the object (least form: nothing
-    // happens, and no character is ever reported as using it).
-    virtual void    Interact(oCVob* user, int ctrl, int up, int down, int left, int right)
-                    { (void)user; (void)ctrl; (void)up; (void)down; (void)left; (void)right; }
-    virtual int     IsInteracting(oCVob* user) { (void)user; return 0; }
-    // What the NPC commands step (least forms: no free place, every step
-    // refused, never in the final state, nothing left to leave).
-    virtual bool    GetFreePosition(oCVob* user, zVEC3& position) { (void)user; (void)position; return false; }
-    virtual bool    DoNextState(oCVob* user) { (void)user; return false; }
-    virtual bool    IsInFinalState() { return false; }
-    virtual bool    DoLeave(oCVob* user) { (void)user; return false; }
-};
-
-class oCMobBed : public oCMobInter {
-public:
-                    oCMobBed() = default;
-};
-
-// Turns the world's interactive objects of the earlier form into the present
-// ones (least form: there is no earlier form yet, nothing changes).
-void                ConvertOldMobs(zCWorld* world);
+// The interactive objects, which every user of the least forms found here.
+#include "oMobInter.h"

@@ -28,9 +28,9 @@ int oCMob::s_count = 0;
 
 namespace {
 
-zCArray<oCMob*>& DestroyedMobs()
+zCArray<zCVob*>& DestroyedMobs()
 {
-    static zCArray<oCMob*> pending;
+    static zCArray<zCVob*> pending;
     return pending;
 }
 
@@ -128,6 +128,25 @@ void InsertAtOrigin(zCWorld* world, zCVob* vob, zCVob* parent)
         world->InsertVob(vob);
 }
 
+void DeleteAfterFramePass(zCVob* vob)
+{
+    zCArray<zCVob*>& pending = DestroyedMobs();
+    if (!vob)
+        return;
+    for (int i = 0; i < pending.GetNumInArray(); i++)
+        if (pending[i] == vob)
+            return;
+    pending.Append(vob);
+}
+
+void CancelDeletion(zCVob* vob)
+{
+    zCArray<zCVob*>& pending = DestroyedMobs();
+    for (int i = pending.GetNumInArray() - 1; i >= 0; i--)
+        if (pending[i] == vob)
+            pending.RemoveIndex(i);
+}
+
 void RemoveSubtree(zCVob* vob)
 {
     if (auto* gameWorld = dynamic_cast<oCWorld*>(vob->homeWorld))
@@ -158,11 +177,7 @@ oCMob::oCMob(int instanceIndex)
 oCMob::~oCMob()
 {
     Unlink();
-    // A mob deleted by its owner before the frame ended is no longer pending.
-    zCArray<oCMob*>& pending = DestroyedMobs();
-    for (int i = pending.GetNumInArray() - 1; i >= 0; i--)
-        if (pending[i] == this)
-            pending.RemoveIndex(i);
+    oScriptBound::CancelDeletion(this);
     oCWorld::LeaveVobLists(this);
 }
 
@@ -308,14 +323,14 @@ void oCMob::Destroy()
     // 6: out of the world and the list now; freed after the frame's vob pass,
     // since the hit that got here may still be running on it.
     RemoveFromWorld();
-    DestroyedMobs().Append(this);
+    oScriptBound::DeleteAfterFramePass(this);
 }
 
 void oCMob::DeleteDestroyedMobs()
 {
-    zCArray<oCMob*>& pending = DestroyedMobs();
+    zCArray<zCVob*>& pending = DestroyedMobs();
     while (pending.GetNumInArray() > 0) {
-        oCMob* mob = pending[pending.GetNumInArray() - 1];
+        zCVob* mob = pending[pending.GetNumInArray() - 1];
         pending.RemoveIndex(pending.GetNumInArray() - 1);
         delete mob;
     }

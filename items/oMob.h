@@ -78,8 +78,8 @@ public:
     static int      GetListCount() { return s_count; }
     oCMob*          GetNextMob() const { return nextMob; }
     bool            IsListed() const;
-    // Mobs destroyed during the frame are freed after its vob pass: a blow or
-    // a thrown object's AI may still hold them.
+    // Mobs and interactive objects destroyed during the frame are freed after
+    // its vob pass: a blow or a thrown object's AI may still hold them.
     static void     DeleteDestroyedMobs();
     static int      GetNumDestroyedPending();
 
@@ -123,6 +123,9 @@ zCWorld*            GetGameWorld(zCWorld* given, const char* who);  // given, el
 void                EnterGameVobList(zCVob* vob, const char* who);  // the session world's sorted list; else reported
 void                InsertAtOrigin(zCWorld* world, zCVob* vob, zCVob* parent);  // under the parent, or at the root
 void                RemoveSubtree(zCVob* vob);                  // through its game world's RemoveVobSubtree
+// Freed with the destroyed mobs after the frame's vob pass (once).
+void                DeleteAfterFramePass(zCVob* vob);
+void                CancelDeletion(zCVob* vob);                 // deleted by its owner before the frame ended
 int                 GetIndex(const zTEXT& instanceName);        // in the game parser; -1 without one
 // An old text world's block: "{", "INSTANCE (name)", "}". Reading goes up to
 // the line with "}" or the end (reported); false (reported for `who`) when no

@@ -319,7 +319,7 @@ public:
     // The inventory by item, instance or instance name.
     oCItem*         IsInInventory(oCItem* item, int amount);
     oCItem*         FindInInventoryByInstance(int instanceIndex, int amount);
-    oCItem*         FindInInventory(const zTEXT& instanceName, int amount);
+    oCItem*         FindInInventory(const zTEXT& instanceName, int amount) override;
     oCItem*         RemoveFromInventoryByInstance(int instanceIndex, int amount);
     oCItem*         RemoveFromInventoryByName(const zTEXT& instanceName, int amount);
 
@@ -407,7 +407,7 @@ public:
     // The focus lets go of a vob that is destroyed or no longer in this
     // character's world.
     zCVob*          GetFocusVob() override;
-    void            SetFocusVob(zCVob* vob);
+    void            SetFocusVob(zCVob* vob) override;
     oCNpc*          GetFocusNpc();
     void            SetFocusNpc(oCNpc* npc);
 

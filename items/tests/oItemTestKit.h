@@ -30,7 +30,9 @@ class oCItemTestSession : public oCGameSessionLink {
 public:
     oCWorld*        GetWorld() override { return world; }
     oCWorldClock*   GetWorldClock() override { return &clock; }
+    zCAICamera*     GetCameraAI() override { return camera; }
     oCWorld*        world = nullptr;
+    zCAICamera*     camera = nullptr;
     oCWorldClock    clock;
 };
 

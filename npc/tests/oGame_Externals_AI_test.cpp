@@ -190,7 +190,7 @@ protected:
         npc.SetName("HERO");
         foe.SetName("FOE");
         rope.SetName("ROPE");
-        chair.SetName("CHAIR");
+        chair.zCVob::SetName("CHAIR");                          // the vob's name, not the focus name
         rope.SetWorldPosition(zVEC3(300.0f, 0.0f, -100.0f));
         kit.world.AddToVobList(&rope);
         kit.world.AddToVobList(&chair);

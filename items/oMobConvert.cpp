@@ -1,0 +1,324 @@
+// ============================================================================
+//  oMobConvert.cpp - furniture of older worlds into interactive objects
+//
+//  Older worlds hold furniture as plain vobs showing a 3D Studio mesh, or as
+//  scripted mobs. One walk over the world's vob tree puts interactive
+//  objects with models in their place, movers for the two gate meshes, and
+//  drops the hiding placeholder. A second walk finds nothing more to do.
+// ============================================================================
+#include "oMobInter.h"
+
+#include "oItemContainer.h"
+#include "oMob.h"
+#include "oNpcInterface.h"
+#include "oWorld.h"
+#include "zError.h"
+#include "zVisual.h"
+#include "zWorld.h"
+
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+struct oTModelPair {
+    const char*     oldVisual;
+    const char*     newVisual;
+};
+
+const oTModelPair kModels[] = {
+    { "OC_COB_CHEST_CLOSED_SMALL.3DS", "CHESTSMALL_OC.MDS" },
+    { "OC_COB_CRATE_CLOSED_SMALL.3DS", "CRATESMALL_OC.MDS" },
+    { "OC_LOB_BARREL_MOUNTED.3DS", "BARRELMOUNTED_OC.MDS" },
+    { "OC_MOB_BARREL.3DS", "BARREL_1_OC.MDS" },
+    { "OC_MOB_BARREL2.3DS", "BARREL_2_OC.MDS" },
+    { "OC_MOB_CHEST_CLOSED_BIG.3DS", "CHESTBIG_OC.MDS" },
+    { "OC_MOB_CHEST_LARGE.3DS", "CHESTLARGE_OC.MDS" },
+    { "OC_MOB_CRATE_CLOSED_BIG.3DS", "CRATEBIG_OC.MDS" },
+    { "OC_MOB_CRATE_LARGE.3DS", "CRATELARGE_1_OC.MDS" },
+    { "OC_MOB_CRATE_LARGE_FISH.3DS", "CRATELARGE_2_OC.MDS" },
+    { "NC_COB_CHAIR.3DS", "CHAIR_1_NC.MDS" },
+    { "NC_COB_CHAIR2.3DS", "CHAIR_2_NC.MDS" },
+    { "NC_LOB_BED_SIMPLE.3DS", "BEDLOW_NC.MDS" },
+    { "NC_LOB_BENCH_HALFTREE.3DS", "BENCH_1_NC.MDS" },
+    { "OC_COB_CHAIR.3DS", "CHAIR_1_OC.MDS" },
+    { "OC_COB_CHAIR_BLOCK.3DS", "CHAIR_2_OC.MDS" },
+    { "OC_COB_CHAIR_ROUND.3DS", "CHAIR_3_OC.MDS" },
+    { "OC_COB_CHAIR_VARIATION.3DS", "CHAIR_4_OC.MDS" },
+    { "OC_COB_STOOL.3DS", "CHAIR_5_OC.MDS" },
+    { "OC_LOB_BED_SIMPLE.3DS", "BEDHIGH_1_OC.MDS" },
+    { "OC_LOB_BED_LUXUS.3DS", "BEDHIGH_2_OC.MDS" },
+    { "OC_LOB_BED_STRAW.3DS", "BEDLOW_OC.MDS" },
+    { "OC_LOB_BENCH_BLOCKS.3DS", "BENCH_1_OC.MDS" },
+    { "OC_LOB_BENCH_HALFTREE.3DS", "BENCH_2_OC.MDS" },
+    { "OC_LOB_BENCH_STONES.3DS", "BENCH_3_OC.MDS" },
+    { "OC_MOB_COULDRON.3DS", "COULDRON_OC.MDS" },
+    { "PC_COB_CHAIR.3DS", "CHAIR_1_PC.MDS" },
+    { "PC_COB_CHAIR2.3DS", "CHAIR_2_PC.MDS" },
+    { "PC_LOB_BED_GOOD.3DS", "BEDHIGH_PC.MDS" },
+    { "PC_LOB_BED_SIMPLE.3DS", "BEDLOW_PC.MDS" },
+    { "OC_LOB_GATECONTROL.3DS", "VWHEEL_1_OC.MDS" },
+    { "OC_LOB_LEVER1.3DS", "LEVER_1_OC.MDS" },
+    { "PC_LOB_SLEEPER1.3DS", "IDOL_SLEEPER1_PC.MDS" },
+    { "PC_LOB_SLEEPER2.3DS", "IDOL_SLEEPER2_PC.MDS" },
+    { "PC_LOB_SLEEPER3.3DS", "IDOL_SLEEPER3_PC.MDS" },
+    { "PC_LOB_SLEEPER4.3DS", "IDOL_SLEEPER4_PC.MDS" },
+};
+
+const char* const kHideVisual = "OC_LOB_HIDE.3DS";
+const char* const kGateVisuals[] = { "OC_LOB_GATE_BIG.3DS", "OC_LOB_GATE_SMALL2.3DS" };
+
+// The kind rules: the words of a visual name and the class they ask for.
+struct oTKindRule {
+    std::vector<const char*> words;
+    const char*     className;
+    bool            (*isA)(zCVob* vob);                         // already of the class, or derived
+};
+
+template <class T>
+bool IsA(zCVob* vob) { return dynamic_cast<T*>(vob) != nullptr; }
+
+const oTKindRule kBedRule = { { "BED" }, "oCMobBed", &IsA<oCMobBed> };
+const oTKindRule kKindRules[] = {
+    { { "CHEST", "CRATE" }, "oCMobContainer", &IsA<oCMobContainer> },
+    { { "LEVER" }, "oCMobSwitch", &IsA<oCMobSwitch> },
+    { { "LADDER" }, "oCMobLadder", &IsA<oCMobLadder> },
+    { { "WHEEL", "CONTROL" }, "oCMobWheel", &IsA<oCMobWheel> },
+    { { "CHAIR", "BENCH", "STOOL", "BARREL", "SLEEPER", "CAULDRON", "GATECONTROL" }, "oCMobInter", &IsA<oCMobInter> },
+};
+
+bool Matches(const oTKindRule& rule, const zTEXT& name)
+{
+    for (const char* word : rule.words)
+        if (name.Search(word) >= 0)
+            return true;
+    return false;
+}
+
+zTEXT VisualName(zCVob* vob)
+{
+    return vob && vob->visual ? vob->visual->GetVisualName() : zTEXT();
+}
+
+zTEXT ClassName(zCObject* object)
+{
+    if (!object)
+        return zTEXT();
+    zCClassDef* def = object ? object->GetClassDef() : nullptr;
+    return def ? def->GetClassName() : zTEXT(typeid(*object).name());
+}
+
+// The player's focus may be the vob that goes.
+void ClearPlayerFocus()
+{
+    if (oCNpcInterface* player = oCItemContainer2::GetPlayer())
+        player->SetFocusVob(nullptr);
+}
+
+// A new vob showing the old one's visual.
+// A visual without a reference count (a decal, an effect) belongs to one
+// vob: the new one takes it over, so that deleting the old one leaves it.
+template <class T>
+T* TakeVisual(T* made, zCVob* old)
+{
+    zCVisual* visual = old->visual;
+    if (visual && visual->GetRefCtr() == 0)
+        old->visual = nullptr;
+    made->SetVisual(visual);
+    made->showVisual = 1;
+    return made;
+}
+
+// One node; the node standing in its place afterwards, null when the vob is gone.
+zCVobTreeNode* ConvertNode(zCWorld* world, zCVobTreeNode* node)
+{
+    zCVob* vob = node->GetVob();
+    if (!vob)
+        return node;
+    zTEXT name = VisualName(vob);
+    if (name == kHideVisual) {                                                  // 1
+        zLOG::Warn("U:MOB:Deleting " + name);
+        ClearPlayerFocus();
+        world->DeleteVobs(node);
+        return nullptr;
+    }
+    zTEXT lookup = name;
+    if (typeid(*vob) == typeid(zCVob) && vob->visual && oCMobConvert::LookupNewModel(lookup)) {   // 2
+        zLOG::Warn("U:MOB:Converting zCVob to new oCMob : " + name);
+        oCMOB* mob = TakeVisual(new oCMOB, vob);
+        node = oCMobConvert::ReplaceVob(world, node, mob);
+        ClearPlayerFocus();
+        vob = mob;
+    } else if (auto* old = dynamic_cast<oCMob*>(vob)) {                         // 3
+        if (name == kGateVisuals[0] || name == kGateVisuals[1]) {
+            zLOG::Warn("U:MOB:Converting old oCMob to zCMover : " + name);
+            auto* mover = dynamic_cast<zCVob*>(zCClassDef::CreateNewInstanceByName("zCMover"));
+            if (!mover)
+                return node;
+            node = oCMobConvert::ReplaceVob(world, node, TakeVisual(mover, old));
+            ClearPlayerFocus();
+            return node;
+        }
+        auto* mob = dynamic_cast<oCMOB*>(zCClassDef::CreateNewInstanceByName("oCMOB"));
+        if (!mob)
+            return node;
+        zLOG::Info("U:MOB:Converting old oCMob to new oCMOB : " + name);
+        TakeVisual(mob, old);
+        mob->focusName = old->block.name.Get();
+        mob->hitpoints = old->block.oldHitpoints;
+        mob->moveable = old->HasFlag(1);
+        mob->takeable = old->HasFlag(2);
+        mob->soundMaterial = old->GetMaterial();
+        mob->visualDestroyed = old->block.visualDestroyed.Get();
+        mob->ownerIndex = old->block.owner;
+        mob->ownerGuildIndex = old->block.ownerGuild;
+        mob->isDestroyed = old->isDestroyed != 0;
+        mob->SetStaticCollision(true);
+        mob->SetDynamicCollision(true);
+        node = oCMobConvert::ReplaceVob(world, node, mob);
+        ClearPlayerFocus();
+        vob = mob;
+    }
+    if (!dynamic_cast<oCMOB*>(vob))                                             // 4
+        return node;
+    name = VisualName(vob);
+    if (name.Search("DEFECT") >= 0)
+        return node;
+    const char* className = oCMobConvert::GetKindClass(name, vob);
+    if (!className)
+        return node;
+    zCVob* made = oCMobConvert::CreateConverted(vob, className);
+    if (!made)
+        return node;
+    node = oCMobConvert::ReplaceVob(world, node, made);
+    ClearPlayerFocus();
+    return node;
+}
+
+// The node's following siblings first (the last of them first), then the
+// node itself, then the children of whatever stands in its place. The
+// pending nodes are kept on a stack of their own: a world of many vobs at
+// one level would overflow the call stack.
+void ConvertTree(zCWorld* world, zCVobTreeNode* first)
+{
+    std::vector<zCVobTreeNode*> pending;
+    auto pushChain = [&pending](zCVobTreeNode* at) {
+        for (; at; at = at->GetNextChild())
+            pending.push_back(at);
+    };
+    pushChain(first);
+    while (!pending.empty()) {
+        zCVobTreeNode* node = pending.back();
+        pending.pop_back();
+        if (zCVobTreeNode* now = ConvertNode(world, node))
+            pushChain(now->GetFirstChild());
+    }
+}
+
+} // namespace
+
+// ----------------------------------------------------------------------------
+//  oCMobConvert
+// ----------------------------------------------------------------------------
+int oCMobConvert::GetTableSize()
+{
+    return int(std::size(kModels));
+}
+
+bool oCMobConvert::LookupNewModel(zTEXT& name)
+{
+    if (name.empty() || name.Search("DEFECT") >= 0)
+        return false;
+    for (const oTModelPair& pair : kModels)
+        if (name == pair.oldVisual) {
+            name = pair.newVisual;
+            return true;
+        }
+    return false;
+}
+
+const char* oCMobConvert::GetKindClass(const zTEXT& visualName, zCVob* vob)
+{
+    if (visualName.Search("DEFECT") >= 0)
+        return nullptr;
+    // The first of the later rules that matches decides; the bed rule only
+    // when none does, so that a bed chest, once a chest, stays one.
+    for (const oTKindRule& rule : kKindRules)
+        if (Matches(rule, visualName))
+            return rule.isA(vob) ? nullptr : rule.className;
+    if (Matches(kBedRule, visualName) && !kBedRule.isA(vob))
+        return kBedRule.className;
+    return nullptr;
+}
+
+void oCMobConvert::CopyProperties(oCMOB* target, const oCMOB* source)
+{
+    if (!target || !source)
+        return;
+    target->focusName = source->focusName;
+    target->hitpoints = source->hitpoints;
+    target->moveable = source->moveable;
+    target->takeable = source->takeable;
+    target->soundMaterial = source->soundMaterial;
+    target->visualDestroyed = source->visualDestroyed;
+    target->ownerIndex = source->ownerIndex;
+    target->ownerGuildIndex = source->ownerGuildIndex;
+    target->isDestroyed = source->isDestroyed;
+    target->SetDynamicCollision(true);
+    target->SetStaticCollision(true);
+}
+
+zCVob* oCMobConvert::CreateConverted(zCVob* oldVob, const char* className)
+{
+    zCObject* object = zCClassDef::CreateNewInstanceByName(className);         // 1
+    auto* made = dynamic_cast<zCVob*>(object);
+    if (!made) {
+        delete object;
+        return nullptr;
+    }
+    CopyProperties(dynamic_cast<oCMOB*>(made), dynamic_cast<oCMOB*>(oldVob));  // 2
+    const zTEXT oldName = VisualName(oldVob);                                   // 3
+    zTEXT newName = oldName;
+    const int at = newName.Search(".3DS");
+    if (dynamic_cast<oCMobInter*>(made) && at >= 0 && !LookupNewModel(newName))
+        newName.replace(size_t(at), 4, ".MDS");
+    zLOG::Info("U:MOB:Converting " + ClassName(oldVob) + " to " + ClassName(made) + " (" + oldName + " to " +   // 4
+               newName + ")");
+    made->SetVisual(newName);                                                   // 5
+    return made;
+}
+
+zCVobTreeNode* oCMobConvert::ReplaceVob(zCWorld* world, zCVobTreeNode* node, zCVob* newVob)
+{
+    zCVob* oldVob = node ? node->GetVob() : nullptr;
+    if (!world || !oldVob || !newVob)
+        return node;
+    std::vector<zCVob*> children;                                               // 1
+    for (zCVobTreeNode* child = node->GetFirstChild(); child; child = child->GetNextChild())
+        children.push_back(child->GetVob());
+    for (zCVob* child : children)
+        world->TakeOutSubtree(child);
+    const zMAT4 trafo = oldVob->trafoOSToWS;                                    // 2
+    zCVobTreeNode* parent = node->GetParent();
+    newVob->SetStaticCollision(false);                                          // 3
+    newVob->SetDynamicCollision(false);
+    newVob->SetWorldPosition(zVEC3(0.0f));
+    world->TakeOutVob(oldVob);
+    zCVobTreeNode* placed = world->InsertVobUnderNode(newVob, parent ? parent : &world->GetGlobalVobTree());
+    newVob->SetWorldTransform(trafo);
+    newVob->SetDynamicCollision(true);
+    newVob->SetStaticCollision(true);
+    for (zCVob* child : children)                                               // 4
+        world->InsertVobUnderVob(child, newVob);
+    delete oldVob;                                                              // 5
+    return placed;
+}
+
+void ConvertOldMobs(zCWorld* world)
+{
+    if (!world)
+        world = ogameSessionLink ? ogameSessionLink->GetWorld() : nullptr;
+    if (!world)
+        return;
+    ConvertTree(world, world->GetGlobalVobTree().GetFirstChild());
+}

@@ -1,0 +1,176 @@
+// ============================================================================
+//  oMobConvert_test.cpp - old furniture into interactive objects: the table,
+//  the kind rules, a fixture world converted once and again
+// ============================================================================
+#include "oMobInterTestKit.h"
+
+#include <sstream>
+
+namespace {
+
+// Models load as prototypes built on the spot, named after their file.
+zCModelPrototype* LoadNamedPrototype(const zTEXT& name)
+{
+    zTEXT base = name;
+    base.Delete(".MDS", zSTR_FROM);
+    zCModelProtoBuilder builder({ -1, 0 }, base.c_str());
+    builder.proto->nodeList[1]->nodeName = "ZS_POS0";
+    builder.proto->refCtr++;                                    // the model's, beyond the builder's end
+    return builder.proto;
+}
+
+zCVisual* CreateModelOn(zCModelPrototype* proto) { return new zCModel(proto); }
+
+oCMobUser* s_hero = nullptr;
+
+class oCMobConvertTest : public oCMobInterTestBase {
+protected:
+    void SetUp() override
+    {
+        oCMobInterTestBase::SetUp();
+        zCVob::visualLoaders.loadModelPrototype = &LoadNamedPrototype;
+        zCVob::visualLoaders.createModel = &CreateModelOn;
+    }
+
+    template <class T>
+    T* Add(T* vob, const char* visual, zCVob* parent = nullptr)
+    {
+        vob->SetVisual(zTEXT(visual));
+        if (parent)
+            world.InsertVobUnderVob(vob, parent);
+        else
+            world.InsertVob(vob);
+        return vob;
+    }
+
+    // Every vob as "class visual", children indented, in tree order.
+    std::string Dump()
+    {
+        std::ostringstream out;
+        std::vector<std::pair<zCVobTreeNode*, int>> stack;
+        for (zCVobTreeNode* n = world.GetGlobalVobTree().GetFirstChild(); n; n = n->GetNextChild())
+            stack.insert(stack.begin(), { n, 0 });
+        while (!stack.empty()) {
+            auto [node, depth] = stack.back();
+            stack.pop_back();
+            zCVob* vob = node->GetVob();
+            out << std::string(size_t(depth) * 2, ' ') << vob->GetClassDef()->GetClassName().c_str() << " "
+                << (vob->visual ? vob->visual->GetVisualName().c_str() : "-") << "\n";
+            std::vector<zCVobTreeNode*> children;
+            for (zCVobTreeNode* c = node->GetFirstChild(); c; c = c->GetNextChild())
+                children.push_back(c);
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                stack.push_back({ *it, depth + 1 });
+        }
+        return out.str();
+    }
+
+    zCTestVisualLoaders meshLoaders;
+};
+
+} // namespace
+
+TEST_F(oCMobConvertTest, TheTableAndTheKindRules)
+{
+    EXPECT_EQ(oCMobConvert::GetTableSize(), 36);
+    const struct { const char* name; bool found; const char* after; } kLookups[] = {
+        { "OC_COB_CHEST_CLOSED_SMALL.3DS", true, "CHESTSMALL_OC.MDS" },
+        { "PC_LOB_SLEEPER4.3DS", true, "IDOL_SLEEPER4_PC.MDS" },
+        { "oc_cob_chest_closed_small.3ds", false, "oc_cob_chest_closed_small.3ds" },
+        { "OC_COB_CHEST_CLOSED_SMALL.3DS ", false, "OC_COB_CHEST_CLOSED_SMALL.3DS " },
+        { "", false, "" },
+        { "DEFECT_OC_LOB_LEVER1.3DS", false, "DEFECT_OC_LOB_LEVER1.3DS" },
+    };
+    for (const auto& c : kLookups) {
+        zTEXT name = c.name;
+        EXPECT_EQ(oCMobConvert::LookupNewModel(name), c.found) << c.name;
+        EXPECT_EQ(name, c.after) << c.name;
+    }
+    oCMOB plain;
+    oCMobContainer chest;
+    const struct { const char* visual; zCVob* vob; const char* asked; } kRules[] = {
+        { "BEDLOW_OC.MDS", &plain, "oCMobBed" },
+        { "BED_CHEST.MDS", &plain, "oCMobContainer" },
+        { "BED_CHEST.MDS", &chest, nullptr },
+        { "VWHEEL_1_OC.MDS", &plain, "oCMobWheel" },
+        { "OC_LOB_GATECONTROL.MDS", &plain, "oCMobWheel" },
+        { "STONE_CAULDRON.MDS", &plain, "oCMobInter" },
+        { "COULDRON_OC.MDS", &plain, nullptr },
+        { "LADDER_3.MDS", &plain, "oCMobLadder" },
+        { "CHAIR_DEFECT.MDS", &plain, nullptr },
+        { "chair_1_oc.mds", &plain, nullptr },
+    };
+    for (const auto& c : kRules) {
+        const char* asked = oCMobConvert::GetKindClass(c.visual, c.vob);
+        EXPECT_STREQ(asked ? asked : "", c.asked ? c.asked : "") << c.visual;
+    }
+}
+
+TEST_F(oCMobConvertTest, AFixtureWorldIsConvertedOnceAndThenLeftAlone)
+{
+    zCLogRecorder log;
+    zCVob* lever = Add(new zCVob, "OC_LOB_LEVER1.3DS");
+    Add(new zCVob, "OC_COB_CHAIR.3DS", lever);
+    Add(new zCVob, "OC_LOB_GATECONTROL.3DS");
+    Add(new zCVob, "OC_MOB_COULDRON.3DS");
+    Add(new zCVob, "UNKNOWN.3DS");
+    Add(new oCMOB, "OC_BED_CHEST.3DS");
+    Add(new oCMOB, "MY_CHAIR.3DS");
+    Add(new oCMOB, "DEFECT_CHAIR.3DS");
+    zCVob* hide = Add(new zCVob, "OC_LOB_HIDE.3DS");
+    Add(new zCVob, "OC_COB_STOOL.3DS", hide);
+    auto* gate = Add(new oCMob, "OC_LOB_GATE_BIG.3DS");
+    (void)gate;
+    oCMobUser* hero = User("X", {}, true);
+    hero->focus = lever;
+    oCItemContainer2::s_getPlayer = [] { return static_cast<oCNpcInterface*>(s_hero); };
+    s_hero = hero;
+
+    ConvertOldMobs(&world);
+    const std::string converted = Dump();
+    EXPECT_EQ(converted,
+              "zCMover OC_LOB_GATE_BIG.3DS\n"
+              "oCMobInter MY_CHAIR.MDS\n"
+              "oCMobContainer OC_BED_CHEST.MDS\n"
+              "oCMOB OC_MOB_COULDRON.3DS\n"
+              "oCMobWheel VWHEEL_1_OC.MDS\n"
+              "oCMobSwitch LEVER_1_OC.MDS\n"
+              "  oCMobInter CHAIR_1_OC.MDS\n"
+              "oCVob FIGURE.MDS\n"
+              "oCMOB DEFECT_CHAIR.3DS\n"
+              "zCVob UNKNOWN.3DS\n");
+    EXPECT_EQ(log.Count("U:MOB:Converting zCVob to new oCMob : OC_LOB_LEVER1.3DS"), 1);
+    EXPECT_EQ(log.Count("U:MOB:Converting oCMOB to oCMobSwitch (OC_LOB_LEVER1.3DS to LEVER_1_OC.MDS)"), 1);
+    EXPECT_EQ(log.Count("U:MOB:Deleting OC_LOB_HIDE.3DS"), 1);
+    EXPECT_EQ(log.Count("U:MOB:Converting old oCMob to zCMover : OC_LOB_GATE_BIG.3DS"), 1);
+    EXPECT_EQ(log.Count("OC_COB_STOOL"), 0) << "the hidden branch is not walked";
+    EXPECT_EQ(hero->focus, nullptr) << "the player's focus let go";
+    zCArray<zCVob*> found;
+    world.SearchVobListByName("", found);
+    for (int i = 0; i < found.GetNumInArray(); i++) {
+        auto* mob = dynamic_cast<oCMobInter*>(found[i]);
+        if (mob && mob->visual->GetVisualName() == "LEVER_1_OC.MDS") {
+            EXPECT_EQ(mob->GetScheme(), "LEVER");
+        }
+    }
+
+    log.Clear();
+    ConvertOldMobs(&world);
+    EXPECT_EQ(Dump(), converted) << "a rerun changes nothing";
+    EXPECT_EQ(log.Count("U:MOB:"), 0);
+    oCItemContainer2::s_getPlayer = nullptr;
+}
+
+TEST_F(oCMobConvertTest, ManyRootVobsAreWalkedWithoutDeepCalls)
+{
+    for (int i = 0; i < 10000; i++) {
+        zCVob* vob = Add(new zCVob, i % 10 == 0 ? "OC_COB_STOOL.3DS" : "UNKNOWN.3DS");
+        vob->SetWorldPosition(zVEC3(float(i % 100) * 300.0f, 0.0f, float(i / 100) * 300.0f));   // a hall of them
+    }
+    ConvertOldMobs(&world);
+    int stools = 0;
+    for (zCVobTreeNode* n = world.GetGlobalVobTree().GetFirstChild(); n; n = n->GetNextChild())
+        stools += dynamic_cast<oCMobInter*>(n->GetVob()) != nullptr;
+    EXPECT_EQ(stools, 1000);
+    EXPECT_EQ(world.CountVobs(), 10000);
+}
