@@ -132,11 +132,11 @@ func void CASE_AI_ATTACK ()
 };
 
 // The guild 3 NPC sees the smith (guild 14), an item and the player: no
-// comrade; a guild of a class has no neighbours.
+// comrade; its neighbours are the living NPCs of its guild class (the player).
 func void CASE_AI_COMRADES ()
 {
     T_Expect (AI_GetComrades (self), 0, "AI_GetComrades of guild 3");
-    T_Expect (AI_GetNeighbours (self), 0, "AI_GetNeighbours of guild 3");
+    T_Expect (AI_GetNeighbours (self), 1, "AI_GetNeighbours of guild 3");
     T_Expect (AI_GetNeighbours (T_GUILD14), 0, "AI_GetNeighbours of guild 14 that sees nobody");
 };
 
