@@ -244,7 +244,7 @@ constexpr oTBuiltin kBuiltins[] = {
     { "Npc_IsPlayer", 'i', "N", &B_Npc_IsPlayer },
     { "Npc_WarnFriends", 'v', "NN", &B_Npc_WarnFriends },
     { "Npc_IsInFightMode", 'i', "Ni", &B_Npc_IsInFightMode },
-    { "Npc_IsAiming", 'i', "NN", &B_None },
+    { "Npc_IsAiming", 'i', "NN", &B_Npc_IsAiming },
     { "PC_IsNearFriendlyPC", 'i', "NN", &B_PC_IsNearFriendlyPC },
     { "EquipItem", 'v', "Ai", &B_EquipItem },
     { "Npc_SetToFistMode", 'v', "N", &B_Npc_SetToFistMode },

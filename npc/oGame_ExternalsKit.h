@@ -96,6 +96,7 @@ void            B_Npc_IsDead(oTArgs&, oTResult&);
 void            B_Npc_IsPlayer(oTArgs&, oTResult&);
 void            B_Npc_IsNear(oTArgs&, oTResult&);
 void            B_Npc_HasDetectedNpc(oTArgs&, oTResult&);
+void            B_Npc_IsAiming(oTArgs&, oTResult&);
 void            B_Npc_IsInFightMode(oTArgs&, oTResult&);
 void            B_PC_IsNearFriendlyPC(oTArgs&, oTResult&);
 // Talents (the spells are the NPC magic's, below).

@@ -23,8 +23,6 @@ namespace oExternals {
 namespace {
 
 constexpr int   kGuildGobbo = 19;
-constexpr int   kStateAttack = 3;                               // the program state an alarm starts
-constexpr float kAlarmReach = 1000.0f;                          // along each axis from the alarming NPC
 constexpr float kAlignReach = 200.0f;                           // how far ahead of the NPC it faces
 
 // The command queue of the NPC in the first parameter; null without one.
@@ -45,21 +43,6 @@ zCVob* ItemOf(void* object)
 zCWayNet* WayNetOf(const oCNpc* npc)
 {
     return npc && npc->homeWorld ? npc->homeWorld->GetWayNet() : nullptr;
-}
-
-// A character takes another as its enemy: itself never, a dead one or the
-// one it fights already changes nothing.
-void TakeAsEnemy(oCNpc* npc, oCNpc* target)
-{
-    if (target == npc) {
-        zLOG::Warn("U:NPC:NPC attacks himself !");
-        return;
-    }
-    if (npc->GetAttitude(target) == NPC_ATT_FRIENDLY)
-        zLOG::Warn("U:NPC:NPC attacks friendly NPC");
-    if (target == npc->enemy || target->IsDead())
-        return;
-    npc->enemy = target;
 }
 
 } // namespace
@@ -467,22 +450,8 @@ void B_AI_Alarm(oTArgs& a, oTResult&)
 {
     oCNpc* npc = a.Npc(0);
     oCNpc* other = oCNpc::FindLive(a.objects[1]);
-    const zCBspTreeNodeBase* root = npc && npc->homeWorld ? npc->homeWorld->GetBspTree().GetRoot() : nullptr;
-    if (!other || !root)
-        return;
-    const zVEC3 centre = npc->GetWorldPosition();
-    zAABB3D box;
-    box.mins = centre - zVEC3(kAlarmReach);
-    box.maxs = centre + zVEC3(kAlarmReach);
-    zCArray<zCVob*> found;
-    root->GatherVobsInBox(found, box);
-    for (int i = 0; i < found.GetNumInArray(); i++) {
-        oCNpc* mate = found[i] && found[i]->vobType == zVOB_TYPE_NSC ? oCNpc::FindLive(found[i]) : nullptr;
-        if (!mate || mate == npc || mate->IsPlayer() || mate->GetGuild() != npc->GetGuild())
-            continue;
-        mate->stateMachine.ChangeProgramStatePerc(kStateAttack, -1);
-        TakeAsEnemy(mate, other);
-    }
+    if (npc && other)
+        npc->AlarmGuild(other);
 }
 
 void B_AI_SetToAnnoyed(oTArgs& a, oTResult&)

@@ -28,7 +28,6 @@ namespace oExternals {
 namespace {
 
 constexpr float kNearDistance2 = 500.0f * 500.0f;               // Npc_IsNear: nearer than 500 units
-constexpr int kPercWarned = 4;                                  // warned by a friend
 constexpr int kGuildGobbo = 19, kGuildTroll = 20;               // the true guilds a troll calls by
 
 // The running script instance survives making an object: these built-ins
@@ -84,19 +83,6 @@ void ReturnWayNodeName(zCWayNode* node, oTResult& r)
         r.text = node->GetName();
 }
 
-// Fight modes by category: 0 none, 1 fists, 2 the melee modes 2..5, 6 bow
-// and crossbow, 8 magic and psi. Any other category matches no mode.
-bool IsInFightModeCategory(int mode, int category)
-{
-    switch (category) {
-    case 0: return mode == 0;
-    case 1: return mode == 1;
-    case 2: return mode >= 2 && mode <= 5;
-    case 6: return mode == 6 || mode == 7;
-    case 8: return mode == 8 || mode == 9;
-    default: return false;
-    }
-}
 
 // Worn armour: armour is checked when equipped but never put on, so there
 // is none to report.
@@ -123,13 +109,7 @@ void MemoryEntry(oTArgs& a, int guildNews)
 // The NPC follows a new leader, leaving the old one's followers.
 void SetLeader(oCNpc* npc, oCNpc* leader)
 {
-    if (npc->leader == leader)
-        return;
-    if (npc->leader)
-        npc->leader->followers.remove(npc);
-    npc->leader = leader;
-    if (leader)
-        leader->followers.push_front(npc);
+    npc->SetLeader(leader);
 }
 
 // A yes-or-no question to the NPC of the first argument: 1 or 0, and 0
@@ -241,7 +221,17 @@ void B_Npc_HasDetectedNpc(oTArgs& a, oTResult& r)
 
 void B_Npc_IsInFightMode(oTArgs& a, oTResult& r)
 {
-    AskNpc(a, r, [&a](oCNpc* n) { return IsInFightModeCategory(n->GetFightMode(), a.ints[1]); });
+    AskNpc(a, r, [&a](oCNpc* n) { return n->IsInFightModeCategory(a.ints[1]); });
+}
+
+// The first NPC aims at the second: its focus, with a ready aimed spell or
+// in the aim stand.
+void B_Npc_IsAiming(oTArgs& a, oTResult& r)
+{
+    oCNpc* self = a.Npc(0);
+    oCNpc* other = a.Npc(1);
+    if (self && other)
+        r.value = self->IsAimingAt(other) ? 1 : 0;
 }
 
 void B_PC_IsNearFriendlyPC(oTArgs&, oTResult& r) { r.value = 0; }
@@ -253,17 +243,8 @@ void B_Npc_WarnFriends(oTArgs& a, oTResult&)
 {
     oCNpc* warner = a.Npc(0);
     oCNpc* enemy = a.Npc(1);
-    if (!warner || !enemy)
-        return;
-    for (zCVob* vob : warner->vobList) {
-        oCNpc* friendly = oCNpc::FindLive(vob);
-        if (!friendly || friendly == warner || friendly == enemy || friendly->GetAttitude(warner) != NPC_ATT_FRIENDLY)
-            continue;
-        if (!friendly->CanInterrupt(kPercWarned))
-            continue;
-        friendly->stateMachine.ClearState();
-        friendly->CreateNpcManager()->QueueWhirlAround(enemy);
-    }
+    if (warner && enemy)
+        warner->WarnFriends(enemy);
 }
 
 // A troll with nothing queued takes the first living gobbo without a

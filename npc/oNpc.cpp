@@ -155,8 +155,11 @@ oCNpc::~oCNpc()
             other->enemy = nullptr;                             // nobody fights a character that is gone
         if (other->leader == this)
             other->leader = nullptr;
+        if (other->enemySlotHolder == this)
+            other->enemySlotHolder = nullptr;
         other->followers.remove(this);
     }
+    ReleaseEnemySlot();
     if (player == this)
         SetPlayer(nullptr);
     CountFocus(-1);
@@ -179,6 +182,9 @@ void oCNpc::InitValues()
     SetFocusVob(nullptr);
     pushVob = carryVob = nullptr;
     enemy = nullptr;
+    ReleaseEnemySlot();
+    enemySlots = 0;
+    enemySlotDegree = enemySlotDist = 0.0f;
     if (humanAI != ai)                                          // the vob's AI stays the vob's
         delete humanAI;
     humanAI = nullptr;
@@ -634,9 +640,18 @@ int oCNpc::CountComrades() const
     return count;
 }
 
-// Whom a guild of a class should count as its neighbours is not settled:
-// such a character counts none.
+// A guild of no class counts its comrades; others count the living NPCs of
+// their guild class.
 int oCNpc::CountNeighbours() const
 {
-    return GetGuildClass() == 0 ? CountComrades() : 0;
+    const int guildClass = GetGuildClass();
+    if (guildClass == 0)
+        return CountComrades();
+    int count = 0;
+    for (zCVob* vob : vobList) {
+        oCNpc* other = vob && vob->vobType == zVOB_TYPE_NSC ? FindLive(vob) : nullptr;
+        if (other && other != this && !other->IsDead() && other->GetGuildClass() == guildClass)
+            count++;
+    }
+    return count;
 }

@@ -371,27 +371,31 @@ public:
     int             GetMoveLock() override { return moveLock; }
     virtual oCAIHuman* GetHumanAI() { return humanAI; }
     virtual void    UpdateStatusScreen() { DrawStatusScreen(); }   // each frame while the HUD is on
-    virtual void    CollectFocus() {}
-    virtual void    UpdateFocusWindow() {}
-    static void     CreateFocusWindow() {}
+    // ---- the player's focus (oNpc_FocusCollect.cpp) ----
+    // Every 500 ms of frame time (the rest kept): the vob the focus mode
+    // ranks first, nearer the line of view on a tie, in sight; an NPC is also
+    // the enemy, the dead rank as objects.
+    virtual void    CollectFocus();
+    void            CreateVobList(float range);                 // every vob in the cube of +- range
+    virtual void    UpdateFocusWindow();                        // the name, and a living NPC's bar
+    static void     CreateFocusWindow();                        // once, in the screen view
+    static void     ReleaseFocusWindow();
+    // The bar of hit points: hp x (3000 / max); -1 (no bar) for a maximum of 0 or less.
+    static int      GetFocusBarLength(int hitPoints, int maxHitPoints);
+    oCNpc*          FindNpcBeside(bool left);                   // the side attacks' targets, or null
+    oCNpc*          FindNpcLeft() { return FindNpcBeside(true); }
+    oCNpc*          FindNpcRight() { return FindNpcBeside(false); }
     static void     OpenStatusScreen() { InitStatusScreen(); }     // when the session builds its views
-    virtual void    ReceiveDamage(int amount, int kind, int mode, int flags) { (void)amount; (void)kind; (void)mode; (void)flags; }
-    virtual void    CheckWitnesses(oCNpc* victim, int deed) { (void)victim; (void)deed; }
-    virtual void    PerceiveSurroundings() {}
     virtual void    QueueGoRoute(const zTEXT& waypoint) { (void)waypoint; }   // on its AI manager
     virtual void    SetFightTalentLevel(int level);             // oNpc_Equip.cpp
-    virtual void    ReceiveHit(int damage, float angle, const zVEC3& from, oCNpc* attacker)
-                    { (void)damage; (void)angle; (void)from; (void)attacker; }
     void            StartAIState(int state) override { stateMachine.ChangeProgramState(state); }
     virtual void    StartCutsceneState() {}
     virtual void    QueueRobustTrace(const zVEC3& target) { (void)target; }
     virtual void    QueueLie(const zVEC3& position, const zVEC3& facing) { (void)position; (void)facing; }
     virtual void    QueueSitChair() {}
     // What the AI commands ask of perception (least form until it arrives:
-    // no usable object found), and where the last noise was made (a noise
-    // of this character: its place; who hears it waits for perception).
+    // no usable object found), and where the last noise was made.
     virtual oCMobInter* FindMobInter(const zTEXT& scheme) { (void)scheme; return nullptr; }
-    void            NotifyNoise(int kind) override { (void)kind; lastNoisePos = GetWorldPosition(); }
     static inline zVEC3 lastNoisePos = zVEC3(0.0f, 0.0f, 0.0f);
     virtual void    StopCommands();                             // the manager: execution mode 0, stop flag
     // Nothing of the level or of other vobs on 0.95 of the way from this
@@ -403,7 +407,7 @@ public:
     oCItem*         DetectItem(int flagMask) const;             // in no inventory, every bit of the mask set
     oCNpc*          DetectPlayer() const;
     int             CountComrades() const;                      // living others of its true guild
-    int             CountNeighbours() const;                    // the comrades for a guild of no class; else 0
+    int             CountNeighbours() const;                    // living others of its guild class
     // The focus lets go of a vob that is destroyed or no longer in this
     // character's world.
     zCVob*          GetFocusVob() override;
@@ -455,14 +459,79 @@ public:
     void            StopPlundering();
     void            StopStealingAndPlundering() override;
     void            ForgetInStealing();                         // a character that goes ends what it is part of
-    // Least forms until perception arrives: nobody caught.
     virtual bool    HasVobDetected(zCVob* vob);                 // in vobList
-    // What the command executors tell perception (empty until it arrives).
-    virtual void    NotifyDrawWeapon() {}
-    virtual void    AssessRemoveWeapon(oCNpc* other) { (void)other; }
-    virtual void    RequestPerceptionScan() {}
-    void            SetEnemy(oCNpc* npc) { enemy = npc; }
-    virtual void    CatchThief(oCNpc* thief) { (void)thief; }
+
+    // ---- perception (oNpc_Perception.cpp) ----
+    // The perception numbers: the index of a priority in the state's set.
+    enum oTPerception {
+        NPC_PERC_REACTTODAMAGE = 0, NPC_PERC_ASSESSENEMY = 1, NPC_PERC_WITNESSMURDER = 2, NPC_PERC_ASSESSAIM = 3,
+        NPC_PERC_WARNFRIENDS = 4, NPC_PERC_WITNESSATTACK = 5, NPC_PERC_ASSESSTHREAT = 6, NPC_PERC_REMOVEWEAPON = 7,
+        NPC_PERC_NOISEFAR = 8, NPC_PERC_NOISENEAR = 9, NPC_PERC_CATCHTHIEF = 10, NPC_PERC_OWNEDTAKEN = 11,
+        NPC_PERC_WITNESSTHEFT = 12, NPC_PERC_GUILDOWNEDTAKEN = 13, NPC_PERC_OBSERVEINTRUDER = 14,
+        NPC_PERC_ASSESSITEM = 17, NPC_PERC_ASSESSMOB = 18,
+    };
+    // Every 3000 ms of frame time, with perception 1, 14, 17 or 18 on: the
+    // vobs within sensesRange it senses into vobList, then at most one
+    // assessment, the highest runnable perception first.
+    void            PerceiveSurroundings() override;
+    virtual void    RequestPerceptionScan();                    // the next frame scans
+    // The assessments: logged, then the script's reaction when the NPC has
+    // one and the perception's priority is above the running one; 1 fired.
+    int             AssessEnemy(oCNpc* other);
+    int             AssessThreat(oCNpc* other, int perception);
+    int             ObserveIntruder(oCNpc* other, int perception);  // only when near, else silently 0
+    int             AssessItem();
+    int             AssessMob();
+    virtual void    AssessRemoveWeapon(oCNpc* other);
+    int             ReactToDamage(oCNpc* attacker);             // called, the running state kept
+    virtual void    CatchThief(oCNpc* thief);                   // a function index of 0 still runs
+    void            LogPerceptionCall(const zTEXT& label, int function, int perception);   // with debugAI
+    void            NotifyNoise(int kind) override;             // ::NotifyNoise at this NPC
+    // A deed of this NPC: 2 killed, 5 attacked, 12 stole; every witness within
+    // 2000 that sees it reacts (an attack only for the victim's friends).
+    virtual void    CheckWitnesses(oCNpc* victim, int deed);
+    void            StartWitnessReaction(int function, oCNpc* doer, oCNpc* victim);
+    int             CheckOwnedItemTaken(oCItem* item);          // the first owner within 1000 reacts
+    int             AssessTheft(oCNpc* thief, zCVob* object, int perception);  // 0
+    int             WarnFriends(oCNpc* enemyNpc);               // 1
+    virtual void    NotifyDrawWeapon();                         // the focus NPC assesses a threat (6)
+    void            NotifyAim();                                // ... an aim (3)
+    bool            CanSense(zCVob* vob);                       // smelled in range, else seen
+    bool            CanSee(zCVob* vob);                         // in range, no wall, within 160 degrees
+    bool            IsNear(zCVob* vob) const;                   // nearer than 500
+    bool            IsAimingAt(oCNpc* npc);
+    bool            IsInFightModeCategory(int category);        // 0, 1, 2 melee, 6 ranged, 8 magic
+    int             IsPlayerIfRequired(oCNpc* candidate);       // no candidate: 1, else this is the player
+    bool            HasSenseSight() const { return (block.senses & 1) != 0; }
+    bool            HasSenseHearing() const { return (block.senses & 2) != 0; }
+    bool            HasSenseSmell() const { return (block.senses & 4) != 0; }
+    void            SetSenses(int bits) { block.senses = bits; }
+
+    // ---- the enemy, hits and death (oNpc_Damage.cpp) ----
+    static constexpr int kNoAttackSlot = 1000;
+    // A non-player attacker takes a place around the target first (none
+    // free: no enemy); the place at the former target goes back.
+    void            SetEnemy(oCNpc* npc);
+    int             AllocAttackSlot();                          // the angle of the first free place, or 1000
+    void            ReleaseAttackSlot(float angle);             // other angles free nothing
+    void            ReleaseEnemySlot();                         // the place at enemySlotHolder back
+    int             GetFightRangeClassTo(zCVob* vob, float& distance);
+    bool            IsInVerticalReach(zCVob* vob);
+    void            TurnToEnemy() override;                     // beyond 1 degree, up to the melee heading angle
+    void            TurnToVob(zCVob* vob) override;
+    // The damage of the hitter (weapon, strength, item, mob), then ReceiveDamage.
+    void            ReceiveHitFromVob(zCVob* hitter, oCNpcInterface* attacker, const zVEC3* position) override;
+    // No hitter: no reaction (azimuth 99999). An attacker reports its deed
+    // (5 attack, 2 murder); a survivor reacts to the damage first.
+    void            ReceiveDamage(int damage, zCVob* hitter, oCNpcInterface* attacker, const zVEC3* position) override;
+    // Less the protection (12): blood, a stumble below 3 x strength, else a
+    // fall; dead: T_DEAD (from behind) or T_DEADB, then Die.
+    virtual void    ReceiveHit(int damage, float azimuth, const zVEC3& position, oCNpc* attacker);
+    void            ApplyFallDamage(float height) override;     // talent 64 softens it
+    void            Die() override;                             // the DEAD state; "CAMMODDEATH" for the player
+    void            AlarmGuild(oCNpc* attacker);                // its guild within 1000 attacks
+    void            AlarmReact(oCNpc* attacker);
+    void            SetLeader(oCNpc* npc);                      // leaves the old leader's followers
 
     // ---- magic and status (oNpc_Magic.cpp) ----
     // Spell numbers outside 0..63 are refused with a warning.
@@ -492,7 +561,6 @@ public:
     void            DrawStatusScreen();
     void            QueueDoState(int stateFunc, int minutes, const zTEXT& waypoint) override;
     void            SetCamModeForWeapon(int fightMode) override;
-    using oCNpcInterface::ReceiveDamage;
 
     // ---- the character layer's interface ----
     int             GetFightMode() override { return block.fightMode; }
@@ -505,17 +573,11 @@ public:
     void            StateMachineDoAI() override { stateMachine.DoAI(); }
     zTEXT           GetStateText() const { return stateMachine.GetStateText(); }
     void            GetAngles(zCVob* target, float& azimuth, float& elevation) override;
-    void            Die() override { deathCount++; }
     void            DeleteAllCommands() override;
     void            QueueRemoveWeapon() override { queuedRemoveWeapon++; }
     void            QueueDropAll() override { queuedDropAll++; }
     void            QueuePlayAniEx(const zTEXT& aniName, int value) override;   // on its command manager
     void            SetTorchAni(int on) override;               // oNpc_Equip.cpp
-    void            ApplyFallDamage(float distance) override
-    {
-        fallDamageCalls++;
-        lastFallDistance = distance;
-    }
     oCNpcInterface* GetEnemy() override { return enemy; }
     oCAniCtrl_Human* GetAniCtrl() override { return humanAI; }
     int             GetFightRangeClass(float& distance) override;
@@ -524,7 +586,6 @@ public:
     int             GetWeaponDamage() override;                 // oNpc_Equip.cpp
     void            GetAttackKind(const zTEXT& name, int& attackerClass, int& material) override;  // oNpc_Hand.cpp
     void            GetArmorHitKind(int& targetClass, int& material, int hitValue) override;
-    void            ReceiveHitFromVob(zCVob*, oCNpcInterface*, const zVEC3*) override { hitsReceived++; }
 
     int&            PlayerIndex() { return block.id; }
     int*            MissionSlots() { return block.mission; }
@@ -572,6 +633,13 @@ public:
     oCSpellBook*    keptMagicBook = nullptr;                    // the own magic book while a temporary one is in use
     int             magicBookIsTemp = 0;                        // magicBook belongs to whoever set it
     oCNpc*          enemy = nullptr;                            // not owned
+    // The attack places: the bits this NPC handed out to its attackers, and
+    // the place this NPC took at its enemy (the holder, angle and distance).
+    int             enemySlots = 0;                             // saved: "enemySlots"
+    oCNpc*          enemySlotHolder = nullptr;                  // "enemySlotHolder"; let go when it goes
+    float           enemySlotDegree = 0.0f;                     // "enemySlotDegree"
+    float           enemySlotDist = 0.0f;                       // "enemySlotDist"
+    zTEXT           lastHitReaction;                            // the stumble or fall last queued (statistics)
     float           focusTimer = 0.0f;
     zCVob*          focusVob = nullptr;                         // through SetFocusVob
     oCNpc*          focusNpc = nullptr;                         // through SetFocusNpc
@@ -613,9 +681,12 @@ public:
     int             fallDamageCalls = 0;
     float           lastFallDistance = 0.0f;
     int             hitsReceived = 0;
+    int             scansMade = 0;                              // surroundings scans done
+    int             focusCollections = 0;                       // focus collections done
     int             lastShotFired = 0;                          // ShootMissile's answer
 
 private:
+    int             Assess(const char* label, int function, int perception, oCNpc* other, bool asState);
     bool            AttributeIndexOk(int index, const char* who) const;
     void            ReadyFightMode(int mode, int startAni);
     void            ApplyOverlay(const char* suffix, int on, int& flag);
@@ -624,6 +695,7 @@ private:
     void            FreeSpellBooks();
     void            LinkIntoNpcList();                          // at the head, once
     void            UnlinkFromNpcList();                        // the count drops only when found
+    void            TurnBy(float azimuth, bool limited);        // frame x 0.15 at most
     static void     SetPlayer(oCNpc* npc);                      // the global, and the hook when it changes
     void            CountFocus(int delta);                      // before and after a focus changes
     static void     LetGoOfFocus(oCVob* vob);                   // a destroyed vob is nobody's focus
@@ -641,3 +713,7 @@ private:
 
 // The NPC layer's part of the class registration order, after the items'.
 std::span<const zTClassEntry> zGetNpcClassList();
+
+// A noise at the vob: every hearing NPC in range but the player turns to it
+// (perception 9 within 500, else 8) when that perception may interrupt.
+void                NotifyNoise(zCVob* vob);

@@ -37,7 +37,7 @@ public:
 class oCConsoleNpc : public oCNpc {
 public:
     void RefillAttributes() override { zLOG::Info("T: Refill"); }
-    void ReceiveDamage(int amount, int, int, int) override { zLOG::Info("T: Damage " + zTEXT(amount)); }
+    void ReceiveDamage(int amount, zCVob*, oCNpcInterface*, const zVEC3*) override { zLOG::Info("T: Damage " + zTEXT(amount)); }
     void CheckWitnesses(oCNpc*, int deed) override { zLOG::Info("T: Witness " + zTEXT(deed)); }
     void QueueGoRoute(const zTEXT& wp) override { zLOG::Info("T: GoRoute " + wp); }
     void CheckWounded() override { zLOG::Info("T: CheckWounded"); }

@@ -455,7 +455,7 @@ TEST_F(oGameExternalsAITest, MobInteractAnswersFoundEvenWithoutAFreePlace)
     EXPECT_EQ(use->targetVob, &chair);
 }
 
-TEST_F(oGameExternalsAITest, NeighboursAreTheComradesOnlyOfGuildsWithoutAClass)
+TEST_F(oGameExternalsAITest, NeighboursAreTheComradesOrTheLivingOfTheGuildClass)
 {
     oCNpc first, second, dead, stranger;
     first.block.attribute[NPC_ATR_HITPOINTS] = second.block.attribute[NPC_ATR_HITPOINTS] = 10;
@@ -464,7 +464,7 @@ TEST_F(oGameExternalsAITest, NeighboursAreTheComradesOnlyOfGuildsWithoutAClass)
     const struct {
         int trueGuild;
         int neighbours;
-    } cases[] = { { 0, 2 }, { 3, 0 }, { 10, 0 }, { 14, 2 }, { 15, 0 }, { 16, 2 }, { 20, 2 } };
+    } cases[] = { { 0, 2 }, { 3, 3 }, { 10, 2 }, { 14, 2 }, { 15, 2 }, { 16, 2 }, { 20, 2 } };
     for (const auto& c : cases) {
         npc.trueGuild = first.trueGuild = second.trueGuild = dead.trueGuild = c.trueGuild;
         stranger.trueGuild = c.trueGuild + 1;

@@ -137,12 +137,13 @@ func void CASE_AI_ATTACK ()
 };
 
 // The guild 3 NPC sees the smith (guild 14), an item and the player: no
-// comrade; a guild of a class has no neighbours. The smith's guild has no
-// class: its neighbours are its comrades, the one mate it sees.
+// comrade; its neighbours are the living NPCs of its guild class (the
+// player). The smith's guild has no class: its neighbours are its comrades,
+// the one mate it sees.
 func void CASE_AI_COMRADES ()
 {
     T_Expect (AI_GetComrades (self), 0, "AI_GetComrades of guild 3");
-    T_Expect (AI_GetNeighbours (self), 0, "AI_GetNeighbours of guild 3");
+    T_Expect (AI_GetNeighbours (self), 1, "AI_GetNeighbours of guild 3");
     T_Expect (AI_GetComrades (T_GUILD14), 1, "AI_GetComrades of guild 14");
     T_Expect (AI_GetNeighbours (T_GUILD14), 1, "AI_GetNeighbours of guild 14");
 };
