@@ -416,6 +416,8 @@ bool oCAI_NpcManager::ExecuteCommand(zCAICommand* command)
     default:
         if (currentCommand->commandType < AIT_NOTHING || currentCommand->commandType >= AIT_NUM_TYPES)
             return true;
+        if (bool finished = true; ExecFightCommand(finished))
+            return finished;
         if (bool finished = true; ExecMoveCommand(finished))
             return finished;
         if (bool finished = true; ExecActorCommand(finished))

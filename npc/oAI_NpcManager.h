@@ -32,6 +32,7 @@
 class oCAI_AskBox;
 class oCAniCtrl_Human;
 class oCItem;
+class oCNpc;
 class zCBuffer;
 class zCCSPlayerContext;
 class zCModel;
@@ -406,6 +407,19 @@ public:
     int             PickFightMove(int situation);
     virtual int     QueueCheckAndStartParade(float milliseconds);
     bool            ExecCheckAndStartParade();
+    // ---- the fight executors (oAI_NpcManager_Fight.cpp); false when the
+    // type is none of them ----
+    bool            ExecFightCommand(bool& finished);
+    bool            ExecFight();                                // the ATTACK state's step, every frame
+    bool            ExecRangedFight();                          // bow and crossbow: walk beyond 3000, else shoot
+    bool            ExecBowShoot();
+    bool            ExecFightAim();
+    bool            ExecWeaponUp();
+    bool            ExecParade();
+    void            ApproachAttackPoint(oCNpc* self, oCNpc* enemy);   // the place taken around the enemy
+    // The aim stand's blend for an aim at (azimuth, elevation), the first
+    // clamped to 0..1; a hit when both lie within SIANGLE and UPANGLE.
+    static void     GetBowAim(float azimuth, float elevation, float& blendX, float& blendY, int& hit);
     // A subtitle line (text + "\n") in the session's text window, in that
     // colour (-1: as it is), the colour of others' lines afterwards.
     virtual void    PrintSubtitle(const zTEXT& text, int color);
@@ -435,6 +449,7 @@ public:
     // (and again after overlays change it), by oTActorAni.
     zCModelAniInst* actorAnis[64] = {};
     const void*     actorAnisKey[3] = {};                       // model, overlay count, last prototype
+    int             rangedApproaches = 0;                       // frames a ranged fighter walked (statistics)
 
 protected:
     oCAI_NpcCommand* NewCommand(int type);                      // with the defaults

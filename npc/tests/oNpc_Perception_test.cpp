@@ -3,6 +3,7 @@
 //  owned items, warnings, the perception log) and what hits do to them (the
 //  attack places, damage, stumbles and falls, fall damage, death)
 // ============================================================================
+#include "oAniCtrl_Human.h"
 #include "oGuilds.h"
 #include "oNpc.h"
 #include "oNpcTestKit.h"
@@ -440,6 +441,59 @@ TEST_F(oCNpcPerceptionTest, TheFocusPrefersTheNearerLineOfViewAndNeverTakesTheDe
     hero->CollectFocus();
     EXPECT_EQ(hero->GetFocusVob(), ahead) << "the dead rank as objects";
     EXPECT_EQ(hero->enemy, nullptr);
+}
+
+} // namespace
+
+// ---- the fight executors -----------------------------------------------------------------------------------
+
+namespace {
+
+TEST_F(oCNpcPerceptionTest, ADeadEnemyEndsTheFightInOneFrame)
+{
+    oCNpc* fighter = Make(1, 3, zVEC3(0, 0, 0));
+    oCNpc* enemy = Make(2, 3, zVEC3(0, 0, 100));
+    fighter->SetEnemy(enemy);
+    fighter->stateMachine.ChangeProgramState(oCNpcStateMachine::NPC_AISTATE_ATTACK);
+    enemy->block.attribute[NPC_ATR_HITPOINTS] = 0;
+    oCAI_NpcManager* queue = fighter->CreateNpcManager();
+    oCAI_NpcCommand fight(AIT_FIGHT);
+    fight.npc = queue->npc;
+    EXPECT_TRUE(queue->ExecuteCommand(&fight));
+    EXPECT_EQ(fighter->GetProgramState(), oCNpcStateMachine::NPC_AISTATE_NONE);
+    EXPECT_EQ(Queued(fighter, AIT_STAND), 1);
+    EXPECT_EQ(Queued(fighter, AIT_REMOVEWEAPON), 1) << "a human puts the weapon away";
+}
+
+TEST_F(oCNpcPerceptionTest, ABowmanWalksBeyondThreeThousand)
+{
+    oCNpc* archer = Make(1, 3, zVEC3(0, 0, 0));
+    oCNpc* far = Make(2, 3, zVEC3(0, 0, 3000));
+    archer->block.fightMode = 6;
+    archer->SetEnemy(far);
+    oCAI_NpcManager* queue = archer->CreateNpcManager();
+    oCAI_NpcCommand fight(AIT_FIGHT);
+    fight.npc = queue->npc;
+    EXPECT_FALSE(queue->ExecuteCommand(&fight));
+    EXPECT_EQ(queue->rangedApproaches, 1);
+    EXPECT_EQ(Queued(archer, AIT_BOWSHOOT), 0);
+}
+
+TEST_F(oCNpcPerceptionTest, TheBowAimsWithinTheSideAndUpAngles)
+{
+    struct { float azimuth, elevation, x; int hit; } cases[] = {
+        { 0.0f, 0.0f, 0.5f, 1 }, { 30.9f, 0.0f, 1.0f, 1 }, { 40.0f, 0.0f, 1.0f, 0 }, { -40.0f, 0.0f, 0.0f, 0 }, { 0.0f, 46.0f, 0.5f, 0 },
+    };
+    for (const auto& c : cases) {
+        float x, y;
+        int hit;
+        oCAI_NpcManager::GetBowAim(c.azimuth, c.elevation, x, y, hit);
+        EXPECT_FLOAT_EQ(x, c.x) << c.azimuth;
+        EXPECT_EQ(hit, c.hit) << c.azimuth << " " << c.elevation;
+    }
+    EXPECT_EQ(oCAniCtrl_Human::ChooseParade(20, 10), 0);
+    EXPECT_EQ(oCAniCtrl_Human::ChooseParade(20, 39), 1);
+    EXPECT_EQ(oCAniCtrl_Human::ChooseParade(20, 40), 2);
 }
 
 } // namespace
