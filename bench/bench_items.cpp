@@ -15,7 +15,7 @@
 //    software board through the temporary camera, per call.
 //  No peer.
 // ============================================================================
-#include "zBenchSession.h"
+#include "oBenchItems.h"
 
 #include "oItem.h"
 #include "oMission.h"
@@ -27,54 +27,6 @@
 #include <vector>
 
 namespace {
-
-class oCBenchItemSession : public oCGameSessionLink {
-public:
-    oCWorld*        GetWorld() override { return &world; }
-    oCWorld         world;
-};
-
-// The game scripts loaded once; the first 20 item instances.
-struct zTItemBench {
-    oCGame*         game = nullptr;
-    std::vector<zTEXT> names;
-
-    explicit zTItemBench(zTSessionBench& bench)
-    {
-        (void)bench;
-        game = new oCGame;
-        game->LoadScripts("GAME.SRC");
-        const int itemClass = ogameParser ? ogameParser->GetIndex("C_ITEM") : -1;
-        for (int i = itemClass >= 0 ? ogameParser->FindInstanceOfClass(itemClass, 0) : -1; i >= 0 && names.size() < 20;
-             i = ogameParser->FindInstanceOfClass(itemClass, i + 1)) {
-            zTEXT name;
-            int type = 0, elements = 0;
-            ogameParser->GetSymbolInfo(i, name, type, elements);
-            if (name != "ITEM")
-                names.push_back(name);
-        }
-    }
-};
-
-zTItemBench* ItemsReady(benchmark::State& state)
-{
-    zTSessionBench* ready = Ready(state);
-    if (!ready)
-        return nullptr;
-    static zTItemBench items(*ready);
-    if (items.names.size() < 20) {
-        state.SkipWithError("fewer than 20 item instances");
-        return nullptr;
-    }
-    return &items;
-}
-
-void MakeItems(const zTItemBench& items, int count, std::vector<oCItem*>& made)
-{
-    made.reserve(size_t(count));
-    for (int i = 0; i < count; i++)
-        made.push_back(new oCItem(items.names[size_t(i) % items.names.size()], 1));
-}
 
 void BM_ItemsMadeByName(benchmark::State& state)
 {

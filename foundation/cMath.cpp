@@ -33,15 +33,16 @@ float cMath::Ease(const float& t, const float& k1, const float& k2)
 zMAT4 cMath::DirToMatrix(const zVEC3& pos, const zVEC3& dir)
 {
     // Straight up or down has no horizontal part: pick an up that stays
-    // perpendicular and keeps the X axis at world x. A direction so nearly
-    // vertical that its horizontal part vanishes in floats counts as vertical
-    // too (normalising that remnant gave an axis of NaNs).
+    // perpendicular and keeps the X axis at world x. A direction within a
+    // ten-thousandth of vertical counts as vertical too: there the world's up
+    // left after taking out the direction is mostly rounding, and the axes
+    // made from it were skewed or NaN.
     zVEC3 up(0.0f, 1.0f, 0.0f);
-    up -= dir * (up * dir);
-    if (!(up.LengthSquared() > 1e-20f)) {
+    const float horizontal = dir.x * dir.x + dir.z * dir.z;
+    if (!(horizontal > 1e-8f * dir.LengthSquared()))
         up = dir.y > 0.0f ? zVEC3(0.0f, 0.0f, -1.0f) : zVEC3(0.0f, 0.0f, 1.0f);
-        up -= dir * (up * dir);
-    }
+
+    up -= dir * (up * dir);
     up.Normalize();
     zVEC3 right = up ^ dir;
     right.Normalize();

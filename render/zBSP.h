@@ -259,7 +259,9 @@ public:
     int             GetBspTreeMode() const { return bspTreeMode; }
 
     // ---- filing vobs (zBSP_Filing.cpp) ----
-    void            InsertVob(zCBspVob* vob) { RefileVob(vob); }
+    // A vob new to the tree is not gathered by its render yet, whatever
+    // stamp another tree's render left on it (every tree counts from 0).
+    void            InsertVob(zCBspVob* vob) { vob->renderStamp = -1; RefileVob(vob); }
     void            RefileVob(zCBspVob* vob);                   // unlinked, then filed from the root (a light by
                                                                 // its range; a static light already filed stays
                                                                 // put on an even render frame)

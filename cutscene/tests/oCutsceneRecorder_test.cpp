@@ -406,8 +406,9 @@ TEST_F(CutsceneRecorder, UnflyableDurationAndUnknownModeAreReplaced)
 
 // Keys at the edges of what a file can hold come back from a save: a time
 // at the largest float (its saved text lies above it and once read back as
-// infinite), directions a hair off straight up or down (their pose once had
-// NaN axes, so the saved direction was NaN), the smallest numbers.
+// infinite), directions straight or a hair off straight up or down whose
+// length is not quite 1 once divided (their pose once had NaN axes, so the
+// saved direction was NaN), the smallest numbers.
 TEST_F(CutsceneRecorder, AwkwardKeysSurviveASaveAndLoad)
 {
     const float kMax = std::numeric_limits<float>::max();
@@ -418,6 +419,8 @@ TEST_F(CutsceneRecorder, AwkwardKeysSurviveASaveAndLoad)
         { "nearly straight up",    { zVEC3(0.0f), zVEC3(1e-30f, 1, 1e-30f), 9.0f } },
         { "up by denormals",       { zVEC3(0.0f), zVEC3(kDen, 1, kDen), 9.0f } },
         { "nearly straight down",  { zVEC3(0.0f), zVEC3(0, -1, 1e-25f), 9.0f } },
+        { "down, not unit",        { zVEC3(0.0f), zVEC3(0, -0.692078948f, 0), 9.0f } },
+        { "all but down, not unit", { zVEC3(0.0f), zVEC3(2e-5f, -0.692078948f, 0), 9.0f } },
         { "the next time",         { zVEC3(0.0f), zVEC3(0, 0, 1), std::nextafter(1.5f, 2.0f) } },
         { "a denormal position",   { zVEC3(kDen), zVEC3(0, 0, 1), 9.0f } },
     };

@@ -103,8 +103,8 @@ TEST(cMathDirToMatrix, BuildsAnUprightRightHandedPose)
     ExpectVecNear(x ^ y, z, 1e-6f);
 }
 
-// Directions a hair off straight up or down, whose horizontal part vanishes
-// in floats, still give a whole pose: the one of straight up or down.
+// Directions a hair off straight up or down, whose horizontal part is lost
+// in rounding, still give a whole pose: the one of straight up or down.
 TEST(cMathDirToMatrix, NearlyVerticalDirectionsGiveAWholePose)
 {
     const float kDen = std::numeric_limits<float>::denorm_min();
@@ -114,18 +114,20 @@ TEST(cMathDirToMatrix, NearlyVerticalDirectionsGiveAWholePose)
         { zVEC3(kDen, 1, kDen),  zVEC3(0, 0, -1) },
         { zVEC3(0, -1, 1e-25f),  zVEC3(0, 0, 1) },
         { zVEC3(-1e-22f, -1, 0), zVEC3(0, 0, 1) },
+        { zVEC3(0, -0.99999994f, 0), zVEC3(0, 0, 1) },          // not quite of unit length
+        { zVEC3(3e-5f, -0.99999994f, 0), zVEC3(0, 0, 1) },
     };
     for (const auto& c : cases) {
         const zMAT4 m = cMath::DirToMatrix(zVEC3(0, 0, 0), c.dir);
         ExpectVecNear(m.GetZAxis(), c.dir);
         ExpectVecNear(m.GetYAxis(), c.y);
-        ExpectVecNear(m.GetXAxis(), zVEC3(1, 0, 0));
+        ExpectVecNear(m.GetXAxis(), zVEC3(1, 0, 0), 1e-4f);
     }
     // Slightly more slanted, the horizontal part still leads the way.
-    zVEC3 slanted(1e-4f, 1, 0);
+    zVEC3 slanted(1e-3f, 1, 0);
     slanted.Normalize();
     const zMAT4 m = cMath::DirToMatrix(zVEC3(0, 0, 0), slanted);
-    EXPECT_NEAR(m.GetYAxis().x, -1.0f, 1e-4f);
+    EXPECT_NEAR(m.GetYAxis().x, -1.0f, 1e-3f);
 }
 
 TEST_F(cMathTest, InverseMatDNamesItsCallerOnceForASingularMatrix)

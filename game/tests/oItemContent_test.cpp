@@ -186,6 +186,41 @@ TEST_F(oItemInHallTest, AnAppleDroppedInTheHallRestsOnTheFloor)
     EXPECT_NEAR(apple->GetWorldPosition().x, 200.0f, 1.0f);
 }
 
+// The item pictures are made anew in every frame's preparation: a page of
+// two items shows both pictures in its item view frame after frame (they
+// once showed only in the first preparation of a process).
+TEST_F(oItemInHallTest, ItemPicturesShowInEveryFrame)
+{
+    NewGameInTheHall();
+    zframeClock.frameTime = 40;
+    zframeClock.frameTimeFloat = 40.0f;
+    oCItem apple("Apple", 1), sword("BroadSword", 1);
+    oCItemContainer2 chest;
+    chest.Insert(&apple);
+    chest.Insert(&sword);
+    chest.Open(0, 0);
+    ASSERT_NE(chest.itemView, nullptr);
+    ASSERT_EQ(chest.itemView->GetBytesPerPixel(), 2);
+    const auto litRows = [&](int row) {
+        const zCView* view = chest.itemView;
+        int lit = 0;
+        for (int y = 65 + 66 * row; y < 65 + 66 * (row + 1) && y < view->GetPixelHeight(); y++) {
+            const auto* line = reinterpret_cast<const uint16_t*>(view->GetPixels() + y * view->GetPitch());
+            for (int x = 0; x < view->GetPixelWidth(); x++)
+                lit += line[x] != uint16_t(chest.keyPixel);
+        }
+        return lit;
+    };
+    for (int frame = 0; frame < 4; frame++) {
+        session->RunFrame();
+        EXPECT_GT(litRows(0), 30) << "frame " << frame;
+        EXPECT_GT(litRows(1), 30) << "frame " << frame;
+    }
+    chest.Close();
+    chest.Remove(&apple);
+    chest.Remove(&sword);
+}
+
 // Two open pages over the hall. Left, a chest page of six items with the
 // sixth selected: rows 2 to 6, the up arrow and no down arrow, the selection
 // marker and the item's name right of the page. Right, the inventory's

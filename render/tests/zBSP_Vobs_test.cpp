@@ -59,6 +59,24 @@ TEST_F(zCBspVobTest, AVobInSeveralVisitedLeafsIsGatheredAndDrawnOnce)
     EXPECT_EQ(ListCount(), 2);
 }
 
+// Every tree counts its renders from 0, so a vob carried over from another
+// tree (an item page renders each item in a world of its own every frame)
+// may bring the stamp of this tree's next render: filed into the tree, it
+// counts as not gathered yet (it once stayed undrawn).
+TEST_F(zCBspVobTest, AVobFiledIntoATreeIsGatheredByItsFirstRender)
+{
+    zTBspTestVob a;
+    a.name = "a";
+    a.SetPosition(zVEC3(0, 10, 100));
+    a.bbox3DWS.mins = zVEC3(-1, 9, 99);
+    a.bbox3DWS.maxs = zVEC3(1, 11, 101);
+    a.renderStamp = 0;                                          // another tree's first render
+    tree.InsertVob(&a);
+    tree.Render();
+    EXPECT_EQ(a.renders, 1);
+    zCBspTree::UnlinkVob(&a);
+}
+
 TEST_F(zCBspVobTest, AVobThatDrawsNothingLeavesTheListAndADrawnOneStays)
 {
     zTBspTestVob shown, empty;
