@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -117,11 +118,11 @@ std::vector<zCObject*> s_objectsReadAside;
 // the world being read (it counts no references) and the AIs that vobs took
 // or had filled. An entry that names one of them by reference never puts it
 // aside, and a second vob never takes such an AI.
-std::vector<const zCObject*> s_objectsHeld;
+std::unordered_set<const zCObject*> s_objectsHeld;
 
 bool IsHeld(const zCObject* object)
 {
-    return std::find(s_objectsHeld.begin(), s_objectsHeld.end(), object) != s_objectsHeld.end();
+    return s_objectsHeld.count(object) != 0;
 }
 
 void PutAside(zCObject* object, const char* entry)
@@ -150,8 +151,8 @@ void zCVob::PutObjectAside(zCObject* object, const char* entry)
 
 void zCVob::HoldWhileReading(const zCObject* object)
 {
-    if (object && !IsHeld(object))
-        s_objectsHeld.push_back(object);
+    if (object)
+        s_objectsHeld.insert(object);
 }
 
 bool zCVob::IsHeldWhileReading(const zCObject* object)
@@ -161,7 +162,7 @@ bool zCVob::IsHeldWhileReading(const zCObject* object)
 
 void zCVob::LetGoWhileReading(const zCObject* object)
 {
-    std::erase(s_objectsHeld, object);
+    s_objectsHeld.erase(object);
     std::erase(s_objectsReadAside, object);                     // destroyed by its holder meanwhile
 }
 
@@ -172,10 +173,10 @@ void zCVob::ReleaseObjectsReadAside()
     // inventory, a character) lives on with that.
     std::vector<zCObject*> objects;
     objects.swap(s_objectsReadAside);
-    std::vector<const zCObject*> held;
+    std::unordered_set<const zCObject*> held;
     held.swap(s_objectsHeld);
     for (zCObject* object : objects) {
-        if (std::find(held.begin(), held.end(), object) != held.end())
+        if (held.count(object))
             continue;
         zCVob* vob = dynamic_cast<zCVob*>(object);
         if (!vob)

@@ -128,7 +128,11 @@ std::string Queue(oCNpc* npc)
 
 class oCNpcArchiveTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(save.ok); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(save.ok);
+        zCVob::ResetNextFreeVobID();                            // the golden's vob id
+    }
     void TearDown() override
     {
         kit().world.DeleteVobs(nullptr);
