@@ -7,7 +7,6 @@
 #pragma once
 
 #include "oItem.h"
-#include "oNpcHandKit.h"
 #include "oNpc.h"
 #include "oNpcTestKit.h"
 #include "oScriptObject.h"
@@ -19,7 +18,19 @@
 #include "z3d.h"
 #include "zWorldClasses.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
+
+// A file of the shipped scripts (the fuzz target cannot take the hand kit,
+// which records the log through the test support).
+inline std::string oSaveKitScript(const std::string& rel)
+{
+    std::ifstream in(std::string(SKARBEL_DATA_DIR) + "/scripts/" + rel, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 inline const char* oSaveKitScripts()
 {
@@ -46,9 +57,9 @@ public:
         zCScriptParser& parser = kit.parser;
         parser.SetStopOnError(0);
         oDefineExternals(&parser, &clock);
-        parser.ParseText(oShippedScript("GAME/GAME_CLASSES.D"), "CLASSES.D");
-        parser.ParseText(oShippedScript("GAME/GAME_ITEMS.D"), "ITEMS.D");
-        parser.ParseText(oShippedScript("GAME/GAME_AI.D"), "AI.D");
+        parser.ParseText(oSaveKitScript("GAME/GAME_CLASSES.D"), "CLASSES.D");
+        parser.ParseText(oSaveKitScript("GAME/GAME_ITEMS.D"), "ITEMS.D");
+        parser.ParseText(oSaveKitScript("GAME/GAME_AI.D"), "AI.D");
         parser.ParseText(oSaveKitScripts(), "SAVE.D");
         if (*extra)
             parser.ParseText(extra, "EXTRA.D");
