@@ -165,6 +165,7 @@ public:
     void            SkipChunk(bool pop);                        // past the innermost chunk's end; pop also closes it
     zCObject*       ReadObject(const char* name, zCObject* useThis);  // new (AddRef'd), back-referenced or useThis filled
     zCObject*       ReadObject(zCObject* useThis) { return ReadObject("", useThis); }
+    bool            WasLastObjectNew() const { return lastObjectNew; }  // the last ReadObject made its object
     static zCObject* CreateObject(const zTEXT& classList);      // first registered class of "Sub:Base"; null when none
     bool            EndOfArchive();                             // files only: at the end or fewer than 3 bytes left
 
@@ -280,6 +281,7 @@ private:
     long            stageBase = 0;                              // the file position of stage[0]
     bool            writeFailed = false;
     bool            readFailed = false;
+    bool            lastObjectNew = false;
     bool            streamLost = false;                         // BINARY: the position can no longer be trusted
     bool            damageReported = false;
     int             missingReads = 0;

@@ -670,6 +670,7 @@ zCObject* zCArchiver::CreateObject(const zTEXT& classList)
 zCObject* zCArchiver::ReadObject(const char* name, zCObject* useThis)
 {
     const int outerDepth = GetChunkDepth();
+    lastObjectNew = false;
     if (!name)
         name = "";
     if (!ReadChunkStartNamed(name)) {
@@ -793,6 +794,7 @@ zCObject* zCArchiver::ReadObject(const char* name, zCObject* useThis)
     }
     if (GetChunkDepth() > outerDepth)
         ReadChunkEnd();
+    lastObjectNew = created;                    // after the nested reads of its Unarchive
     return object;
 }
 

@@ -368,6 +368,9 @@ void oCItemContainer2::Unarchive(zCArchiver& arc)
     // through, never the world a reference may name.
     for (zCObject* object : strangers)
         zCVob::PutObjectAside(object, nullptr);
+    // The page owns its items now: an entry naming one again never frees it.
+    for (oCItem* item : items)
+        zCVob::HoldWhileReading(item);
     // A plain page prepends: the items go in from the last, so that the
     // list reads as it was saved. The inventory sorts, ties in the saved order.
     if (InsertsSorted())

@@ -60,10 +60,13 @@ zCVob* ReadVobEntry(zCArchiver& arc, const char* name)
     zCObject* object = arc.ReadObject(name, nullptr);
     if (!object)
         return nullptr;
+    const bool made = arc.WasLastObjectNew();
     zCVob* vob = dynamic_cast<zCVob*>(object);
     if (!vob) {
         zLOG::Warn(zTEXT("U: (oCAI_NpcCommand::Unarchive) ") + name + " holds no vob; none");
         zAIPutAsideIfRead(object, mark);
+    } else if (made) {
+        zCVob::PutObjectAside(vob, nullptr);                    // one that enters no world goes after the read
     }
     return vob;
 }

@@ -153,10 +153,10 @@ oCNpc::~oCNpc()
     for (oCNpc* other = liveHead; other; other = other->liveNext) {
         if (other->enemy == this)
             other->enemy = nullptr;                             // nobody fights a character that is gone
-        if (other->leader == this)
-            other->leader = nullptr;
         if (other->enemySlotHolder == this)
             other->enemySlotHolder = nullptr;
+        if (other->leader == this)
+            other->leader = nullptr;
         other->followers.remove(this);
     }
     ReleaseEnemySlot();
@@ -238,6 +238,7 @@ void oCNpc::BindScriptInstance(int instanceIndex, int fromSaveGame)
     if (!ClassFitsTheSlots(*ogameParser))
         return;
     instance = instanceIndex;                                                   // 4
+    instanceName = symbol->name;
     block = oSNpcBlock{};
     ogameParser->CreateInstance(instanceIndex, this);
     trueGuild = block.guild;                                                    // 5
@@ -309,38 +310,6 @@ zTEXT oCNpc::GetInstanceName()
 int oCNpc::GetScriptBlockOffset()
 {
     return zSCRIPT_BLOCK_OFFSET(oCNpc, block);
-}
-
-// ---- Archives (the full form comes with the savegame's NPC records) -------------------------------
-void oCNpc::Archive(zCArchiver& arc)
-{
-    oCVob::Archive(arc);
-    oScriptObject::WriteInstance(arc, instance);
-    if (arc.InSaveGame())
-        arc.WriteBool("isPlayer", player == this);
-}
-
-void oCNpc::Unarchive(zCArchiver& arc)
-{
-    oCVob::Unarchive(arc);
-    vobType = zVOB_TYPE_NSC;
-    const zTEXT name = arc.ReadString("instanceName");
-    const int index = ogameParser && !name.empty() ? ogameParser->GetIndex(name) : -1;
-    // A file naming another class's instance would end the program in the
-    // binding: it is reported and the NPC stays unbound.
-    if (IsNpcInstance(index))
-        BindScriptInstance(index, arc.InSaveGame() ? 1 : 0);
-    else if (!name.empty())
-        zLOG::Warn("U:NPC: instance " + name + " of an archived NPC is no C_NPC instance: left unbound");
-    // The archive brings the human AI; the initialiser may have given the NPC
-    // a new model since the AI read its own, so it is bound again to this one.
-    if (auto* human = dynamic_cast<oCAIHuman*>(ai)) {
-        humanAI = human;
-        human->Init(this);
-    }
-    LinkIntoNpcList();
-    if (arc.InSaveGame() && arc.ReadBool("isPlayer"))
-        SetPlayer(this);
 }
 
 // ---- Attributes --------------------------------------------------------------------------------------------

@@ -195,8 +195,11 @@ public:
     bool            IsOwnedByNpc(oCNpc*) override { return false; }
     zCAIManager*    GetAIManager() override { return npcManager; }
 
+    // oNpc_Archive.cpp: the vob and "npcInstance"; a savegame adds the whole
+    // state. A name the scripts lack leaves the character asleep, unlisted.
     void            Archive(zCArchiver& arc) override;
-    void            Unarchive(zCArchiver& arc) override;        // bound from the savegame; into the NPC list
+    void            Unarchive(zCArchiver& arc) override;
+    zTEXT           GetArchiveInstanceName() const;             // the name it was bound or read with
 
     // ---- attributes, talents, guilds (oNpc.cpp) ----
     // An index outside 0..17 names no attribute: 0, no change, a warning.
@@ -660,6 +663,7 @@ public:
     int             drunk = 0, mad = 0, wounded = 0;           // the overlays applied
     int             canTeleport = 0;
     float           targetTeleport[3] = {};
+    zTEXT           instanceName;                               // as bound or read; archived
     oCNpc*          nextNpc = nullptr;                          // the global NPC list
     oCNpc*          leader = nullptr;
     std::forward_list<oCNpc*> followers;
@@ -699,6 +703,10 @@ private:
     static void     SetPlayer(oCNpc* npc);                      // the global, and the hook when it changes
     void            CountFocus(int delta);                      // before and after a focus changes
     static void     LetGoOfFocus(oCVob* vob);                   // a destroyed vob is nobody's focus
+    static void     ForgetHeldVob(oCVob* vob);                  // nor pushed, carried or in a slot
+    void            UnarchiveSaveGame(zCArchiver& arc);
+    void            UnarchiveSlot(zCArchiver& arc, int slot, const zTEXT& who);
+    void            UnarchiveManager(zCArchiver& arc, const zTEXT& who);
     static void     ForgetDetected(oCVob* vob);                 // nor in anybody's vobList
 
     // Every live NPC, listed or not, for the hooks that must reach them all.

@@ -27,6 +27,7 @@
 
 class oCNpc;
 class oCWorldClock;
+class zCArchiver;
 class zCCSPlayerContext;
 class zCScriptParser;
 
@@ -76,6 +77,11 @@ public:
     int             CallScriptFunc(int func, int perception, int endCurrent);   // 1 called
     void            SetStateTime(int h1, int m1, int h2, int m2, const zTEXT& waypoint);
     void            BindPerception(const zTEXT& stateName);
+    // Savegames only (oNpc_States_Archive.cpp). A script state comes back by
+    // its name with its three functions; then RebindPerception.
+    void            Archive(zCArchiver& arc);
+    void            Unarchive(zCArchiver& arc);
+    void            RebindPerception();                         // "PERC_" + the state, else "PERC_DEFAULT"; silent
     int             GetProgramState() const { return script ? -1 : scriptState; }
     void            DoAI();
     void            RunScriptState();

@@ -16,3 +16,8 @@ bool zCAIBase::ReleaseIfEnded(zCVob* vob, zCAIBase* running)
     delete running;
     return true;
 }
+
+zCAIBase::~zCAIBase()
+{
+    zCVob::LetGoWhileReading(this);
+}

@@ -18,7 +18,7 @@ class zCAIBase : public zCObject {
     zCLASS_DECLARATION(zCAIBase)
 public:
                     zCAIBase() = default;
-                    ~zCAIBase() override = default;
+                    ~zCAIBase() override;                       // no longer held by a read
 
     // Virtual operations after those of zCObject, in slot order (7..11).
     // One frame of behaviour; a set deleteRequested makes the vob skip its

@@ -115,6 +115,7 @@ bool zCAICommand::NetUnpack(zCBuffer& buffer)
 
 zCAIManager::~zCAIManager()
 {
+    zCVob::LetGoWhileReading(this);
     for (int i = 0; i < commandList.GetNumInArray(); ++i)
         delete commandList[i];
 }

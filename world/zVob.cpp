@@ -71,6 +71,7 @@ zCVob::zCVob() : zCBspVob(this)
 
 zCVob::~zCVob()
 {
+    LetGoWhileReading(this);
     DetachFromWorld();
     if (visual)
         visual->Release();

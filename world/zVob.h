@@ -125,7 +125,12 @@ public:
     // and kept aside until the whole archive is read (a later entry may refer
     // to them); then this lets them go. Vobs that entered a world stay.
     static void     PutObjectAside(zCObject* object, const char* entry);  // entry null: no report
-    static void     ReleaseObjectsReadAside();
+    static void     ReleaseObjectsReadAside();                  // and forgets what was held
+    // What the read holds and frees itself (the world being read, the AIs
+    // vobs took): never put aside, never taken twice.
+    static void     HoldWhileReading(const zCObject* object);
+    static bool     IsHeldWhileReading(const zCObject* object);
+    static void     LetGoWhileReading(const zCObject* object);  // it is being destroyed
 
     // ---- the old text form: a block of "name (value)" lines ----
     void            WriteTextBlock(zFILE& file, int passedOn);  // header, properties, subclass and visual parts

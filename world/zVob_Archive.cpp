@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -113,11 +114,24 @@ bool SetVisualFromFile(zCVob& vob, const zTEXT& name)
 // (ReleaseObjectsReadAside).
 std::vector<zCObject*> s_objectsReadAside;
 
+// Objects of the archive being read that something holds and frees itself:
+// the world being read (it counts no references) and the AIs that vobs took
+// or had filled. An entry that names one of them by reference never puts it
+// aside, and a second vob never takes such an AI.
+std::unordered_set<const zCObject*> s_objectsHeld;
+
+bool IsHeld(const zCObject* object)
+{
+    return s_objectsHeld.count(object) != 0;
+}
+
 void PutAside(zCObject* object, const char* entry)
 {
     if (entry)
         zLOG::Report(zERR_WARN, 1000, zTEXT("D: zVob(zCVob::Unarchive): the entry \"") + entry
                                           + "\" holds an object of another class; ignored");
+    if (IsHeld(object))
+        return;
     if (std::find(s_objectsReadAside.begin(), s_objectsReadAside.end(), object) == s_objectsReadAside.end())
         s_objectsReadAside.push_back(object);
     else if (object->GetRefCtr() > 0)
@@ -135,13 +149,35 @@ void zCVob::PutObjectAside(zCObject* object, const char* entry)
     PutAside(object, entry);
 }
 
+void zCVob::HoldWhileReading(const zCObject* object)
+{
+    if (object)
+        s_objectsHeld.insert(object);
+}
+
+bool zCVob::IsHeldWhileReading(const zCObject* object)
+{
+    return object && IsHeld(object);
+}
+
+void zCVob::LetGoWhileReading(const zCObject* object)
+{
+    s_objectsHeld.erase(object);
+    std::erase(s_objectsReadAside, object);                     // destroyed by its holder meanwhile
+}
+
 void zCVob::ReleaseObjectsReadAside()
 {
     // A vob put aside may have entered a world through a later reference:
-    // then it lives on there.
+    // then it lives on there; one that something took meanwhile (an
+    // inventory, a character) lives on with that.
     std::vector<zCObject*> objects;
     objects.swap(s_objectsReadAside);
+    std::unordered_set<const zCObject*> held;
+    held.swap(s_objectsHeld);
     for (zCObject* object : objects) {
+        if (held.count(object))
+            continue;
         zCVob* vob = dynamic_cast<zCVob*>(object);
         if (!vob)
             object->Release();
@@ -227,6 +263,8 @@ void zCVob::Unarchive(zCArchiver& arc)
     if (readVisual && readVisual == visual && visualRefs > 0 && visual->GetRefCtr() > visualRefs)
         visual->Release();
     zCObject* readAI = arc.ReadObject("ai", ai);
+    if (readAI && readAI == ai)
+        HoldWhileReading(ai);                                   // filled: this vob's, whatever names it later
     if (readVisual && readVisual != visual) {
         zCVisual* newVisual = dynamic_cast<zCVisual*>(readVisual);
         if (!newVisual) {
@@ -243,10 +281,15 @@ void zCVob::Unarchive(zCArchiver& arc)
     }
     if (readAI && readAI != ai) {
         zCAIBase* newAI = dynamic_cast<zCAIBase*>(readAI);
-        if (!newAI)
+        if (!newAI) {
             PutAside(readAI, "ai");
-        else if (!ai)
-            ai = newAI;                                         // else it may be another vob's: left alone
+        } else if (IsHeld(newAI)) {
+            zLOG::Report(zERR_WARN, 1000, "D: zVob(zCVob::Unarchive): the entry \"ai\" names another vob's AI; "
+                                          "vob " + zTEXT(GetID()) + " keeps its own");
+        } else if (!ai) {
+            ai = newAI;
+            HoldWhileReading(ai);
+        }                                                       // else it may be another vob's: left alone
     }
 
     if (arc.InSaveGame()) {

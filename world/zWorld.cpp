@@ -96,6 +96,7 @@ zCWorld::zCWorld()
 
 zCWorld::~zCWorld()
 {
+    zCVob::LetGoWhileReading(this);
     ClearWorld();
     delete wayNet;
     wayNet = nullptr;

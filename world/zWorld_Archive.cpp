@@ -137,6 +137,9 @@ void zCWorld::Unarchive(zCArchiver& arc)
         return;
     }
     s_file.reading = 1;
+    // This world belongs to whoever reads it: an entry naming it by
+    // reference must not free it with what was put aside.
+    zCVob::HoldWhileReading(this);
     const int mode = s_file.loadMode;
     const int skip = mode == zWLD_LOAD_GAME_SAVED_DYN || mode == zWLD_LOAD_EDITOR_UNCOMPILED || mode == zWLD_LOAD_MERGE;
     int bspRead = 0;

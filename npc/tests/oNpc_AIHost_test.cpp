@@ -286,7 +286,8 @@ TEST_F(oCNpcAIHostTest, ACharacterThatGoesLeavesTheCutsceneToTheOthers)
 }
 
 // A savegame's manager names its character: read back, it drives the
-// character read before it, through that character's host.
+// character read before it, through that character's host. The character's
+// own entries hold the manager; a later entry names the same one.
 TEST_F(oCNpcAIHostTest, ASavegamesManagerDrivesTheCharacterReadBeforeIt)
 {
     zCClassRegistration foundation{ zGetFoundationClassList() }, render{ zGetRenderClassList() },
@@ -313,7 +314,7 @@ TEST_F(oCNpcAIHostTest, ASavegamesManagerDrivesTheCharacterReadBeforeIt)
     EXPECT_EQ(manager->GetNpc(), &npc->aiHost);
     ASSERT_EQ(manager->GetNumCommands(), 1);
     EXPECT_EQ(static_cast<oCAI_NpcCommand*>(manager->GetCommand(0))->npc, &npc->aiHost);
-    managerObject->Release();
+    EXPECT_EQ(manager, npc->npcManager) << "the character's savegame holds its manager; this entry names it again";
     npc->Disable();
     npcObject->Release();
 }

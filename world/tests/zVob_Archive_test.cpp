@@ -4,6 +4,8 @@
 // ============================================================================
 #include "zVob.h"
 
+#include "zAIBase.h"
+
 #include "zArchiver.h"
 #include "zDisk_File.h"
 #include "zVobLevelCompo.h"
@@ -266,6 +268,160 @@ TEST_F(zVobArchive, ALevelComponentLoadsItsMeshWithoutTheCacheAndNeverCollides)
     EXPECT_EQ(compo.cdStatic, 0);
     EXPECT_EQ(compo.cdDyn, 0);
     ASSERT_NE(compo.visual, nullptr);
+}
+
+} // namespace
+
+// ----------------------------------------------------------------------------
+//  Objects named by reference where another class belongs
+// ----------------------------------------------------------------------------
+namespace {
+
+int s_worldsGone = 0;
+int s_aisGone = 0;
+
+// A world and an AI that count their destruction; the archive makes both
+// by their class names.
+class zCWatchedWorld : public zCWorld {
+    zCLASS_DECLARATION(zCWatchedWorld)
+public:
+    ~zCWatchedWorld() override { ++s_worldsGone; }
+};
+zCLASS_DEFINITION(zCWatchedWorld)
+
+class zCWatchedAI : public zCAIBase {
+    zCLASS_DECLARATION(zCWatchedAI)
+public:
+    ~zCWatchedAI() override { ++s_aisGone; }
+    void DoAI(zCVob*, int&) override {}
+};
+zCLASS_DEFINITION(zCWatchedAI)
+
+// A vob that comes with its AI: its "ai" entry is read into that one.
+class zCVobWithAI : public zCVob {
+    zCLASS_DECLARATION(zCVobWithAI)
+public:
+    zCVobWithAI() { ai = new zCWatchedAI; }
+};
+zCLASS_DEFINITION(zCVobWithAI)
+
+const zTClassEntry kReferenceClasses[] = {
+    zCLASS_ENTRY(zCWatchedWorld, zCWorld, 0),
+    zCLASS_ENTRY(zCWatchedAI, zCAIBase, 0),
+    zCLASS_ENTRY(zCVobWithAI, zCVob, 0),
+};
+
+zCVob* Named(zCWorld& world, const char* name)
+{
+    zCArray<zCVob*> found;
+    world.SearchVobListByName(name, found);
+    return found.GetNumInArray() > 0 ? found[0] : nullptr;
+}
+
+class zVobArchiveReferences : public ::testing::Test {
+protected:
+    zVobArchiveReferences() { s_worldsGone = s_aisGone = 0; }
+
+    // The file's text with the n-th (from 0) "[visual % 0 0]" chunk of a
+    // vob replaced by `chunk`.
+    void Edit(const char* file, int n, const std::string& chunk)
+    {
+        std::string text = dir.ReadAll(file);
+        const std::string from = "[visual % 0 0]";
+        size_t at = text.find(from);
+        for (int i = 0; i < n && at != std::string::npos; ++i)
+            at = text.find(from, at + 1);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, from.size(), chunk);
+        std::ofstream(dir.Path(file), std::ios::binary) << text;
+    }
+
+    zCWorldTestClasses classes;
+    zCClassRegistration referenceClasses{kReferenceClasses};
+    zCWorldScratchDir dir;
+};
+
+// The world being read counts no references: a savegame entry naming it by
+// reference must leave it to its owner, while a world the archive itself
+// made in such an entry goes once the file is read.
+TEST_F(zVobArchiveReferences, TheWorldBeingReadIsKeptAndAWorldTheArchiveMadeIsFreed)
+{
+    {
+        zCWatchedWorld world;
+        auto* a = new zCVob;
+        a->SetName("A");
+        world.InsertVob(a);
+        auto* b = new zCVob;
+        b->SetName("B");
+        world.InsertVob(b);
+        ASSERT_EQ(world.SaveWorldArchive("REF.TVX", zWLD_SAVE_GAME_SAVED_DYN, 0, 0), 1);
+    }
+    ASSERT_EQ(s_worldsGone, 1);
+    s_worldsGone = 0;
+    // B, written first, names the world (object 0); A a world of its own,
+    // as a fifth object.
+    Edit("REF.TVX", 0, "[visual \xA7 0 0]");
+    Edit("REF.TVX", 0, "[visual zCWatchedWorld:zCWorld 0 4]");
+    std::string text = dir.ReadAll("REF.TVX");
+    const size_t count = text.find("objects 4 ");
+    ASSERT_NE(count, std::string::npos);
+    text.replace(count, 10, "objects 5 ");
+    std::ofstream(dir.Path("REF.TVX"), std::ios::binary) << text;
+    auto* world = new zCWatchedWorld;
+    zCLogRecorder log;
+    world->LoadWorldArchive("REF.TVX", zWLD_LOAD_GAME_SAVED_DYN);
+    EXPECT_EQ(s_worldsGone, 1) << "the world the archive made";
+    EXPECT_NE(Named(*world, "A"), nullptr);
+    EXPECT_NE(Named(*world, "B"), nullptr);
+    delete world;
+    EXPECT_EQ(s_worldsGone, 2);
+}
+
+// An AI read into what a vob had, or taken by a vob, is that vob's: a later
+// entry naming it by reference neither frees it nor gives it to a second vob.
+TEST_F(zVobArchiveReferences, AnAIAVobHoldsIsNeitherFreedNorSharedWhenNamedAgain)
+{
+    for (bool filled : {true, false}) {
+        SCOPED_TRACE(filled);
+        s_aisGone = 0;
+        {
+            zCWorld world;
+            for (const char* name : {"C", "B"}) {
+                auto* other = new zCVob;
+                other->SetName(name);
+                world.InsertVob(other);
+            }
+            zCVob* a = filled ? new zCVobWithAI : new zCVob;   // inserted last: written first
+            if (!filled)
+                a->ai = new zCWatchedAI;
+            a->SetName("A");
+            world.InsertVob(a);
+            ASSERT_EQ(world.SaveWorldArchive("AI.TVX", zWLD_SAVE_GAME_SAVED_DYN, 0, 0), 1);
+        }
+        s_aisGone = 0;
+        // A's AI is object 2 (the world 0, A 1); B names it as its visual,
+        // C as its AI.
+        Edit("AI.TVX", 1, "[visual \xA7 0 2]");
+        std::string text = dir.ReadAll("AI.TVX");
+        const size_t c = text.find("vobName=string:C");
+        ASSERT_NE(c, std::string::npos);
+        const size_t ai = text.find("[ai % 0 0]", c);
+        ASSERT_NE(ai, std::string::npos);
+        text.replace(ai, 10, "[ai \xA7 0 2]");
+        std::ofstream(dir.Path("AI.TVX"), std::ios::binary) << text;
+
+        zCWorld world;
+        zCLogRecorder log;
+        world.LoadWorldArchive("AI.TVX", zWLD_LOAD_GAME_SAVED_DYN);
+        zCVob* a = Named(world, "A");
+        zCVob* cVob = Named(world, "C");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(cVob, nullptr);
+        EXPECT_EQ(s_aisGone, 0);
+        ASSERT_NE(dynamic_cast<zCWatchedAI*>(a->ai), nullptr);
+        EXPECT_EQ(cVob->ai, nullptr);
+        EXPECT_TRUE(log.Contains("names another vob's AI"));
+    }
 }
 
 } // namespace
