@@ -3,9 +3,12 @@
 //
 //  10, 100 and 500 NPCs on the human figure walk routes between random nodes
 //  of a way net of about 50 or 500 nodes (a square grid, each node joined to
-//  its four neighbours) in levels of about 1k and 10k polygons (blocks
-//  around the square the net covers). An NPC whose route ended gets the next
-//  at once. One iteration is one frame of every NPC at 40 ms.
+//  its four neighbours) in a room of about 1k or 10k polygons (blocks around
+//  the square the net covers). The level is made of as many such rooms side
+//  by side as there are tens of NPCs, each room with its own net and ten
+//  walkers, so that the NPCs stand as densely at every N and only their
+//  number grows. An NPC whose route ended gets the next in its room at once.
+//  One iteration is one frame of every NPC at 40 ms.
 //  npc_frame_us: the time per NPC-frame, which should stay flat within 1.3x
 //  as the NPCs grow in number. rays_per_npc_frame: the movement AI's and the
 //  walk's ray tests per NPC-frame; bare_ray_us: one bare RayTestNearest along
@@ -25,34 +28,59 @@ namespace {
 
 class oCRouteBench {
 public:
+    static constexpr int kNpcsPerRoom = 10;
+
     oCRouteBench(int polys, int nodes, int npcs)
     {
         const float span = 4000.0f, clear = 1600.0f;
-        w.level.Ground(-span, -span, span, span);
-        w.level.BlockGrid(span, polys, clear);
-        w.level.Compile();
+        const int rooms = std::max(1, npcs / kNpcsPerRoom);
+        const int roomsPerSide = int(std::ceil(std::sqrt(double(rooms))));
         side = std::max(2, int(std::lround(std::sqrt(double(nodes)))));
         const float step = 2800.0f / float(side - 1);
-        std::vector<zCWayNode*> grid;
-        for (int i = 0; i < side * side; ++i) {
-            names.push_back("RT_" + std::to_string(i));
-            grid.push_back(w.Node(names.back().c_str(),
-                                  zVEC3(-1400.0f + float(i % side) * step, 0.0f, -1400.0f + float(i / side) * step)));
-            if (i % side)
-                w.Connect(grid[i - 1], grid[i]);
-            if (i >= side)
-                w.Connect(grid[i - side], grid[i]);
+        names.resize(size_t(rooms));
+        for (int r = 0; r < rooms; ++r) {
+            const zVEC3 center(float(r % roomsPerSide) * 2.0f * span, 0.0f, float(r / roomsPerSide) * 2.0f * span);
+            w.level.Ground(center.x - span, center.z - span, center.x + span, center.z + span);
+            w.level.BlockGrid(span, polys, clear, center);
+            std::vector<zCWayNode*> grid;
+            for (int i = 0; i < side * side; ++i) {
+                names[r].push_back("RT_" + std::to_string(r) + "_" + std::to_string(i));
+                const zVEC3 at(-1400.0f + float(i % side) * step, 0.0f, -1400.0f + float(i / side) * step);
+                grid.push_back(w.Node(names[r].back().c_str(), center + at));
+                if (i % side)
+                    w.Connect(grid[i - 1], grid[i]);
+                if (i >= side)
+                    w.Connect(grid[i - side], grid[i]);
+            }
+            starts.push_back(grid);
+            centers.push_back(center);
         }
-        for (int i = 0; i < npcs; ++i)
-            w.AddNpc(grid[random() % grid.size()]->GetPosition() + zVEC3(float(i % 7) * 3.0f, 0.0f, 0.0f));
+        w.level.Compile();
+        for (int i = 0; i < npcs; ++i) {
+            const auto& grid = starts[size_t(i % rooms)];
+            room.push_back(i % rooms);
+            byRoom.resize(size_t(rooms));
+            byRoom[size_t(i % rooms)].push_back(
+                w.AddNpc(grid[random() % grid.size()]->GetPosition() + zVEC3(float(i % 7) * 3.0f, 0.0f, 0.0f)));
+        }
     }
-    // Every NPC that stands idle gets a new route.
+    // Every NPC that stands idle gets a new route in its room. The onlooker
+    // stands in each room while its NPCs take their frame, so that none of
+    // them falls asleep for being far from the player.
     void Frame()
     {
-        for (oCNpc* npc : w.npcs)
-            if (oCNpcMoveWorld::Idle(npc))
-                npc->npcManager->QueueGoRoute(names[random() % names.size()].c_str());
-        w.Frame(40.0f);
+        for (size_t i = 0; i < w.npcs.size(); ++i)
+            if (oCNpcMoveWorld::Idle(w.npcs[i])) {
+                const auto& own = names[size_t(room[i])];
+                w.npcs[i]->npcManager->QueueGoRoute(own[random() % own.size()].c_str());
+            }
+        zframeClock.frameTime = 40;
+        zframeClock.SetFrameTime(40.0f);
+        for (size_t r = 0; r < byRoom.size(); ++r) {
+            w.onlooker->SetWorldPosition(centers[r]);
+            for (oCNpc* npc : byRoom[r])
+                npc->DoFrameActivity();
+        }
     }
     long Rays() const
     {
@@ -64,7 +92,11 @@ public:
 
     oTNpcMoveClasses classes;
     oCNpcMoveWorld  w;
-    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> names;             // each room's nodes
+    std::vector<std::vector<zCWayNode*>> starts;
+    std::vector<int> room;                                      // each NPC's
+    std::vector<std::vector<oCNpc*>> byRoom;
+    std::vector<zVEC3> centers;
     std::minstd_rand random{ 7 };
     int             side = 0;
 };
@@ -97,7 +129,8 @@ void BM_NpcRoutes(benchmark::State& state)
     state.counters["bare_ray_us"] =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / double(rays);
     state.counters["polys"] = bench.w.level.numPolys;
-    state.counters["nodes"] = bench.side * bench.side;
+    state.counters["nodes"] = bench.side * bench.side;           // in each room
+    state.counters["rooms"] = double(bench.names.size());
 }
 BENCHMARK(BM_NpcRoutes)
     ->ArgNames({ "polys", "nodes", "npcs" })

@@ -28,6 +28,7 @@ constexpr float kQueueAhead = 1000.0f;                          // where a climb
 constexpr float kLegMsPerSquaredUnit = 0.0002f;                 // seconds per squared unit
 constexpr int   kTalentRouteJump = 0x10000;                     // a route leg may climb and jump
 constexpr int   kRayStatic = 16, kRayFreeWay = 0x50;
+constexpr float kSteepFace = 0.5f;                              // a face steeper than 60 degrees blocks a walker
 // A wall direction the same as the list's first: every component within this.
 constexpr float kSameDir = 0.001f;
 constexpr float kSlideSpeed = 0.25f;                            // units per ms outside a world
@@ -256,6 +257,23 @@ bool oCAI_NpcManager::StandAtCommandPos()
     return true;
 }
 
+// A ledge lower than the body's middle but above the step height: the ray
+// from the body's middle passes over it, and the walker, who cannot step up
+// onto it, would run against it. A second ray just above the step height
+// finds it; only a steep face counts, so that a slope rising ahead is no wall.
+// Swimmers keep the one ray.
+static bool LowLedgeAhead(const oCMoveStep& s, const zVEC3& ahead)
+{
+    if (!s.ctrl || !s.ctrl->vob || s.ctrl->stepHeight <= 0.0f || s.ctrl->GetWaterLevel() > 1)
+        return false;
+    zVEC3 knee = s.self->GetWorldPosition();
+    knee.y = s.ctrl->GetModelFeetY() + s.ctrl->stepHeight + 1.0f;
+    if (!oIsFinite(knee) || knee.y >= s.self->GetWorldPosition().y || !s.Ray(knee, ahead, kRayStatic, true))
+        return false;
+    const zTTraceRayReport& report = s.world->rayReport;
+    return report.foundPoly && !report.foundVob && report.foundPoly->polyPlane.normal.y < kSteepFace;
+}
+
 // ----------------------------------------------------------------------------
 //  The probe ahead: 0 free (or a climb or jump queued), 1 a wall, 2 no
 //  ground, 3 another NPC
@@ -273,7 +291,7 @@ int oCAI_NpcManager::CheckObstacle(float distance, zVEC3& normal)
     zVEC3 face;
     if (s.ctrl && s.ctrl->vob && s.ctrl->ProbeGroundAt(at, ahead, face))
         return 2;
-    if (!s.Ray(at, ahead, kRayStatic, true))
+    if (!s.Ray(at, ahead, kRayStatic, true) && !LowLedgeAhead(s, ahead))
         return 0;
     const zTTraceRayReport& report = s.world->rayReport;
     if (report.foundVob && report.foundVob != s.self && oCAI_NpcHost::OfVob(report.foundVob))

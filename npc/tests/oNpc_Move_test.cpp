@@ -338,6 +338,12 @@ TEST_F(NpcMove, TheRoomsRoutesClimbTheLedgeAndDiveIntoThePool)
     ASSERT_GT(w.RunOut(climber, 600), 0);
     EXPECT_GT(w.Feet(climber).y, 120.0f) << "up on the ledge";
 
+    // Too high to step onto and low enough for the body's middle to pass over.
+    oCNpc* low = w.AddNpc(zVEC3(0.0f, 0.0f, -200.0f));
+    M(low).QueueGoRoute("RM_LEDGE80");
+    ASSERT_GT(w.RunOut(low, 600), 0);
+    EXPECT_GT(w.Feet(low).y, 60.0f) << "up on the 80 ledge";
+
     oCNpc* diver = w.AddNpc(zVEC3(-850.0f, 0.0f, -600.0f));
     M(diver).QueueGoRoute("RM_POOL_DEEP");
     bool dived = false;

@@ -63,7 +63,7 @@ void zCSimLevel::Block(const zVEC3& lo, const zVEC3& hi, zCMaterial* mat)
     numPolys += Builder().mesh->numPoly - before;
 }
 
-void zCSimLevel::BlockGrid(float span, int polys, float clear)
+void zCSimLevel::BlockGrid(float span, int polys, float clear, const zVEC3& center)
 {
     const int blocks = polys / 12;
     const int perSide = int(std::ceil(std::sqrt(double(blocks))));
@@ -72,7 +72,8 @@ void zCSimLevel::BlockGrid(float span, int polys, float clear)
         const float z = -span + (float(i / perSide) + 0.5f) * (2.0f * span / float(perSide));
         if (std::fabs(x) < clear && std::fabs(z) < clear)
             continue;
-        Block(zVEC3(x - 10, -10, z - 10), zVEC3(x + 10, 40.0f + float(i % 7) * 20.0f, z + 10));
+        Block(zVEC3(center.x + x - 10, -10, center.z + z - 10),
+              zVEC3(center.x + x + 10, 40.0f + float(i % 7) * 20.0f, center.z + z + 10));
     }
 }
 

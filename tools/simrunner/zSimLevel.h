@@ -43,9 +43,9 @@ public:
     // A closed box seen from outside (a step, a platform, a pillar).
     void            Block(const zVEC3& lo, const zVEC3& hi, zCMaterial* mat = nullptr);
     // About `polys` polygons of blocks 20 wide (12 polygons each, 40 to 160
-    // high) on a square grid over -span..span, leaving out those within
-    // `clear` of the origin along both axes (benchmark levels).
-    void            BlockGrid(float span, int polys, float clear = 0.0f);
+    // high) on a square grid over -span..span about `center`, leaving out
+    // those within `clear` of the centre along both axes (benchmark levels).
+    void            BlockGrid(float span, int polys, float clear = 0.0f, const zVEC3& center = zVEC3(0.0f, 0.0f, 0.0f));
     // A quad of four corners facing `facing`.
     void            Quad(const zVEC3& a, const zVEC3& b, const zVEC3& c, const zVEC3& d, const zVEC3& facing,
                          zCMaterial* mat = nullptr);
