@@ -933,7 +933,7 @@ int Generate(const std::string& data)
         return 1;
     if (!InventoryPictures(data))
         return 1;
-    if (!ItemsAndMobs(data))
+    if (!ItemsAndMobs(data) || !TorchCarrier(data))
         return 1;
     std::vector<uint8_t> indices;
     uint8_t palette[256][3];
