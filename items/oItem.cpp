@@ -11,6 +11,7 @@
 #include "oScriptObject.h"
 #include "oWorld.h"
 #include "zArchiver.h"
+#include "zConfig.h"
 #include "zDisk.h"
 #include "zError.h"
 #include "zParser.h"
@@ -148,7 +149,8 @@ void oCItem::SetUpVisual()
 }
 
 // The item carries the vobs of an old text world: they are loaded under it
-// and leave the world with it.
+// and leave the world with it. The file lies beside the item meshes (a
+// program that configured no directories reads its current one).
 void oCItem::LoadHierarchyCarrier(const zTEXT& upperVisual)
 {
     SetStaticCollision(false);
@@ -158,6 +160,8 @@ void oCItem::LoadHierarchyCarrier(const zTEXT& upperVisual)
     if (!world)
         return;
     world->InsertVob(this);
+    if (!zconfig.GetDirPath(zDIR_MESHES).empty())
+        zconfig.ChangeDir(zDIR_MESHES);
     world->LoadVobHierarchyText(upperVisual, this, 0);
     world->TakeOutSubtree(this);
 }

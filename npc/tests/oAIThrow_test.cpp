@@ -13,6 +13,7 @@
 #include "zArchiver.h"
 #include "zDecal.h"
 #include "zBuffer.h"
+#include "zCamera.h"
 #include "zFrameClock.h"
 #include "zPolygon.h"
 #include "zSimLevel.h"
@@ -262,9 +263,13 @@ TEST_F(oCThrowTest, ArrowsStickInWoodFadeAndHitOnce)
 }
 
 // The gobbo flies at most 2000 (untargeted 1000) and lands on its first
-// collision: program state 0, its own AI again.
+// collision: program state 0, its own AI again; the landing shakes a camera
+// within 10000 (three quarters of (10, 30, 10) at 5000, for a second).
 TEST_F(oCThrowTest, TheGobboFliesAtMost2000)
 {
+    zCVob eye;
+    zCRenderCamera camera;
+    camera.SetVob(&eye);
     oCNpc* gobbo = w.MakeNpc("DUMMY", zVEC3(0.0f, 0.0f, 60.0f));
     oCNpc* target = w.MakeNpc("DUMMY", zVEC3(0.0f, 0.0f, 5060.0f));
     zCAIBase* human = gobbo->ai;
@@ -279,9 +284,17 @@ TEST_F(oCThrowTest, TheGobboFliesAtMost2000)
     EXPECT_NEAR(std::atan2(v.y, v.z) * 57.29578f, 35.0f, 0.01f);
     EXPECT_EQ(gobbo->collisionClass, 2);
 
+    eye.trafoOSToWS = zMAT4::MakeTranslation(gobbo->GetWorldPosition() + zVEC3(0.0f, 3000.0f, 4000.0f));
+    zCRenderCamera::activeCam = &camera;
     gobbo->BeginMovement();
     oTReport(target).Hit(flight);
     gobbo->EndMovement();
+    zCRenderCamera::activeCam = nullptr;
+    EXPECT_FLOAT_EQ(camera.shakeFactor, 1.0f);
+    EXPECT_NEAR(camera.shakeAmplitude.x, 7.5f, 1e-3f);
+    EXPECT_NEAR(camera.shakeAmplitude.y, 22.5f, 1e-3f);
+    EXPECT_NEAR(camera.shakeAmplitude.z, 7.5f, 1e-3f);
+    EXPECT_FLOAT_EQ(camera.shakeRate, 0.001f);
     EXPECT_TRUE(zCAIBase::ReleaseIfEnded(gobbo, flight));
     EXPECT_EQ(gobbo->ai, human);
     EXPECT_EQ(gobbo->collisionClass, 1);

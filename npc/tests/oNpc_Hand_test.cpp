@@ -14,9 +14,12 @@
 #include "zModel.h"
 #include "zModelProto.h"
 #include "zMusic.h"
+#include "zRndGlideTexTestKit.h"
+#include "zVobLight.h"
 #include "zVobRigidBody.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -36,6 +39,25 @@ protected:
     oCHandWorld w;
     oCNpc* npc = nullptr;
 };
+
+// A visual the vob's loaders make: its name and kind only.
+class oCNamedVisual : public zCVisual {
+public:
+                    oCNamedVisual(const zTEXT& name, int kind) : name(name) { visualKind = kind; }
+    int             Render(zTRenderContext&) override { return 0; }
+    zAABB3D         GetBBox3D() override { return zAABB3D{ zVEC3(-1, -1, -1), zVEC3(1, 1, 1) }; }
+    zTEXT           GetVisualName() override { return name; }
+    zTEXT           name;
+};
+
+std::vector<zCVob*> Children(const zCVob* vob)
+{
+    std::vector<zCVob*> list;
+    if (vob && vob->vobTreeNode)
+        for (zCVobTreeNode* c = vob->vobTreeNode->GetFirstChild(); c; c = c->GetNextChild())
+            list.push_back(c->GetVob());
+    return list;
+}
 
 } // namespace
 
@@ -98,6 +120,50 @@ TEST_F(oCNpcHandTest, LightingATorch)
     EXPECT_EQ(npc->FindInInventory("TORCH", 1), second) << "unchanged";
     EXPECT_EQ(w.GetInt("ITEM_USED_TORCH"), 2);
     EXPECT_EQ(npc->GetLeftHand(), torch);
+}
+
+// The shipped TORCH.QWF is found in the mesh folder of the directory
+// configuration (not the current directory): the lit torch carries the
+// torch's mesh, and under it the flickering light and the flame.
+TEST_F(oCNpcHandTest, ALitTorchCarriesItsLightAndFlame)
+{
+    zCTexDirs dirs;
+    std::ifstream in(std::string(SKARBEL_DATA_DIR) + "/meshes/TORCH.QWF", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    dirs.Put("meshes/TORCH.QWF", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    const zTVobVisualLoaders saved = zCVob::visualLoaders;
+    zCVob::visualLoaders.loadMesh = [](const zTEXT& n) -> zCVisual* { return new oCNamedVisual(n, zVISUAL_KIND_MESH); };
+    zCVob::visualLoaders.createParticleFX = [](const zTEXT& n) -> zCVisual* {
+        return new oCNamedVisual(n, zVISUAL_KIND_PARTICLEFX);
+    };
+
+    oCItem* torch = w.Give(*npc, "TORCH");
+    npc->UseItem(torch);
+    zCVob::visualLoaders = saved;
+    ASSERT_EQ(npc->GetLeftHand(), torch);
+    const std::vector<zCVob*> carried = Children(torch);
+    ASSERT_EQ(carried.size(), 1u) << "the torch's mesh";
+    ASSERT_NE(carried[0]->visual, nullptr);
+    EXPECT_EQ(carried[0]->visual->GetVisualName(), "IT_TORCH.3DS");
+    EXPECT_EQ(carried[0]->homeWorld, torch->homeWorld);
+
+    zCVobLight* light = nullptr;
+    zCVob* flame = nullptr;
+    for (zCVob* v : Children(carried[0])) {
+        if (auto* l = dynamic_cast<zCVobLight*>(v))
+            light = l;
+        else if (v->visual && v->visual->visualKind == zVISUAL_KIND_PARTICLEFX)
+            flame = v;
+    }
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->lightData.lightStatic, 0) << "a moving light";
+    EXPECT_GT(light->lightData.range, 0.0f);
+    EXPECT_GT(light->lightData.colorAniList.GetNumInArray(), 1) << "it flickers";
+    EXPECT_GT(light->lightData.rangeAniScale.GetNumInArray(), 1);
+    ASSERT_NE(flame, nullptr);
+    EXPECT_EQ(flame->visual->GetVisualName(), "PFX_BRANDFLAME.PFX");
+    EXPECT_FALSE(w.log.Contains("could not open")) << "found through the mesh folder";
 }
 
 // Arrows go into the right hand once, with the bow's damage and dexterity

@@ -935,7 +935,7 @@ int Generate(const std::string& data)
         return 1;
     if (!InventoryPictures(data))
         return 1;
-    if (!ItemsAndMobs(data))
+    if (!ItemsAndMobs(data) || !TorchCarrier(data))
         return 1;
     if (!StatusPictures(data) || !SpellDecals(data))
         return 1;

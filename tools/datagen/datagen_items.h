@@ -66,6 +66,11 @@ bool WriteTexture24(const std::string& path, int side, Shade shade)
 // DATA/meshes/_intern; false when a file could not be written.
 bool ItemsAndMobs(const std::string& data);
 
+// TORCH.QWF into DATA/meshes: the vobs a lit torch carries, its mesh with
+// the flickering light and the flame under it (datagen_torch.cpp); false
+// when it could not be written.
+bool TorchCarrier(const std::string& data);
+
 // The item pages' pictures into DATA/textures/desktop (datagen_inventory.cpp):
 // the page's background, markers, arrows and category icons, their
 // see-through parts in (0, 255, 255); false when one could not be written.

@@ -218,7 +218,7 @@ TEST_F(PfxEmitter, TheShippedSetLoadsWithTheNamesOtherPartsUse)
     }
     zCParticleFX::InitSystem();
     for (const char* name : {"ZSKYNIGHT1", "PFX_DUST", "PFX_BLOOD", "PFX_MOBDESTROY", "PFX_METALSPARKS",
-                             "PFX_WATERSPLASH", "PFX_FIRE", "PFX_SMOKE", "PFX_SPELLGLOW", "PFX_SPELLGATHER", "FX_EMBER",
+                             "PFX_WATERSPLASH", "PFX_FIRE", "PFX_BRANDFLAME", "PFX_SMOKE", "PFX_SPELLGLOW", "PFX_SPELLGATHER", "FX_EMBER",
                              "FX_EMBER_L1", "FX_EMBER_L2", "FX_EMBER_L3"})
         EXPECT_NE(zCParticleFX::FindEmitterProto(name), nullptr) << name;
     EXPECT_EQ(zCParticleFX::FindEmitterProto("PFX_MOBDESTROY")->followUp, zCParticleFX::FindEmitterProto("PFX_DUST"));

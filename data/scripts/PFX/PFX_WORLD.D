@@ -158,6 +158,34 @@ instance PFX_FIRE (PFX_BASE)
     lookBlend_S         = "ADD";
 };
 
+// The flame of a burning torch: small, tight and lively, carried along
+// with the torch (its particles stay in the torch's frame).
+instance PFX_BRANDFLAME (PFX_BASE)
+{
+    emitRate            = 30.0;
+    emitRateKeys_S      = "1 0.7 1 0.85 0.95";
+    emitRateKeysLoop    = 1;
+    emitRateKeysSmooth  = 1;
+    emitRateKeysFPS     = 6.0;
+    shapeKind_S         = "CIRCLE";
+    shapeSpace_S        = "OBJECT";
+    shapeFilled         = 1;
+    shapeSize_S         = "3";
+    launchDir_S         = "DIR";
+    launchDirSpace_S    = "OBJECT";
+    launchPitch         = 90.0;
+    launchPitchVar      = 15.0;
+    launchSpeed         = 0.04;
+    launchSpeedVar      = 0.01;
+    lifeTime            = 400.0;
+    lifeTimeVar         = 100.0;
+    lookColorStart_S    = "255 210 110";
+    lookColorEnd_S      = "220 60 0";
+    lookSizeStart_S     = "5 6";
+    lookSizeEndScale    = 0.3;
+    lookBlend_S         = "ADD";
+};
+
 // Grey smoke rising slowly, growing as it thins.
 instance PFX_SMOKE (PFX_BASE)
 {
