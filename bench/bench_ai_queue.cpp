@@ -20,7 +20,9 @@
 
 namespace {
 
-// Commands that stay: the manager's executor reports none finished.
+// Commands that stay: AIT_FIGHT has its executor outside the manager, and
+// this one reports none finished (a movement command without an NPC would
+// finish in its first pass, leaving mode 0 an empty queue).
 class oCBenchManager : public oCAI_NpcManager {
 public:
     bool            ExecOtherCommand() override { return false; }
@@ -29,7 +31,7 @@ public:
 void Fill(oCAI_NpcManager& m, int n, bool overlays)
 {
     for (int i = 0; i < n; ++i) {
-        auto* command = new oCAI_NpcCommand(AIT_LOOKAT);
+        auto* command = new oCAI_NpcCommand(AIT_FIGHT);
         command->SetOverlay(overlays);
         m.AppendNpcCommand(command);
     }

@@ -235,8 +235,8 @@ int zLOG::Report(int level, int id, const zTEXT& text)
     if (consoleOutput) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
+        std::fflush(stdout);                                    // only after a line of ours: a lock and a call each
     }
-    std::fflush(stdout);
 
     if (viewerOutput)
         SendToViewer(0, line);

@@ -176,21 +176,31 @@ bool zCAIManager::IsEmpty() const
     return true;
 }
 
-void zCAIManager::Sweep()
+void zCAIManager::Sweep(int first)
 {
-    for (int i = 0; i < commandList.GetNumInArray();) {
-        if (commandList[i]->IsDeleted()) {
-            delete commandList[i];
-            commandList.RemoveIndex(i);
-        } else {
-            ++i;
-        }
+    // One walk from the first marked command: the kept ones close up in
+    // order, each marked one is destroyed where it stands.
+    const int count = commandList.GetNumInArray();
+    int kept = first;
+    for (int i = first; i < count; ++i) {
+        zCAICommand* command = commandList[i];
+        if (command->IsDeleted())
+            delete command;
+        else
+            commandList[kept++] = command;
     }
+    commandList.numInArray = kept;
 }
 
 void zCAIManager::ProcessCommands()
 {
-    Sweep();
+    // Most frames mark nothing: a look at each command, the sweep only from
+    // the first marked one.
+    for (int i = 0; i < commandList.GetNumInArray(); ++i)
+        if (commandList[i]->IsDeleted()) {
+            Sweep(i);
+            break;
+        }
     stopExec = 0;
     // Commands queued during the pass wait for the next one: the count is
     // taken first. A command deleted during the pass stays until the sweep.

@@ -100,7 +100,7 @@ public:
     unsigned        readStamp = 0;                              // added for safety: see zAIReadMark
 
 private:
-    void            Sweep();
+    void            Sweep(int first);                           // first: the first marked command
 };
 
 // A savegame entry may refer back to a command or manager that is read
