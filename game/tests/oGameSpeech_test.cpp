@@ -306,6 +306,7 @@ TEST_F(oGameSpeechTest, TheSmithsNewsReachesWirtWhoTellsItFirst)
     Act();
     EXPECT_TRUE(log->Contains("U:NEWS:News told."));
     EXPECT_EQ(Spoken({ wirt, hero }, 600), std::vector<std::string>{ "WIRT GER_WIRT_NEWS_HELPED.WAV" });
+    Focus(wirt);                                                // the focus collection may have moved on meanwhile
     Act();
     EXPECT_EQ(Spoken({ wirt, hero }, 600), std::vector<std::string>{ "WIRT GER_I1_301_1.WAV" }) << "then the welcome";
     EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
