@@ -55,9 +55,7 @@ void BM_InventoryInsert(benchmark::State& state)
     if (!items)
         return;
     const int count = int(state.range(0));
-    oCBenchItemSession session;
-    oCGameSessionLink* previous = ogameSessionLink;
-    ogameSessionLink = &session;
+    oCBenchItemSessionScope sessionScope;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<oCItem*> made;
@@ -70,7 +68,6 @@ void BM_InventoryInsert(benchmark::State& state)
         delete inventory;                                       // and its items
         state.ResumeTiming();
     }
-    ogameSessionLink = previous;
     state.counters["per_item"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate |
                                                                        benchmark::Counter::kInvert);
 }
@@ -82,9 +79,7 @@ void BM_MultisetInsert(benchmark::State& state)
     if (!items)
         return;
     const int count = int(state.range(0));
-    oCBenchItemSession session;
-    oCGameSessionLink* previous = ogameSessionLink;
-    ogameSessionLink = &session;
+    oCBenchItemSessionScope sessionScope;
     std::vector<oCItem*> sample;
     MakeItems(*items, int(items->names.size()), sample);
     const zTOrders orders = OrdersOf(sample);
@@ -120,7 +115,6 @@ void BM_MultisetInsert(benchmark::State& state)
                 delete item;
         state.ResumeTiming();
     }
-    ogameSessionLink = previous;
     state.counters["per_item"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate |
                                                                        benchmark::Counter::kInvert);
 }
@@ -132,9 +126,7 @@ void BM_InventoryOps(benchmark::State& state)
     if (!items)
         return;
     const int count = int(state.range(0));
-    oCBenchItemSession session;
-    oCGameSessionLink* previous = ogameSessionLink;
-    ogameSessionLink = &session;
+    oCBenchItemSessionScope sessionScope;
     oCNpcInventory2 inventory;
     std::vector<oCItem*> made;
     MakeItems(*items, count, made);
@@ -164,7 +156,6 @@ void BM_InventoryOps(benchmark::State& state)
         }
     }
     inventory.Close();
-    ogameSessionLink = previous;
     benchmark::DoNotOptimize(found);
 }
 BENCHMARK(BM_InventoryOps)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -174,9 +165,7 @@ void BM_TwoPagesFrame(benchmark::State& state)
     zTItemBench* items = ItemsReady(state);
     if (!items || !zCView::s_screen)
         return;
-    oCBenchItemSession session;
-    oCGameSessionLink* previous = ogameSessionLink;
-    ogameSessionLink = &session;
+    oCBenchItemSessionScope sessionScope;
     std::vector<oCItem*> made;
     MakeItems(*items, 5, made);
     oCItemContainer2 chest;
@@ -199,7 +188,6 @@ void BM_TwoPagesFrame(benchmark::State& state)
         chest.Remove(item);
         delete item;
     }
-    ogameSessionLink = previous;
 }
 BENCHMARK(BM_TwoPagesFrame)->Unit(benchmark::kMicrosecond);
 

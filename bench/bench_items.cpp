@@ -34,9 +34,7 @@ void BM_ItemsMadeByName(benchmark::State& state)
     if (!items)
         return;
     const int count = int(state.range(0));
-    oCBenchItemSession session;
-    oCGameSessionLink* previous = ogameSessionLink;
-    ogameSessionLink = &session;
+    oCBenchItemSessionScope sessionScope;
     for (auto _ : state) {
         std::vector<oCItem*> made;
         MakeItems(*items, count, made);
@@ -45,7 +43,6 @@ void BM_ItemsMadeByName(benchmark::State& state)
             delete item;
         state.ResumeTiming();
     }
-    ogameSessionLink = previous;
     state.counters["per_item"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate |
                                                                        benchmark::Counter::kInvert);
 }
@@ -58,9 +55,7 @@ void BM_ItemsSavegame(benchmark::State& state)
         return;
     const int count = int(state.range(0));
     const bool reading = state.range(1) != 0;
-    oCBenchItemSession session;
-    oCGameSessionLink* previous = ogameSessionLink;
-    ogameSessionLink = &session;
+    oCBenchItemSessionScope sessionScope;
     std::vector<oCItem*> made;
     MakeItems(*items, count, made);
     auto write = [&] {
@@ -96,7 +91,6 @@ void BM_ItemsSavegame(benchmark::State& state)
     }
     for (oCItem* item : made)
         delete item;
-    ogameSessionLink = previous;
     if (reading && readBack != count)
         state.SkipWithError("the savegame did not give every item back");
     state.counters["per_item"] = benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate |
@@ -110,9 +104,7 @@ void BM_ItemRenderIntoView(benchmark::State& state)
     zTItemBench* items = ItemsReady(state);
     if (!items || !zCView::s_screen)
         return;
-    oCBenchItemSession session;
-    oCGameSessionLink* previous = ogameSessionLink;
-    ogameSessionLink = &session;
+    oCBenchItemSessionScope sessionScope;
     oCItem sword("BroadSword", 1);
     sword.SetInventoryPose(1);
     oCWorld page;
@@ -122,7 +114,6 @@ void BM_ItemRenderIntoView(benchmark::State& state)
     for (auto _ : state)
         sword.RenderIntoView(&page, &view, 0.0f);
     screen->RemoveChild(&view);
-    ogameSessionLink = previous;
 }
 BENCHMARK(BM_ItemRenderIntoView)->Unit(benchmark::kMicrosecond);
 

@@ -19,6 +19,15 @@ public:
     oCWorld         world;
 };
 
+// The bench session stands in as the game's for one bench function.
+class oCBenchItemSessionScope {
+public:
+                    oCBenchItemSessionScope() : previous(ogameSessionLink) { ogameSessionLink = &session; }
+                    ~oCBenchItemSessionScope() { ogameSessionLink = previous; }
+    oCBenchItemSession session;
+    oCGameSessionLink* previous;
+};
+
 // The game scripts loaded once (for every bench file); the first 20 item
 // instances.
 struct zTItemBench {
