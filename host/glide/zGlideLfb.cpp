@@ -179,7 +179,10 @@ FxBool zCGlideBoard::LfbLock(FxI32 type, FxI32 buffer, FxI32 writeMode, FxI32 or
     }
     Flush();
 
-    lock = zTLock();
+    std::vector<FxU8> shadow = std::move(lock.shadow), before = std::move(lock.before);
+    lock = zTLock();                                            // the copies keep their room for the next lock
+    lock.shadow = std::move(shadow);
+    lock.before = std::move(before);
     lock.held = true;
     lock.buffer = buffer;
     lock.origin = origin;
