@@ -301,6 +301,7 @@ void oCNpc::DrawStatusScreen()
     const int w = life->GetWidth(), h = life->GetHeight(), screenH = zCView::s_screen->GetPixelHeight();
     zrenderer->Vid_SetBlitTarget(kStatusKeyColour);
     zrenderer->Vid_BeginBlitTarget();
+    zrenderer->Vid_Lock();                                      // one lock for every icon, not one each
     // A row of `count` icons from the left edge; x runs on by the life picture's width.
     auto row = [&](int pic, int y, int count, int& x) {
         const zCImage2D* picture = s_status[size_t(pic)];
@@ -329,5 +330,6 @@ void oCNpc::DrawStatusScreen()
     }
     if (humanAI && humanAI->GetWalkMode() == 5)
         row(PIC_DIVE, screenH - 5 * h, humanAI->GetDiveTimeDisplay(), x = 0);
+    zrenderer->Vid_Unlock();
     zrenderer->Vid_EndBlitTarget();
 }
