@@ -519,6 +519,7 @@ void oCGame::Shutdown()
     if (zCAICamera::textView == textView)
         zCAICamera::textView = nullptr;
     RemoveAndDelete(textView);
+    oCNpc::ReleaseFocusWindow();                                // made with the session's views, goes with them
     ReleaseAndFree(guildAttitudes);
     Free(infoList);
     Free(newsSystem);
