@@ -122,9 +122,6 @@ void PopArgs(zCScriptParser* parser, const char* params, oTArgs& args)
     }
 }
 
-// A body still to come: the parameters are taken, the default is left.
-void B_None(oTArgs&, oTResult&) {}
-
 // ---- Output and utilities -----------------------------------------------------------------------------------
 
 void B_Print(oTArgs& a, oTResult&)

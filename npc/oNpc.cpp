@@ -581,7 +581,7 @@ bool oCNpc::HasVobDetected(zCVob* vob)
 oCItem* oCNpc::DetectItem(int flagMask) const
 {
     for (zCVob* vob : vobList) {
-        if (!vob || vob->vobType != zVOB_KIND_ITEM)
+        if (!vob || vob->vobType != zVOB_TYPE_ITEM)
             continue;
         auto* item = static_cast<oCItem*>(vob);
         if (!item->IsInInventory() && item->HasFlag(flagMask))
@@ -593,7 +593,7 @@ oCItem* oCNpc::DetectItem(int flagMask) const
 oCNpc* oCNpc::DetectPlayer() const
 {
     for (zCVob* vob : vobList)
-        if (vob && vob->vobType == zVOB_KIND_NPC && vob == player)
+        if (vob && vob->vobType == zVOB_TYPE_NSC && vob == player)
             return player;
     return nullptr;
 }

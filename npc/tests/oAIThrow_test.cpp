@@ -380,8 +380,9 @@ TEST_F(oCThrowTest, ArchivesKeepTheFlightAndReverseTheIgnoreList)
                 EXPECT_EQ(d->timeLeft, 7.0f);
                 EXPECT_EQ(d->collision, 1);
             }
-            if (auto* g = dynamic_cast<oCAIGobboFlies*>(read))
+            if (auto* g = dynamic_cast<oCAIGobboFlies*>(read)) {
                 EXPECT_EQ(g->collision, 1);
+            }
             if (auto* r = dynamic_cast<oCAIArrow*>(read)) {
                 EXPECT_EQ(r->timeLeft, 0.25f);
                 EXPECT_EQ(r->startDustFX, 1);

@@ -357,7 +357,7 @@ TEST_F(oGameExternalsAITest, DropItemTakesAnItemOfTheInstanceOutAndDropsIt)
     EXPECT_FALSE(first->IsInInventory());
 
     // "ITEM" stands for the instance of the item bound to it.
-    oCItem* second = give("SECOND");
+    give("SECOND");
     rope.instance = ropeInstance;
     ClearQueue(npc);
     Call("DropBound");

@@ -171,8 +171,9 @@ TEST_F(zCBspVobGridTest, BoxQueriesFindWhatAScanFindsThroughFilingMovesAndRemova
     for (size_t i = 4; i < vobs.size(); i += 7)
         tree.RefileVob(&vobs[i]);
     for (int i = 0; i < tree.numLeafs; ++i) {
-        if (tree.leafList[i].vobGrid)
+        if (tree.leafList[i].vobGrid) {
             EXPECT_EQ(tree.leafList[i].vobGrid->GetNumLoose(), 0) << "refiled vobs are placed again";
+        }
     }
     ExpectBookkeeping();
     ExpectAllLikeScan(100, 200.0f, "refiled");

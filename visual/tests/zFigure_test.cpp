@@ -558,8 +558,9 @@ TEST_F(zCFigureTest, BlinkAddedAsARandomAniClosesOnlyTheEyesWithinItsIntervals)
         for (int v : moved)
             EXPECT_NE(std::find(blink->vertIndexList.begin(), blink->vertIndexList.end(), v), blink->vertIndexList.end())
                 << "vertex " << v << " at frame " << f;
-        if (!on)
+        if (!on) {
             EXPECT_TRUE(moved.empty()) << "frame " << f;
+        }
     }
     ASSERT_GE(starts.size(), 10u);
     EXPECT_NEAR(starts[0], intervalB * 2000.0f, 40.0f);
