@@ -235,6 +235,7 @@ bool zSimCompileGameScripts(const std::string& dataDir, const std::string& scrip
     parser.SetStopOnError(0);
     parser.EnableTreeSave(0);
     parser.EnableTreeLoad(0);
+    parser.EnableImageSave(0);                                  // runs side by side read the folder: no image written
     oDefineExternals(&parser, clock);
     if (parser.Parse(scripts.c_str()) != 0 || parser.HasError()) {
         error = "the scripts " + scripts + " do not compile";

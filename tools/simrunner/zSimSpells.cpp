@@ -23,6 +23,7 @@
 #include "zVobWaypoint.h"
 #include "zWayNet.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -242,10 +243,16 @@ bool zCSimSpellStage::Apply(const std::vector<std::string>& w, std::string& erro
         out = i < w.size() ? std::strtof(w[i].c_str(), &end) : 0.0f;
         return i < w.size() && end != w[i].c_str() && *end == '\0';
     };
+    auto whole = [&](size_t i, int& out) {
+        char* end = nullptr;
+        const long v = i < w.size() ? std::strtol(w[i].c_str(), &end, 10) : 0;
+        out = int(v);
+        return i < w.size() && end != w[i].c_str() && *end == '\0' && v >= INT_MIN && v <= INT_MAX;
+    };
     auto place = [&](size_t i, zVEC3& out) { return number(i, out.x) && number(i + 1, out.y) && number(i + 2, out.z); };
     const std::string& verb = w[0];
     zVEC3 p;
-    float a = 0.0f, b = 0.0f;
+    int a = 0, b = 0;
     if (verb == "caster") {
         if (w.size() != 5 || stage->Vob(w[1]) || !place(2, p)) {
             error = "caster NAME x y z, a new name";
@@ -280,11 +287,11 @@ bool zCSimSpellStage::Apply(const std::vector<std::string>& w, std::string& erro
     }
     zCSimCaster* npc = c->npc;
     oCSpellBook* book = dynamic_cast<oCSpellBook*>(npc->GetSpellBook(-1));
-    if (verb == "attr" && w.size() == 4 && number(2, a) && number(3, b) && a >= 0 && a < 18) {
-        npc->attributes[int(a)] = int(b);
-    } else if (verb == "learn" && w.size() == 3 && number(2, a) && book) {
-        if (!book->AddSpell(int(a)))
-            zLOG::Warn("U:SIM: no spell " + zTEXT(int(a)) + " for " + zTEXT(c->name.c_str()));
+    if (verb == "attr" && w.size() == 4 && whole(2, a) && whole(3, b) && a >= 0 && a < 18) {
+        npc->attributes[a] = b;
+    } else if (verb == "learn" && w.size() == 3 && whole(2, a) && book) {
+        if (!book->AddSpell(a))
+            zLOG::Warn("U:SIM: no spell " + zTEXT(a) + " for " + zTEXT(c->name.c_str()));
     } else if (verb == "book" && w.size() == 3 && book) {
         if (w[2] == "open")
             book->Open();
