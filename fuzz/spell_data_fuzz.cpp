@@ -17,23 +17,21 @@
 #include "oMission.h"
 #include "oSpell.h"
 #include "zParser.h"
-#include "zSimNpc.h"
+#include "zSimCaster.h"
 
 #include <climits>
 
 namespace {
 
-class zCFuzzCaster : public zCSimNpc {
+// A caster with 10 hit points, 50 mana and 50 will.
+class zCFuzzCaster : public zCSimCaster {
 public:
-    zCFuzzCaster() { vobType = zVOB_TYPE_NSC; }
-    int  GetAttribute(int i) override { return i >= 0 && i < 18 ? attributes[i] : 0; }
-    void ChangeAttribute(int i, int delta) override
+    zCFuzzCaster()
     {
-        if (i >= 0 && i < 18)
-            attributes[i] += delta;
+        const int start[5] = { 10, 0, 50, 50, 50 };
+        for (int i = 0; i < 5; i++)
+            attributes[i] = start[i];
     }
-    bool IsDead() override { return attributes[0] <= 0; }
-    int  attributes[18] = { 10, 0, 50, 50, 50 };
 };
 
 const char* const kWords[] = { "FX_BOLT.TGA", "FX_EMBER.PFX", "", "NOTHING.3DS" };

@@ -7,6 +7,7 @@
 #include "oMission.h"
 
 #include "z3d.h"
+#include "zFrameClock.h"
 #include "zMeshSoftSkin.h"
 #include "zModel.h"
 #include "zModelVisuals.h"
@@ -146,6 +147,35 @@ TEST_F(oGameContentTest, TheHallFolkBindWithTheirOwnBodiesAndTheOverlaysLoad)
         world->RemoveFromVobList(npc);
     }
     EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
+}
+
+// A drunk NPC that is not standing when its drunken time starts is overlaid
+// once it stands: the start is repeated every frame while time is left.
+TEST_F(oGameContentTest, ADrunkNpcIsOverlaidOnceItStands)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    zoptions->SetString("gameScripts", "GAME.SRC");
+    zoptions->SetString("gamePath", "");
+    NewGame();
+    oCNpc* hero = session->GetPlayer();
+    ASSERT_NE(hero->GetHumanAI(), nullptr);
+    zCModel* model = hero->GetModel();
+    ASSERT_NE(model, nullptr);
+    zframeClock.SetFrameTime(40.0f);
+    model->StartAni("S_FALLDN", 0);
+    hero->drunkTime = 5000;
+    hero->UpdateStatusTimers();
+    EXPECT_EQ(hero->drunk, 0) << "falling";
+    EXPECT_EQ(model->modelProtoList.GetNumInArray(), 1);
+
+    hero->GetHumanAI()->StartStandAni();
+    for (int i = 0; i < 10 && !hero->drunk; i++) {
+        model->ProcessAniFrame();
+        hero->UpdateStatusTimers();
+    }
+    EXPECT_EQ(hero->drunk, 1);
+    EXPECT_EQ(model->modelProtoList.GetNumInArray(), 2) << "the drunken overlay on the figure";
+    EXPECT_GT(hero->drunkTime, 0);
 }
 
 // The hall's folk in their body variants on the figure's shared body: both

@@ -39,7 +39,8 @@
 //  The effect mode plays visual effects in a level built in code ("halls"),
 //  or with --world in the data's world file F.TVX, by a script of timed
 //  commands (zSimEffects.h), with the random generator seeded by S (1); its
-//  shot shows the level and the effects from a fixed camera.
+//  shot shows the level and the effects from a fixed camera. Its scripts may
+//  place casters with spell books that cast the game's spells (zSimSpells.h).
 //  The NPC mode compiles the data's game scripts (SET, GAME.SRC by default)
 //  and lets the NPCs placed at the waypoints of the scenario's level (or of
 //  the data's world file F.TVX) live by their states and routines from the

@@ -20,12 +20,16 @@
 #include "zSimCamera.h"
 #include "zSimLevel.h"
 #include "zSimScript.h"
+#include "zSimSpells.h"
+#include "oSpell.h"
 #include "zVob.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -40,11 +44,15 @@ struct zTSimEffect {
     bool            joined = false;                             // carried by its vob: the world may delete it
     bool            removed = false;                            // by the script, not yet traced
     bool            gone = false;
+    CSpl_Spell*     spell = nullptr;                            // a caster's spell: its book or itself owns it
 };
 
 class zCEffectRun {
 public:
     std::string     error;
+
+    // With `spells` the level is a game world and casters play in it.
+    explicit zCEffectRun(bool spells) : level(spells), withSpells(spells) {}
 
     bool Setup(const std::string& dataDir, const std::string& scratch, const std::string& worldFile)
     {
@@ -90,11 +98,20 @@ public:
             level.world.InsertVob(v);
             vobs[name] = v;
         }
+        if (withSpells) {
+            spellStage = std::make_unique<zCSimSpellStage>(level, dataDir, &VobOf, this);
+            if (!spellStage->Ready(error))
+                return false;
+            PlaceCamera();                                      // the fireball shakes the current camera
+            zCRenderCamera::activeCam = &renderCamera;
+            spellStage->SetCamera(&renderCamera);
+        }
         return true;
     }
 
     ~zCEffectRun()
     {
+        spellStage.reset();                                     // ends what the spells left in the world
         for (zTSimEffect& e : effects)
             if (Owned(e))
                 delete e.fx;
@@ -116,16 +133,7 @@ public:
         zCRnd_Glide* rnd = dynamic_cast<zCRnd_Glide*>(zrenderer);
         if (!rnd || !zCView::s_screen)
             return false;
-        if (!camVob) {
-            camVob = new zCVob;
-            camVob->SetName("SHOT_CAMERA");
-            level.world.InsertVob(camVob);
-            camVob->SetWorldPosition(zVEC3(0.0f, 180.0f, 150.0f));
-            camVob->FaceWorldPoint(zVEC3(0.0f, 100.0f, 700.0f));
-            renderCamera.SetVob(camVob);
-            renderCamera.SetTargetView(zCView::s_screen);
-            renderCamera.SetFarClipZ(6000.0f);
-        }
+        PlaceCamera();
         zTRGBA background{ 0, 0, 0, 255 };
         rnd->Vid_Clear(background);
         // The world's drawing without its frame's vob pass: the effects
@@ -149,6 +157,22 @@ public:
             error = "frame " + std::to_string(c.frame) + ": " + verb + ": " + why;
             return false;
         };
+        if (spellStage && verb == "spell") {
+            CSpl_Spell* spell = w.size() == 3 && !Find(w[1]) ? spellStage->SelectedSpell(w[2]) : nullptr;
+            if (!spell)
+                return fail("spell FX CASTER, a new name and a caster with a selected spell");
+            zTSimEffect e;
+            e.name = w[1];
+            e.fx = spell;
+            e.spell = spell;
+            e.vob = spell->GetVob();
+            effects.push_back(e);
+            return true;
+        }
+        if (spellStage && zCSimSpellStage::IsSpellVerb(verb)) {
+            std::string why;
+            return spellStage->Apply(w, why) || fail(why);
+        }
         if (verb == "move") {
             zCVob* v = w.size() == 5 ? Vob(w[1]) : nullptr;
             if (!v)
@@ -202,7 +226,7 @@ public:
                 list.Append(Vob(w[i]));
             }
             fx->Init(list);
-        } else if (verb == "remove" && w.size() == 2) {
+        } else if (verb == "remove" && w.size() == 2 && !e->spell) {
             if (Owned(*e))
                 delete fx;
             else
@@ -230,7 +254,7 @@ public:
     void Settle()
     {
         for (zTSimEffect& e : effects)
-            if (!e.gone && !e.removed && !e.joined)
+            if (!e.gone && !e.removed && !e.joined && !e.spell)
                 e.joined = e.fx->joined != 0;
     }
 
@@ -238,6 +262,8 @@ public:
     void Frame(float stepMs)
     {
         zframeClock.SetFrameTime(stepMs);
+        if (spellStage)
+            spellStage->Frame();                                // the casters' keys, books and models
         std::vector<zCVob*> list;
         std::vector<int> ids;
         Collect(&level.world.GetGlobalVobTree(), list);
@@ -261,7 +287,7 @@ public:
             } else {
                 const char* phase = fx->stopTimer > 0.0f ? "stop" : fx->isCast ? "cast" : fx->investLevel > 0 ? "invest"
                                   : fx->initialised ? "init" : fx->isOpen ? "open" : "new";
-                const zVEC3 p = fx->GetVob()->GetWorldPosition();
+                const zVEC3 p = fx->GetVob() ? fx->GetVob()->GetWorldPosition() : zVEC3(0.0f);
                 std::snprintf(text, sizeof text, "%d %s %s %d %.1f %.1f %.1f", frame, e.name.c_str(), phase,
                               fx->investLevel, double(p.x) + 0.0, double(p.y) + 0.0, double(p.z) + 0.0);
                 if (const CFXVis_Lightning* bolt = dynamic_cast<const CFXVis_Lightning*>(fx)) {
@@ -274,6 +300,8 @@ public:
         std::vector<zCVob*> carriers;
         Collect(&level.world.GetGlobalVobTree(), carriers);
         lines.push_back(std::to_string(frame) + " world effects " + std::to_string(carriers.size()));
+        if (spellStage)
+            spellStage->Trace(frame, lines);
     }
 
 private:
@@ -295,6 +323,8 @@ private:
     }
 
     zCSimLevel      level;
+    bool            withSpells = false;
+    std::unique_ptr<zCSimSpellStage> spellStage;                // with spells: the casters
     bool            configured = false;                         // the data's configuration read
     zCRenderCamera  renderCamera;
     zCVob*          camVob = nullptr;                           // the shot's, in the world
@@ -304,7 +334,28 @@ private:
     zCVob* Vob(const std::string& name)
     {
         auto it = vobs.find(name);
-        return it != vobs.end() ? it->second : nullptr;
+        if (it != vobs.end())
+            return it->second;
+        return spellStage ? spellStage->Caster(name) : nullptr;
+    }
+    static zCVob* VobOf(void* run, const std::string& name)
+    {
+        auto it = static_cast<zCEffectRun*>(run)->vobs.find(name);
+        return it != static_cast<zCEffectRun*>(run)->vobs.end() ? it->second : nullptr;
+    }
+    // The shot's camera, in the world: it draws the shot and feels the quakes.
+    void PlaceCamera()
+    {
+        if (camVob)
+            return;
+        camVob = new zCVob;
+        camVob->SetName("SHOT_CAMERA");
+        level.world.InsertVob(camVob);
+        camVob->SetWorldPosition(zVEC3(0.0f, 180.0f, 150.0f));
+        camVob->FaceWorldPoint(zVEC3(0.0f, 100.0f, 700.0f));
+        renderCamera.SetVob(camVob);
+        renderCamera.SetTargetView(zCView::s_screen);
+        renderCamera.SetFarClipZ(6000.0f);
     }
     zTSimEffect* Find(const std::string& name)
     {
@@ -314,11 +365,13 @@ private:
         return nullptr;
     }
     // Not yet carried by its vob: the sim holds it.
-    bool Owned(const zTSimEffect& e) const { return !e.gone && !e.removed && !e.joined; }
+    bool Owned(const zTSimEffect& e) const { return !e.gone && !e.removed && !e.joined && !e.spell; }
     CFXVis_Base* Alive(zTSimEffect& e)
     {
         if (e.gone || e.removed)
             return nullptr;
+        if (e.spell)
+            return CSpl_Spell::IsLive(e.spell) ? e.fx : nullptr;
         if (Owned(e))
             return e.fx;
         return level.world.HoldsVob(e.vob) && e.vob->ai == e.fx ? e.fx : nullptr;
@@ -369,7 +422,10 @@ std::vector<std::string> zCEffectSim::Run(const std::string& dataDir, const std:
         std::optional<zCSimBoard> board;
         if (shot && shotFrame >= 0)
             board.emplace();
-        zCEffectRun run;
+        const bool spells = std::any_of(commands.begin(), commands.end(), [](const zTSimCommand& c) {
+            return zCSimSpellStage::IsSpellVerb(c.words[0]);
+        });
+        zCEffectRun run(spells);
         if (!run.Setup(dataDir, scratch, worldFile)) {
             error = run.error;
             lines.clear();

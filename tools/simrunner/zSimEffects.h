@@ -37,6 +37,12 @@
 //  frame's commands and effects (the drawing runs no vob's frame); frame N
 //  is the picture.
 //  A lightning's line goes on with "phase P bolt VOB ... decals N scan S".
+//
+//  A script with spell lines (zSimSpells.h) plays in a game world: casters
+//  with spell books cast the game's spells there, "spell FX CASTER" traces
+//  the caster's selected spell as the effect FX, and the casters' lines
+//  follow the frame's effect lines; the camera stands where the shot's does
+//  from the start (the fireball shakes it).
 // ============================================================================
 #pragma once
 

@@ -3,6 +3,7 @@
 // ============================================================================
 #include "zSimLevel.h"
 
+#include "oWorld.h"
 #include "zDecal.h"
 
 #include "z3d.h"
@@ -13,7 +14,12 @@
 
 #include <cmath>
 
-zCSimLevel::zCSimLevel() = default;
+zCSimLevel::zCSimLevel() : zCSimLevel(false) {}
+
+zCSimLevel::zCSimLevel(bool gameWorld)
+    : ownWorld(gameWorld ? std::make_unique<oCWorld>() : std::make_unique<zCWorld>()), world(*ownWorld)
+{
+}
 
 zCSimLevel::~zCSimLevel()
 {
@@ -119,9 +125,10 @@ void zCSimLevel::Compile()
     world.CompileWorld(1, 0.5f, 1, 1, nullptr);
 }
 
-zCVob* zCSimLevel::FigureStandIn(const zVEC3& at, const zVEC3& halfExtents)
+zCVob* zCSimLevel::FigureStandIn(const zVEC3& at, const zVEC3& halfExtents, zCVob* v)
 {
-    zCVob* v = new zCVob;
+    if (!v)
+        v = new zCVob;
     zCDecal* decal = new zCDecal;
     decal->SetDim(halfExtents.x, halfExtents.y);
     v->SetVisual(decal);

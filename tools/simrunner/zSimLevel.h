@@ -17,6 +17,7 @@
 #include "zMaterial.h"
 #include "zWorld.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ class zCLevelMeshBuilder;
 class zCSimLevel {
 public:
                     zCSimLevel();
+    // With `gameWorld` the level is a game world (oCWorld): the game's own
+    // vobs can be made in it by kind and instance.
+    explicit        zCSimLevel(bool gameWorld);
                     ~zCSimLevel();
                     zCSimLevel(const zCSimLevel&) = delete;
     zCSimLevel&     operator=(const zCSimLevel&) = delete;
@@ -68,10 +72,15 @@ public:
     void            Compile();
 
     // A vob standing in for a figure: a shown decal and a box of the half
-    // extents about `at`, so that rays and box tests meet it; the world owns it.
-    zCVob*          FigureStandIn(const zVEC3& at, const zVEC3& halfExtents);
+    // extents about `at`, so that rays and box tests meet it; the world owns
+    // it. `v`: that vob (a character) becomes the stand-in instead of a new one.
+    zCVob*          FigureStandIn(const zVEC3& at, const zVEC3& halfExtents, zCVob* v = nullptr);
 
-    zCWorld         world;
+private:
+    std::unique_ptr<zCWorld> ownWorld;                          // before `world`, which refers to it
+
+public:
+    zCWorld&        world;
     int             numPolys = 0;                               // in the level mesh
 
 private:

@@ -223,6 +223,31 @@ std::string TraceLine(int frame, const oCWorldClock& clock, oCNpc* npc)
 
 } // namespace
 
+bool zSimCompileGameScripts(const std::string& dataDir, const std::string& scripts, zCScriptParser& parser,
+                            oCWorldClock* clock, std::string& error)
+{
+    zTEXT root = dataDir.c_str();
+    std::replace(root.begin(), root.end(), '/', '\\');
+    zFILE::ResetDirState();
+    zFILE::SetRootDir(root);
+    zCScriptParser::changeDirHook = &ChangeToScripts;
+    ChangeToScripts(0);
+    parser.SetStopOnError(0);
+    parser.EnableTreeSave(0);
+    parser.EnableTreeLoad(0);
+    parser.EnableImageSave(0);                                  // runs side by side read the folder: no image written
+    oDefineExternals(&parser, clock);
+    if (parser.Parse(scripts.c_str()) != 0 || parser.HasError()) {
+        error = "the scripts " + scripts + " do not compile";
+        return false;
+    }
+    parser.RelocateClassMembers("C_NPC", oCNpc::GetScriptBlockOffset());
+    parser.RelocateClassMembers("C_ITEM", oCItem::GetScriptBlockOffset());
+    parser.RelocateClassMembers("C_MOB", oCNpc::GetScriptBlockOffset());
+    parser.Link();
+    return true;
+}
+
 const std::vector<std::string>& zSimNpcScenarioNames()
 {
     static const std::vector<std::string> names = { "hall", "room" };
@@ -321,25 +346,9 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
     }
 
     // The scripts, compiled from the data's sources with the game's built-ins.
-    zTEXT root = dataDir.c_str();
-    std::replace(root.begin(), root.end(), '/', '\\');
-    zFILE::ResetDirState();
-    zFILE::SetRootDir(root);
-    zCScriptParser::changeDirHook = &ChangeToScripts;
-    ChangeToScripts(0);
     zCScriptParser parser;
-    parser.SetStopOnError(0);
-    parser.EnableTreeSave(0);
-    parser.EnableTreeLoad(0);
-    oDefineExternals(&parser, &session->clock);
-    if (parser.Parse(run.scripts.c_str()) != 0 || parser.HasError()) {
-        error = "the scripts " + run.scripts + " do not compile";
+    if (!zSimCompileGameScripts(dataDir, run.scripts, parser, &session->clock, error))
         return {};
-    }
-    parser.RelocateClassMembers("C_NPC", oCNpc::GetScriptBlockOffset());
-    parser.RelocateClassMembers("C_ITEM", oCItem::GetScriptBlockOffset());
-    parser.RelocateClassMembers("C_MOB", oCNpc::GetScriptBlockOffset());
-    parser.Link();
     ogameParser = &parser;
     oLoadFightAI();
 

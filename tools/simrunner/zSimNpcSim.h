@@ -66,6 +66,12 @@ struct zTSimNpcRun {
 };
 
 const std::vector<std::string>& zSimNpcScenarioNames();
+// The game scripts `scripts` of DIR/scripts (a file such as GAME.SRC)
+// compiled into `parser` with the game's built-ins and linked; false with
+// `error` when they do not compile. The file layer's root is DIR after it
+// and the parser's folder hook finds the scripts there.
+bool                zSimCompileGameScripts(const std::string& dataDir, const std::string& scripts,
+                                           class zCScriptParser& parser, class oCWorldClock* clock, std::string& error);
 // "INSTANCE@WAYPOINT" into a placement; false when either part is empty.
 bool                zSimParseNpcPlacement(const std::string& text, zTSimNpcPlacement& out);
 // The trace lines; empty with `error` set when the run cannot start.
