@@ -472,20 +472,20 @@ TEST_F(oCThrowTest, AThrowLandsInALevelAndTheWorldFreesItsAI)
 }
 
 // A savegame written mid-flight and read into the world again: the thrown
-// item, the dropped one and the arrow go on exactly as the run that was
-// never saved (position and rotation each frame), down to their rest.
+// item, the dropped one, the arrow and a burning torch thrown go on exactly
+// as the run that was never saved (position and rotation each frame).
 TEST_F(oCThrowTest, ASavegameMidFlightResumesTheUnsavedRunsTrace)
 {
     zCScratchRoot root("skarbel-flight");
     zCClassRegistration npcAI(zGetNpcAIClassList());            // the thrower is written along: its command queue
     zCSimLevel level;
     oCNpc* thrower = ThrowerOnGround(level);
-    enum { THROWN, DROPPED, ARROW };
-    const char* names[] = { "oCAIThrow", "oCAIDrop", "oCAIArrow" };
+    enum { THROWN, DROPPED, ARROW, TORCH };
+    const char* names[] = { "oCAIThrow", "oCAIDrop", "oCAIArrow", "oCAITorch" };
     constexpr int kFrames = 120;
     // The trace of one flight; saved at `saveAt` (-1: never).
     auto fly = [&](int kind, int saveAt) {
-        auto* thing = new oCItem(w.Index(kind == ARROW ? "ARROW" : "APPLE"), 1);
+        auto* thing = new oCItem(w.Index(kind == ARROW ? "ARROW" : kind == TORCH ? "TORCH" : "APPLE"), 1);
         auto* look = new zCDecal;
         look->SetDim(5.0f, 5.0f);
         thing->SetVisual(look);
@@ -494,6 +494,11 @@ TEST_F(oCThrowTest, ASavegameMidFlightResumesTheUnsavedRunsTrace)
             EXPECT_TRUE(thrower->ThrowVob(thing, 400.0f));
         } else if (kind == DROPPED) {
             EXPECT_TRUE(thrower->DropVob(thing));
+        } else if (kind == TORCH) {
+            auto* ai = new oCAITorch;
+            thing->ai = ai;
+            ai->Init(thing, thrower);
+            ai->Throw(300.0f, 30.0f);
         } else {
             auto* ai = new oCAIArrow;
             thing->ai = ai;
@@ -536,7 +541,7 @@ TEST_F(oCThrowTest, ASavegameMidFlightResumesTheUnsavedRunsTrace)
         }
         return trace;
     };
-    for (int kind : { THROWN, DROPPED, ARROW }) {
+    for (int kind : { THROWN, DROPPED, ARROW, TORCH }) {
         const std::vector<std::string> unsaved = fly(kind, -1);
         const std::vector<std::string> saved = fly(kind, 5);
         ASSERT_EQ(saved.size(), unsaved.size()) << names[kind];
