@@ -396,9 +396,14 @@ public:
     virtual void    QueueRobustTrace(const zVEC3& target) { (void)target; }
     virtual void    QueueLie(const zVEC3& position, const zVEC3& facing) { (void)position; (void)facing; }
     virtual void    QueueSitChair() {}
-    // What the AI commands ask of perception (least form until it arrives:
-    // no usable object found), and where the last noise was made.
-    virtual oCMobInter* FindMobInter(const zTEXT& scheme) { (void)scheme; return nullptr; }
+    // Interactive objects within 1000 in line of sight that this NPC can use
+    // now, the first in gathering order: one whose scheme holds the text
+    // (case-sensitive), a bed, a seat (scheme with "CHAIR", "STOOL" or
+    // "BENCH"). Null: none.
+    virtual oCMobInter* FindMobInter(const zTEXT& scheme);
+    oCMobInter*     FindFreeBed();
+    oCMobInter*     FindFreeSeat();
+    // Where the last noise was made.
     static inline zVEC3 lastNoisePos = zVEC3(0.0f, 0.0f, 0.0f);
     virtual void    StopCommands();                             // the manager: execution mode 0, stop flag
     // Nothing of the level or of other vobs on 0.95 of the way from this

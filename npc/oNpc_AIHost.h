@@ -90,6 +90,8 @@ public:
     void            SetTorchAni(int on) override;
     bool            IsDead() override;
     zTEXT           GetNpcName() override;
+    oCMobInter*     FindFreeSeat() override;
+    oCMobInter*     FindFreeBed() override;
     void            SetInteractMob(oCMobInter* mob) override;
     oCMobInter*     GetInteractMob() override;
     zCVob*          GetEnemyVob() override;

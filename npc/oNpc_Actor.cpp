@@ -218,6 +218,16 @@ zTEXT oCNpcAIHost::GetNpcName()
 }
 
 // ---- Interactive objects --------------------------------------------------------------------------------------
+oCMobInter* oCNpcAIHost::FindFreeSeat()
+{
+    return npc.FindFreeSeat();
+}
+
+oCMobInter* oCNpcAIHost::FindFreeBed()
+{
+    return npc.FindFreeBed();
+}
+
 void oCNpcAIHost::SetInteractMob(oCMobInter* mob)
 {
     if (npc.humanAI)

@@ -11,6 +11,7 @@
 #include "oNpc.h"
 
 #include "oMob.h"
+#include "oMobInter.h"
 #include "oSpell.h"
 #include "oSpellBook.h"
 #include "oSpell_Kinds.h"
@@ -30,6 +31,7 @@ constexpr int kScanNow = 100000;                                // a timer that 
 constexpr float kNearSq = 250000.0f;                            // 500 units
 constexpr float kWitnessReach = 2000.0f;
 constexpr float kOwnerReach = 1000.0f;
+constexpr float kMobSearchReach = 1000.0f;
 constexpr float kNoiseNear = 500.0f;
 constexpr int kNoFunction = -99;                                // WarnFriends' log: the priority only
 
@@ -453,4 +455,38 @@ bool oCNpc::IsInFightModeCategory(int category)
 int oCNpc::IsPlayerIfRequired(oCNpc* candidate)
 {
     return candidate ? (IsPlayer() ? 1 : 0) : 1;
+}
+
+// ----------------------------------------------------------------------------
+//  Interactive objects nearby
+// ----------------------------------------------------------------------------
+template <class Matches>
+static oCMobInter* FindUsableMob(oCNpc* npc, Matches matches)
+{
+    zCArray<zCVob*> found;
+    oGatherVobsAround(npc, kMobSearchReach, found);
+    for (int i = 0; i < found.GetNumInArray(); i++) {
+        auto* mob = dynamic_cast<oCMobInter*>(found[i]);
+        if (mob && matches(mob) && mob->CanInteractWith(npc) && npc->FreeLineOfSight(mob))
+            return mob;
+    }
+    return nullptr;
+}
+
+oCMobInter* oCNpc::FindMobInter(const zTEXT& scheme)
+{
+    return FindUsableMob(this, [&](oCMobInter* mob) { return mob->GetScheme().Search(scheme) >= 0; });
+}
+
+oCMobInter* oCNpc::FindFreeBed()
+{
+    return FindUsableMob(this, [](oCMobInter* mob) { return dynamic_cast<oCMobBed*>(mob) != nullptr; });
+}
+
+oCMobInter* oCNpc::FindFreeSeat()
+{
+    return FindUsableMob(this, [](oCMobInter* mob) {
+        const zTEXT scheme = mob->GetScheme();
+        return scheme.Search("CHAIR") >= 0 || scheme.Search("STOOL") >= 0 || scheme.Search("BENCH") >= 0;
+    });
 }

@@ -18,11 +18,16 @@
 #include "zPolygon.h"
 #include "zSimLevel.h"
 #include "zVobRigidBody.h"
+#include "zArchiveRoundTrip.h"
+#include "zScratchRoot.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +87,17 @@ protected:
         zframeClock.SetFrameTime(0.0f);
         npc->Disable();
         delete npc;
+    }
+
+    // A ground of the level and an archer on it at the origin.
+    oCNpc* ThrowerOnGround(zCSimLevel& level)
+    {
+        level.Ground(-3000.0f, -3000.0f, 3000.0f, 3000.0f, 0.0f);
+        level.Compile();
+        oCNpc* thrower = w.MakeNpc("ARCHER", zVEC3(0.0f, 100.0f, 0.0f));
+        thrower->Disable();
+        thrower->Enable(0.0f, 100.0f, 0.0f, nullptr, &level.world);
+        return thrower;
     }
 
     oCItem* Loose(const char* instance, const zVEC3& at)
@@ -435,11 +451,7 @@ TEST_F(oCThrowTest, BadSavegameEntriesAreReportedAndAVoblessAIEnds)
 TEST_F(oCThrowTest, AThrowLandsInALevelAndTheWorldFreesItsAI)
 {
     zCSimLevel level;
-    level.Ground(-3000.0f, -3000.0f, 3000.0f, 3000.0f, 0.0f);
-    level.Compile();
-    oCNpc* thrower = w.MakeNpc("ARCHER", zVEC3(0.0f, 100.0f, 0.0f));
-    thrower->Disable();
-    thrower->Enable(0.0f, 100.0f, 0.0f, nullptr, &level.world);
+    oCNpc* thrower = ThrowerOnGround(level);
     auto* apple = new oCItem(w.Index("APPLE"), 1);
     auto* look = new zCDecal;                                   // a visual with a box, so that it collides
     look->SetDim(5.0f, 5.0f);
@@ -456,6 +468,87 @@ TEST_F(oCThrowTest, AThrowLandsInALevelAndTheWorldFreesItsAI)
     EXPECT_GT(apple->GetWorldPosition().z, 100.0f) << "it flew ahead";
     EXPECT_GT(apple->GetWorldPosition().y, -1.0f) << "on the ground, not through it";
     delete apple;
+    thrower->Disable();
+    delete thrower;
+}
+
+// A savegame written mid-flight and read into the world again: the thrown
+// item, the dropped one, the arrow and a burning torch thrown go on exactly
+// as the run that was never saved (position and rotation each frame).
+TEST_F(oCThrowTest, ASavegameMidFlightResumesTheUnsavedRunsTrace)
+{
+    zCScratchRoot root("skarbel-flight");
+    zCClassRegistration npcAI(zGetNpcAIClassList());            // the thrower is written along: its command queue
+    zCSimLevel level;
+    oCNpc* thrower = ThrowerOnGround(level);
+    enum { THROWN, DROPPED, ARROW, TORCH };
+    const char* names[] = { "oCAIThrow", "oCAIDrop", "oCAIArrow", "oCAITorch" };
+    constexpr int kFrames = 120;
+    // The trace of one flight; saved at `saveAt` (-1: never).
+    auto fly = [&](int kind, int saveAt) {
+        auto* thing = new oCItem(w.Index(kind == ARROW ? "ARROW" : kind == TORCH ? "TORCH" : "APPLE"), 1);
+        auto* look = new zCDecal;
+        look->SetDim(5.0f, 5.0f);
+        thing->SetVisual(look);
+        thing->InsertInWorld(zVEC3(0.0f, 150.0f, 0.0f), nullptr, &level.world);
+        if (kind == THROWN) {
+            EXPECT_TRUE(thrower->ThrowVob(thing, 400.0f));
+        } else if (kind == DROPPED) {
+            EXPECT_TRUE(thrower->DropVob(thing));
+        } else if (kind == TORCH) {
+            auto* ai = new oCAITorch;
+            thing->ai = ai;
+            ai->Init(thing, thrower);
+            ai->Throw(300.0f, 30.0f);
+        } else {
+            auto* ai = new oCAIArrow;
+            thing->ai = ai;
+            zMAT4 trafo = zMAT4::MakeRotationDeg(zVEC3(0, 1, 0), -90.0f) * zMAT4::MakeRotationDeg(zVEC3(0, 0, 1), 20.0f);
+            trafo.SetTranslation(zVEC3(0.0f, 150.0f, 60.0f));
+            ai->InitWithTrafo(thing, thrower, trafo);
+        }
+        std::vector<std::string> trace;
+        zframeClock.SetFrameTime(20.0f);
+        for (int f = 0; f < kFrames && thing; f++) {
+            if (f == saveAt) {
+                EXPECT_NE(thing->ai, nullptr) << names[kind] << ": still flying when saved";
+                thing->SetVisual(nullptr);                      // the test's decal is not archived: the copy gets one
+                std::unique_ptr<oCItem> back = zArchiveFileRoundTrip<oCItem>(thing, "FLIGHT.SAV", zARC_MODE_BINARY, 1);
+                if (!back) {
+                    ADD_FAILURE() << names[kind] << ": not read back";
+                    break;
+                }
+                // deleting takes it out of the world
+                delete thing;
+                thing = back.release();
+                auto* same = new zCDecal;
+                same->SetDim(5.0f, 5.0f);
+                thing->SetVisual(same);
+                level.world.InsertVob(thing);
+                zCVob::ReleaseObjectsReadAside();                // the thrower's copy read along
+                EXPECT_NE(thing->ai, nullptr) << names[kind];
+            }
+            const bool flying = thing->ai != nullptr;
+            thing->DoFrameActivity();
+            const zVEC3 p = thing->GetWorldPosition(), r = thing->GetWorldRightVector();
+            char line[160];
+            std::snprintf(line, sizeof line, "%d %.2f %.2f %.2f %.3f %.3f %.3f %d", f, p.x, p.y, p.z, r.x, r.y, r.z,
+                          flying ? 1 : 0);
+            trace.push_back(line);
+        }
+        if (thing) {
+            // deleting takes it out of the world
+            delete thing;
+        }
+        return trace;
+    };
+    for (int kind : { THROWN, DROPPED, ARROW, TORCH }) {
+        const std::vector<std::string> unsaved = fly(kind, -1);
+        const std::vector<std::string> saved = fly(kind, 5);
+        ASSERT_EQ(saved.size(), unsaved.size()) << names[kind];
+        for (size_t i = 0; i < saved.size(); i++)
+            ASSERT_EQ(saved[i], unsaved[i]) << names[kind] << " frame " << i;
+    }
     thrower->Disable();
     delete thrower;
 }

@@ -5,6 +5,7 @@
 // ============================================================================
 #include "oAniCtrl_Human.h"
 #include "oGuilds.h"
+#include "oMobInter.h"
 #include "oNpc.h"
 #include "oNpcTestKit.h"
 #include "zFrameClock.h"
@@ -244,6 +245,48 @@ TEST_F(oCNpcPerceptionTest, OneOwnerReactsToItsItemTaken)
     oCItem unowned;
     unowned.vobType = zVOB_TYPE_ITEM;
     EXPECT_EQ(thief->CheckOwnedItemTaken(&unowned), 0);
+}
+
+// An interactive object whose use the test decides.
+template <class Base>
+class oCTestMob : public Base {
+public:
+    bool CanInteractWith(oCVob* npc) override { (void)npc; return usable; }
+    bool usable = true;
+};
+
+TEST_F(oCNpcPerceptionTest, SeatsBedsAndObjectsAreFoundBySchemeWithinReachAndUsable)
+{
+    oCNpc* npc = Make(1, 3, zVEC3(0, 0, 0));
+    auto place = [&](auto* mob, const char* scheme, float z, bool usable) {
+        mob->schemeName = scheme;
+        mob->usable = usable;
+        kit.world.InsertVob(mob);                               // the world's to release
+        mob->SetWorldPosition(zVEC3(0, 0, z));
+        return mob;
+    };
+    // Nothing near: no seat, no bed, no lever.
+    place(new oCTestMob<oCMobInter>, "CHAIR", 1500, true);
+    place(new oCTestMob<oCMobInter>, "BENCH", 300, false);      // near but in use
+    auto* bed = place(new oCTestMob<oCMobBed>, "BED", 400, false);
+    EXPECT_EQ(npc->FindFreeSeat(), nullptr) << "the chair beyond 1000, the bench not usable";
+    EXPECT_EQ(npc->FindFreeBed(), nullptr);
+    EXPECT_EQ(npc->FindMobInter("LEVER"), nullptr);
+
+    oCMobInter* lever = place(new oCTestMob<oCMobInter>, "LEVER", -500, true);
+    EXPECT_EQ(npc->FindFreeSeat(), nullptr) << "a lever is no seat";
+    EXPECT_EQ(npc->FindMobInter("LEV"), lever) << "part of the scheme";
+    EXPECT_EQ(npc->FindMobInter("lever"), nullptr) << "case-sensitive";
+    EXPECT_EQ(npc->FindFreeBed(), nullptr) << "a lever is no bed";
+
+    oCMobInter* stool = place(new oCTestMob<oCMobInter>, "SMALLSTOOL", 700, true);
+    EXPECT_EQ(npc->FindFreeSeat(), stool);
+    bed->usable = true;
+    EXPECT_EQ(npc->FindFreeBed(), bed);
+    EXPECT_EQ(npc->FindMobInter("BED"), bed);
+    // The commands reach the same searches through the NPC's actor.
+    EXPECT_EQ(npc->aiHost.FindFreeSeat(), stool);
+    EXPECT_EQ(npc->aiHost.FindFreeBed(), bed);
 }
 
 TEST_F(oCNpcPerceptionTest, ThePerceptionLogTellsWhyACallFailed)

@@ -275,3 +275,83 @@ MAGIC_FRAMES = {"cast": 8, "shoot": 5}
 # with the rows of weapon modes 0 and 1 only (no weapons, no magic).
 CREATURES = ["MEATBUG", "SNAPPER", "SHADOWBEAST"]
 CREATURE_SKIPS = ("1H", "MAG", "PSI", "CAST", "FBSHOOT", "FORGET", "COVICTIM", "IAIM", "IDROP", "IGET", "ITHROW")
+
+# ---- Things in hand, carried objects, seats and the bow and crossbow -----
+# Poses of the item commands: a torch raised in the left hand, a potion at
+# the mouth, sitting on a seat, leaning back on a wall, a head held between
+# the hands over the own head, a carried object held before the chest, and
+# the bow and crossbow modes (drawn, aiming, the shot's recoil).
+ITEM_POSES = {
+    "TORCH": {"arms": {"L": (70, 10, 0, 80, 0), "R": (0, 6, 0, 10, 0)}},
+    "DRINK": {"head": (-25, 0), "arms": {"L": (0, 6, 0, 10, 0), "R": (60, 0, -30, 150, 0)}},
+    "SITF": {"y": -45, "arms": {"L": (15, 10, 0, 40, 0), "R": (15, 10, 0, 40, 0)},
+             "legs": {"L": (90, 4, 90, 0), "R": (90, 4, 90, 0)}},
+    "LEAN": {"dy": 6, "lean": -8, "z": -6, "head": (-5, 0), "arms": {"L": (-15, 10, 0, 20, 0), "R": (-15, 10, 0, 20, 0)},
+             "feet": {"L": (-12, 8, 12), "R": (12, 8, 14)}},
+    "IHEAD": {"head": (-10, 0), "arms": {"L": (170, 20, 0, 60, 0), "R": (170, 20, 0, 60, 0)}},
+    "OCARRY": {"dy": 4, "lean": -4, "arms": {"L": (70, -10, 20, 90, 0), "R": (70, -10, -20, 90, 0)}},
+    "OAIM": {"dy": 8, "lean": 12, "arms": {"L": (85, -10, 20, 60, 0), "R": (85, -10, -20, 60, 0)}},
+    "OGET": {"dy": 40, "lean": 50, "arms": {"L": (80, -5, 0, 10, 0), "R": (80, -5, 0, 10, 0)},
+             "feet": {"L": (-12, 8, 10), "R": (12, 8, -10)}},
+    "ODROP": {"dy": 25, "lean": 35, "arms": {"L": (60, -5, 0, 10, 0), "R": (60, -5, 0, 10, 0)},
+              "feet": {"L": (-12, 8, 8), "R": (12, 8, -8)}},
+    "OTHROW": {"dy": 8, "lean": 10, "z": 10, "arms": {"L": (150, 5, 0, 10, 0), "R": (150, 5, 0, 10, 0)},
+               "feet": {"L": (-12, 8, 16), "R": (12, 8, -10)}},
+    "BOW": {"dy": 2, "arms": {"L": (20, 12, 0, 20, 0), "R": (10, 8, 0, 30, 0)}, "feet": {"L": (-11, 8, 5), "R": (11, 8, -5)}},
+    "BOWAIM": {"dy": 4, "twist": 60, "head": (0, -55), "arms": {"L": (90, 70, 0, 0, 0), "R": (90, -60, 0, 140, 0)},
+               "feet": {"L": (-13, 8, 12), "R": (13, 8, -12)}},
+    "BOWSHOOT": {"dy": 4, "twist": 60, "head": (0, -55), "arms": {"L": (90, 70, 0, 0, 0), "R": (80, -20, 0, 60, 0)},
+                 "feet": {"L": (-13, 8, 12), "R": (13, 8, -12)}},
+    "CBOW": {"dy": 2, "arms": {"L": (35, 6, 20, 70, 0), "R": (30, 6, -20, 60, 0)}, "feet": {"L": (-11, 8, 5), "R": (11, 8, -5)}},
+    "CBOWAIM": {"dy": 5, "lean": 4, "arms": {"L": (85, -15, 20, 40, 0), "R": (80, 5, -20, 90, 0)},
+                "feet": {"L": (-13, 8, 12), "R": (13, 8, -12)}},
+    "CBOWSHOOT": {"dy": 5, "lean": -2, "head": (-8, 0), "arms": {"L": (95, -15, 20, 40, 0), "R": (90, 5, -20, 90, 0)},
+                  "feet": {"L": (-13, 8, 12), "R": (13, 8, -12)}},
+}
+POSES.update(ITEM_POSES)
+# The ranged modes: the slot the weapon hangs in, the hand that holds it and
+# the missile the animation tags put on and take off.
+RANGED = {"BOW": ("ZS_BOW", "ZS_LEFTHAND", "ARROW"), "CBOW": ("ZS_CROSSBOW", "ZS_RIGHTHAND", "BOLT")}
+RANGED_MODES = tuple(RANGED)
+ITEM_FRAMES = {"drink": 30, "seat": 12, "torch": 8, "head": 8, "object": 8, "shoot": 4, "reload": 10}
+# Rows only the items' own commands play: none of the transformation creatures has them.
+CREATURE_SKIPS += ("BOW", "TORCH", "DRINK", "SITF", "LEAN", "IHEAD", "OGET", "OSTAND", "OAIM", "ODROP", "OTHROW",
+                   "OWALK", "OTURN", "OSTRAFE")
+
+# Two creatures of our own for the grab, the throw and the prey: a small one
+# that is grabbed, flies and lands (its rows from the figure's stands and fist
+# rows plus its own), and a large one that grabs, throws and carries prey in
+# its jaws. Each: the body's girth and the slots of its own tree (none: the
+# figure's), its own rows as (name, pose keys, frames, next).
+CRITTER_POSES = {
+    "HANDSUP": {"arms": {"L": (175, 15, 0, 10, 0), "R": (175, 15, 0, 10, 0)}},
+    "FLY": {"y": 20, "pitch": 70, "head": (-40, 0), "arms": {"L": (170, 30, 0, 10, 0), "R": (170, 30, 0, 10, 0)},
+            "legs": {"L": (10, 10, 20, 0), "R": (-10, 10, 20, 0)}},
+    "GOBGOT": {"y": -20, "pitch": 80, "roll": 10, "head": (30, 0), "arms": {"L": (20, 50, 0, 30, 0), "R": (30, 60, 0, 20, 0)},
+               "legs": {"L": (20, 10, 30, 0), "R": (5, 10, 10, 0)}},
+    "GTHROWARM": {"lean": 30, "dy": 20, "arms": {"L": (20, 10, 0, 30, 0), "R": (90, 0, 0, 10, 0)}},
+    "GGRABBED": {"twist": 30, "arms": {"L": (30, 10, 0, 30, 0), "R": (150, 20, 0, 40, 0)}},
+    "GTHROW": {"twist": -30, "lean": 12, "z": 10, "arms": {"L": (30, 10, 0, 30, 0), "R": (100, -10, 0, 5, 0)}},
+    "JAWS": {"lean": 45, "dy": 25, "head": (30, 0), "arms": {"L": (60, 10, 0, 40, 0), "R": (60, 10, 0, 40, 0)}},
+}
+POSES.update(CRITTER_POSES)
+CRITTERS = {
+    "CRITTER_SMALL": {"girth": 0.8, "slots": [], "rows": [
+        ("T_RUN_2_HANDSUP", ("STAND", "HANDSUP"), 8, "S_HANDSUP"),
+        ("S_HANDSUP", ("HANDSUP",), 4, None),
+        ("T_HANDSUP_2_FLY", ("HANDSUP", "FLY"), 6, "S_FLY"),
+        ("S_FLY", ("FLY",), 4, None),
+        ("T_FLY_2_RUN", ("FLY", "FALLDN", "STAND"), 10, "S_RUN"),
+        ("S_GOBGOT", ("GOBGOT",), 4, None),
+        ("T_GOBGOT_2_DEADB", ("GOBGOT", "DEADB"), 10, "S_DEADB"),
+    ]},
+    "CRITTER_BIG": {"girth": 1.35, "slots": [("ZS_JAWS", "BIP01 HEAD", (0, 164, 9))], "rows": [
+        ("T_GTHROWARM", ("FIST", "GTHROWARM"), 10, "T_GTHROWGRAB_2_GGRABBED"),
+        ("T_GTHROWGRAB_2_GGRABBED", ("GTHROWARM", "GGRABBED"), 10, "S_GGRABBED"),
+        ("S_GGRABBED", ("GGRABBED",), 4, None),
+        ("T_GGRABBED_2_GTHROW", ("GGRABBED", "GTHROW"), 6, "S_GTHROW"),
+        ("S_GTHROW", ("GTHROW",), 2, None),
+        ("T_GTHROW_2_STAND", ("GTHROW", "STAND"), 8, "S_RUN"),
+        ("T_FISTRUN_2_GOBGOT", ("FIST", "JAWS", "JAWS", "FIST"), 40, "S_FISTRUN"),
+    ]},
+}

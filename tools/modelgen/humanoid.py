@@ -352,6 +352,7 @@ class Ani:
         self.flags, self.group, self.frames, self.target = flags, group, frames, target
         self.direction, self.events, self.spd, self.blend = direction, list(events), spd, blend
         self.first = 0
+        self.only = None                                        # a creature's own row: its name
 
 
 class Table:
@@ -453,54 +454,7 @@ def build_table():
 
     # Weapon modes 0, 1 and 3 share the motions: the other stems are aliases.
     for w in ("", "FIST", "1H") + F.MAGIC_MODES:
-        for word in ("RUN", "WALK", "SNEAK"):
-            stem = w + word
-            base = {"RUN": "RUN", "WALK": "WALK", "SNEAK": "SNEAK"}[word]
-            cyc, cycle_stand = "S_%sL" % base, "S_" + (w + "RUN" if w and word != "SNEAK" else
-                                                     ("SNEAK" if word == "SNEAK" else "RUN"))
-            names = {
-                "S_%s" % stem: ("alias", cycle_stand, "MI", "F"),
-                "T_%s_2_%sL" % (stem, stem): ("own", "T_%s_2_%sL" % (base, base), "M", "F"),
-                "T_%sL_2_%s" % (stem, stem): ("own", "T_%sL_2_%s" % (base, base), "M", "F"),
-                "S_%sL" % stem: ("own", cyc, "M", "F"),
-                "T_%sL_2_%sR" % (stem, stem): ("alias", cyc, "M", "F"),
-                "T_%sR_2_%sL" % (stem, stem): ("alias", cyc, "M", "F"),
-                "S_%sR" % stem: ("alias", cyc, "M", "F"),
-                "T_%sR_2_%s" % (stem, stem): ("alias", "T_%sL_2_%s" % (base, base), "M", "F"),
-                "T_%sTURNL" % stem: ("alias", "T_RUNTURNL", "R", "F"),
-                "T_%sTURNR" % stem: ("alias", "T_RUNTURNR", "R", "F"),
-                "T_%sSTRAFEL" % stem: ("alias", "T_RUNSTRAFEL", "M", "F"),
-                "T_%sSTRAFER" % stem: ("alias", "T_RUNSTRAFER", "M", "F"),
-                "T_%s_2_%sBL" % (stem, stem): ("alias", "T_%sL_2_%s" % (base, base), "M", "R"),
-                "T_%sBL_2_%s" % (stem, stem): ("alias", "T_%s_2_%sL" % (base, base), "M", "R"),
-                "S_%sBL" % stem: ("alias", cyc, "M", "R"),
-                "T_%sBL_2_%sBR" % (stem, stem): ("alias", cyc, "M", "R"),
-                "T_%sBR_2_%sBL" % (stem, stem): ("alias", cyc, "M", "R"),
-                "S_%sBR" % stem: ("alias", cyc, "M", "R"),
-                "T_%sBR_2_%s" % (stem, stem): ("alias", "T_%s_2_%sL" % (base, base), "M", "R"),
-            }
-            for name, (kind, target, flags, direction) in names.items():
-                if name in t.names:
-                    continue
-                if kind == "own" and name == target:
-                    continue
-                layer = 20 if "TURN" in name or "STRAFE" in name else 1
-                nxt = "" if layer == 20 else None
-                t.alias(name, target, flags, layer, nxt, direction)
-        t.alias("T_%sJUMPB" % w, "T_JUMPB", "M") if w else None
-        if w:
-            t.alias("T_%sRUNL_2_JUMP" % w, "T_RUNL_2_JUMP", "M")
-            t.alias("T_JUMP_2_%sRUNL" % w, "T_JUMP_2_RUNL", "M")
-        t.alias("T_%sRUNR_2_JUMP" % w, "T_RUNL_2_JUMP", "M")
-        t.alias("T_%sRUN_2_%sWALK" % (w, w), "S_" + (w + "RUN" if w else "RUN"), "MI", next_ani="S_%sWALK" % w)
-        t.alias("T_%sWALK_2_%sRUN" % (w, w), "S_" + (w + "RUN" if w else "RUN"), "MI", next_ani="S_%sRUN" % w)
-        if w:
-            t.alias("T_%sRUN_2_%sSNEAK" % (w, w), "T_RUN_2_SNEAK", "M", next_ani="S_%sSNEAK" % w)
-        t.alias("T_%sSNEAK_2_%sRUN" % (w, w), "T_RUN_2_SNEAK", "M", next_ani="S_%sRUN" % w, direction="R")
-        for word, stem in (("RUN", w + "RUN"), ("WALK", w + "WALK"), ("SNEAK", w + "SNEAK")):
-            if (w, word) != ("", "RUN"):
-                t.alias("T_%s_2_IAIM" % stem, "T_RUN_2_IAIM", "M")
-            t.alias("T_IAIM_2_%s" % stem, "T_RUN_2_IAIM", "M", direction="R")
+        weapon_stems(t, w)
 
     # Water: the wading stride and its fourteen rows, and the switches into it.
     for word in ("RUN", "WALK", "SNEAK"):
@@ -528,7 +482,176 @@ def build_table():
     items_and_death(t, stand)
     look(t)
     moods(t, stand)
+    item_commands(t, stand)
+    ranged(t, stand)
+    critters(t)
     return t
+
+
+def weapon_stems(t, w):
+    """Weapon modes share the motions of modes 0, 1 and 3: a mode's walk stems
+    are aliases."""
+    for word in ("RUN", "WALK", "SNEAK"):
+        stem = w + word
+        base = {"RUN": "RUN", "WALK": "WALK", "SNEAK": "SNEAK"}[word]
+        cyc, cycle_stand = "S_%sL" % base, "S_" + (w + "RUN" if w and word != "SNEAK" else
+                                                 ("SNEAK" if word == "SNEAK" else "RUN"))
+        names = {
+            "S_%s" % stem: ("alias", cycle_stand, "MI", "F"),
+            "T_%s_2_%sL" % (stem, stem): ("own", "T_%s_2_%sL" % (base, base), "M", "F"),
+            "T_%sL_2_%s" % (stem, stem): ("own", "T_%sL_2_%s" % (base, base), "M", "F"),
+            "S_%sL" % stem: ("own", cyc, "M", "F"),
+            "T_%sL_2_%sR" % (stem, stem): ("alias", cyc, "M", "F"),
+            "T_%sR_2_%sL" % (stem, stem): ("alias", cyc, "M", "F"),
+            "S_%sR" % stem: ("alias", cyc, "M", "F"),
+            "T_%sR_2_%s" % (stem, stem): ("alias", "T_%sL_2_%s" % (base, base), "M", "F"),
+            "T_%sTURNL" % stem: ("alias", "T_RUNTURNL", "R", "F"),
+            "T_%sTURNR" % stem: ("alias", "T_RUNTURNR", "R", "F"),
+            "T_%sSTRAFEL" % stem: ("alias", "T_RUNSTRAFEL", "M", "F"),
+            "T_%sSTRAFER" % stem: ("alias", "T_RUNSTRAFER", "M", "F"),
+            "T_%s_2_%sBL" % (stem, stem): ("alias", "T_%sL_2_%s" % (base, base), "M", "R"),
+            "T_%sBL_2_%s" % (stem, stem): ("alias", "T_%s_2_%sL" % (base, base), "M", "R"),
+            "S_%sBL" % stem: ("alias", cyc, "M", "R"),
+            "T_%sBL_2_%sBR" % (stem, stem): ("alias", cyc, "M", "R"),
+            "T_%sBR_2_%sBL" % (stem, stem): ("alias", cyc, "M", "R"),
+            "S_%sBR" % stem: ("alias", cyc, "M", "R"),
+            "T_%sBR_2_%s" % (stem, stem): ("alias", "T_%s_2_%sL" % (base, base), "M", "R"),
+        }
+        for name, (kind, target, flags, direction) in names.items():
+            if name in t.names:
+                continue
+            if kind == "own" and name == target:
+                continue
+            layer = 20 if "TURN" in name or "STRAFE" in name else 1
+            nxt = "" if layer == 20 else None
+            t.alias(name, target, flags, layer, nxt, direction)
+    t.alias("T_%sJUMPB" % w, "T_JUMPB", "M") if w else None
+    if w:
+        t.alias("T_%sRUNL_2_JUMP" % w, "T_RUNL_2_JUMP", "M")
+        t.alias("T_JUMP_2_%sRUNL" % w, "T_JUMP_2_RUNL", "M")
+    t.alias("T_%sRUNR_2_JUMP" % w, "T_RUNL_2_JUMP", "M")
+    t.alias("T_%sRUN_2_%sWALK" % (w, w), "S_" + (w + "RUN" if w else "RUN"), "MI", next_ani="S_%sWALK" % w)
+    t.alias("T_%sWALK_2_%sRUN" % (w, w), "S_" + (w + "RUN" if w else "RUN"), "MI", next_ani="S_%sRUN" % w)
+    if w:
+        t.alias("T_%sRUN_2_%sSNEAK" % (w, w), "T_RUN_2_SNEAK", "M", next_ani="S_%sSNEAK" % w)
+    t.alias("T_%sSNEAK_2_%sRUN" % (w, w), "T_RUN_2_SNEAK", "M", next_ani="S_%sRUN" % w, direction="R")
+    for word, stem in (("RUN", w + "RUN"), ("WALK", w + "WALK"), ("SNEAK", w + "SNEAK")):
+        if (w, word) != ("", "RUN"):
+            t.alias("T_%s_2_IAIM" % stem, "T_RUN_2_IAIM", "M")
+        t.alias("T_IAIM_2_%s" % stem, "T_RUN_2_IAIM", "M", direction="R")
+
+
+# ----------------------------------------------------------------------------
+#  The item commands' rows: things in hand, a carried object, the torch, the
+#  potion, seats, the head trick; the bow and crossbow; the creatures' rows
+# ----------------------------------------------------------------------------
+def item_commands(t, stand):
+    fr, fi = F.FRAMES, F.ITEM_FRAMES
+    P = {k: solve(named(k)) for k in ("IAIM", "IDROP", "IGET", "ITHROW", "IHEAD", "OCARRY", "OAIM", "OGET", "ODROP",
+                                        "OTHROW", "TORCH", "DRINK", "SITF", "LEAN", "FIST")}
+    # Items from and back to the stand.
+    t.own("T_STAND_2_IGET", "item", keys([(0, stand), (1, P["IGET"])], fr["item"] + 2), "M", next_ani="S_IGET")
+    t.alias("T_IGET_2_STAND", "T_STAND_2_IGET", "M", direction="R")
+    t.alias("T_STAND_2_IAIM", "T_RUN_2_IAIM", "M")
+    t.alias("T_IAIM_2_STAND", "T_RUN_2_IAIM", "M", direction="R")
+    for word in ("IDROP", "ITHROW"):
+        t.own("T_%s_2_STAND" % word, "item", keys([(0, P[word]), (1, stand)], fr["item"]), "M")
+    # A head taken up between the hands and set on the own head.
+    t.own("T_IGET_2_IHEAD", "item", keys([(0, P["IGET"]), (0.5, P["IAIM"]), (1, P["IHEAD"])], fi["head"]), "M")
+    t.own("S_IHEAD", "item", breathe(named("IHEAD"), fr["dropped"]), "MI")
+    t.own("T_IHEAD_2_FISTRUN", "item", keys([(0, P["IHEAD"]), (1, P["FIST"])], fi["head"]), "M")
+    # A carried object: taken up, held, walked with, put down or thrown.
+    n = fi["object"]
+    t.own("T_STAND_2_OGET", "item", keys([(0, stand), (1, P["OGET"])], n), "M")
+    t.own("S_OGET", "item", breathe(named("OGET"), fr["dropped"]), "MI")
+    t.own("T_OGET_2_OSTAND", "item", keys([(0, P["OGET"]), (1, P["OCARRY"])], n), "M")
+    t.own("S_OSTAND", "item", breathe(named("OCARRY"), fr["stand"]), "MI", spd=F.STAND_FPS)
+    t.own("T_OSTAND_2_OAIM", "item", keys([(0, P["OCARRY"]), (1, P["OAIM"])], n), "M")
+    t.alias("T_OAIM_2_OSTAND", "T_OSTAND_2_OAIM", "M", direction="R")
+    t.own("S_OAIM", "item", breathe(named("OAIM"), fr["dropped"]), "MI")
+    for word in ("ODROP", "OTHROW"):
+        t.own("T_OAIM_2_" + word, "item", keys([(0, P["OAIM"]), (1, P[word])], n), "M")
+        t.own("S_" + word, "item", breathe(named(word), fr["dropped"]), "MI")
+        t.alias("T_%s_2_OAIM" % word, "T_OAIM_2_" + word, "M", direction="R")
+        t.own("T_%s_2_STAND" % word, "item", keys([(0, P[word]), (1, stand)], n), "M")
+    for side, direction in (("", "F"), ("B", "R")):
+        l, r = "S_OWALK%sL" % side, "S_OWALK%sR" % side
+        t.alias("T_OSTAND_2_OWALK%sL" % side, "T_WALK_2_WALKL", "M", next_ani=l, direction=direction)
+        t.alias(l, "S_WALKL", "M", direction=direction)
+        t.alias("T_OWALK%sL_2_OSTAND" % side, "T_WALKL_2_WALK", "M", next_ani="S_OSTAND", direction=direction)
+        t.alias("T_OWALK%sL_2_OWALK%sR" % (side, side), "S_WALKL", "M", next_ani=r, direction=direction)
+        t.alias("T_OWALK%sR_2_OWALK%sL" % (side, side), "S_WALKL", "M", next_ani=l, direction=direction)
+        t.alias(r, "S_WALKL", "M", direction=direction)
+        t.alias("T_OWALK%sR_2_OSTAND" % side, "T_WALKL_2_WALK", "M", next_ani="S_OSTAND", direction=direction)
+    for side in ("L", "R"):
+        t.alias("T_OTURN" + side, "T_RUNTURN" + side, "R", 20, "")
+        t.alias("T_OSTRAFE" + side, "T_RUNSTRAFE" + side, "M", 20, "")
+    # The torch: the left arm alone, over whatever the rest of the body does.
+    t.own("T_STAND_2_TORCH", "torch", keys([(0, stand), (1, P["TORCH"])], fi["torch"]), "M", layer=10)
+    t.own("S_TORCH", "torch", breathe(named("TORCH"), fr["stand"]), "MI", layer=10, spd=F.STAND_FPS)
+    t.alias("T_TORCH_2_STAND", "T_STAND_2_TORCH", "M", layer=10, next_ani="", direction="R")
+    # The potion: to the mouth, held while it is drunk, back down.
+    t.own("T_DRINKPOTION", "item", keys([(0, stand), (0.25, P["DRINK"]), (0.75, P["DRINK"]), (1, stand)], fi["drink"]),
+          "M", next_ani="S_RUN")
+    # Seats and walls.
+    for word in ("SITF", "LEAN"):
+        t.own("T_STAND_2_" + word, "item", keys([(0, stand), (1, P[word])], fi["seat"]), "M")
+        t.own("S_" + word, "item", breathe(named(word), fr["stand"]), "MI", spd=F.STAND_FPS)
+        t.alias("T_%s_2_STAND" % word, "T_STAND_2_" + word, "M", direction="R")
+
+
+def ranged(t, stand):
+    """The bow and crossbow modes: drawn from their slot into the hand that
+    holds them (the missile put on at the end, taken off when put away), the
+    walk stems, the aim, the shot and the reload that puts the next missile on."""
+    fr, fi = F.FRAMES, F.ITEM_FRAMES
+    for w in F.RANGED_MODES:
+        slot, hand, missile = F.RANGED[w]
+        held, aim, shot = solve(named(w)), solve(named(w + "AIM")), solve(named(w + "SHOOT"))
+        t.own("S_%sRUN" % w, "item", breathe(named(w), fr["stand"]), "MI", spd=F.STAND_FPS)
+        n, mid = fr["draw"], fr["draw"] // 2
+        reach = solve(pose(twist=-20 if hand == "ZS_LEFTHAND" else 20, arms={"L": (-20, 20, 0, 90, 0), "R": (-20, 20, 0, 90, 0)}))
+        t.own("T_RUN_2_" + w, "item", keys([(0, stand), (0.5, reach), (1, held)], n), "M",
+              events=["*eventTag (%%d \"DEF_SWAPMESH\" \"%s\" \"%s\")|%d" % (slot, hand, mid),
+                      "*eventTag (%%d \"DEF_PLACE_%s\")|%d" % (missile, n - 1)])
+        t.own("T_%s_2_RUN" % w, "item", keys([(0, held), (0.5, reach), (1, stand)], n), "M",
+              events=["*eventTag (%%d \"DEF_REMOVE_%s\")|%d" % (missile, 1),
+                      "*eventTag (%%d \"DEF_SWAPMESH\" \"%s\" \"%s\")|%d" % (hand, slot, mid)])
+        t.alias("S_" + w, "S_%sRUN" % w, "MI")
+        t.alias("T_%s_2_%sRUN" % (w, w), "S_%sRUN" % w, "MI")
+        t.alias("T_%sRUN_2_%s" % (w, w), "S_%sRUN" % w, "MI")
+        weapon_stems(t, w)
+        t.own("T_%sWALK_2_%sAIM" % (w, w), "item", keys([(0, held), (1, aim)], fr["aimto"]), "M")
+        t.alias("T_%sWALKL_2_%sAIM" % (w, w), "T_%sWALK_2_%sAIM" % (w, w), "M")
+        t.alias("T_%sWALKR_2_%sAIM" % (w, w), "T_%sWALK_2_%sAIM" % (w, w), "M")
+        t.own("S_%sAIM" % w, "item", breathe(named(w + "AIM"), fr["stand"]), "MI", spd=F.STAND_FPS)
+        t.alias("T_%sAIM_2_%sWALK" % (w, w), "T_%sWALK_2_%sAIM" % (w, w), "M", direction="R")
+        t.own("T_%sAIM_2_%sSHOOT" % (w, w), "item", keys([(0, aim), (1, shot)], fi["shoot"]), "M")
+        t.own("S_%sSHOOT" % w, "item", breathe(named(w + "SHOOT"), fr["dropped"]), "MI")
+        n = fi["reload"]
+        t.own("T_%sRELOAD" % w, "item", keys([(0, shot), (0.4, held), (1, aim)], n), "M", next_ani="S_%sAIM" % w,
+              events=["*eventTag (%%d \"DEF_PLACE_%s\")|%d" % (missile, n // 2)])
+        # The talent levels and the talented stem play the same.
+        for level in ("1", "2", "3"):
+            t.alias("T_%sRELOAD%s" % (w, level), "T_%sRELOAD" % w, "M", next_ani="S_%sAIM" % w)
+        t.alias("T_%sTAIM_2_%sTSHOOT" % (w, w), "T_%sAIM_2_%sSHOOT" % (w, w), "M", next_ani="S_%sTSHOOT" % w)
+        t.alias("S_%sTSHOOT" % w, "S_%sSHOOT" % w, "MI")
+        for level in ("", "1", "2", "3"):
+            t.alias("T_%sTRELOAD%s" % (w, level), "T_%sRELOAD" % w, "M", next_ani="S_%sAIM" % w)
+
+
+def critters(t):
+    """The creatures' own rows: each a sequence of key poses spread over its
+    frames, a single pose breathing."""
+    for name, c in F.CRITTERS.items():
+        for row, poses, n, nxt in c["rows"]:
+            if len(poses) == 1:
+                frames = breathe(named(poses[0]), n)
+            else:
+                frames = keys([(k / (len(poses) - 1), solve(named(p))) for k, p in enumerate(poses)], n)
+            t.own(row, "creature", frames, "MI" if row.startswith("S_") else "M", next_ani=nxt)
+            t.anis[-1].only = name
+            t.names.discard(row)                                # another creature may have it too
 
 
 def jumps_falls(t, stand):
@@ -814,10 +937,10 @@ def group_export(frames, bones):
     return s + bone_node("BIP01 FOOTSTEPS")
 
 
-def skeleton_nodes():
+def skeleton_nodes(extra_slots=()):
     s = "".join(bone_node(n) for n in ORDER)
     s += bone_node("BIP01 FOOTSTEPS")
-    return s + "".join(slot_node(*slot) for slot in F.SLOTS)
+    return s + "".join(slot_node(*slot) for slot in list(F.SLOTS) + list(extra_slots))
 
 
 # ----------------------------------------------------------------------------
@@ -926,14 +1049,14 @@ def body_mesh(scale=1.0):
     return mb, links
 
 
-def body_export(scale=1.0, head=True):
+def body_export(scale=1.0, head=True, extra_slots=()):
     mb, links = body_mesh(scale)
     s = G.header(0, 0, 104)
     mats = [("FIGURE_BODY", (0.8, 0.6, 0.5), "FIGURE_BODY_V0.TGA")]
     if head:
         mats.append(("FIGURE_KOPF", (0.8, 0.6, 0.5), "FIGURE_KOPF_V0.TGA"))
     s += G.materials(mats)
-    s += skeleton_nodes()
+    s += skeleton_nodes(extra_slots)
     if head:
         hv, hf, htv, htf = head_mesh()
         s += G.node("ZM_HEAD", "BIP01 HEAD", pos=to_file(BIND["BIP01 HEAD"]), ref=1,
@@ -1088,7 +1211,11 @@ def morph_script():
 # ----------------------------------------------------------------------------
 #  The model script
 # ----------------------------------------------------------------------------
-GROUP_FILES = {g: "%s_%s.ASC" % (F.NAME, g.upper()) for g in ("move", "jump", "fall", "swim", "fight", "look")}
+GROUP_FILES = {g: "%s_%s.ASC" % (F.NAME, g.upper())
+               for g in ("move", "jump", "fall", "swim", "fight", "look", "item", "torch", "creature")}
+# The bones a group's export moves (every animated bone when not named).
+GROUP_BONES = {"look": ["BIP01 NECK", "BIP01 HEAD"],
+               "torch": ["BIP01 L SHOULDER", "BIP01 L ARM", "BIP01 L FOREARM", "BIP01 L HAND"]}
 
 
 def event_line(ani, e):
@@ -1101,10 +1228,12 @@ def event_line(ani, e):
     return "\n\t\t\t".join(landing_events(ani.first + frame))
 
 
-def model_script(table):
+def model_script(table, only=None):
     s = "Model (\"%s\")\n{\n\tmeshAndTree (\"%s.ASC\")\n\taniEnum\n\t{\n" % (F.NAME, F.NAME)
     s += "\t\tmodelTag (\"DEF_HIT_LIMB\" \"BIP01 R HAND\" \"BIP01 L HAND\")\n"
     for a in table.anis:
+        if a.only is not None and a.only != only:
+            continue
         bi, bo = a.blend
         if a.kind == "ani":
             spd = " SPD:%d" % a.spd if a.spd else ""
@@ -1124,12 +1253,16 @@ def model_script(table):
 def creature_script(table, name):
     """A creature's model script: the figure's tree and the anis of weapon
     modes 0 and 1, an alias only when what it plays is kept too."""
-    kept = {a.name for a in table.anis if not any(w in a.name for w in F.CREATURE_SKIPS)}
-    anis = [a for a in table.anis if a.name in kept and (a.kind != "alias" or a.target in kept)]
+    kept = {a.name for a in table.anis if a.only is None and not any(w in a.name for w in F.CREATURE_SKIPS)}
+    anis = [a for a in table.anis if (a.name in kept and a.only is None and (a.kind != "alias" or a.target in kept))
+            or a.only == name]
     sub = Table()
     sub.anis, sub.names = anis, {a.name for a in anis}
-    text = model_script(sub)
-    return text.replace("Model (\"%s\")" % F.NAME, "Model (\"%s\")" % name, 1)
+    text = model_script(sub, name)
+    text = text.replace("Model (\"%s\")" % F.NAME, "Model (\"%s\")" % name, 1)
+    if F.CRITTERS.get(name, {}).get("slots"):                   # its own tree: the figure's with more slots
+        text = text.replace("meshAndTree (\"%s.ASC\")" % F.NAME, "meshAndTree (\"%s.ASC\")" % name, 1)
+    return text
 
 
 def overlay_script(table, name, swaps):
@@ -1215,7 +1348,7 @@ def build():
         a.first = len(frames)
         frames.extend(a.frames)
     for g, frames in groups.items():
-        bones = ["BIP01 NECK", "BIP01 HEAD"] if g == "look" else ANIMATED
+        bones = GROUP_BONES.get(g, ANIMATED)
         files["anims/" + GROUP_FILES[g]] = group_export(frames, bones)
     files["anims/%s.ASC" % F.NAME] = body_export()
     files["anims/%s_BODY0.ASC" % F.NAME] = body_export(1.0, head=False)
@@ -1224,6 +1357,10 @@ def build():
     files["anims/%s_HEAD.MMS" % F.NAME] = morph_script()
     for name in F.CREATURES:
         files["anims/%s.MDS" % name] = creature_script(table, name)
+    for name, c in F.CRITTERS.items():
+        files["anims/%s.MDS" % name] = creature_script(table, name)
+        if c["slots"]:
+            files["anims/%s.ASC" % name] = body_export(c["girth"], extra_slots=c["slots"])
     for name, swaps in F.OVERLAYS.items():
         files["anims/%s_%s.MDS" % (F.NAME, name)] = overlay_script(table, name, swaps)
     files["anims/%s_HEAD.ASC" % F.NAME] = head_export([None])

@@ -98,8 +98,37 @@ std::vector<std::string> FigureAniNames()
            "T_WALKL_2_WALKWL", "T_SNEAKL_2_WALKWL", "T_RUNL_2_WALKWBL", "T_WALKL_2_WALKWBL", "T_SNEAKL_2_WALKWBL",
            "T_WALKWTURNL", "T_WALKWTURNR", "T_WALKWSTRAFEL", "T_WALKWSTRAFER",
            // the moods of an animation without a name
-           "S_NEUTRAL", "S_ANNOYED" })
+           "S_NEUTRAL", "S_ANNOYED",
+           // the item commands: things in hand, a carried object, the torch, the potion, seats, the head
+           "T_STAND_2_IGET", "T_STAND_2_IAIM", "T_IGET_2_STAND", "T_IDROP_2_STAND", "T_IAIM_2_STAND",
+           "T_ITHROW_2_STAND", "T_ODROP_2_STAND", "T_OTHROW_2_STAND", "T_DRINKPOTION", "T_STAND_2_OGET", "S_OGET",
+           "T_OGET_2_OSTAND", "S_OSTAND", "T_OSTAND_2_OAIM", "T_OAIM_2_OSTAND", "S_OAIM", "T_OAIM_2_ODROP", "S_ODROP",
+           "T_ODROP_2_OAIM", "T_OAIM_2_OTHROW", "S_OTHROW", "T_OTHROW_2_OAIM", "T_OTURNL", "T_OTURNR", "T_OSTRAFEL",
+           "T_OSTRAFER", "T_OSTAND_2_OWALKBL", "T_OWALKBL_2_OSTAND", "S_OWALKBL", "T_OWALKBL_2_OWALKBR",
+           "T_OWALKBR_2_OWALKBL", "S_OWALKBR", "T_OWALKBR_2_OSTAND", "T_OSTAND_2_OWALKL", "T_OWALKL_2_OSTAND",
+           "S_OWALKL", "T_OWALKL_2_OWALKR", "T_OWALKR_2_OWALKL", "S_OWALKR", "T_OWALKR_2_OSTAND", "T_STAND_2_TORCH",
+           "S_TORCH", "T_TORCH_2_STAND", "S_SITF", "T_STAND_2_SITF", "T_SITF_2_STAND", "S_LEAN", "T_STAND_2_LEAN",
+           "T_LEAN_2_STAND", "T_FISTRUN_2_IAIM", "T_IAIM_2_FISTRUN", "T_IGET_2_IHEAD", "S_IHEAD", "T_IHEAD_2_FISTRUN" })
         out.push_back(n);
+    // The bow and the crossbow: drawing, walking, aiming, shooting and the
+    // reloads of every talent level, with and without the talent infix.
+    for (const std::string w : { "BOW", "CBOW" }) {
+        for (const std::string word : { "RUN", "WALK", "SNEAK" })
+            for (const std::string& n : { "S_" + w + word, "S_" + w + word + "L", "T_" + w + word + "_2_" + w + word + "L",
+                                          "T_" + w + word + "L_2_" + w + word, "T_" + w + word + "TURNL",
+                                          "T_" + w + word + "STRAFER", "S_" + w + word + "BL" })
+                out.push_back(n);
+        for (const std::string& n : { "T_RUN_2_" + w, "S_" + w, "T_" + w + "_2_" + w + "RUN", "T_" + w + "RUN_2_" + w,
+                                      "T_" + w + "_2_RUN", "T_" + w + "WALKL_2_" + w + "AIM",
+                                      "T_" + w + "WALKR_2_" + w + "AIM", "T_" + w + "WALK_2_" + w + "AIM", "S_" + w + "AIM",
+                                      "T_" + w + "AIM_2_" + w + "WALK", "T_" + w + "RUN_2_IAIM", "T_IAIM_2_" + w + "RUN" })
+            out.push_back(n);
+        for (const std::string t : { "", "T" })
+            for (const std::string& n : { "T_" + w + t + "AIM_2_" + w + t + "SHOOT", "S_" + w + t + "SHOOT",
+                                          "T_" + w + t + "RELOAD1", "T_" + w + t + "RELOAD2", "T_" + w + t + "RELOAD3" })
+                out.push_back(n);
+        out.push_back("T_" + w + "RELOAD");
+    }
     return out;
 }
 
@@ -349,6 +378,77 @@ TEST_F(zCFigureTest, AttacksAndParadesCarryTheirHitTags)
     ASSERT_GE(proto->modelTags.GetNumInArray(), 1);
     EXPECT_EQ(proto->modelTags[0]->tagString, "DEF_HIT_LIMB");
     EXPECT_NE(model.FindNode(proto->modelTags[0]->string[1]), nullptr);
+}
+
+// Drawing puts the missile on after the weapon went into its hand, putting
+// it away takes the missile off first, each reload puts the next one on.
+TEST_F(zCFigureTest, TheBowAndCrossbowCarryTheirMissileTags)
+{
+    auto owned = MakeModel();
+    zCModel& model = *owned;
+    auto tags = [&](const char* name) {
+        std::vector<std::string> out;
+        const zCModelAni* ani = model.GetAniInst(name)->protoAni;
+        for (int e = 0; e < ani->numAniEvents; ++e) {
+            const zCModelAniEventRec& rec = ani->aniEvents[e];
+            if (rec.aniEventType != zCModelAniEventRec::zMDL_EVENT_TAG)
+                continue;
+            std::string text = rec.tagString.c_str();
+            for (int k = 0; k < 2 && !rec.string[k].empty(); ++k) {
+                EXPECT_NE(model.FindNode(rec.string[k]), nullptr) << name << " " << rec.string[k].c_str();
+                text += " " + std::string(rec.string[k].c_str());
+            }
+            out.push_back(text);
+        }
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(tags("T_RUN_2_BOW"), (V{ "DEF_SWAPMESH ZS_BOW ZS_LEFTHAND", "DEF_PLACE_ARROW" }));
+    EXPECT_EQ(tags("T_BOW_2_RUN"), (V{ "DEF_REMOVE_ARROW", "DEF_SWAPMESH ZS_LEFTHAND ZS_BOW" }));
+    EXPECT_EQ(tags("T_BOWTRELOAD2"), V{ "DEF_PLACE_ARROW" });
+    EXPECT_EQ(tags("T_RUN_2_CBOW"), (V{ "DEF_SWAPMESH ZS_CROSSBOW ZS_RIGHTHAND", "DEF_PLACE_BOLT" }));
+    EXPECT_EQ(tags("T_CBOW_2_RUN"), (V{ "DEF_REMOVE_BOLT", "DEF_SWAPMESH ZS_RIGHTHAND ZS_CROSSBOW" }));
+    EXPECT_EQ(tags("T_CBOWRELOAD"), V{ "DEF_PLACE_BOLT" });
+    EXPECT_EQ(model.GetAniInst("T_BOWRELOAD")->protoAni->nextAni, model.GetAniInst("S_BOWAIM")->protoAni);
+    // The torch is held over whatever the body does: a higher layer.
+    EXPECT_GT(model.GetAniInst("S_TORCH")->protoAni->layer, model.GetAniInst("S_RUNL")->protoAni->layer);
+    // The creatures' rows stay theirs.
+    for (const char* name : { "S_FLY", "T_GTHROWARM", "T_FISTRUN_2_GOBGOT" })
+        EXPECT_EQ(model.GetAniInst(name), nullptr) << name;
+}
+
+// The two creatures of the grab and throw: the figure's stands and fist rows
+// and their own rows; the large one holds prey in its jaws.
+TEST_F(zCFigureTest, TheSmallAndTheLargeCreatureHaveTheirRows)
+{
+    struct Case {
+        const char* file;
+        std::vector<const char*> anis;
+        const char* jaws;
+    };
+    const Case cases[] = {
+        { "CRITTER_SMALL.MDS", { "S_RUN", "S_FISTRUN", "S_SNEAKL", "T_RUN_2_HANDSUP", "T_HANDSUP_2_FLY", "S_FLY",
+                                 "T_FLY_2_RUN", "S_GOBGOT", "T_GOBGOT_2_DEADB" }, nullptr },
+        { "CRITTER_BIG.MDS", { "S_RUN", "S_FISTRUN", "T_FISTAT1", "T_GTHROWARM", "T_GTHROWGRAB_2_GGRABBED", "S_GGRABBED",
+                               "T_GGRABBED_2_GTHROW", "S_GTHROW", "T_GTHROW_2_STAND", "T_FISTRUN_2_GOBGOT" }, "ZS_JAWS" },
+    };
+    for (const Case& c : cases) {
+        zCModelPrototype* critter = zCModelPrototype::Load(c.file);
+        ASSERT_NE(critter, nullptr) << c.file;
+        auto* model = new zCModel(critter);
+        for (const char* name : c.anis) {
+            zCModelAniInst* inst = model->GetAniInst(name);
+            ASSERT_NE(inst, nullptr) << c.file << " " << name;
+            EXPECT_GT(inst->protoAni->numFrames, 0) << c.file << " " << name;
+        }
+        EXPECT_EQ(model->GetAniInst("T_STAND_2_TORCH"), nullptr) << c.file << ": no rows of the figure's items";
+        if (c.jaws) {
+            EXPECT_NE(model->FindNode(c.jaws), nullptr) << c.file;
+            // Prey goes into the jaws at frame 30 of the take.
+            EXPECT_GT(model->GetAniInst("T_FISTRUN_2_GOBGOT")->protoAni->numFrames, 30);
+        }
+        model->Release();
+    }
 }
 
 // The face as the morph loader will read it: the reference head, and the
