@@ -68,11 +68,19 @@ public:
 
 std::vector<std::string>* s_log = nullptr;
 
-// The NPC layer's report lines, from their module tag on.
+// The NPC layer's report lines, from their module tag on; faults of any
+// module from their level on.
 void CollectLog(int isCommand, const zTEXT& text)
 {
     if (isCommand || !s_log)
         return;
+    for (int level : { zERR_FAULT, zERR_FATAL }) {
+        const size_t at = text.find(zLOG::LevelPrefix(level));
+        if (at != zTEXT::npos) {
+            s_log->push_back(std::string(text.c_str() + at));
+            return;
+        }
+    }
     const size_t tag = text.find("U:");
     if (tag != zTEXT::npos)
         s_log->push_back(std::string(text.c_str() + tag));
@@ -365,6 +373,12 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
     zLOG::viewerHook = &CollectLog;
     zLOG::SetViewerOutput(1);
 
+    // With the scripts' models the loaders come first: the NPCs wear what
+    // their instances name.
+    if (world && run.scriptModels) {
+        zInstallModelVisuals();
+        stage.modelVisuals = true;
+    }
     std::vector<zTSimNpcPlacement> placements = run.npcs;
     // In a level the NPCs wear the runner's figure: the models the scripts
     // name are not read (the loaders come after the NPCs).
@@ -381,13 +395,16 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
         }
         auto* npc = new oCNpc(index);
         stage.npcs.push_back(npc);
+        npc->debugAI = run.perceptionLog ? 1 : 0;
         const bool figured = world && !npc->GetModel();
         if (figured) {
             if (!stage.figure)
                 stage.figure = zSimBuildHumanFigure();
             GiveFigure(npc, stage.figure);
         }
-        const zVEC3 at = spot->feet + zVEC3(0.0f, figured ? kFigureRoot : 0.0f, 0.0f);
+        // The root over the feet: the figure's, or the model's own.
+        const float root = figured ? kFigureRoot : npc->GetModel() ? -npc->GetModel()->GetBBox3D().mins.y : 0.0f;
+        const zVEC3 at = spot->feet + zVEC3(0.0f, root, 0.0f);
         npc->Enable(at.x, at.y, at.z, nullptr, world);
         npc->FaceDirection(spot->at);
         npc->EnablePhysics(false);                              // the human AI carries it (the hall: it stays put)
@@ -404,7 +421,7 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
             npc->humanAI->StartStandAni();
         }
     }
-    if (world) {
+    if (world && !stage.modelVisuals) {
         zInstallModelVisuals();
         stage.modelVisuals = true;
     }
@@ -439,6 +456,10 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
             zframeClock.SetFrameTime(run.stepMs);
         }
         for (oCNpc* npc : stage.npcs) {
+            // Nothing is drawn: the scripts' models count as in view, so that
+            // their idle animations run on as the camera would see them.
+            if (zCModel* model = run.scriptModels ? npc->GetModel() : nullptr)
+                model->modelDistToCam = 0.0f;
             if (world)
                 npc->DoFrameActivity();
             else
