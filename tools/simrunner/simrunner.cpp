@@ -16,6 +16,7 @@
 //              --npc INSTANCE@WAYPOINT ... [--player INSTANCE@WAYPOINT] [--keys FILE]
 //              --time HH:MM --frames N --step MS [--seed S] [--trace FILE] [--golden FILE] [--data DIR]
 //              [--shot N FILE.tga] [--golden-shot FILE.tga] [--models] [--perception-log]
+//              [--save-at FRAME]
 //    simrunner --mode npcsim --script builtins [--seed S] [--trace FILE] [--golden FILE]
 //
 //  Runs a scenario of levels built in code without a window and prints one
@@ -47,7 +48,9 @@
 //  them and the player's keys pressed by the key script (zSimNpcSim.h); its
 //  shot shows the level from above around the first NPC; --models dresses
 //  the NPCs of a level in the models their scripts name, --perception-log
-//  has every NPC log its perception calls into the trace. With --script
+//  has every NPC log its perception calls into the trace; --save-at FRAME
+//  saves the game after that frame, loads the savegame in a fresh session
+//  and goes on with the NPCs read from it. With --script
 //  builtins it runs the built-ins suite of npc/tests/scripts instead
 //  (zSimBuiltins.h) against its expected lines, BUILTINS.EXPECT.
 // ============================================================================
@@ -96,6 +99,7 @@ int Usage(const std::string& why)
               << "                 --npc INSTANCE@WAYPOINT ... [--player INSTANCE@WAYPOINT] [--keys FILE]\n"
               << "                 --time HH:MM --frames N --step MS [--seed S] [--trace FILE] [--golden FILE]\n"
               << "                 [--shot N FILE.tga] [--golden-shot FILE.tga] [--models] [--perception-log]\n"
+              << "                 [--save-at FRAME]\n"
               << "       simrunner --mode npcsim --script builtins [--seed S] [--trace FILE] [--golden FILE]\n";
     return 2;
 }
@@ -254,6 +258,11 @@ int main(int argc, char** argv)
             npcRun.scriptModels = true;
         } else if (arg == "--perception-log") {
             npcRun.perceptionLog = true;
+        } else if (arg == "--save-at" && value(text)) {
+            double frame = -1;
+            if (!ParseNumber(text, 0, 99999, frame) || frame != double(int(frame)))
+                return Usage("--save-at takes a frame number");
+            npcRun.saveAt = int(frame);
         } else if (arg == "--time" && value(text)) {
             int h = -1, m = -1;
             char rest = 0;

@@ -34,6 +34,15 @@
 //  its level on. With the perception log every NPC writes its perception
 //  calls ("U:NPC:" name ":Call " ...).
 //
+//  With a save frame the session saves the game after that frame's trace
+//  lines, as the game's SAVE GAME does (the vobs of its world, BINARY,
+//  SAVEGAME0.TVX in the scratch copy of the data), and goes; a fresh session
+//  at the saved clock time makes the level again, loads the savegame over
+//  it, and the run goes on with the NPCs read from it, tracing as before.
+//  The scripts stay compiled (their global variables are no part of a
+//  savegame). In a level the NPCs read get the runner's figure and bind the
+//  human AI read to it again.
+//
 //  A command script line is "frame INSTANCE verb args" (the first NPC of
 //  that instance): goroute WAYPOINT, goto X Y Z [stop], turn DEGREES,
 //  wait SECONDS, walkmode MODE, jumpforward X Y Z, climbup X Y Z.
@@ -70,6 +79,7 @@ struct zTSimNpcRun {
     std::vector<zTSimKeyEvent> keys;                            // the player's
     int             shotFrame = -1;
     std::vector<unsigned char>* shot = nullptr;                 // the shot's TGA bytes, when given
+    int             saveAt = -1;                                // the frame after whose trace the game is saved and loaded
 };
 
 const std::vector<std::string>& zSimNpcScenarioNames();
