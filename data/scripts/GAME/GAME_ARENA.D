@@ -19,7 +19,6 @@ prototype ARENA_FIGHTER (C_NPC)
     percAssessEnemy             = ZS_ARENA_CHALLENGE;
     percAssessThreat            = ZS_ARENA_CHALLENGE;
     percObserveIntruder         = ZS_ARENA_CHALLENGE;
-    Mdl_SetVisual               (self, "FIGURE.MDS");
 };
 
 instance ARENA_RED (ARENA_FIGHTER)
@@ -31,6 +30,7 @@ instance ARENA_RED (ARENA_FIGHTER)
     attribute[ATR_DEXTERITY]    = 10;
     fightTactic                 = 0;                // CONFIG\FIGHT_BRAWLER.D
     dailyRoutine                = Rtn_ArenaRed;
+    Mdl_SetVisual               (self, "FIGURE.MDS");
     Mdl_SetVisualBody           (self, "FIGURE_BODY0", "FIGURE_HEAD.MMS", "S_ANGRY", 0, 0, 0);
 };
 
@@ -43,6 +43,7 @@ instance ARENA_BLUE (ARENA_FIGHTER)
     attribute[ATR_DEXTERITY]    = 12;
     fightTactic                 = 1;                // CONFIG\FIGHT_WARY.D
     dailyRoutine                = Rtn_ArenaBlue;
+    Mdl_SetVisual               (self, "FIGURE.MDS");
     Mdl_SetVisualBody           (self, "FIGURE_BODY0", "FIGURE_HEAD.MMS", "S_ANGRY", 2, 0, 2);
 };
 
