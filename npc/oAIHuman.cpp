@@ -88,6 +88,14 @@ void oCAIHuman::Init(oCNpcInterface* character)
     ResetBank();
 }
 
+void oCAIHuman::InitKeepingWalkMode(oCNpcInterface* character)
+{
+    const int walk = walkMode;
+    Init(character);
+    if (model)
+        SetWalkMode(walk);
+}
+
 oCNpc* oCAIHuman::GetNpc() const
 {
     return dynamic_cast<oCNpc*>(npc);
@@ -106,7 +114,7 @@ void oCAIHuman::Unarchive(zCArchiver& arc)
     if (!arc.InSaveGame())
         return;
     if (npc)
-        Init(npc);
+        InitKeepingWalkMode(npc);
     mobInteraction = nullptr;
     zCObject* object = arc.ReadObject("mobInteract", nullptr);
     if (!object)

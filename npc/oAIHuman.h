@@ -50,6 +50,10 @@ public:
 
     // ---- binding ----
     void            Init(oCNpcInterface* character);            // controller bound, bank reset
+    // Init for a controller read from a savegame: binding builds the model's
+    // animation table, which starts at the model's first stand; the walk
+    // mode read is set again.
+    void            InitKeepingWalkMode(oCNpcInterface* character);
 
     // ---- what the NPC state machine runs each frame (oFightAI.cpp) ----
     int             GetUpFromGround();                          // 1: a stand-up from a lone fallen or hang pose

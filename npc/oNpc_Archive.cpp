@@ -301,7 +301,7 @@ void oCNpc::UnarchiveSaveGame(zCArchiver& arc)
         if (humanAI && humanAI != human && humanAI != ai)
             delete humanAI;
         humanAI = human;
-        human->Init(this);
+        human->InitKeepingWalkMode(this);
     }
     UnarchiveManager(arc, who);                                                 // 3.6
     if (isPlayer)                                                               // 3.7

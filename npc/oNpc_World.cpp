@@ -11,6 +11,8 @@
 #include "zParser.h"
 #include "zWorld.h"
 
+#include <unordered_map>
+
 namespace {
 
 const char* const kPlayerClasses[6] = {"", "PC_HERO", "PC_FIGHTER", "PC_THIEF", "PC_MAGE", "PC_PSIONIC"};
@@ -20,12 +22,21 @@ constexpr int kCameraTargetEvent = 0x20000;
 } // namespace
 
 // ---- The NPC list --------------------------------------------------------------------------------------------
+namespace {
+
+// Each listed NPC's predecessor (null for the head): a savegame of many NPCs
+// links and unlinks each of them, which must not walk the list each time.
+std::unordered_map<const oCNpc*, oCNpc*>& ListedBefore()
+{
+    static std::unordered_map<const oCNpc*, oCNpc*> before;
+    return before;
+}
+
+} // namespace
+
 bool oCNpc::IsInNpcList() const
 {
-    for (const oCNpc* npc = npcListHead; npc; npc = npc->nextNpc)
-        if (npc == this)
-            return true;
-    return false;
+    return ListedBefore().count(this) != 0;
 }
 
 oCNpc* oCNpc::FindLive(const void* object)
@@ -50,6 +61,9 @@ void oCNpc::LinkIntoNpcList()
     // it is listed once.
     if (IsInNpcList())
         return;
+    ListedBefore()[this] = nullptr;
+    if (npcListHead)
+        ListedBefore()[npcListHead] = this;
     nextNpc = npcListHead;
     npcListHead = this;
     if (!npcListTail)
@@ -59,22 +73,19 @@ void oCNpc::LinkIntoNpcList()
 
 void oCNpc::UnlinkFromNpcList()
 {
-    if (npcListHead == this) {
-        npcListHead = nextNpc;
-        if (!npcListHead)
-            npcListTail = nullptr;
-        npcListCount--;
-    } else {
-        for (oCNpc* before = npcListHead; before; before = before->nextNpc) {
-            if (before->nextNpc != this)
-                continue;
-            before->nextNpc = nextNpc;
-            if (npcListTail == this)
-                npcListTail = before;
-            npcListCount--;
-            break;
-        }
+    auto listed = ListedBefore().find(this);
+    if (listed == ListedBefore().end()) {
+        nextNpc = nullptr;
+        return;
     }
+    oCNpc* before = listed->second;
+    ListedBefore().erase(listed);
+    (before ? before->nextNpc : npcListHead) = nextNpc;
+    if (nextNpc)
+        ListedBefore()[nextNpc] = before;
+    if (npcListTail == this)
+        npcListTail = before;
+    npcListCount--;
     nextNpc = nullptr;
 }
 

@@ -5,7 +5,7 @@
 //  around the origin, 600 high, with a platform reached by steps and a ramp,
 //  four pillars and a doorway to a side room) and the uncompiled world
 //  HALLS_SRC.TVX (the level component, four lights, start points, a small
-//  way net, the door vob, and items and mobs ahead of the player's start), and the three textures into data/textures.
+//  way net with the arena's spots, the door vob, and items and mobs ahead of the player's start), and the three textures into data/textures.
 //  `worldtool compile HALLS_SRC.TVX HALLS.TVX` in data/worlds makes the lit
 //  level (tools/gendata.sh runs both). The waypoints' marker mesh goes to
 //  data/meshes/WAYPOINT.3DS, the meshes of the game scripts' items and crate
@@ -448,6 +448,15 @@ bool HallsLevel(const std::string& data)
         Connect(world, "OC1", "OW_FW7");
         Connect(world, "OC1", "OW_FT");
         Connect(world, "OW_FW7", "NC");
+        // The arena in the hall's east half: the two fighters' spots 400
+        // apart, and the place 1200 away from which they are watched.
+        Waypoint(world, "ARENA_RED", zVEC3(800, 0, -900));
+        Waypoint(world, "ARENA_BLUE", zVEC3(1200, 0, -900));
+        Waypoint(world, "ARENA_VIEW", zVEC3(1000, 0, 300));
+        Connect(world, "OW_FW7", "ARENA_VIEW");
+        Connect(world, "ARENA_VIEW", "ARENA_RED");
+        Connect(world, "ARENA_VIEW", "ARENA_BLUE");
+        Connect(world, "ARENA_RED", "ARENA_BLUE");
 
         zCVob* door = new zCVob;
         door->SetName("DOOR_1");

@@ -15,7 +15,8 @@
 //    simrunner --mode npcsim (--scenario NAME | --level F.TVX) [--scripts SET] [--script FILE]
 //              --npc INSTANCE@WAYPOINT ... [--player INSTANCE@WAYPOINT] [--keys FILE]
 //              --time HH:MM --frames N --step MS [--seed S] [--trace FILE] [--golden FILE] [--data DIR]
-//              [--shot N FILE.tga] [--golden-shot FILE.tga]
+//              [--shot N FILE.tga] [--golden-shot FILE.tga] [--models] [--perception-log]
+//              [--save-at FRAME]
 //    simrunner --mode npcsim --script builtins [--seed S] [--trace FILE] [--golden FILE]
 //
 //  Runs a scenario of levels built in code without a window and prints one
@@ -46,7 +47,11 @@
 //  the data's world file F.TVX) live by their states and routines from the
 //  clock time given, with the timed commands of the script FILE queued on
 //  them and the player's keys pressed by the key script (zSimNpcSim.h); its
-//  shot shows the level from above around the first NPC. With --script
+//  shot shows the level from above around the first NPC; --models dresses
+//  the NPCs of a level in the models their scripts name, --perception-log
+//  has every NPC log its perception calls into the trace; --save-at FRAME
+//  saves the game after that frame, loads the savegame in a fresh session
+//  and goes on with the NPCs read from it. With --script
 //  builtins it runs the built-ins suite of npc/tests/scripts instead
 //  (zSimBuiltins.h) against its expected lines, BUILTINS.EXPECT.
 // ============================================================================
@@ -94,7 +99,8 @@ int Usage(const std::string& why)
               << "       simrunner --mode npcsim (--scenario NAME | --level F.TVX) [--scripts SET] [--script FILE]\n"
               << "                 --npc INSTANCE@WAYPOINT ... [--player INSTANCE@WAYPOINT] [--keys FILE]\n"
               << "                 --time HH:MM --frames N --step MS [--seed S] [--trace FILE] [--golden FILE]\n"
-              << "                 [--shot N FILE.tga] [--golden-shot FILE.tga]\n"
+              << "                 [--shot N FILE.tga] [--golden-shot FILE.tga] [--models] [--perception-log]\n"
+              << "                 [--save-at FRAME]\n"
               << "       simrunner --mode npcsim --script builtins [--seed S] [--trace FILE] [--golden FILE]\n";
     return 2;
 }
@@ -249,6 +255,15 @@ int main(int argc, char** argv)
             if (!zSimParseNpcPlacement(text, npcRun.player))
                 return Usage("--player takes INSTANCE@WAYPOINT");
             npcRun.hasPlayer = true;
+        } else if (arg == "--models") {
+            npcRun.scriptModels = true;
+        } else if (arg == "--perception-log") {
+            npcRun.perceptionLog = true;
+        } else if (arg == "--save-at" && value(text)) {
+            double frame = -1;
+            if (!ParseNumber(text, 0, 99999, frame) || frame != double(int(frame)))
+                return Usage("--save-at takes a frame number");
+            npcRun.saveAt = int(frame);
         } else if (arg == "--time" && value(text)) {
             int h = -1, m = -1;
             char rest = 0;

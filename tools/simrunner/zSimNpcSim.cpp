@@ -68,11 +68,19 @@ public:
 
 std::vector<std::string>* s_log = nullptr;
 
-// The NPC layer's report lines, from their module tag on.
+// The NPC layer's report lines, from their module tag on; faults of any
+// module from their level on.
 void CollectLog(int isCommand, const zTEXT& text)
 {
     if (isCommand || !s_log)
         return;
+    for (int level : { zERR_FAULT, zERR_FATAL }) {
+        const size_t at = text.find(zLOG::LevelPrefix(level));
+        if (at != zTEXT::npos) {
+            s_log->push_back(std::string(text.c_str() + at));
+            return;
+        }
+    }
     const size_t tag = text.find("U:");
     if (tag != zTEXT::npos)
         s_log->push_back(std::string(text.c_str() + tag));
@@ -144,12 +152,34 @@ std::optional<zTSimSpot> FindSpot(zCWorld* world, const std::string& name)
 }
 
 // An NPC whose model the scripts did not load walks on the runner's figure.
-void GiveFigure(oCNpc* npc, zCModelPrototype* figure)
+// The figure is built at its first use.
+void GiveFigure(oCNpc* npc, zCModelPrototype*& figure)
 {
+    if (!figure)
+        figure = zSimBuildHumanFigure();
     figure->refCtr++;
     auto* model = new zCModel(figure);
     model->rootPosLocal = zVEC3(0.0f, kFigureRoot, 0.0f);
     npc->SetVisual(model);                                      // the NPC's to release
+}
+
+// The human AI of an NPC in a level: made anew for one that got the figure
+// (the AI it was made with knew no model); after a load the AI read from
+// the savegame is bound to the NPC's figure again.
+void BindHumanAI(oCNpc* npc, bool figured, bool loaded)
+{
+    if (figured && !loaded) {
+        zCAIBase* bare = npc->ai;
+        npc->ai = nullptr;
+        npc->humanAI = nullptr;
+        delete bare;
+    }
+    if (loaded && npc->humanAI)
+        npc->humanAI->InitKeepingWalkMode(npc);
+    else
+        npc->CreateHumanAI();
+    npc->humanAI->SetCollisionEnabled(1);
+    npc->humanAI->StartStandAni();
 }
 
 // A command script's line queued on its NPC; false for a verb or arguments
@@ -302,6 +332,85 @@ struct zTSimNpcStage {
     std::filesystem::path previousDir;
 };
 
+// The level of a run in a fresh session: none in the hall, the room built
+// in code, or the world file read; false when the world file cannot be read.
+bool MakeLevel(const zTSimNpcRun& run, zCSimNpcSession& session, zTSimNpcStage& stage, zCWorld*& world)
+{
+    world = nullptr;
+    if (!run.world.empty()) {
+        if (!session.world.LoadWorldArchive(run.world.c_str(), zWLD_LOAD_GAME_STARTUP) ||
+            !session.world.GetBspTree().GetRoot())
+            return false;
+        world = &session.world;
+    } else if (run.scenario == "room") {
+        stage.room = std::make_unique<zCSimLevel>();
+        stage.room->MovementRoom();
+        world = &stage.room->world;
+        session.ownWorlds = true;
+    }
+    return true;
+}
+
+// --save-at: the session saves its game as the game does (the vobs of its
+// world, BINARY) and goes with its NPCs and level; a fresh session, its
+// clock set to the saved time, makes the level again and loads the
+// savegame over it. The NPCs are found again by their vob ids, in the run's
+// order, and in a level get their figure and human AI back (the savegame
+// keeps no visual the runner built). False with `error` set when the
+// savegame does not bring every NPC back.
+bool SaveAndLoad(const zTSimNpcRun& run, std::unique_ptr<zCSimNpcSession>& session, zTSimNpcStage& stage,
+                 zCWorld*& world, std::string& error)
+{
+    static const char* const kSaveGame = "SAVEGAME0.TVX";
+    zCWorld* saved = world ? world : &session->world;
+    saved->SaveWorldArchive(kSaveGame, zWLD_SAVE_GAME_SAVED_DYN, 1, 0);
+    std::vector<int> ids;
+    for (oCNpc* npc : stage.npcs)
+        ids.push_back(npc->GetID());
+    for (oCNpc* npc : stage.npcs)
+        npc->Disable();
+    for (oCNpc* npc : stage.npcs)
+        delete npc;
+    stage.npcs.clear();
+    oCNpc::player = nullptr;
+
+    auto fresh = std::make_unique<zCSimNpcSession>();
+    fresh->clock = session->clock;
+    ogameSessionLink = fresh.get();
+    oCNpcStateMachine::clockOverride = &fresh->clock;
+    stage.room.reset();
+    session = std::move(fresh);
+    if (!MakeLevel(run, *session, stage, world)) {
+        error = "cannot load the world " + run.world + " again";
+        return false;
+    }
+    zCWorld* target = world ? world : &session->world;
+    if (!target->LoadWorldArchive(kSaveGame, zWLD_LOAD_GAME_SAVED_DYN)) {
+        error = std::string("cannot read the savegame ") + kSaveGame;
+        return false;
+    }
+    for (int id : ids) {
+        auto* npc = dynamic_cast<oCNpc*>(target->FindVobByID(id));
+        if (!npc || std::find(stage.npcs.begin(), stage.npcs.end(), npc) != stage.npcs.end()) {
+            error = "the savegame lost the NPC of vob id " + std::to_string(id);
+            return false;
+        }
+        stage.npcs.push_back(npc);
+        npc->debugAI = run.perceptionLog ? 1 : 0;
+        if (!world)
+            continue;
+        const bool figured = !npc->GetModel();
+        if (figured)
+            GiveFigure(npc, stage.figure);
+        npc->EnablePhysics(false);
+        npc->SetDynamicCollision(false);
+        BindHumanAI(npc, figured, true);
+    }
+    if (!oCNpc::player && stage.onlooker)
+        oCNpc::player = stage.onlooker.get();
+    return true;
+}
+
 } // namespace
 
 std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
@@ -316,7 +425,8 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
     if (!run.commands.empty() && !zSimReadScript(run.commands, commands, error))
         return {};
     zTSimGlobals saved;
-    zCClassRegistration itemClasses(zGetItemClassList()), npcClasses(zGetNpcClassList());
+    zCClassRegistration itemClasses(zGetItemClassList()), npcClasses(zGetNpcClassList()),
+        npcAIClasses(zGetNpcAIClassList());                     // the command queue's, which savegames hold
     zSRand(run.seed);
     winSeedRandom();
     for (unsigned i = 0; i < run.seed % 256; i++)
@@ -330,9 +440,10 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
     zTSimNpcStage stage;
 
     // A world file is read through the configuration of a scratch copy of
-    // the data; the scripts come from the same copy.
+    // the data; the scripts come from the same copy, and a savegame goes
+    // into it.
     std::string dataDir = run.dataDir;
-    if (inWorldFile) {
+    if (inWorldFile || run.saveAt >= 0) {
         stage.scratch = (std::filesystem::temp_directory_path() / ("npcsim-" + std::to_string(::getpid()))).string();
         if (!zSimCopyData(run.dataDir, stage.scratch, error))
             return {};
@@ -352,21 +463,11 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
     ogameParser = &parser;
     oLoadFightAI();
 
-    // The level: none in the hall, the room built in code, or the world file.
     zCWorld* world = nullptr;
-    if (inWorldFile) {
-        if (!session->world.LoadWorldArchive(run.world.c_str(), zWLD_LOAD_GAME_STARTUP) ||
-            !session->world.GetBspTree().GetRoot()) {
-            error = "cannot load the world " + run.world + " from " + run.dataDir + "/worlds";
-            oResetFightAI();
-            return {};
-        }
-        world = &session->world;
-    } else if (run.scenario == "room") {
-        stage.room = std::make_unique<zCSimLevel>();
-        stage.room->MovementRoom();
-        world = &stage.room->world;
-        session->ownWorlds = true;
+    if (!MakeLevel(run, *session, stage, world)) {
+        error = "cannot load the world " + run.world + " from " + run.dataDir + "/worlds";
+        oResetFightAI();
+        return {};
     }
 
     std::vector<std::string> lines, log;
@@ -374,6 +475,12 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
     zLOG::viewerHook = &CollectLog;
     zLOG::SetViewerOutput(1);
 
+    // With the scripts' models the loaders come first: the NPCs wear what
+    // their instances name.
+    if (world && run.scriptModels) {
+        zInstallModelVisuals();
+        stage.modelVisuals = true;
+    }
     std::vector<zTSimNpcPlacement> placements = run.npcs;
     // In a level the NPCs wear the runner's figure: the models the scripts
     // name are not read (the loaders come after the NPCs).
@@ -390,30 +497,21 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
         }
         auto* npc = new oCNpc(index);
         stage.npcs.push_back(npc);
+        npc->debugAI = run.perceptionLog ? 1 : 0;
         const bool figured = world && !npc->GetModel();
-        if (figured) {
-            if (!stage.figure)
-                stage.figure = zSimBuildHumanFigure();
+        if (figured)
             GiveFigure(npc, stage.figure);
-        }
-        const zVEC3 at = spot->feet + zVEC3(0.0f, figured ? kFigureRoot : 0.0f, 0.0f);
+        // The root over the feet: the figure's, or the model's own.
+        const float root = figured ? kFigureRoot : npc->GetModel() ? -npc->GetModel()->GetBBox3D().mins.y : 0.0f;
+        const zVEC3 at = spot->feet + zVEC3(0.0f, root, 0.0f);
         npc->Enable(at.x, at.y, at.z, nullptr, world);
         npc->FaceDirection(spot->at);
         npc->EnablePhysics(false);                              // the human AI carries it (the hall: it stays put)
         npc->SetDynamicCollision(false);
-        if (world) {
-            if (figured) {                                      // made without a model: made anew on its figure
-                zCAIBase* bare = npc->ai;
-                npc->ai = nullptr;
-                npc->humanAI = nullptr;
-                delete bare;
-            }
-            npc->CreateHumanAI();
-            npc->humanAI->SetCollisionEnabled(1);
-            npc->humanAI->StartStandAni();
-        }
+        if (world)
+            BindHumanAI(npc, figured, false);
     }
-    if (world) {
+    if (world && !stage.modelVisuals) {
         zInstallModelVisuals();
         stage.modelVisuals = true;
     }
@@ -448,6 +546,10 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
             zframeClock.SetFrameTime(run.stepMs);
         }
         for (oCNpc* npc : stage.npcs) {
+            // Nothing is drawn: the scripts' models count as in view, so that
+            // their idle animations run on as the camera would see them.
+            if (zCModel* model = run.scriptModels ? npc->GetModel() : nullptr)
+                model->modelDistToCam = 0.0f;
             if (world)
                 npc->DoFrameActivity();
             else
@@ -461,6 +563,15 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
             zCVob* centre = stage.npcs.front();
             const std::vector<zCVob*> figures(stage.npcs.begin(), stage.npcs.end());
             *run.shot = zSimTopDownShot(*world, centre, figures, centre->GetWorldPosition().y + 300.0f);
+        }
+        if (frame == run.saveAt) {
+            if (!SaveAndLoad(run, session, stage, world, error)) {
+                oResetFightAI();
+                return {};
+            }
+            for (const std::string& entry : log)                // the load's reports close the frame
+                lines.push_back("  log: " + entry);
+            log.clear();
         }
     }
     oResetFightAI();

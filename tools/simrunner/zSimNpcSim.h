@@ -11,7 +11,10 @@
 //  file F.TVX of the data's worlds (its way net's waypoints, or any vob by
 //  its name), read from a scratch copy of the data folder. In a level every
 //  NPC walks on the runner's human figure (zSimHuman.h; the models the
-//  scripts name are not read), facing along its waypoint; without --player an
+//  scripts name are not read), or with the scripts' models (--models) in the
+//  model its instance names, standing on its waypoint and counted as in the
+//  camera's view (nothing is drawn; a model out of view would hold its idle
+//  animations); each faces along its waypoint; without --player an
 //  onlooker out of the world is the player, so that the NPCs stay awake.
 //  The player (--player) is such an NPC too; the key script presses its keys.
 //
@@ -27,7 +30,18 @@
 //  with " anis=[...]" after it for an NPC with a body (its active
 //  animations), followed by the log lines of the NPC layer ("U:NPC:",
 //  "U:AI:", ...) that the frame reported, each as "  log: " + the line from
-//  its module tag.
+//  its module tag; a Fault or Fatal report of any module shows whole, from
+//  its level on. With the perception log every NPC writes its perception
+//  calls ("U:NPC:" name ":Call " ...).
+//
+//  With a save frame the session saves the game after that frame's trace
+//  lines, as the game's SAVE GAME does (the vobs of its world, BINARY,
+//  SAVEGAME0.TVX in the scratch copy of the data), and goes; a fresh session
+//  at the saved clock time makes the level again, loads the savegame over
+//  it, and the run goes on with the NPCs read from it, tracing as before.
+//  The scripts stay compiled (their global variables are no part of a
+//  savegame). In a level the NPCs read get the runner's figure and bind the
+//  human AI read to it again.
 //
 //  A command script line is "frame INSTANCE verb args" (the first NPC of
 //  that instance): goroute WAYPOINT, goto X Y Z [stop], turn DEGREES,
@@ -60,9 +74,12 @@ struct zTSimNpcRun {
     unsigned        seed = 1;
     bool            hasPlayer = false;
     zTSimNpcPlacement player;
+    bool            scriptModels = false;                       // in a level: the models the scripts name
+    bool            perceptionLog = false;                      // every NPC's perception calls logged (debugAI)
     std::vector<zTSimKeyEvent> keys;                            // the player's
     int             shotFrame = -1;
     std::vector<unsigned char>* shot = nullptr;                 // the shot's TGA bytes, when given
+    int             saveAt = -1;                                // the frame after whose trace the game is saved and loaded
 };
 
 const std::vector<std::string>& zSimNpcScenarioNames();
