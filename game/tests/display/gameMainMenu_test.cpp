@@ -12,11 +12,13 @@
 //  (keyscripts/platform.txt) until a screenshot shows him on top, and the
 //  program's own screenshots show him in the air in his jump there. A fourth
 //  inserts the hall's warden and scribe through the console and looks for
-//  the three figures side by side. The last screenshots are kept as
-//  main-menu.png, hall.png, hall-items.png, platform.png, platform-jump.png
-//  and hall-folk.png in the working folder. Behind the menu the intro's
-//  camera flight moves the hall: later shots differ from the first
-//  (intro-flight.png).
+//  the three figures side by side. A fifth goes to the arena's view point
+//  and inserts the two arena fighters, who meet at their spots and fight
+//  until one lies dead (duel-fight.png, duel-down.png; off for now). The last screenshots
+//  are kept as main-menu.png, hall.png, hall-items.png, platform.png,
+//  platform-jump.png and hall-folk.png in the working folder. Behind the
+//  menu the intro's camera flight moves the hall: later shots differ from
+//  the first (intro-flight.png).
 // ============================================================================
 #include "hDisplayTestKit.h"
 
@@ -361,6 +363,28 @@ TEST_F(GameOnDisplay, ThePlayerRunsUpThePlatformsStepsAndJumps)
     Capture("convert '" + dir + "/MORVEK" + std::to_string(highest - rows.begin()) + ".TGA' -flip platform-jump.png");
 }
 
+// Keys typing a console line from pump on: letters, digits, blanks and
+// underscores (Shift and minus); the next free pump.
+int KeysTyping(std::string& keys, int pump, const std::string& text)
+{
+    const auto press = [&](const std::string& key) {
+        keys += std::to_string(pump) + " " + key + " down\n" + std::to_string(pump + 1) + " " + key + " up\n";
+        pump += 2;
+    };
+    for (char c : text) {
+        if (c == '_') {
+            keys += std::to_string(pump++) + " 225 down\n";
+            press("45");
+            keys += std::to_string(pump++) + " 225 up\n";
+        } else if (c == ' ') {
+            press("SPACE");
+        } else {
+            press(std::string(1, c));
+        }
+    }
+    return pump;
+}
+
 // The console's INSERT (in the test mode, on F2) puts the hall's warden and,
 // after a turn to the left, its scribe before the player. "i" completes to
 // "insert", "hall_w" and "hall_s" to the instances. Underscore: Shift and minus.
@@ -372,14 +396,7 @@ std::string KeysInserting(int pump, const char* last)
         pump += 2;
     };
     press("59");
-    for (const char* key : {"I", "H", "A", "L", "L"})
-        press(key);
-    keys += std::to_string(pump) + " 225 down\n";
-    pump += 1;
-    press("45");
-    keys += std::to_string(pump) + " 225 up\n";
-    pump += 1;
-    press(last);
+    pump = KeysTyping(keys, pump, std::string("IHALL_") + last);
     press("ENTER");
     press("59");
     return keys;
@@ -411,6 +428,90 @@ TEST_F(GameOnDisplay, TheConsoleInsertsTheWardenAndTheScribeBesideThePlayer)
     EXPECT_GE(WaitForShot(1.0, "hall-folk.png", ThreeFigures), 1.0)
         << "the player, the warden and the scribe never showed together in their own variants";
     ExpectLeft();
+}
+
+// The pixels of one colour in the middle of the window: their count and box.
+struct Blob {
+    int count = 0, x0 = 640, x1 = -1, y0 = 480, y1 = -1;
+    int Width() const { return x1 - x0 + 1; }
+    int Height() const { return y1 - y0 + 1; }
+};
+
+template <class Test>
+Blob FindBlob(const Picture& shot, int left, int top, Test is)
+{
+    Blob b;
+    if (left < 0 || top < 0 || left + 640 > shot.width || top + 480 > shot.height)
+        return b;
+    for (int y = 40; y < 440; ++y)
+        for (int x = 80; x < 560; ++x) {
+            const DWORD c = shot.At(left + x, top + y);
+            if (!is(int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255)))
+                continue;
+            ++b.count;
+            b.x0 = std::min(b.x0, x);
+            b.x1 = std::max(b.x1, x);
+            b.y0 = std::min(b.y0, y);
+            b.y1 = std::max(b.y1, y);
+        }
+    return b;
+}
+
+// The two fighters' tunics: the red one (body skin 0) and the blue one (2);
+// the trousers' paler blue (blue under twice the red) is neither.
+const auto kRedTunic = [](int r, int g, int b) { return r > 60 && r > 2 * g && r > 2 * b; };
+const auto kBlueTunic = [](int r, int g, int b) { return b > 60 && b >= 2 * r && b >= 2 * g; };
+
+// Both fighters close together in the middle of the window.
+double BothFighting(const Picture& shot, int left, int top)
+{
+    const Blob red = FindBlob(shot, left, top, kRedTunic), blue = FindBlob(shot, left, top, kBlueTunic);
+    if (red.count < 40 || blue.count < 40)
+        return 0.0;
+    const int gap = std::max(red.x0, blue.x0) - std::min(red.x1, blue.x1);
+    return gap < 200 ? 1.0 : 0.0;
+}
+
+// One fighter lies: its tunic's box much wider than it is high.
+double OneLying(const Picture& shot, int left, int top)
+{
+    const auto lying = [](const Blob& b) { return b.count >= 40 && b.Height() * 5 < b.Width() * 3; };
+    return lying(FindBlob(shot, left, top, kRedTunic)) || lying(FindBlob(shot, left, top, kBlueTunic)) ? 1.0 : 0.0;
+}
+
+// In the test mode the console goes to the arena's view point and inserts
+// the red fighter there and, after a turn to the left, the blue one (two
+// put on one spot would stand locked in each other); the watch key (Home),
+// pressed twice, follows the red one (the newest character heads the list).
+// They walk to their spots 1200 away, challenge each other and fight with
+// their fists until one of them lies dead, and the program's log has the
+// death. Kept as duel-fight.png and duel-down.png. Off until single attacks
+// (AIT_AUTOHIT) land blows: without them the fight never ends; and the
+// fight's shot still takes the two standing side by side after the insert.
+TEST_F(GameOnDisplay, DISABLED_TheArenaFightersDuelUntilOneLiesDead)
+{
+    std::string keys = "40 ENTER down\n41 ENTER up\n";
+    const auto line = [&](int pump, const std::string& typed) {             // console open, the line, closed
+        keys += std::to_string(pump) + " 59 down\n" + std::to_string(pump + 1) + " 59 up\n";
+        pump = KeysTyping(keys, pump + 2, typed);
+        keys += std::to_string(pump) + " ENTER down\n" + std::to_string(pump + 1) + " ENTER up\n";
+        keys += std::to_string(pump + 2) + " 59 down\n" + std::to_string(pump + 3) + " 59 up\n";
+        return pump + 4;
+    };
+    line(100, "GWARENA_VIEW");                                              // "goto waypoint arena_view"
+    line(140, "IARENA_R");                                                  // "insert arena_red"
+    keys += "170 LEFT down\n185 LEFT up\n";
+    line(200, "IARENA_B");                                                  // "insert arena_blue"
+    keys += "230 RIGHT down\n238 RIGHT up\n250 74 down\n251 74 up\n254 74 down\n255 74 up\n";
+    keys += "3000 ESCAPE down\n3001 ESCAPE up\n3064 UP down\n3065 UP up\n3088 ENTER down\n3089 ENTER up\n";
+    Launch(keys, "-PARSE:GAME.SRC -3D:HALLS.TVX -TESTMODE", "SKARBEL_CLOCK_STEP=40");
+    EXPECT_GE(WaitForShot(1.0, "duel-fight.png", BothFighting), 1.0) << "the two fighters never showed fighting";
+    EXPECT_GE(WaitForShot(1.0, "duel-down.png", OneLying), 1.0) << "no fighter ever lay on the floor";
+    ExpectLeft();
+    const std::string out = Capture("cat '" + dir + "/out.txt'");
+    const bool died = out.find("U:NPC:Red Brawler died.") != std::string::npos ||
+                      out.find("U:NPC:Blue Brawler died.") != std::string::npos;
+    EXPECT_TRUE(died) << out;
 }
 
 } // namespace
