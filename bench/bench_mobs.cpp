@@ -11,6 +11,7 @@
 //  No peer.
 // ============================================================================
 #include "oItem.h"
+#include "oMobConvertKit.h"
 #include "oMobInter.h"
 #include "oWorld.h"
 #include "z3d.h"
@@ -27,20 +28,6 @@
 
 namespace {
 
-// A shared, counted mesh stand-in named as loaded.
-class zCBenchMesh : public zCVisual {
-public:
-    explicit        zCBenchMesh(const zTEXT& name) : name(name) {}
-    int             Render(zTRenderContext&) override { return 0; }
-    zAABB3D         GetBBox3D() override { zAABB3D b; b.mins = zVEC3(0.0f); b.maxs = zVEC3(10.0f); return b; }
-    zTEXT           GetVisualName() override { return name; }
-    int             Release() override { if (--refs > 0) return refs; delete this; return 0; }
-    zCObject*       AddRef() override { ++refs; return this; }
-    int             GetRefCtr() const override { return refs; }
-    zTEXT           name;
-    int             refs = 1;
-};
-
 struct zTMobBench {
     zTMobBench()
         : foundation(zGetFoundationClassList()), render(zGetRenderClassList()), world(zGetWorldClassList()),
@@ -56,22 +43,16 @@ zTMobBench& Classes()
     return bench;
 }
 
-zCVisual* LoadBenchMesh(const zTEXT& name) { return new zCBenchMesh(name); }
-
 void BM_ConvertOldMobs(benchmark::State& state)
 {
     Classes();
-    const zTVobVisualLoaders previous = zCVob::visualLoaders;
-    zCVob::visualLoaders = zTVobVisualLoaders{};
-    zCVob::visualLoaders.loadMesh = &LoadBenchMesh;
+    const zTVobVisualLoaders previous = oMobConvertKit::InstallLoaders();
     const int count = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         auto world = std::make_unique<oCWorld>();
         for (int i = 0; i < count; i++) {
-            auto* vob = new zCVob;
-            vob->SetVisual(zTEXT(i % 10 == 0 ? "OC_COB_STOOL.3DS" : "OC_PLAIN_ROCK.3DS"));
-            world->InsertVob(vob);
+            zCVob* vob = oMobConvertKit::AddVob(*world, "zCVob", i % 10 == 0 ? "OC_COB_STOOL.3DS" : "OC_PLAIN_ROCK.3DS");
             vob->SetWorldPosition(zVEC3(float(i % 300) * 300.0f, 0.0f, float(i / 300) * 300.0f));
         }
         zLOG::minLevel = 4;

@@ -8,9 +8,9 @@
 //  second run must change nothing, and every vob must go with the world.
 // ============================================================================
 #include "oItemFuzz.h"
+#include "oMobConvertKit.h"
 
 #include "oItemContainer.h"
-#include "zWorld.h"
 
 #include <string>
 #include <vector>
@@ -18,31 +18,6 @@
 namespace {
 
 oCItemFuzzSession* session = nullptr;
-
-// A shared, counted stand-in for meshes and models, named as loaded.
-class zCFuzzVisual : public zCVisual {
-public:
-    explicit        zCFuzzVisual(const zTEXT& name) : name(name) {}
-    int             Render(zTRenderContext&) override { return 0; }
-    zAABB3D         GetBBox3D() override { zAABB3D b; b.mins = zVEC3(0.0f); b.maxs = zVEC3(10.0f); return b; }
-    zTEXT           GetVisualName() override { return name; }
-    int             Release() override { if (--refs > 0) return refs; delete this; return 0; }
-    zCObject*       AddRef() override { ++refs; return this; }
-    int             GetRefCtr() const override { return refs; }
-    zTEXT           name;
-    int             refs = 1;
-};
-
-char gPrototype;
-zTEXT gPrototypeName;
-
-zCVisual* LoadMesh(const zTEXT& name) { return new zCFuzzVisual(name); }
-zCModelPrototype* LoadPrototype(const zTEXT& name)
-{
-    gPrototypeName = name;
-    return reinterpret_cast<zCModelPrototype*>(&gPrototype);
-}
-zCVisual* CreateModel(zCModelPrototype*) { return new zCFuzzVisual(gPrototypeName); }
 
 const char* const kVisuals[] = {
     "OC_COB_CHEST_CLOSED_SMALL.3DS", "OC_LOB_LEVER1.3DS", "OC_LOB_GATECONTROL.3DS", "OC_MOB_COULDRON.3DS",
@@ -75,9 +50,7 @@ std::string Dump(zCWorld& world)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     session = oItemFuzzInit("mobconvertfuzz");
-    zCVob::visualLoaders.loadMesh = &LoadMesh;
-    zCVob::visualLoaders.loadModelPrototype = &LoadPrototype;
-    zCVob::visualLoaders.createModel = &CreateModel;
+    oMobConvertKit::InstallLoaders();
     return 0;
 }
 
@@ -88,16 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zCWorld& world = session->world;
     std::vector<zCVob*> made;
     for (size_t i = 0; i + 3 <= size; i += 3) {
-        auto* vob = dynamic_cast<zCVob*>(zCClassDef::CreateNewInstanceByName(kClasses[data[i] % 6]));
-        if (!vob)
-            abort();
-        vob->SetVisual(zTEXT(kVisuals[data[i + 1] % std::size(kVisuals)]));
         zCVob* parent = made.empty() || data[i + 2] % 3 == 0 ? nullptr : made[data[i + 2] % made.size()];
-        if (parent)
-            world.InsertVobUnderVob(vob, parent);
-        else
-            world.InsertVob(vob);
-        made.push_back(vob);
+        made.push_back(oMobConvertKit::AddVob(world, kClasses[data[i] % 6], kVisuals[data[i + 1] % std::size(kVisuals)], parent));
     }
     ConvertOldMobs(&world);
     const std::string once = Dump(world);

@@ -13,9 +13,6 @@
 #include "oItemFuzz.h"
 
 #include "oItemContainer.h"
-#include "zArchiver.h"
-
-#include <string>
 
 namespace {
 
@@ -56,40 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int modes[] = { zARC_MODE_BINARY, zARC_MODE_ASCII, zARC_MODE_ASCII_PROPS };
     const int mode = modes[(data[0] >> 3) % 3];
     const int saveGame = mode != zARC_MODE_ASCII_PROPS && (data[0] & 0x80) ? 1 : 0;
-    {
-        zCObject* made = zCClassDef::CreateNewInstanceByName(kClasses[data[0] % 7]);
-        if (auto* inter = dynamic_cast<oCMobInter*>(made)) {
-            inter->stateNum = 3;
-            inter->state = inter->stateTarget = 2;
-            inter->triggerTarget = "GATE";
-        }
-        if (auto* chest = dynamic_cast<oCMobContainer*>(made)) {
-            chest->contains = "APPLE:3, RING";
-            chest->CreateContents(chest->contains);
-            chest->keyInstance = "RING";
-        }
-        zCArchiver out;
-        if (!made || !out.OpenWriteFile(zTEXT("FUZZ.ARC"), mode, saveGame))
-            abort();
-        out.WriteObject(made);
-        out.Close();
-        delete made;
+    zCObject* made = zCClassDef::CreateNewInstanceByName(kClasses[data[0] % 7]);
+    if (auto* inter = dynamic_cast<oCMobInter*>(made)) {
+        inter->stateNum = 3;
+        inter->state = inter->stateTarget = 2;
+        inter->triggerTarget = "GATE";
     }
-    std::string bytes = zWorldFuzzReadFile("FUZZ.ARC");
-    bytes.resize(bytes.size() / 2);
-    bytes.append(reinterpret_cast<const char*>(data + 1), size - 1);
-    zWorldFuzzWriteFile("FUZZ.ARC", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-
-    zCArchiver in;
-    zCObject* object = in.OpenFile(zTEXT("FUZZ.ARC")) ? in.ReadObject(nullptr) : nullptr;
-    in.Close();
+    if (auto* chest = dynamic_cast<oCMobContainer*>(made)) {
+        chest->contains = "APPLE:3, RING";
+        chest->CreateContents(chest->contains);
+        chest->keyInstance = "RING";
+    }
+    zCObject* object = oItemFuzzSpliceAndRead(made, mode, saveGame, data + 1, size - 1, [](zCObject* o) { delete o; });
     Check(object);
     if (auto* vob = dynamic_cast<zCVob*>(object)) {
-        zCArchiver again;
-        if (again.OpenWriteFile(zTEXT("AGAIN.ARC"), zARC_MODE_BINARY, 1)) {
-            again.WriteObject(vob);
-            again.Close();
-        }
+        oItemFuzzWriteAgain(vob);
         delete vob;
     } else if (object) {
         zCVob::PutObjectAside(object, nullptr);

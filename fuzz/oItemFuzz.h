@@ -4,7 +4,9 @@
 //  A session of their own: a game world the objects enter, a clock, and a
 //  game parser with the item and mob classes and a few instances (one with a
 //  magic function, one with a use function), relocated onto the blocks.
-//  After each input the mob list must be empty and nothing pending.
+//  After each input the mob list must be empty and nothing pending. The
+//  archive targets share their round trip: a valid archive of an object
+//  with its second half replaced by the input, read back, written again.
 // ============================================================================
 #pragma once
 
@@ -15,10 +17,12 @@
 #include "oMission.h"
 #include "oWorld.h"
 #include "oWorldClock.h"
+#include "zArchiver.h"
 #include "zError.h"
 #include "zParser.h"
 
 #include <cstdlib>
+#include <string>
 
 class oCItemFuzzSession : public oCGameSessionLink {
 public:
@@ -81,4 +85,38 @@ inline void oItemFuzzCheckClean(oCItemFuzzSession* session)
         abort();
     if (session->world.voblist.GetNumInArray() != 0)
         abort();
+}
+
+// `made` written as a valid archive in `mode` (a savegame or not) and
+// deleted through `drop`, the archive's second half replaced by `rest`, and
+// read back: what was read, or null.
+template <class Drop>
+zCObject* oItemFuzzSpliceAndRead(zCObject* made, int mode, int saveGame, const uint8_t* rest, size_t size, Drop drop)
+{
+    {
+        zCArchiver out;
+        if (!made || !out.OpenWriteFile(zTEXT("FUZZ.ARC"), mode, saveGame))
+            abort();
+        out.WriteObject(made);
+        out.Close();
+        drop(made);
+    }
+    std::string bytes = zWorldFuzzReadFile("FUZZ.ARC");
+    bytes.resize(bytes.size() / 2);
+    bytes.append(reinterpret_cast<const char*>(rest), size);
+    zWorldFuzzWriteFile("FUZZ.ARC", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    zCArchiver in;
+    zCObject* object = in.OpenFile(zTEXT("FUZZ.ARC")) ? in.ReadObject(nullptr) : nullptr;
+    in.Close();
+    return object;
+}
+
+// What was read writes again, as a binary savegame.
+inline void oItemFuzzWriteAgain(zCObject* object)
+{
+    zCArchiver again;
+    if (again.OpenWriteFile(zTEXT("AGAIN.ARC"), zARC_MODE_BINARY, 1)) {
+        again.WriteObject(object);
+        again.Close();
+    }
 }

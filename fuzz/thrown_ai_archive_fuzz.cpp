@@ -14,9 +14,6 @@
 #include "oAIArrow.h"
 #include "oAIDrop.h"
 #include "oAIThrow.h"
-#include "zArchiver.h"
-
-#include <string>
 
 namespace {
 
@@ -49,38 +46,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 8192)
         return 0;
     const int mode = (data[0] & 8) ? zARC_MODE_ASCII : zARC_MODE_BINARY;
-    {
-        auto* vob = new oCItem("APPLE", 1);
-        auto* a = new oCItem("RING", 1);
-        auto* b = new oCItem("APPLE", 2);
-        oCAISound* ai = Make(data[0] & 7, vob, a, b);
-        zCArchiver out;
-        if (!out.OpenWriteFile(zTEXT("FUZZ.ARC"), mode, 1))
-            abort();
-        out.WriteObject(ai);
-        out.Close();
-        ai->Release();
-        delete vob;
-        delete a;
-        delete b;
-    }
-    std::string bytes = zWorldFuzzReadFile("FUZZ.ARC");
-    bytes.resize(bytes.size() / 2);
-    bytes.append(reinterpret_cast<const char*>(data + 1), size - 1);
-    zWorldFuzzWriteFile("FUZZ.ARC", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-
-    zCArchiver in;
-    zCObject* object = in.OpenFile(zTEXT("FUZZ.ARC")) ? in.ReadObject(nullptr) : nullptr;
-    in.Close();
+    auto* vob = new oCItem("APPLE", 1);
+    auto* a = new oCItem("RING", 1);
+    auto* b = new oCItem("APPLE", 2);
+    zCObject* object = oItemFuzzSpliceAndRead(Make(data[0] & 7, vob, a, b), mode, 1, data + 1, size - 1,
+                                              [&](zCObject* ai) {
+                                                  ai->Release();
+                                                  delete vob;
+                                                  delete a;
+                                                  delete b;
+                                              });
     auto* ai = dynamic_cast<zCAIBase*>(object);
     if (object && !ai)
         zCVob::PutObjectAside(object, nullptr);
     if (ai) {
-        zCArchiver again;
-        if (again.OpenWriteFile(zTEXT("AGAIN.ARC"), zARC_MODE_BINARY, 1)) {
-            again.WriteObject(ai);
-            again.Close();
-        }
+        oItemFuzzWriteAgain(ai);
         auto* holder = new zCVob;
         holder->ai = ai;                                        // the holder owns it now
         int deleteRequested = 0;

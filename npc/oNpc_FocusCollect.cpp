@@ -7,6 +7,7 @@
 #include "oNpc.h"
 
 #include "oMob.h"
+#include "oMobInter.h"
 #include "oSpell_Kinds.h"
 #include "zFrameClock.h"
 #include "zView.h"
@@ -59,7 +60,8 @@ void oCNpc::CollectFocus()
     for (zCVob* vob : vobList) {                                                // 4
         if (vob == this)
             continue;
-        int kind = vob->vobType;
+        // Usable objects keep the plain vob kind; they rank as mobs here.
+        int kind = dynamic_cast<oCMOB*>(vob) ? int(zVOB_TYPE_MOB) : vob->vobType;
         if (kind != zVOB_TYPE_MOB && kind != zVOB_TYPE_ITEM && kind != zVOB_TYPE_NSC)
             continue;
         if (kind == zVOB_TYPE_ITEM) {
@@ -140,6 +142,8 @@ void oCNpc::UpdateFocusWindow()
             name = npc->GetName();
     } else if (focus->vobType == zVOB_TYPE_ITEM) {
         name = static_cast<oCItem*>(focus)->GetName();
+    } else if (auto* usable = dynamic_cast<oCMOB*>(focus)) {
+        name = usable->GetName();
     } else if (auto* mob = dynamic_cast<oCMob*>(focus)) {
         name = mob->GetName();
     }

@@ -299,6 +299,21 @@ zCModelPrototype* zCModelPrototype::Load(const zTEXT& mdsName)
     return proto;
 }
 
+zCModelPrototype* zCModelPrototype::LoadNameOnly(const zTEXT& mdsName)
+{
+    const zTEXT name = BaseNameUpper(mdsName);
+    if (zCModelPrototype* found = SearchByName(name)) {
+        ++found->refCtr;
+        return found;
+    }
+    zCModelPrototype* proto = new zCModelPrototype;
+    proto->modelProtoName = name;
+    // A point at the origin: a vob showing it keeps a box around its place.
+    proto->bbox3D.mins = proto->bbox3D.maxs = zVEC3(0.0f, 0.0f, 0.0f);
+    proto->bbox3DCollDet = proto->bbox3D;
+    return proto;
+}
+
 // Unsigned bytes up to the shorter length; on equal prefixes the shorter first.
 static int CompareNames(const zTEXT& x, const zTEXT& y)
 {

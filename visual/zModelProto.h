@@ -212,6 +212,9 @@ public:
 
     // Sharing
     static zCModelPrototype* Load(const zTEXT& mdsName);       // shared or built; null on failure
+    // Shared, or a new empty one that only carries the script's name: what
+    // tools write into worlds by name without reading the model.
+    static zCModelPrototype* LoadNameOnly(const zTEXT& mdsName);
     static zCModelPrototype* SearchByName(const zTEXT& name);    // exact; no reference
     int             Release();                                  // the new count; deleted at 0 or below
     // What Load runs on a new prototype (the model-script reader installs it);

@@ -160,6 +160,12 @@ void zInstallModelVisuals()
     zmoverModelCalls.ReverseActiveAnis = &MoverReverseActiveAnis;
 }
 
+void zInstallModelNamesOnly()
+{
+    zCVob::visualLoaders.loadModelPrototype = &zCModelPrototype::LoadNameOnly;
+    zCVob::visualLoaders.createModel = &CreateModel;
+}
+
 void zUninstallModelVisuals()
 {
     zCVob::visualLoaders.loadModelPrototype = nullptr;

@@ -10,3 +10,6 @@
 
 void                zInstallModelVisuals();
 void                zUninstallModelVisuals();                   // the hooks back to null
+// For tools that pass worlds through: ".MDS" visuals are models that only
+// carry their script's name (nothing is read, no cache written).
+void                zInstallModelNamesOnly();

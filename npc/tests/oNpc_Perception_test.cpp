@@ -484,6 +484,19 @@ TEST_F(oCNpcPerceptionTest, TheFocusPrefersTheNearerLineOfViewAndNeverTakesTheDe
     hero->CollectFocus();
     EXPECT_EQ(hero->GetFocusVob(), ahead) << "the dead rank as objects";
     EXPECT_EQ(hero->enemy, nullptr);
+
+    // A usable object keeps the plain vob kind and ranks as an object: nearer
+    // the line of view than the dead, it takes the focus.
+    auto* chest = new oCMobInter;
+    chest->SetName("Truhe");
+    kit.world.InsertVob(chest);
+    chest->SetWorldPosition(zVEC3(0, 0, 200));
+    ASSERT_EQ(chest->vobType, zVOB_TYPE_NORMAL);
+    hero->focusTimer = 500.0f;
+    hero->CollectFocus();
+    EXPECT_EQ(hero->GetFocusVob(), chest);
+    EXPECT_EQ(hero->GetFocusNpc(), nullptr);
+    delete chest;                                               // detaches itself
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 //  around the origin, 600 high, with a platform reached by steps and a ramp,
 //  four pillars and a doorway to a side room) and the uncompiled world
 //  HALLS_SRC.TVX (the level component, four lights, start points, a small
-//  way net with the arena's spots, the door vob, and items and mobs ahead of the player's start), and the three textures into data/textures.
+//  way net with the arena's spots, the door vob, and items and mobs ahead of the player's start, and
+//  the usable objects: chests, a lever and its gate, a wheel and its arrow
+//  generator, a bed, chairs, a bench and a door), and the three textures into data/textures.
 //  `worldtool compile HALLS_SRC.TVX HALLS.TVX` in data/worlds makes the lit
 //  level (tools/gendata.sh runs both). The waypoints' marker mesh goes to
 //  data/meshes/WAYPOINT.3DS, the meshes of the game scripts' items and crate
@@ -18,9 +20,13 @@
 
 #include "oItem.h"
 #include "oMob.h"
+#include "oMobInter.h"
 
 #include "zConfig.h"
 #include "zDisk.h"
+#include "zModel.h"
+#include "zModelVisuals.h"
+#include "zMover.h"
 #include "zFile3d_Export.h"
 #include "zObject.h"
 #include "z3d.h"
@@ -338,6 +344,23 @@ void Connect(zCWorld& world, const char* a, const char* b)
     net->ConnectWayNodes(net->FindWayNodeByName(na), net->FindWayNodeByName(nb));
 }
 
+// The gate the lever lifts (bars in a frame) and the board the wheel's arrows hit.
+const zTThing kGate = {"GATE_BARS.3DS", "GATE_IRON", {70, 70, 80, 255},
+                       {{{-100, 0, -5}, {100, 12, 5}}, {{-100, 238, -5}, {100, 250, 5}}, {{-100, 0, -5}, {-88, 250, 5}},
+                        {{-52, 0, -3}, {-44, 250, 3}}, {{-4, 0, -3}, {4, 250, 3}}, {{44, 0, -3}, {52, 250, 3}},
+                        {{88, 0, -5}, {100, 250, 5}}},
+                       false};
+const zTThing kBoard = {"BOARD_TARGET.3DS", "BOARD_WOOD", {170, 130, 80, 255}, {{{-5, 0, -60}, {5, 170, 60}}}, false};
+
+// A vob showing the thing's mesh under the mesh file's name.
+void ShowThing(zCVob* vob, const zTThing& thing)
+{
+    zCMesh* mesh = BuildMesh(thing);
+    mesh->SetMeshName(thing.file);
+    vob->SetVisual(mesh);
+    mesh->Release();
+}
+
 // The meshes of the items the debug keys hand out and of the crate: a few
 // blocks each, in one coloured material, standing on y = 0.
 bool ItemMeshes(const std::string& dir)
@@ -358,7 +381,71 @@ bool ItemMeshes(const std::string& dir)
     for (const zTThing& item : items)
         if (!WriteMesh(dir + "/" + item.file, item))
             return false;
-    return true;
+    return WriteMesh(dir + "/" + kGate.file, kGate) && WriteMesh(dir + "/" + kBoard.file, kBoard);
+}
+
+// A usable object of the given model, standing at `at` turned by `yaw`
+// degrees about the vertical (0: its front looks along -z). The model is
+// named only (zInstallModelNamesOnly): the game loads it with the level.
+template <class Mob>
+Mob* UsableObject(zCWorld& world, const char* name, const char* model, const char* focus, const zVEC3& at, float yaw)
+{
+    Mob* mob = new Mob;
+    mob->zCVob::SetName(name);
+    mob->SetName(focus);
+    mob->SetVisual(zTEXT(model) + ".MDS");
+    world.InsertVob(mob);
+    mob->SetWorldPosition(at);
+    mob->RotateAroundWorldAxis(zVEC3(0, 1, 0), yaw);
+    return mob;
+}
+
+// The usable objects: a chest beside the player's start, and along the
+// south wall (turned to face the hall) a lever that lifts a gate, a locked
+// chest, a wheel that makes a generator shoot at a board, and a bed; beside
+// them chairs and a bench, and a door in the east wall.
+void UsableObjects(zCWorld& world)
+{
+    // Left of the start, facing it: ahead of the start the items would take
+    // the focus (they rank above objects).
+    auto* chest = UsableObject<oCMobContainer>(world, "CHEST_START", "CHESTSMALL_OC", "Truhe", zVEC3(-250, 0, 300), -90);
+    chest->contains = "Apple:3, Nugget:50, Torch:2, LOCKPICK";
+    auto* locked = UsableObject<oCMobContainer>(world, "CHEST_LOCKED", "CHESTBIG_OC", "Truhe", zVEC3(650, 0, -1350), 180);
+    locked->contains = "Loaf:2, Nugget:20";
+    locked->locked = true;
+    locked->keyInstance = "Key";
+
+    auto* lever = UsableObject<oCMobSwitch>(world, "LEVER_GATE", "LEVER_1_OC", "Hebel", zVEC3(150, 0, -1350), 180);
+    lever->triggerTarget = "GATE_HALL";
+    zCMover* gate = new zCMover;
+    gate->SetName("GATE_HALL");
+    ShowThing(gate, kGate);
+    world.InsertVob(gate);
+    const zVEC3 closed(400, 0, -1400);
+    gate->SetWorldPosition(closed);
+    const zTMoverKeyframe keys[] = {{closed, zQUAT(0, 0, 0, 1)}, {closed + zVEC3(0, 240, 0), zQUAT(0, 0, 0, 1)}};
+    gate->SetKeyframes(keys, 2);
+    gate->moverBehavior = zMOVER_2STATE_TRIGGER_CTRL;
+
+    auto* wheel = UsableObject<oCMobWheel>(world, "WHEEL_GENERATOR", "VWHEEL_1_OC", "Rad", zVEC3(900, 0, -1350), 180);
+    wheel->triggerTarget = "ARROW_GENERATOR";
+    // It shoots along +x, at the board.
+    zCVob* generator = new oCDummyVobGenerator;
+    generator->SetName("ARROW_GENERATOR");
+    world.InsertVob(generator);
+    generator->SetWorldPosition(zVEC3(950, 120, -1050));
+    zCVob* board = new zCVob;
+    board->SetName("BOARD_TARGET");
+    ShowThing(board, kBoard);
+    world.InsertVob(board);
+    board->SetWorldPosition(zVEC3(1350, 0, -1050));
+    board->SetStaticCollision(true);
+
+    UsableObject<oCMobBed>(world, "BED_HALL", "BEDLOW_OC", "Bett", zVEC3(1250, 0, -1400), 180);
+    UsableObject<oCMobInter>(world, "CHAIR_EAST", "CHAIR_1_OC", "Stuhl", zVEC3(1050, 0, -500), 180);
+    UsableObject<oCMobInter>(world, "CHAIR_EAST_HIGH", "CHAIR_2_OC", "Stuhl", zVEC3(1200, 0, -500), 180);
+    UsableObject<oCMobInter>(world, "BENCH_EAST", "BENCH_1_OC", "Bank", zVEC3(1120, 0, -750), 180);
+    UsableObject<oCMobInter>(world, "DOOR_EAST", "DOOR_1_OC", "Tuer", zVEC3(1480, 0, -800), 90);
 }
 
 } // namespace
@@ -491,6 +578,10 @@ bool HallsLevel(const std::string& data)
             vob->SetDynamicCollision(true);
         }
 
+        zCClassRegistration models(zGetModelClassList());
+        zInstallModelNamesOnly();
+        UsableObjects(world);
+
         // The archive records the day it was written: always the same one.
         struct tm day = {};
         day.tm_year = 2026 - 1900;
@@ -500,6 +591,7 @@ bool HallsLevel(const std::string& data)
         zFixLocalTime(&day);
         saved = world.SaveWorldArchive("HALLS_SRC.TVX", zWLD_SAVE_EDITOR_UNCOMPILED, 0, 0);
         world.ClearWorld();
+        zUninstallModelVisuals();
     }
     mesh->Release();
     zconfig.Clear();

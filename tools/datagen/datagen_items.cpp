@@ -51,6 +51,20 @@ void MapTexturesOnAxes(zCMesh* mesh, float repeat)
 
 bool WriteMesh(const std::string& path, const zTThing& thing)
 {
+    zCMesh* mesh = BuildMesh(thing);
+    std::vector<uint8_t> image;
+    bool written = zBuild3dsImage(mesh, image);
+    mesh->Release();
+    if (written) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+        written = bool(out);
+    }
+    return written;
+}
+
+zCMesh* BuildMesh(const zTThing& thing)
+{
     zCMesh* mesh = new zCMesh;
     zCMaterial* mat = zMakeLevelMaterial(thing.material);
     mat->color = thing.color;
@@ -63,15 +77,7 @@ bool WriteMesh(const std::string& path, const zTThing& thing)
     mat->Release();
     if (thing.textured)
         MapTexturesOnAxes(mesh, kItemTextureRepeat);
-    std::vector<uint8_t> image;
-    bool written = zBuild3dsImage(mesh, image);
-    mesh->Release();
-    if (written) {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        written = bool(out);
-    }
-    return written;
+    return mesh;
 }
 
 namespace {

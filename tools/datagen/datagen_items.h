@@ -25,6 +25,8 @@ struct zTThing {
 
 // The thing's mesh as a 3DS file at PATH; false when it could not be written.
 bool WriteMesh(const std::string& path, const zTThing& thing);
+class zCMesh;
+zCMesh* BuildMesh(const zTThing& thing);            // one reference for the caller
 
 // Texture coordinates on the mesh's axes: floors and ceilings take x and z,
 // walls their run and the height, one repetition every `repeat` units.

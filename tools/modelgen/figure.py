@@ -355,3 +355,48 @@ CRITTERS = {
         ("T_FISTRUN_2_GOBGOT", ("FIST", "JAWS", "JAWS", "FIST"), 40, "S_FISTRUN"),
     ]},
 }
+# ----------------------------------------------------------------------------
+# Using objects: the poses at each object's states (0 and 1), and the schemes
+# (the object model's name before its first "_") that play them. A scheme
+# with a model owns its motions, the others play those of the scheme named;
+# chests add their lock motions (the right hand at the lock).
+# ----------------------------------------------------------------------------
+MOB_POSES = {
+    "CHEST0": {"dy": 22, "lean": 28, "head": (15, 0), "arms": {"L": (45, 12, 0, 30, 0), "R": (45, 12, 0, 30, 0)},
+               "feet": {"L": (-12, 8, 4), "R": (12, 8, -4)}},
+    "CHEST1": {"dy": 32, "lean": 45, "head": (20, 0), "arms": {"L": (75, 10, 0, 10, 0), "R": (75, 10, 0, 10, 0)},
+               "feet": {"L": (-12, 8, 4), "R": (12, 8, -4)}},
+    "CHESTLOCK": {"dy": 26, "lean": 34, "head": (20, 0), "arms": {"L": (40, 12, 0, 30, 0), "R": (60, 2, 0, 45, 25)},
+                  "feet": {"L": (-12, 8, 4), "R": (12, 8, -4)}},
+    "LEVER0": {"lean": 6, "arms": {"L": (0, 6, 0, 10, 0), "R": (80, 4, 0, 25, 0)}},
+    "LEVER1": {"lean": -6, "z": -8, "arms": {"L": (0, 6, 0, 10, 0), "R": (35, 4, 0, 30, 0)}},
+    "WHEEL0": {"lean": 4, "arms": {"L": (85, 6, 0, 30, 0), "R": (85, 6, 0, 30, 0)}},
+    "WHEEL1": {"lean": 4, "twist": 15, "arms": {"L": (110, 10, 0, 20, 0), "R": (60, 6, 0, 35, 0)}},
+    "DOOR0": {"arms": {"L": (0, 6, 0, 10, 0), "R": (60, 4, 0, 35, 0)}},
+    "DOOR1": {"lean": 10, "z": 12, "arms": {"L": (10, 6, 0, 15, 0), "R": (88, 0, 0, 5, 0)}},
+    "BED0": {"dy": 30, "lean": 35, "arms": {"L": (70, 10, 0, 20, 0), "R": (70, 10, 0, 20, 0)},
+             "feet": {"L": (-12, 8, 0), "R": (12, 8, 0)}},
+    "BED1": {"y": -50, "z": 70, "pitch": -90, "yaw": 90, "head": (10, 0), "arms": {"L": (5, 12, 0, 15, 0), "R": (5, 12, 0, 15, 0)},
+             "legs": {"L": (0, 4, 5, 0), "R": (0, 4, 5, 0)}},
+    "SEAT0": {"y": -47, "z": -22, "lean": 4, "arms": {"L": (35, 10, 0, 50, 0), "R": (35, 10, 0, 50, 0)},
+              "legs": {"L": (88, 6, 88, 0), "R": (88, 6, 88, 0)}},
+    "SEAT1": {"y": -47, "z": -22, "lean": -8, "head": (-5, 10), "arms": {"L": (20, 18, 0, 30, 0), "R": (20, 18, 0, 30, 0)},
+              "legs": {"L": (80, 10, 60, 0), "R": (95, 6, 95, 0)}},
+    "PRAY0": {"dy": 6, "lean": 10, "head": (25, 0), "arms": {"L": (60, -12, 0, 95, 0), "R": (60, -12, 0, 95, 0)}},
+    "PRAY1": {"lean": -4, "head": (-25, 0), "arms": {"L": (150, 25, 0, 15, 0), "R": (150, 25, 0, 15, 0)}},
+}
+POSES.update(MOB_POSES)
+# (scheme, its poses at states 0 and 1 or the scheme whose motions it plays, locks)
+MOB_SCHEMES = [
+    ("CHESTSMALL", ("CHEST0", "CHEST1"), True),
+    ("CHESTBIG", "CHESTSMALL", True),
+    ("LEVER", ("LEVER0", "LEVER1"), False),
+    ("VWHEEL", ("WHEEL0", "WHEEL1"), False),
+    ("DOOR", ("DOOR0", "DOOR1"), False),
+    ("BEDLOW", ("BED0", "BED1"), False),
+    ("BEDHIGH", "BEDLOW", False),
+    ("CHAIR", ("SEAT0", "SEAT1"), False),
+    ("BENCH", "CHAIR", False),
+    ("IDOL", ("PRAY0", "PRAY1"), False),
+]
+MOB_FRAMES = {"in": 10, "change": 10, "lock": 8}

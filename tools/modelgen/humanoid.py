@@ -359,6 +359,7 @@ class Table:
     def __init__(self):
         self.anis = []
         self.names = set()
+        self.mob_names = set()                                  # the rows of using objects
 
     def own(self, name, group, frames, flags, layer=1, next_ani=None, events=(), spd=None, blend=(0.1, 0.1)):
         self._add(Ani(name, "ani", layer, self._next(name, next_ani), flags, group, frames, events=events, spd=spd,
@@ -485,6 +486,7 @@ def build_table():
     item_commands(t, stand)
     ranged(t, stand)
     critters(t)
+    mob_uses(t, stand)
     return t
 
 
@@ -896,6 +898,46 @@ def moods(t, stand):
               spd=F.MOOD_FPS)
 
 
+def mob_uses(t, stand):
+    """Using objects: stepping in to state 0, each state held, the change from
+    0 to 1 and back, leaving from 0; chests' lock, unlock and try. A scheme
+    without poses of its own plays another's motions. Its own group file
+    (FIGURE_MOB.ASC) leaves the other groups' frames where they were."""
+    fr = F.MOB_FRAMES
+
+    def add(kind, name, *args, **kw):
+        (t.own if kind == "own" else t.alias)(name, *args, **kw)
+        t.mob_names.add(name)
+
+    for scheme, poses, locks in F.MOB_SCHEMES:
+        s = "_" + scheme + "_"
+        names = {k: k.replace("_X_", s) for k in ("T_X_STAND_2_S0", "S_X_S0", "S_X_S1", "T_X_S0_2_S1", "T_X_S1_2_S0",
+                                                  "T_X_S0_2_STAND", "T_X_S0_LOCK", "T_X_S0_UNLOCK", "T_X_S0_TRY")}
+        if isinstance(poses, str):
+            # The motions of another scheme, under this scheme's names.
+            other = "_" + poses + "_"
+            for k, name in names.items():
+                if locks or "LOCK" not in k and "TRY" not in k:
+                    target = next(a for a in t.anis if a.name == k.replace("_X_", other))
+                    add("alias", name, target.target or target.name, target.flags, next_ani=target.next.replace(other, s),
+                        direction=target.direction)
+            continue
+        p0, p1 = solve(named(poses[0])), solve(named(poses[1]))
+        add("own", names["T_X_STAND_2_S0"], "mob", keys([(0, stand), (1, p0)], fr["in"]), ".", next_ani=names["S_X_S0"])
+        add("own", names["S_X_S0"], "mob", breathe(named(poses[0]), F.FRAMES["stand"]), ".", spd=F.STAND_FPS)
+        add("own", names["S_X_S1"], "mob", breathe(named(poses[1]), F.FRAMES["stand"]), ".", spd=F.STAND_FPS)
+        add("own", names["T_X_S0_2_S1"], "mob", keys([(0, p0), (1, p1)], fr["change"]), ".", next_ani=names["S_X_S1"])
+        add("alias", names["T_X_S1_2_S0"], names["T_X_S0_2_S1"], ".", next_ani=names["S_X_S0"], direction="R")
+        add("alias", names["T_X_S0_2_STAND"], names["T_X_STAND_2_S0"], ".", next_ani="S_RUN", direction="R")
+        if locks:
+            at = solve(named("CHESTLOCK"))
+            n = fr["lock"]
+            add("own", names["T_X_S0_LOCK"], "mob", keys([(0, p0), (0.5, at), (1, p0)], n), ".", next_ani=names["S_X_S0"])
+            add("alias", names["T_X_S0_UNLOCK"], names["T_X_S0_LOCK"], ".", next_ani=names["S_X_S0"], direction="R")
+            add("own", names["T_X_S0_TRY"], "mob", keys([(0, p0), (0.3, at), (0.6, p0), (0.8, at), (1, p0)], n + 4), ".",
+                next_ani=names["S_X_S0"])
+
+
 # ----------------------------------------------------------------------------
 #  Writing the exports
 # ----------------------------------------------------------------------------
@@ -1212,7 +1254,7 @@ def morph_script():
 #  The model script
 # ----------------------------------------------------------------------------
 GROUP_FILES = {g: "%s_%s.ASC" % (F.NAME, g.upper())
-               for g in ("move", "jump", "fall", "swim", "fight", "look", "item", "torch", "creature")}
+               for g in ("move", "jump", "fall", "swim", "fight", "look", "item", "torch", "creature", "mob")}
 # The bones a group's export moves (every animated bone when not named).
 GROUP_BONES = {"look": ["BIP01 NECK", "BIP01 HEAD"],
                "torch": ["BIP01 L SHOULDER", "BIP01 L ARM", "BIP01 L FOREARM", "BIP01 L HAND"]}
@@ -1253,7 +1295,8 @@ def model_script(table, only=None):
 def creature_script(table, name):
     """A creature's model script: the figure's tree and the anis of weapon
     modes 0 and 1, an alias only when what it plays is kept too."""
-    kept = {a.name for a in table.anis if a.only is None and not any(w in a.name for w in F.CREATURE_SKIPS)}
+    kept = {a.name for a in table.anis
+            if a.only is None and not any(w in a.name for w in F.CREATURE_SKIPS)} - table.mob_names
     anis = [a for a in table.anis if (a.name in kept and a.only is None and (a.kind != "alias" or a.target in kept))
             or a.only == name]
     sub = Table()

@@ -4,7 +4,8 @@
     modelgen.py OUT_DIR            writes every fixture into OUT_DIR; a game
                                    data folder (one holding anims/) gets the
                                    project's own figure instead (humanoid.py,
-                                   described by figure.py)
+                                   described by figure.py) and the usable
+                                   objects' models (mobs.py)
     modelgen.py --check OUT_DIR    fails when writing would change a byte there
     modelgen.py --sized N T FILE   one export of N bones and about T triangles
     modelgen.py --figure NAME N V A F DIR
@@ -290,8 +291,12 @@ def main(argv):
     files = {name: make for name, make in FIXTURES.items()}
     if os.path.isdir(os.path.join(out, "anims")):
         # A game data folder gets the project's own figure (humanoid.py).
+        # The usable objects' models beside it (mobs.py).
         import humanoid
-        files = {name: (lambda data=data: data) for name, data in humanoid.build().items()}
+        import mobs
+        built = humanoid.build()
+        built.update(mobs.build())
+        files = {name: (lambda data=data: data) for name, data in built.items()}
     for name, make in sorted(files.items()):
         text = make()
         path = os.path.join(out, name)

@@ -48,6 +48,8 @@
 #include "zConfig.h"
 #include "zConfigScript.h"
 #include "zMaterial.h"
+#include "zModel.h"
+#include "zModelVisuals.h"
 #include "zResourceFile.h"
 #include "zTime.h"
 
@@ -132,14 +134,19 @@ struct zTMeshFailed {};
 [[noreturn]] void ThrowMeshFailed() { throw zTMeshFailed(); }
 
 // The level meshes come from their 3DS sources beside the world file, as
-// the editor reads them: no mesh cache, no merging before the compile.
+// the editor reads them: no mesh cache, no merging before the compile. The
+// meshes of the level's vobs (a gate, a board) may lie in the mesh folder.
 zCVisual* LoadMesh(const zTEXT& name)
 {
     const zTEXT fileName = zResourceWithoutDir(name);
-    const zTEXT full = s_levelDir + fileName;
-    const zTEXT system = zFILE::GetRootDir() + full;
+    zTEXT full = s_levelDir + fileName;
+    zTEXT system = zFILE::GetRootDir() + full;
     if (!hpExists(system)) {
-        Stage("warning: mesh " + std::string(fileName.c_str()) + " not found beside the level: left out");
+        full = zconfig.GetDirPath(zDIR_MESHES) + fileName;
+        system = zFILE::GetRootDir() + full;
+    }
+    if (!hpExists(system)) {
+        Stage("warning: mesh " + std::string(fileName.c_str()) + " not found beside the level or in the mesh folder: left out");
         return nullptr;
     }
     if (!Whole3ds(hpResolve(system))) {
@@ -342,6 +349,9 @@ int Compile(const zTCompileOptions& opt)
     if (!SetUpDirectories(opt, in, out))
         return 1;
     zCVob::visualLoaders.loadMesh = &LoadMesh;
+    // The usable objects' models pass through by name, unread.
+    zCClassRegistration models(zGetModelClassList());
+    zInstallModelNamesOnly();
 
     int result = 1;
     {

@@ -361,7 +361,9 @@ TEST_F(zCWorldToolTest, AMissingOrDamagedMeshIsReportedAndLeftOut)
     const std::vector<int> cut = Counts("compiled");
     std::filesystem::remove(dir.Path("CRATE.3DS"));
     ASSERT_EQ(Run("compile LEVEL.TVX OUT.TVX"), 0) << output;
-    EXPECT_NE(output.find("worldtool: warning: mesh CRATE.3DS not found beside the level: left out"), std::string::npos)
+    EXPECT_NE(output.find("worldtool: warning: mesh CRATE.3DS not found beside the level or in the mesh folder: "
+                          "left out"),
+              std::string::npos)
         << output;
     EXPECT_EQ(Counts("compiled"), cut);                         // the rooms alone, both times
 }
