@@ -293,8 +293,8 @@ TEST_F(GameOnDisplay, TalkingToWirtShowsHisLineAndThePrompt)
     std::ifstream in(SKARBEL_DATA_DIR "/keyscripts/talk.txt");
     std::string keys((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(keys.empty());
-    keys = keys.substr(0, keys.find("1800 ESCAPE"));
-    keys += "4000 ESCAPE down\n4001 ESCAPE up\n4064 UP down\n4065 UP up\n4088 ENTER down\n4089 ENTER up\n";
+    keys = keys.substr(0, keys.find("2500 ESCAPE"));
+    keys += "5000 ESCAPE down\n5001 ESCAPE up\n5064 UP down\n5065 UP up\n5088 ENTER down\n5089 ENTER up\n";
     Launch(keys, "-TESTMODE -PARSE:GAME.SRC -3D:HALLS.TVX", "SKARBEL_CLOCK_STEP=40");
     const auto whole = [](const Picture& shot, const std::vector<uint8_t>& golden, int x, int y) {
         return Matching(shot, golden, x, y);
