@@ -39,9 +39,11 @@ void oCItemContainer2::ForgetItem(oCItem* item)
     zCArray<oCItemContainer2*>& list = GetContList();
     for (int i = 0; i < list.GetNumInArray(); i++) {
         oCItemContainer2* page = list[i];
-        page->ForgetNode(item);
+        // An inventory's shown list is one of its own: it knows where the item is.
         if (auto* inventory = dynamic_cast<oCNpcInventory2*>(page))
             inventory->ForgetItemEverywhere(item);
+        else
+            page->ForgetNode(item);
     }
 }
 

@@ -277,9 +277,11 @@ void oCNpcInventory2::Remove(oCItem* item)
 
 void oCNpcInventory2::ForgetItemEverywhere(oCItem* item)
 {
-    for (oTItemList& list : lists)
-        while (list.Remove(item)) {
-        }
+    oTItemList* list = FindList(item);
+    if (!list)
+        return;                                                 // in none of the lists
+    while (list->Remove(item)) {
+    }
     Unindexed(item);
 }
 
@@ -395,7 +397,15 @@ int oCNpcInventory2::SwitchCategory(int category)
     firstVisible = firstVisibleOf[category];
     selected = selectedOf[category];
     current = category;
-    SetContents(&lists[category]);
+    // Only the rows the page shows are posed again: every item was posed
+    // when it went in, and posing a whole long list on each switch made a
+    // switch cost as much as the list is long.
+    ownsContents = 0;
+    contents = &lists[category];
+    int index = 0;
+    for (oTItemList* at = contents->next; at && index < firstVisible + rows; at = at->next, index++)
+        if (index >= firstVisible)
+            at->data->SetInventoryPose(1);
     return 1;
 }
 
