@@ -41,13 +41,17 @@ protected:
     }
 
     // A new game in the hall, and a character of the game's 150 before the player.
-    oCNpc* HallWith(const char* instance = "HALL_SCRIBE")
+    void NewGameInTheHall()
     {
         StartEngine("-ZNOSOUND -ZNOMUSIC");
         zoptions->SetString("gameScripts", "GAME.SRC");
         zoptions->SetString("gamePath", "HALLS.TVX");
         NewGame();
         session->timeStep = 0.04f;
+    }
+    oCNpc* HallWith(const char* instance = "HALL_SCRIBE")
+    {
+        NewGameInTheHall();
         oCNpc* hero = session->GetPlayer();
         auto* npc = dynamic_cast<oCNpc*>(session->GetWorld()->CreateVob(zVOB_TYPE_NSC, zTEXT(instance)));
         if (!hero || !npc)
@@ -322,11 +326,7 @@ namespace {
 // in the real program's window.
 TEST_F(oGameSpeechTest, TheLevelsWirtStandsBeforeThePlayerAndTalks)
 {
-    StartEngine("-ZNOSOUND -ZNOMUSIC");
-    zoptions->SetString("gameScripts", "GAME.SRC");
-    zoptions->SetString("gamePath", "HALLS.TVX");
-    NewGame();
-    session->timeStep = 0.04f;
+    NewGameInTheHall();
     oCNpc* hero = session->GetPlayer();
     ASSERT_NE(hero, nullptr);
     zCArray<zCVob*> found;

@@ -150,6 +150,13 @@ protected:
         return consumed;
     }
 
+    static bool NextChunk(zCArchiver& in)
+    {
+        zTEXT name;
+        uint16_t version = 0;
+        return in.ReadChunkStart(name, version);
+    }
+
     // The page's savegame entries into a chunk of a savegame file, read back into `to`.
     void SaveAndLoad(oCItemContainer2& from, oCItemContainer2& to, int mode)
     {
@@ -163,9 +170,7 @@ protected:
         }
         zCArchiver in;
         ASSERT_TRUE(in.OpenFile("PAGE.SAV"));
-        zTEXT name;
-        uint16_t version = 0;
-        ASSERT_TRUE(in.ReadChunkStart(name, version));
+        ASSERT_TRUE(NextChunk(in));
         to.Unarchive(in);
         in.ReadChunkEnd();
         EXPECT_FALSE(in.HasReadError());
@@ -544,12 +549,10 @@ TEST_F(oCItemContainerTest, TwoSavedStacksOfOneInstanceMergeAndTheSecondOutlives
         oCItemContainer2 chest;
         zCArchiver in;
         ASSERT_TRUE(in.OpenFile("STACKS.SAV"));
-        zTEXT name;
-        uint16_t version = 0;
-        ASSERT_TRUE(in.ReadChunkStart(name, version));
+        ASSERT_TRUE(NextChunk(in));
         loaded.Unarchive(in);
         in.ReadChunkEnd();
-        ASSERT_TRUE(in.ReadChunkStart(name, version));
+        ASSERT_TRUE(NextChunk(in));
         chest.Unarchive(in);
         in.ReadChunkEnd();
         EXPECT_FALSE(in.HasReadError()) << mode;
@@ -597,9 +600,7 @@ TEST_F(oCItemContainerTest, BadSavegameEntriesAreReportedAndSkipped)
         oCNpcInventory2 loaded;
         zCArchiver in;
         ASSERT_TRUE(in.OpenFile("BAD.SAV"));
-        zTEXT name;
-        uint16_t version = 0;
-        ASSERT_TRUE(in.ReadChunkStart(name, version));
+        ASSERT_TRUE(NextChunk(in));
         loaded.Unarchive(in);
         in.Close();
         zCVob::ReleaseObjectsReadAside();                       // as the world's loader does once read through
