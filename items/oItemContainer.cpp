@@ -12,6 +12,7 @@
 #include "zView.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,11 @@ void oCItemContainer2::ForgetItem(oCItem* item)
     zCArray<oCItemContainer2*>& list = GetContList();
     for (int i = 0; i < list.GetNumInArray(); i++) {
         oCItemContainer2* page = list[i];
-        page->ForgetNode(item);
+        // An inventory's shown list is one of its own: it knows where the item is.
         if (auto* inventory = dynamic_cast<oCNpcInventory2*>(page))
             inventory->ForgetItemEverywhere(item);
+        else
+            page->ForgetNode(item);
     }
 }
 
@@ -368,15 +371,22 @@ void oCItemContainer2::Unarchive(zCArchiver& arc)
     // through, never the world a reference may name.
     for (zCObject* object : strangers)
         zCVob::PutObjectAside(object, nullptr);
-    // The page owns its items now: an entry naming one again never frees it.
-    for (oCItem* item : items)
-        zCVob::HoldWhileReading(item);
     // A plain page prepends: the items go in from the last, so that the
     // list reads as it was saved. The inventory sorts, ties in the saved order.
-    if (InsertsSorted())
-        for (oCItem* item : items)
-            Insert(item);
-    else
-        for (auto at = items.rbegin(); at != items.rend(); ++at)
-            Insert(*at);
+    if (!InsertsSorted())
+        std::reverse(items.begin(), items.end());
+    for (oCItem* item : items) {
+        // A second stack of an instance the page stacks already adds its
+        // amount there. The object itself is not freed now: the archive
+        // still lists it, and a later entry may name it again. It goes
+        // once the archive is read through.
+        if (oCItem* stack = StackFor(item)) {
+            stack->amount = int(std::clamp<int64_t>(int64_t(stack->amount) + item->amount, 0, INT32_MAX));
+            zCVob::PutObjectAside(item, nullptr);
+            continue;
+        }
+        // The page owns the item now: an entry naming it again never frees it.
+        zCVob::HoldWhileReading(item);
+        Insert(item);
+    }
 }

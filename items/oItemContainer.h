@@ -19,6 +19,9 @@
 #include "oItem.h"
 #include "zInput.h"
 
+#include <unordered_map>
+#include <vector>
+
 class oCNpcInterface;
 class zCView;
 class zCImage2D;
@@ -213,6 +216,9 @@ public:
 
 protected:
     virtual int     InsertsSorted() const { return 0; }         // Insert keeps an order of its own
+    // The stack an Insert of the item would merge it into; null when it
+    // would go in as an object of its own.
+    virtual oCItem* StackFor(oCItem*) { return nullptr; }
     static int      CtrlDown();                                 // either Control key
     static void     PlayPageSound(const char* identifier);      // a sound of the sound script, once
     int             HandleListKey(int key);                     // up and down; 1 consumed
@@ -282,13 +288,25 @@ public:
 
 protected:
     int             InsertsSorted() const override { return 1; }
+    oCItem*         StackFor(oCItem* item) override;
 
 private:
-    static int      MapCategory(oCItem* item, const char* warning);
+    static int      MapCategory(oCItem* item, const char* warning);   // warning null: none
     oTItemList*     FindList(oCItem* item);                     // the list holding that object
+    // The first item of the instance with at least the amount: in list
+    // `category`, or in the first list that has one when it is below 0.
+    oCItem*         FirstOfInstance(int instance, int amount, int category);
+    oCItem*         FindStack(oCItem* item, int category);      // the stack the item merges into
+    void            Indexed(oCItem* item, int category);        // into the index
+    void            Unindexed(oCItem* item);                    // out of the index
 
     oCNpcInterface* owner = nullptr;
     oTItemList      lists[kNumCategories];
+    // Beside the lists: the list of every item held, and the items of each
+    // instance (in no order), so that looking up, merging and removing need
+    // no walk over the lists.
+    std::unordered_map<const oCItem*, int> listOfItem;
+    std::unordered_map<int, std::vector<oCItem*>> itemsOfInstance;
     int             firstVisibleOf[kNumCategories] = {};
     int             selectedOf[kNumCategories] = {};
     int             current = -1;

@@ -173,12 +173,17 @@ void oCItemContainer2::PrepareDraw()
     if (!open)
         return;
     prepared = 1;
-    if (!backgroundView || !itemView)
+    zCView* screen = zCView::s_screen;
+    if (!backgroundView || !itemView || !screen)
         return;
     zCWorld* world = new zCWorld;
-    zCView* cell = new zCView(0, 0, backgroundView->PixelToVirtualX(kCellWidthPx) - 1,
-                              backgroundView->PixelToVirtualY(kCellHeightPx) - 1, zVIEW_BUFFERED);
-    backgroundView->InsertChild(cell);
+    // The cell the items are drawn in lies at the screen's origin, whatever
+    // the page's place: a camera draws into its view's size from the
+    // board's corner, so a cell taken from the page's own place (the right
+    // edge for the inventory) was read back where nothing was drawn.
+    zCView* cell = new zCView(0, 0, screen->PixelToVirtualX(kCellWidthPx) - 1,
+                              screen->PixelToVirtualY(kCellHeightPx) - 1, zVIEW_BUFFERED);
+    screen->InsertChild(cell);
     const int lightRange = zCPolygon::s_camLightRange;
     zCPolygon::s_camLightRange = kCameraLightRange;
     itemView->Fill(keyPixel);
@@ -216,7 +221,7 @@ void oCItemContainer2::PrepareDraw()
         index++;
     }
 
-    backgroundView->RemoveChild(cell);
+    screen->RemoveChild(cell);
     delete cell;
     zCPolygon::s_camLightRange = lightRange;
     delete world;
@@ -286,23 +291,13 @@ void oCItemContainer2::Draw()
             DrawMarker(s_pictures[selectedHere ? PIC_CURSOR_EQUIP : PIC_EQUIP], rowTop);
         else if (selectedHere)
             DrawMarker(s_pictures[PIC_CURSOR], rowTop);
-        if (screen) {
-            const int rowTopV = screen->PixelToVirtualY(rowTop);
-            if (selectedHere) {
-                const zTEXT name = item->GetName();
-                const int nameY = screen->PixelToVirtualY(rowTop + kCellHeightPx);
-                const int nameX = rightSide ? pageX - screen->GetTextWidth(name) : pageX + width;
-                screen->PrintText(std::max(nameX, 0), std::min(nameY, zVIEW_VIRTUAL - 1), name);
-            }
-            if (item->amount > 1) {
-                const zTEXT number(item->amount);
-                const int previous = screen->GetFontColor();
-                screen->SetFontColor(zCImage2D::RGBToPixel(255, 255, 255));
-                const int y = rowTopV + screen->PixelToVirtualY(kCellHeightPx) - screen->GetFontHeight();
-                screen->PrintText(std::max(pageX + width - screen->GetTextWidth(number), 0),
-                                  std::clamp(y, 0, zVIEW_VIRTUAL - 1), number);
-                screen->SetFontColor(previous);
-            }
+        // The name of the selected item; a stack's amount is part of its
+        // picture (PrepareDraw).
+        if (screen && selectedHere) {
+            const zTEXT name = item->GetName();
+            const int nameY = screen->PixelToVirtualY(rowTop + kCellHeightPx);
+            const int nameX = rightSide ? pageX - screen->GetTextWidth(name) : pageX + width;
+            screen->PrintText(std::max(nameX, 0), std::min(nameY, zVIEW_VIRTUAL - 1), name);
         }
         rowTop += kCellHeightPx;
         index++;

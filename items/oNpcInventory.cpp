@@ -71,15 +71,6 @@ constexpr oTItemList::Compare kOrders[oCNpcInventory2::kNumCategories] = {
     ByInsertion, MeleeOrder, RangedOrder, DamageOrder, ArmourOrder, FoodOrder, ByInsertion, MiscOrder, ByInsertion,
 };
 
-// The object of an instance in a list with at least the amount, from a node on.
-oTItemList* FindInstance(oTItemList* from, int instance, int amount)
-{
-    for (oTItemList* at = from; at; at = at->next)
-        if (at->data->GetInstance() == instance && at->data->amount >= amount)
-            return at;
-    return nullptr;
-}
-
 } // namespace
 
 // ---- Construction -----------------------------------------------------------------------------------------
@@ -101,6 +92,8 @@ oCNpcInventory2::~oCNpcInventory2()
 void oCNpcInventory2::ClearContents()
 {
     // The nodes leave first: a deleted item asks every page to forget it.
+    listOfItem.clear();
+    itemsOfInstance.clear();
     for (oTItemList& list : lists) {
         oTItemList* nodes = list.next;
         list.next = nullptr;
@@ -130,7 +123,8 @@ int oCNpcInventory2::MapCategory(oCItem* item, const char* warning)
     case 128: return 8;
     case 256: return 6;
     default:
-        zLOG::Warn(zTEXT(warning) + item->GetName() + " has no Category !");
+        if (warning)
+            zLOG::Warn(zTEXT(warning) + item->GetName() + " has no Category !");
         return 7;
     }
 }
@@ -186,10 +180,68 @@ oCItem* oCNpcInventory2::GetItemOfAll(int index) const
 
 oTItemList* oCNpcInventory2::FindList(oCItem* item)
 {
-    for (oTItemList& list : lists)
-        if (list.IsInList(item))
-            return &list;
+    const auto at = listOfItem.find(item);
+    return at != listOfItem.end() ? &lists[at->second] : nullptr;
+}
+
+// ---- The index ---------------------------------------------------------------------------------------------
+void oCNpcInventory2::Indexed(oCItem* item, int category)
+{
+    listOfItem[item] = category;
+    itemsOfInstance[item->GetInstance()].push_back(item);
+}
+
+void oCNpcInventory2::Unindexed(oCItem* item)
+{
+    if (!listOfItem.erase(item))
+        return;
+    const auto at = itemsOfInstance.find(item->GetInstance());
+    if (at == itemsOfInstance.end())
+        return;
+    std::erase(at->second, item);
+    if (at->second.empty())
+        itemsOfInstance.erase(at);
+}
+
+oCItem* oCNpcInventory2::FirstOfInstance(int instance, int amount, int category)
+{
+    const auto at = itemsOfInstance.find(instance);
+    if (at == itemsOfInstance.end())
+        return nullptr;
+    // The candidates' first list; the one candidate there is the answer,
+    // several are told apart by their order in the list.
+    int first = kNumCategories, inFirst = 0;
+    oCItem* only = nullptr;
+    for (oCItem* item : at->second) {
+        const int list = listOfItem[item];
+        if (item->amount < amount || (category >= 0 && list != category) || list > first)
+            continue;
+        if (list < first) {
+            first = list;
+            inFirst = 0;
+        }
+        inFirst++;
+        only = item;
+    }
+    if (inFirst <= 1)
+        return only;
+    for (oTItemList* node = lists[first].next; node; node = node->next)
+        if (node->data->GetInstance() == instance && node->data->amount >= amount)
+            return node->data;
     return nullptr;
+}
+
+oCItem* oCNpcInventory2::FindStack(oCItem* item, int category)
+{
+    if (!item->IsStackable())
+        return nullptr;
+    oCItem* stack = FirstOfInstance(item->GetInstance(), 0, category);
+    return stack != item ? stack : nullptr;
+}
+
+oCItem* oCNpcInventory2::StackFor(oCItem* item)
+{
+    return item && !listOfItem.count(item) ? FindStack(item, MapCategory(item, nullptr)) : nullptr;
 }
 
 // ---- Items in and out ------------------------------------------------------------------------------------
@@ -197,19 +249,18 @@ oCItem* oCNpcInventory2::Insert(oCItem* item)
 {
     if (!item)
         return nullptr;
-    oTItemList& list = lists[GetInventoryCategory(item)];
-    if (list.IsInList(item))
+    const int category = GetInventoryCategory(item);
+    if (listOfItem.count(item))
         return item;                                            // in already: no second place
-    if (item->IsStackable())
-        if (oTItemList* stack = FindInstance(list.next, item->GetInstance(), 0)) {
-            oCItem* kept = stack->data;
-            kept->amount += item->amount;
-            kept->SetInventoryPose(1);
-            delete item;
-            return kept;
-        }
+    if (oCItem* kept = FindStack(item, category)) {
+        kept->amount += item->amount;
+        kept->SetInventoryPose(1);
+        delete item;
+        return kept;
+    }
     item->SetInventoryPose(1);
-    list.InsertSort(item);
+    lists[category].InsertSort(item);
+    Indexed(item, category);
     return item;
 }
 
@@ -219,32 +270,38 @@ void oCNpcInventory2::Remove(oCItem* item)
     if (!list)
         return;
     list->Remove(item);
+    Unindexed(item);
     if (item->HasFlag(ITEM_EQUIPPED) && owner)
         owner->EquipItem(item);
 }
 
 void oCNpcInventory2::ForgetItemEverywhere(oCItem* item)
 {
-    for (oTItemList& list : lists)
-        while (list.Remove(item)) {
-        }
+    oTItemList* list = FindList(item);
+    if (!list)
+        return;                                                 // in none of the lists
+    while (list->Remove(item)) {
+    }
+    Unindexed(item);
 }
 
 oCItem* oCNpcInventory2::RemoveAmount(oCItem* item, int amount)
 {
     if (!item || amount <= 0)
         return nullptr;
-    oTItemList& list = lists[GetInventoryCategory(item)];
+    const int category = GetInventoryCategory(item);
     // The given object leaves when it qualifies; else the first match.
     oCItem* match = nullptr;
-    if (list.IsInList(item) && item->amount >= amount)
+    const auto held = listOfItem.find(item);
+    if (held != listOfItem.end() && held->second == category && item->amount >= amount)
         match = item;
-    else if (oTItemList* node = FindInstance(list.next, item->GetInstance(), amount))
-        match = node->data;
+    else
+        match = FirstOfInstance(item->GetInstance(), amount, category);
     if (!match)
         return nullptr;
     if (match->amount == amount) {
-        list.Remove(match);
+        lists[category].Remove(match);
+        Unindexed(match);
         if (match->HasFlag(ITEM_EQUIPPED) && owner)
             owner->EquipItem(match);
         return match;
@@ -272,15 +329,14 @@ oCItem* oCNpcInventory2::IsIn(oCItem* item, int amount)
 {
     if (!item)
         return nullptr;
-    return lists[GetInventoryCategory(item)].IsInList(item) && item->amount >= amount ? item : nullptr;
+    const auto held = listOfItem.find(item);
+    return held != listOfItem.end() && held->second == GetInventoryCategory(item) && item->amount >= amount ? item
+                                                                                                              : nullptr;
 }
 
 oCItem* oCNpcInventory2::IsIn(int instance, int amount)
 {
-    for (oTItemList& list : lists)
-        if (oTItemList* node = FindInstance(list.next, instance, amount))
-            return node->data;
-    return nullptr;
+    return FirstOfInstance(instance, amount, -1);
 }
 
 oCItem* oCNpcInventory2::IsIn(const zTEXT& instanceName, int amount)
@@ -341,7 +397,15 @@ int oCNpcInventory2::SwitchCategory(int category)
     firstVisible = firstVisibleOf[category];
     selected = selectedOf[category];
     current = category;
-    SetContents(&lists[category]);
+    // Only the rows the page shows are posed again: every item was posed
+    // when it went in, and posing a whole long list on each switch made a
+    // switch cost as much as the list is long.
+    ownsContents = 0;
+    contents = &lists[category];
+    int index = 0;
+    for (oTItemList* at = contents->next; at && index < firstVisible + rows; at = at->next, index++)
+        if (index >= firstVisible)
+            at->data->SetInventoryPose(1);
     return 1;
 }
 

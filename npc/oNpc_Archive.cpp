@@ -227,6 +227,10 @@ void oCNpc::Unarchive(zCArchiver& arc)
         BindScriptInstance(index, saveGame);
     else if (name.empty())
         zLOG::Warn("U:NPC:Load:Instance not found : ");                         // saved unbound
+    else if (!ogameParser || ogameParser->FindInstanceOfClass(ogameParser->GetIndex("C_NPC"), 0) < 0)
+        // Scripts without any character (the main menu's, whose world
+        // behind it is a game level): the level's people stay out quietly.
+        zLOG::Warn("U:NPC:Load:Instance not found : " + name);
     else
         zLOG::Fault("U:NPC:Load:Instance not found : " + name);
     const bool bound = instance == index && index >= 0;

@@ -41,13 +41,17 @@ protected:
     }
 
     // A new game in the hall, and a character of the game's 150 before the player.
-    oCNpc* HallWith(const char* instance = "HALL_SCRIBE")
+    void NewGameInTheHall()
     {
         StartEngine("-ZNOSOUND -ZNOMUSIC");
         zoptions->SetString("gameScripts", "GAME.SRC");
         zoptions->SetString("gamePath", "HALLS.TVX");
         NewGame();
         session->timeStep = 0.04f;
+    }
+    oCNpc* HallWith(const char* instance = "HALL_SCRIBE")
+    {
+        NewGameInTheHall();
         oCNpc* hero = session->GetPlayer();
         auto* npc = dynamic_cast<oCNpc*>(session->GetWorld()->CreateVob(zVOB_TYPE_NSC, zTEXT(instance)));
         if (!hero || !npc)
@@ -311,3 +315,51 @@ TEST_F(oGameSpeechTest, TheSmithsNewsReachesWirtWhoTellsItFirst)
     EXPECT_EQ(Spoken({ wirt, hero }, 600), std::vector<std::string>{ "WIRT GER_I1_301_1.WAV" }) << "then the welcome";
     EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
 }
+
+namespace {
+
+// The level's own Wirt, placed 300 before the player's start (and 120 to
+// the side), comes into
+// the player's focus by himself; the action key brings his welcome into the
+// text window. The frame that shows it, and the one that shows the prompt
+// at the end of his own talk, are the goldens the display test looks for
+// in the real program's window.
+TEST_F(oGameSpeechTest, TheLevelsWirtStandsBeforeThePlayerAndTalks)
+{
+    NewGameInTheHall();
+    oCNpc* hero = session->GetPlayer();
+    ASSERT_NE(hero, nullptr);
+    zCArray<zCVob*> found;
+    session->GetWorld()->SearchVobListByName("WIRT", found);
+    ASSERT_EQ(found.GetNumInArray(), 1) << Dump();
+    auto* wirt = dynamic_cast<oCNpc*>(found[0]);
+    ASSERT_NE(wirt, nullptr);
+    EXPECT_EQ(wirt->GetInstanceName(), "WIRT");
+    found.FreeArray();
+    session->GetWorld()->SearchVobListByName("SCHMIED", found);
+    EXPECT_EQ(found.GetNumInArray(), 1) << "the smith is in the hall too";
+    const zVEC3 apart = wirt->GetWorldPosition() - hero->GetWorldPosition();
+    EXPECT_NEAR(apart.x, -120.0f, 1.0f);
+    EXPECT_NEAR(apart.z, 300.0f, 1.0f);
+    for (int frame = 0; frame < 110; ++frame)                  // as keyscripts/talk.txt: the camera settled
+        session->RunFrame();
+    EXPECT_EQ(hero->GetFocusNpc(), wirt);
+
+    Act();
+    Spoken({ wirt, hero }, 600, [&] { return TextWindow().find("Willkommen im Gasthaus") != std::string::npos; });
+    ExpectGoldenFrame(session, "talk_wirt_welcome.bin");
+    Spoken({ wirt, hero }, 600);
+    for (int step = 0; step < 3; ++step) {
+        Act();
+        Spoken({ wirt, hero }, 600);
+    }
+    Act();
+    Spoken({ wirt }, 600, [&] { return wirt->askBox != nullptr; });
+    ASSERT_NE(wirt->askBox, nullptr) << Dump();
+    for (int frame = 0; frame < 20; ++frame)                   // faded in
+        session->RunFrame();
+    ExpectGoldenFrame(session, "talk_wirt_prompt.bin");
+    EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 
 #include "oItem.h"
 #include "oItemContainer.h"
+#include "oNpc.h"
 
 #include "z3d.h"
 #include "zFrameClock.h"
@@ -188,8 +189,9 @@ TEST_F(oItemInHallTest, AnAppleDroppedInTheHallRestsOnTheFloor)
 
 // The item pictures are made anew in every frame's preparation: a page of
 // two items shows both pictures in its item view frame after frame (they
-// once showed only in the first preparation of a process).
-TEST_F(oItemInHallTest, ItemPicturesShowInEveryFrame)
+// once showed only in the first preparation of a process), at the screen's
+// left edge as at its right one (a page there once drew none at all).
+TEST_F(oItemInHallTest, ItemPicturesShowInEveryFrameOnEitherSide)
 {
     NewGameInTheHall();
     zframeClock.frameTime = 40;
@@ -198,27 +200,75 @@ TEST_F(oItemInHallTest, ItemPicturesShowInEveryFrame)
     oCItemContainer2 chest;
     chest.Insert(&apple);
     chest.Insert(&sword);
-    chest.Open(0, 0);
-    ASSERT_NE(chest.itemView, nullptr);
-    ASSERT_EQ(chest.itemView->GetBytesPerPixel(), 2);
-    const auto litRows = [&](int row) {
-        const zCView* view = chest.itemView;
-        int lit = 0;
-        for (int y = 65 + 66 * row; y < 65 + 66 * (row + 1) && y < view->GetPixelHeight(); y++) {
-            const auto* line = reinterpret_cast<const uint16_t*>(view->GetPixels() + y * view->GetPitch());
-            for (int x = 0; x < view->GetPixelWidth(); x++)
-                lit += line[x] != uint16_t(chest.keyPixel);
+    int width = 0, height = 0;
+    chest.GetSize(width, height);
+    for (const int x : {0, zVIEW_VIRTUAL - width}) {
+        chest.Open(x, 0);
+        ASSERT_NE(chest.itemView, nullptr);
+        ASSERT_EQ(chest.itemView->GetBytesPerPixel(), 2);
+        EXPECT_EQ(chest.rightSide, x > 0 ? 1 : 0);
+        const auto litRows = [&](int row) {
+            const zCView* view = chest.itemView;
+            int lit = 0;
+            for (int y = 65 + 66 * row; y < 65 + 66 * (row + 1) && y < view->GetPixelHeight(); y++) {
+                const auto* line = reinterpret_cast<const uint16_t*>(view->GetPixels() + y * view->GetPitch());
+                for (int px = 0; px < view->GetPixelWidth(); px++)
+                    lit += line[px] != uint16_t(chest.keyPixel);
+            }
+            return lit;
+        };
+        for (int frame = 0; frame < 4; frame++) {
+            session->RunFrame();
+            EXPECT_GT(litRows(0), 30) << "at " << x << ", frame " << frame;
+            EXPECT_GT(litRows(1), 30) << "at " << x << ", frame " << frame;
         }
-        return lit;
-    };
-    for (int frame = 0; frame < 4; frame++) {
-        session->RunFrame();
-        EXPECT_GT(litRows(0), 30) << "frame " << frame;
-        EXPECT_GT(litRows(1), 30) << "frame " << frame;
+        chest.Close();
     }
-    chest.Close();
     chest.Remove(&apple);
     chest.Remove(&sword);
+}
+
+// TAB in the hall opens the player's inventory at the screen's right edge
+// on his provisions, the first one selected and zooming in. The frame once
+// the zoom has reached its end is the golden the display test looks for in
+// the real program's window.
+TEST_F(oItemInHallTest, TabOpensThePlayersInventoryAtTheRightEdge)
+{
+    NewGameInTheHall();
+    zframeClock.frameTime = 40;
+    zframeClock.frameTimeFloat = 40.0f;
+    oCNpc* hero = session->GetPlayer();
+    ASSERT_NE(hero, nullptr);
+    oCNpcInventory2& inventory = hero->inventory;
+    EXPECT_EQ(inventory.GetNumItemsTotal(), 4) << "an apple, a loaf, a green apple, two potions in one stack";
+    EXPECT_EQ(inventory.IsIn(zTEXT("HealingPotion"), 2) != nullptr, true);
+    for (int frame = 0; frame < 100; frame++)                  // the camera settled behind the player
+        session->RunFrame();
+    EXPECT_EQ(session->HandleEvent(oINV_KEY_TAB), 1);
+    ASSERT_TRUE(inventory.IsOpen());
+    EXPECT_TRUE(inventory.IsActive());
+    EXPECT_EQ(inventory.GetCategory(), 5);
+    int x = 0, y = 0, width = 0, height = 0;
+    inventory.GetPosition(x, y);
+    inventory.GetSize(width, height);
+    EXPECT_EQ(x, zVIEW_VIRTUAL - width);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(inventory.rightSide, 1);
+    oCItem* selected = inventory.GetSelectedItem();
+    ASSERT_NE(selected, nullptr);
+    float zoom = selected->zoom;
+    for (int frame = 0; frame < 3; frame++) {
+        session->RunFrame();
+        EXPECT_GT(selected->zoom, zoom) << "frame " << frame;
+        zoom = selected->zoom;
+    }
+    for (int frame = 0; frame < 60; frame++)
+        session->RunFrame();
+    EXPECT_FLOAT_EQ(selected->zoom, selected->zoomDistance);
+    ExpectGoldenFrame(session, "hall_inventory.bin");
+    EXPECT_EQ(log->Count("Fault:"), 0);
+    EXPECT_EQ(inventory.HandleEvent(oINV_KEY_TAB), 1);
+    EXPECT_FALSE(inventory.IsOpen());
 }
 
 // Two open pages over the hall. Left, a chest page of six items with the

@@ -150,6 +150,13 @@ protected:
         return consumed;
     }
 
+    static bool NextChunk(zCArchiver& in)
+    {
+        zTEXT name;
+        uint16_t version = 0;
+        return in.ReadChunkStart(name, version);
+    }
+
     // The page's savegame entries into a chunk of a savegame file, read back into `to`.
     void SaveAndLoad(oCItemContainer2& from, oCItemContainer2& to, int mode)
     {
@@ -163,9 +170,7 @@ protected:
         }
         zCArchiver in;
         ASSERT_TRUE(in.OpenFile("PAGE.SAV"));
-        zTEXT name;
-        uint16_t version = 0;
-        ASSERT_TRUE(in.ReadChunkStart(name, version));
+        ASSERT_TRUE(NextChunk(in));
         to.Unarchive(in);
         in.ReadChunkEnd();
         EXPECT_FALSE(in.HasReadError());
@@ -294,6 +299,16 @@ TEST_F(oCItemContainerTest, IsInByObjectInstanceAndName)
     EXPECT_EQ(inventory.IsIn(zTEXT("NoSuchThing"), 1), nullptr);
     oCItem outside("Key", 1);
     EXPECT_EQ(inventory.IsIn(&outside, 1), nullptr);
+
+    // Two objects of one instance: the first in its list, or the first with the amount.
+    oCItem* second = inventory.Insert(Make("Key"));
+    second->amount = 3;
+    EXPECT_EQ(inventory.IsIn(key->GetInstance(), 1), key);
+    EXPECT_EQ(inventory.IsIn(key->GetInstance(), 2), second);
+    inventory.Remove(key);
+    EXPECT_EQ(inventory.IsIn(key, 1), nullptr);
+    EXPECT_EQ(inventory.IsIn(key->GetInstance(), 1), second);
+    delete key;
 }
 
 TEST_F(oCItemContainerTest, ADestroyedItemLeavesEveryPage)
@@ -506,6 +521,57 @@ TEST_F(oCItemContainerTest, SavegamesKeepStacksOrderAndEquippedMarks)
     }
 }
 
+// Two stacks of one instance in an inventory's entries merge into the first;
+// the second object lives on until the archive is read through, so a later
+// entry naming it again (here a chest page's) finds it whole.
+TEST_F(oCItemContainerTest, TwoSavedStacksOfOneInstanceMergeAndTheSecondOutlivesTheRead)
+{
+    for (int mode : {zARC_MODE_BINARY, zARC_MODE_ASCII}) {
+        oCItem* first = Make("Arrow", 3);
+        oCItem* second = Make("Arrow", 2);
+        oCItem* sword = Make("Sword");
+        {
+            zCArchiver out;
+            ASSERT_TRUE(out.OpenWriteFile("STACKS.SAV", mode, 1));
+            out.WriteChunkStart("inventory", 0);
+            out.WriteInt("itemNr", 3);
+            out.WriteObject("item0", first);
+            out.WriteObject("item1", sword);
+            out.WriteObject("item2", second);
+            out.WriteChunkEnd();
+            out.WriteChunkStart("chest", 0);
+            out.WriteInt("itemNr", 1);
+            out.WriteObject("item0", second);
+            out.WriteChunkEnd();
+            ASSERT_EQ(out.Close(), 1);
+        }
+        oCNpcInventory2 loaded;
+        oCItemContainer2 chest;
+        zCArchiver in;
+        ASSERT_TRUE(in.OpenFile("STACKS.SAV"));
+        ASSERT_TRUE(NextChunk(in));
+        loaded.Unarchive(in);
+        in.ReadChunkEnd();
+        ASSERT_TRUE(NextChunk(in));
+        chest.Unarchive(in);
+        in.ReadChunkEnd();
+        EXPECT_FALSE(in.HasReadError()) << mode;
+        in.Close();
+        zCVob::ReleaseObjectsReadAside();
+        EXPECT_EQ(Names(loaded.GetCategoryList(2)), "Arrowx5") << mode;
+        EXPECT_EQ(loaded.GetNumItemsTotal(), 2) << mode;
+        ASSERT_EQ(chest.GetNumItems(), 1) << mode;
+        EXPECT_EQ(Shown(chest), "Arrowx2") << mode;
+        oCItem* kept = loaded.IsIn(chest.GetItem(0)->GetInstance(), 1);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_NE(kept, chest.GetItem(0)) << "the chest's object is not the inventory's stack";
+        delete chest.GetItem(0);
+        delete first;
+        delete second;
+        delete sword;
+    }
+}
+
 TEST_F(oCItemContainerTest, BadSavegameEntriesAreReportedAndSkipped)
 {
     const struct { const char* what; int itemNr; bool twice; bool stranger; const char* report; } cases[] = {
@@ -534,9 +600,7 @@ TEST_F(oCItemContainerTest, BadSavegameEntriesAreReportedAndSkipped)
         oCNpcInventory2 loaded;
         zCArchiver in;
         ASSERT_TRUE(in.OpenFile("BAD.SAV"));
-        zTEXT name;
-        uint16_t version = 0;
-        ASSERT_TRUE(in.ReadChunkStart(name, version));
+        ASSERT_TRUE(NextChunk(in));
         loaded.Unarchive(in);
         in.Close();
         zCVob::ReleaseObjectsReadAside();                       // as the world's loader does once read through

@@ -21,6 +21,7 @@
 #include "oItem.h"
 #include "oMob.h"
 #include "oMobInter.h"
+#include "oNpcRecord.h"
 
 #include "zConfig.h"
 #include "zDisk.h"
@@ -493,6 +494,7 @@ bool HallsLevel(const std::string& data)
         zCClassRegistration worldClasses(zGetWorldClassList());
         zCClassRegistration gameBase(zGetGameBaseClassList());
         zCClassRegistration itemClasses(zGetItemClassList());
+        zCClassRegistration characters(oGetNpcRecordClassList());
         zCWorld world;
         mesh->SetMeshName("HALLS.3DS");
         zCVob* compo = new zCVobLevelCompo;
@@ -581,6 +583,28 @@ bool HallsLevel(const std::string& data)
         zCClassRegistration models(zGetModelClassList());
         zInstallModelNamesOnly();
         UsableObjects(world);
+
+        // The inn's folk, named by their script instances, which the game
+        // binds when it loads the level: Wirt 300 before the player's start
+        // and a little to its left (the player's figure would hide him from
+        // the camera behind it), turned to face him; the smith by the east
+        // wall, facing the hall.
+        const struct {
+            const char* instance;
+            zVEC3       at;
+            float       turn;                                   // degrees about the vertical
+        } folk[] = {
+            {"WIRT", {-120, 0, 600}, 180.0f},
+            {"SCHMIED", {550, 0, 1000}, 270.0f},
+        };
+        for (const auto& one : folk) {
+            auto* npc = new oCNpcRecord;
+            npc->npcInstance = one.instance;
+            npc->SetName(one.instance);
+            world.InsertVob(npc);
+            npc->SetWorldPosition(one.at);
+            npc->RotateLocal(zVEC3(0, 1, 0), one.turn);
+        }
 
         // The archive records the day it was written: always the same one.
         struct tm day = {};

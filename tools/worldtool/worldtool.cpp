@@ -12,8 +12,9 @@
 //  the working directory; the meshes lie beside the world file. A mesh that
 //  is missing or damaged is reported and left out.
 //
-//  Items and mobs of the game (oCItem, oCMob) are read and written as they
-//  are; their script instances stay unbound (the tool reads no scripts).
+//  Items, mobs and characters of the game (oCItem, oCMob, oCNpc) are read
+//  and written as they are; their script instances stay unbound (the tool
+//  reads no scripts).
 //
 //  Directories: a level inside the project's data (a config.d in its folder
 //  or above) is compiled with that configuration; anywhere else the level's
@@ -44,6 +45,7 @@
 #include "zWorldClasses.h"
 #include "oItem.h"
 #include "oVob.h"
+#include "oNpcRecord.h"
 
 #include "zConfig.h"
 #include "zConfigScript.h"
@@ -344,6 +346,7 @@ int Compile(const zTCompileOptions& opt)
     // scripts each keeps the instance name it was read with (and says so).
     zCClassRegistration gameBase(zGetGameBaseClassList());
     zCClassRegistration items(zGetItemClassList());
+    zCClassRegistration characters(oGetNpcRecordClassList());   // the level's characters, likewise
 
     zTEXT in, out;
     if (!SetUpDirectories(opt, in, out))

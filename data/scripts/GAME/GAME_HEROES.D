@@ -24,6 +24,10 @@ instance PC_HERO (PC_BASE)
     attribute[ATR_DEXTERITY]    = 12;
     Mdl_SetVisual               (self, "FIGURE.MDS");
     Mdl_SetVisualBody           (self, "FIGURE_BODY0", "FIGURE_HEAD.MMS", "", 0, 0, 0);
+    CreateInvItem               (self, Apple);                // his provisions: the page TAB opens
+    CreateInvItem               (self, Loaf);
+    CreateInvItem               (self, GreenApple);
+    CreateInvItems              (self, HealingPotion, 2);
 };
 
 instance PC_FIGHTER (PC_BASE)

@@ -14,11 +14,13 @@
 //  inserts the hall's warden and scribe through the console and looks for
 //  the three figures side by side. A fifth goes to the arena's view point
 //  and inserts the two arena fighters, who meet at their spots and fight
-//  until one lies dead (duel-fight.png, duel-down.png; off for now). The last screenshots
-//  are kept as main-menu.png, hall.png, hall-items.png, platform.png,
-//  platform-jump.png and hall-folk.png in the working folder. Behind the
-//  menu the intro's camera flight moves the hall: later shots differ from
-//  the first (intro-flight.png).
+//  until one lies dead (duel-fight.png, duel-down.png; off for now). The last
+//  screenshots are kept as main-menu.png, hall.png, hall-items.png, platform.png,
+//  platform-jump.png and hall-folk.png in the working folder. TAB in the hall
+//  opens the player's inventory at the right edge (hall-inventory.png); talking
+//  to Wirt shows his line and the prompt (talk-line.png, talk-prompt.png).
+//  Behind the menu the intro's camera flight moves the hall: later shots differ
+//  from the first (intro-flight.png).
 // ============================================================================
 #include "hDisplayTestKit.h"
 
@@ -264,6 +266,45 @@ TEST_F(GameOnDisplay, NewGameShowsTheHallWithThePlayer)
     EXPECT_GE(WaitFor(SKARBEL_HALLS_GOLDEN, 0.9, "hall.png", whole), 0.9) << "the hall never showed in the game window";
     EXPECT_GE(WaitFor(SKARBEL_HALLS_GOLDEN, 0.8, "hall-items.png", ItemsBesideThePlayer), 0.8)
         << "the items and mobs by the start never showed on the hall's floor";
+    ExpectLeft();
+}
+
+// TAB in the hall opens the player's inventory at the window's right edge,
+// its selected item zoomed in: the page's columns as the headless golden
+// has them (the item view's pictures included). TAB again closes it before
+// Escape and "Leave". Kept as hall-inventory.png.
+TEST_F(GameOnDisplay, TabOpensThePlayersInventoryAtTheRightEdge)
+{
+    Launch("1500 ENTER down\n1501 ENTER up\n2000 TAB down\n2001 TAB up\n3400 TAB down\n3401 TAB up\n"
+           "3500 ESCAPE down\n3501 ESCAPE up\n3564 UP down\n3565 UP up\n3588 ENTER down\n3589 ENTER up\n",
+           "-PARSE:GAME.SRC -3D:HALLS.TVX", "SKARBEL_CLOCK_STEP=40");
+    const auto page = [](const Picture& shot, const std::vector<uint8_t>& golden, int x, int y) {
+        return Matching(shot, golden, x, y, 559, 640);
+    };
+    EXPECT_GE(WaitFor(SKARBEL_INVENTORY_GOLDEN, 0.85, "hall-inventory.png", page), 0.85)
+        << "the player's inventory never showed at the window's right edge";
+    ExpectLeft();
+}
+
+// Talking to Wirt through the keys (keyscripts/talk.txt, without its own
+// way out): his welcome in the text window, then the yes/no prompt over
+// him, each as its headless golden shows it. Kept as talk-line.png and
+// talk-prompt.png.
+TEST_F(GameOnDisplay, TalkingToWirtShowsHisLineAndThePrompt)
+{
+    std::ifstream in(SKARBEL_DATA_DIR "/keyscripts/talk.txt");
+    std::string keys((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(keys.empty());
+    keys = keys.substr(0, keys.find("2500 ESCAPE"));
+    keys += "5000 ESCAPE down\n5001 ESCAPE up\n5064 UP down\n5065 UP up\n5088 ENTER down\n5089 ENTER up\n";
+    Launch(keys, "-TESTMODE -PARSE:GAME.SRC -3D:HALLS.TVX", "SKARBEL_CLOCK_STEP=40");
+    const auto whole = [](const Picture& shot, const std::vector<uint8_t>& golden, int x, int y) {
+        return Matching(shot, golden, x, y);
+    };
+    EXPECT_GE(WaitFor(SKARBEL_TALK_LINE_GOLDEN, 0.85, "talk-line.png", whole), 0.85)
+        << "Wirt's welcome never showed in the game window";
+    EXPECT_GE(WaitFor(SKARBEL_TALK_PROMPT_GOLDEN, 0.85, "talk-prompt.png", whole), 0.85)
+        << "the prompt never showed in the game window";
     ExpectLeft();
 }
 

@@ -129,6 +129,26 @@ road)
     hasnt 'Fatal:'
     hasnt 'have errors'
     ;;
+talk_wirt)
+    # Talking to Wirt in the hall through the keys (keyscripts/talk.txt):
+    # the level places him before the player's start. With the sound on (the
+    # sample library's null device) each line's wave is read as it starts:
+    # the welcome, the player's line and Wirt's answer in turn, the talk
+    # about the smith and the question. (The answer to the prompt's yes is
+    # not asked for here: the lines last as long as the sound device plays
+    # them, so the prompt's time in pumps differs from run to run.) F12 kept
+    # the welcome line and the prompt.
+    SKARBEL_KEYSCRIPT=keyscripts/talk.txt "$program" -nosound -nonetwork -ZNOMUSIC -TESTMODE \
+        -PARSE:GAME.SRC -3D:HALLS.TVX >out.txt 2>&1 || fail "exit code $?"
+    in_order 'menuselection "New Game" HALLS.TVX' 'U:GAM: Creating players NPC-vob' \
+        'Dumping screen to MORVEK0.TGA' 'U:NPC: Wirt asks : Hilfst du Wirt?' 'menuselection "exit"'
+    grep -o 'Loading Sound GER_[A-Z0-9_]*\.WAV' out.txt | cut -d' ' -f3 >waves.txt
+    printf '%s\n' GER_I1_301_1.WAV GER_I1_301_2.WAV GER_I1_301_8.WAV GER_I2_301_1.WAV GER_I2_301_3.WAV \
+        GER_I2_301_8.WAV GER_WIRT_KEY_ASK.WAV >expected.txt
+    head -n 7 waves.txt | cmp -s - expected.txt || { diff expected.txt waves.txt; fail "the lines were not spoken in turn"; }
+    [ -f MORVEK0.TGA ] && [ -f MORVEK1.TGA ] || fail "no pictures of the line and the prompt"
+    hasnt 'Fault:'
+    ;;
 road_again)
     # "New game" in the in-game menu (two down from "Resume") replaces the
     # running game with a new one; Escape, "Leave".
