@@ -10,10 +10,12 @@
 //  - BM_PerceptionScan: 10, 100, 500 NPCs at 1 and 10 neighbours, each scans
 //    once by sight. "per_scan" should follow the neighbours, not the count
 //    (within 1.3 times between 10 and 500 at the same neighbours);
-//    "rays_per_sensed" is the sight rays per NPC sensed, 1.
+//    "rays_per_neighbour" is the sight rays per neighbour in range, 1;
+//    "sensed_per_scan" the NPCs sensed, the neighbours (each faces its
+//    group's middle).
 //  - BM_NotifyNoise: one noise among 10, 100, 500 NPCs (1 neighbour);
 //    "per_npc" stays flat: a noise costs a test per NPC.
-//  A group of 11 among 10 NPCs has 9 neighbours: "sensed_per_scan" tells.
+//  A group of 11 among 10 NPCs has 9 neighbours.
 //  The level and the NPCs are made outside the timing. No peer.
 // ============================================================================
 #include <benchmark/benchmark.h>
@@ -53,6 +55,8 @@ struct zTPerceptionScene {
             npc->block.sensesRange = kSensesRange;
             npc->stateMachine.percPriority[oCNpc::NPC_PERC_OBSERVEINTRUDER] = 1;
             npc->Enable(at.x, at.y, at.z, nullptr, &level.world);
+            npc->FaceDirection(zVEC3(-std::sin(angle), 0.0f, -std::cos(angle)));     // the group's middle ahead
+            inRange = std::min(groupSize, count) - 1;
             npcs.push_back(std::move(npc));
         }
     }
@@ -66,6 +70,7 @@ struct zTPerceptionScene {
     oCNpcTestWorld  kit;
     zCSimLevel      level;
     std::vector<std::unique_ptr<oCNpc>> npcs;
+    int             inRange = 0;                                // neighbours of every NPC within its senses range
 };
 
 void BM_PerceptionScan(benchmark::State& state)
@@ -85,10 +90,9 @@ void BM_PerceptionScan(benchmark::State& state)
         rays += npc->sightRays;
         sensed += std::distance(npc->vobList.begin(), npc->vobList.end());
     }
-    const double perScanSensed = double(sensed) / double(scene.npcs.size());
     state.counters["per_scan"] = benchmark::Counter(double(scans), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["sensed_per_scan"] = perScanSensed;
-    state.counters["rays_per_sensed"] = sensed ? double(rays) / (double(scans) * perScanSensed) : 0.0;
+    state.counters["sensed_per_scan"] = double(sensed) / double(scene.npcs.size());
+    state.counters["rays_per_neighbour"] = scans && scene.inRange ? double(rays) / (double(scans) * scene.inRange) : 0.0;
 }
 
 void BM_NotifyNoise(benchmark::State& state)

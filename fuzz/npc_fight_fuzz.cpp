@@ -13,8 +13,9 @@
 //    x, z (int16 each, in 4-unit steps), heading (byte, 256ths of a turn),
 //    flags (bit 0 attacks, 1 defends, 2 the player, 3 dead, 4 no model,
 //    5 swims), enemy index, guild, true guild, fight mode, fight tactic,
-//    one perception priority byte, then ints: hit points, maximum,
-//    strength, protection, senses, senses range, fight range base, step
+//    one perception priority byte, then six ints: hit points, maximum,
+//    strength, protection, senses, senses range (the fight ranges are
+//    the enemy, tactic and priority bytes, scaled);
 //  and the rest is the events, one byte per frame: the low three bits pick
 //  an NPC, the rest a deed (a hit, a fall, a noise, a witness check, a
 //  death, a follower call, an alarm).
@@ -80,7 +81,7 @@ oCNpc* Build(oCNpcTestWorld& kit, const uint8_t* r)
                                  &npc->block.percWitnessAttack, &npc->block.percWitnessMurder,
                                  &npc->block.percCatchThief, &npc->block.percAssessThreat })
         *perception = function;
-    for (int i = 0; i < NPC_PERC_COUNT; i++)
+    for (int i = 0; i < oCNpcStateMachine::NPC_PERC_COUNT; i++)
         npc->stateMachine.percPriority[i] = int8_t(r[11]) * (i + 1);
     npc->block.attribute[NPC_ATR_HITPOINTS] = (r[5] & 8) ? 0 : Int(r + 12);
     npc->block.attribute[NPC_ATR_HITPOINTS_MAX] = Int(r + 16);
