@@ -88,7 +88,8 @@ public:
     virtual bool    FreeLineOfSight(zCVob* vob) { (void)vob; return true; }
     virtual int     MayTake(zCVob* vob) { (void)vob; return 1; }                // 0: owned by another
     virtual void    TurnToEnemy() {}
-    virtual void    FollowersJump(const zVEC3& from, const zVEC3& to) { (void)from; (void)to; }
+    // The followers jump along to `jumpPos` and walk on to `traceTarget`.
+    virtual int     FollowersJump(const zVEC3& traceTarget, const zVEC3& jumpPos) { (void)traceTarget; (void)jumpPos; return 0; }
     virtual void    NotifyNoise(int kind) { (void)kind; }        // heard by the NPCs around
     virtual void    StartStealing(oCNpcInterface* victim) { (void)victim; }
     virtual void    StartPlundering(oCNpcInterface* victim) { (void)victim; }

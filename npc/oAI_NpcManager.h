@@ -416,7 +416,15 @@ public:
     bool            ExecFightAim();
     bool            ExecWeaponUp();
     bool            ExecParade();
+    bool            ExecAutoHit();                              // a side attack strikes the nearest beside, or nobody
+    bool            ExecDefend();                               // never finished while the enemy lives
+    bool            ExecAcidAttack();
+    bool            ExecWaterAttack();
     void            ApproachAttackPoint(oCNpc* self, oCNpc* enemy);   // the place taken around the enemy
+    void            RunToEnemy(oCNpc* self, oCNpc* enemy);      // running on dry ground, to the place around it
+    // The fight is over: back from the aim stand, the state ended, a stand
+    // and, when asked, the weapon away queued.
+    void            EndFight(bool removeWeapon);
     // The aim stand's blend for an aim at (azimuth, elevation), the first
     // clamped to 0..1; a hit when both lie within SIANGLE and UPANGLE.
     static void     GetBowAim(float azimuth, float elevation, float& blendX, float& blendY, int& hit);

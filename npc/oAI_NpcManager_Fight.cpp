@@ -1,7 +1,8 @@
 // ============================================================================
 //  oAI_NpcManager_Fight.cpp - the executors of combat: the fight step the
 //  ATTACK state runs every frame (melee and ranged), aiming and shooting,
-//  raising the weapon, and parrying
+//  raising the weapon, single attacks, parrying and defending, and the
+//  creatures' acid spit and attack from the water
 // ============================================================================
 #include "oAI_NpcMoveKit.h"
 
@@ -18,6 +19,9 @@ using H = oCAniCtrl_Human;
 constexpr int kFightTalent = 0x10000;                           // marks a fighting NPC
 constexpr int kHumanGuildLimit = 16;                            // true guilds up to this put weapons away
 constexpr float kRangedApproachSq = 9000000.0f;                 // 3000 units
+constexpr float kDefendAzimuth = 30.0f;                         // the enemy ahead within this...
+constexpr float kDefendFacing = 50.0f;                          // ... and both facing each other within this
+constexpr int kFightStateAttacking = 2;                         // the controller's fight state: a blow pending
 
 } // namespace
 
@@ -37,6 +41,10 @@ bool oCAI_NpcManager::ExecFightCommand(bool& finished)
     case AIT_FIGHTAIM: finished = ExecFightAim(); return true;
     case AIT_WEAPONUP: finished = ExecWeaponUp(); return true;
     case AIT_PARADE:   finished = ExecParade(); return true;
+    case AIT_AUTOHIT:  finished = ExecAutoHit(); return true;
+    case AIT_DEFEND:   finished = ExecDefend(); return true;
+    case AIT_ACIDATTACK: finished = ExecAcidAttack(); return true;
+    case AIT_WATERATTACK: finished = ExecWaterAttack(); return true;
     default:           return false;
     }
 }
@@ -50,13 +58,7 @@ bool oCAI_NpcManager::ExecFight()
     self->SetTalent(kFightTalent);                                              // 1
     oCNpc* enemy = self->enemy;
     if (!enemy || enemy->IsDead()) {                                            // 2
-        if (s.Runs(s.Row(H::CUR_AIM)))
-            s.Start(s.Row(H::CUR_AIM_TO_WALK));
-        // The state ends first: its clearing would delete what follows.
-        self->stateMachine.ChangeProgramState(oCNpcStateMachine::NPC_AISTATE_NONE);
-        QueueStand(0);
-        if (self->GetTrueGuild() <= kHumanGuildLimit)
-            QueueRemoveWeapon();
+        EndFight(self->GetTrueGuild() <= kHumanGuildLimit);
         return true;
     }
     const int waterLevel = s.ctrl ? s.ctrl->GetWaterLevel() : 0;
@@ -85,12 +87,31 @@ bool oCAI_NpcManager::ExecFight()
         }
         return false;
     }
-    s.SetMoveScale(1.0f, 1.0f, 1.0f);                                           // 6
-    if (s.ctrl && waterLevel == 0 && s.ctrl->GetWalkMode() != H::WALKMODE_RUN &&
+    RunToEnemy(self, enemy);                                                    // 6
+    return false;
+}
+
+void oCAI_NpcManager::EndFight(bool removeWeapon)
+{
+    oCMoveStep s(*this);
+    if (s.Runs(s.Row(H::CUR_AIM)))
+        s.Start(s.Row(H::CUR_AIM_TO_WALK));
+    // The state ends first: its clearing would delete what follows.
+    if (s.npc)
+        s.npc->StartAIState(oCNpcStateMachine::NPC_AISTATE_NONE);
+    QueueStand(0);
+    if (removeWeapon)
+        QueueRemoveWeapon();
+}
+
+void oCAI_NpcManager::RunToEnemy(oCNpc* self, oCNpc* enemy)
+{
+    oCMoveStep s(*this);
+    s.SetMoveScale(1.0f, 1.0f, 1.0f);
+    if (s.ctrl && s.ctrl->GetWaterLevel() == 0 && s.ctrl->GetWalkMode() != H::WALKMODE_RUN &&
         s.ctrl->StartWalkModeTransition(H::WALKMODE_RUN))
         s.ctrl->ApplyWalkModeTransition();
     ApproachAttackPoint(self, enemy);
-    return false;
 }
 
 void oCAI_NpcManager::ApproachAttackPoint(oCNpc* self, oCNpc* enemy)
@@ -237,4 +258,133 @@ bool oCAI_NpcManager::ExecParade()
         return true;
     }
     return false;
+}
+
+// ----------------------------------------------------------------------------
+//  Single attacks, defending, the creatures' attacks
+// ----------------------------------------------------------------------------
+
+bool oCAI_NpcManager::ExecAutoHit()
+{
+    oCMoveStep s(*this);
+    oCAI_NpcCommand* c = currentCommand;
+    // Without a controller, an aim stand or an attack there is nothing that
+    // could ever end the command.
+    if (!s.npc || !s.ctrl || !c->ani || !s.Row(H::CUR_AIM))
+        return true;
+    s.StopLayer20();                                                            // 1
+    if (!c->started) {
+        c->started = s.ctrl->EnterFightStand();
+        if (!c->started)
+            return false;
+    }
+    if (s.Runs(s.Stand()))                                                      // 2
+        return true;
+    const bool left = c->ani == s.Row(H::CUR_ATTACKL);
+    const bool side = left || c->ani == s.Row(H::CUR_ATTACKR);
+    if (s.Runs(s.Row(H::CUR_AIM))) {                                            // 3
+        if (c->intArg2) {
+            if (c->flag == 0)
+                s.Start(s.Row(H::CUR_AIM_TO_WALK));
+            return true;
+        }
+        // A side attack strikes the nearest NPC on its side, or nobody.
+        if (side)
+            s.npc->enemy = left ? s.npc->FindNpcLeft() : s.npc->FindNpcRight();
+        s.ctrl->StartAttackAni(c->ani);
+        c->intArg2 = 1;
+        return false;
+    }
+    if (side && s.Active(c->ani) && s.npc->enemy)                               // 4
+        s.npc->TurnToVob(s.npc->enemy);
+    s.ctrl->CheckMeleeHit();
+    return false;
+}
+
+bool oCAI_NpcManager::ExecDefend()
+{
+    oCMoveStep s(*this);
+    oCNpc* self = s.npc;
+    if (!self)
+        return true;
+    oCNpc* enemy = self->enemy;
+    if (!enemy || enemy->IsDead()) {                                            // 1
+        EndFight(true);
+        return true;
+    }
+    currentCommand->SetTargetVob(enemy);                                        // 2
+    float distance = 0.0f;
+    const int rangeClass = self->GetFightRangeClass(distance);
+    if (rangeClass >= 4) {                                                      // 3
+        RunToEnemy(self, enemy);
+        return false;
+    }
+    TurnToPos(enemy->GetWorldPosition());
+    if (!s.ctrl)
+        return false;
+    if (s.ctrl->GetWalkMode() != H::WALKMODE_WALK && s.ctrl->StartWalkModeTransition(H::WALKMODE_WALK)) {
+        s.ctrl->ApplyWalkModeTransition();
+    } else if (rangeClass == 3) {
+        s.SetMoveScale(1.0f, 1.0f, 1.0f);
+        int steps = 1;
+        s.ctrl->WalkForwardSteps(steps);
+    } else if (s.Runs(s.Row(H::CUR_AIM))) {
+        float azimuth, elevation;
+        self->GetAngles(enemy, azimuth, elevation);
+        if (std::fabs(azimuth) <= kDefendAzimuth && IsFacingEachOther(self, enemy, kDefendFacing)) {
+            s.SetMoveScale(1.0f, 1.0f, 1.0f);
+            oCAniCtrl_Human* attacker = enemy->GetAniCtrl();
+            if (attacker && attacker->IsDefending() == kFightStateAttacking && s.ctrl->CheckParadeAgainst(enemy) &&
+                s.ctrl->HasPendingParade())
+                QueueParade(&enemy->aiHost);
+        }
+    } else {
+        currentCommand->flag = 1;
+        if (StandAtCommandPos())
+            s.Start(s.Row(H::CUR_TO_AIM));
+    }
+    return false;
+}
+
+bool oCAI_NpcManager::ExecAcidAttack()
+{
+    oCMoveStep s(*this);
+    oCAI_NpcCommand* c = currentCommand;
+    if (!s.self || !s.ctrl || !s.Row(H::CUR_AIM))
+        return true;
+    if (!s.Runs(s.Row(H::CUR_AIM)))
+        return false;
+    const zVEC3 own = s.self->GetWorldPosition();
+    if (!c->started) {
+        // Spat over the shoulder: first the back to the target.
+        zCVob* target = c->GetTargetVob();
+        const zVEC3 away = target ? own + (own - target->GetWorldPosition()) : own - c->pos;
+        if (std::fabs(std::trunc(TurnToPos(away))) == 0.0f) {
+            s.Start(c->ani);
+            c->started = 1;
+        }
+        return false;
+    }
+    if (std::fabs(std::trunc(TurnToPos(own + c->pos))) != 0.0f)
+        return false;
+    s.Start(s.Row(H::CUR_AIM));
+    return true;
+}
+
+bool oCAI_NpcManager::ExecWaterAttack()
+{
+    oCMoveStep s(*this);
+    oCAI_NpcCommand* c = currentCommand;
+    if (!s.ctrl || !c->ani)
+        return true;
+    if (!c->started) {
+        const bool swimming = s.Active(s.Row(H::ANI_S_SWIM)) || s.Active(s.Row(H::ANI_S_SWIMF));
+        c->intArg4 = swimming ? zMV_STATE_SWIM : zMV_STATE_DIVE;
+        s.ctrl->StartAttackAni(c->ani);
+        c->started = 1;
+    }
+    s.ctrl->SetMoveState(c->intArg4);
+    if (s.ctrl->hitCheckArmed)
+        s.ctrl->CheckMeleeHit();
+    return !s.Active(c->ani);
 }

@@ -22,7 +22,6 @@ namespace oExternals {
 
 namespace {
 
-constexpr int   kGuildGobbo = 19;
 constexpr float kAlignReach = 200.0f;                           // how far ahead of the NPC it faces
 
 // The command queue of the NPC in the first parameter; null without one.
@@ -495,17 +494,8 @@ void B_AI_GotoTroll(oTArgs& a, oTResult&)
 // the player.
 void B_AI_TrollCallsGobbo(oTArgs& a, oTResult&)
 {
-    oCNpc* troll = a.Npc(0);
-    oCNpc* gobbo = troll ? troll->leader : nullptr;
-    if (!gobbo || gobbo->IsDead() || gobbo->GetTrueGuild() != kGuildGobbo)
-        return;
-    troll->leader = nullptr;
-    gobbo->followers.remove(troll);
-    oCAI_NpcManager* queue = gobbo->CreateNpcManager();
-    queue->DeleteAllCommands();
-    troll->enemy = gobbo->enemy = oCNpc::player;
-    queue->QueueGoRouteBeside(&troll->aiHost);
-    gobbo->hasFollower = 1;
+    if (oCNpc* troll = a.Npc(0))
+        troll->CallFollower();
 }
 
 void B_AI_TakeHead(oTArgs& a, oTResult&)

@@ -28,7 +28,6 @@ namespace oExternals {
 namespace {
 
 constexpr float kNearDistance2 = 500.0f * 500.0f;               // Npc_IsNear: nearer than 500 units
-constexpr int kGuildGobbo = 19, kGuildTroll = 20;               // the true guilds a troll calls by
 
 // The running script instance survives making an object: these built-ins
 // run inside an NPC's initialiser, which writes on into the NPC afterwards.
@@ -104,12 +103,6 @@ void MemoryEntry(oTArgs& a, int guildNews)
     oCNewsSystem* news = ogameSessionLink ? ogameSessionLink->GetNewsSystem() : nullptr;
     if (witness && offender && victim && news)
         news->CreateNews(a.ints[3], a.ints[1], witness, offender, victim, guildNews);
-}
-
-// The NPC follows a new leader, leaving the old one's followers.
-void SetLeader(oCNpc* npc, oCNpc* leader)
-{
-    npc->SetLeader(leader);
 }
 
 // A yes-or-no question to the NPC of the first argument: 1 or 0, and 0
@@ -251,17 +244,8 @@ void B_Npc_WarnFriends(oTArgs& a, oTResult&)
 // follower among its nearby vobs as its leader.
 void B_Npc_CanTrollCallGobbo(oTArgs& a, oTResult& r)
 {
-    oCNpc* troll = a.Npc(0);
-    if (!troll || troll->GetTrueGuild() != kGuildTroll || !troll->IsAIQueueEmpty())
-        return;
-    for (zCVob* vob : troll->vobList) {
-        oCNpc* gobbo = oCNpc::FindLive(vob);
-        if (gobbo && !gobbo->IsDead() && gobbo->GetTrueGuild() == kGuildGobbo && !gobbo->hasFollower) {
-            SetLeader(troll, gobbo);
-            r.value = 1;
-            return;
-        }
-    }
+    if (oCNpc* troll = a.Npc(0))
+        r.value = troll->CanCallFollower();
 }
 
 // ---- Talents and spells ---------------------------------------------------------------------------------------

@@ -33,7 +33,7 @@ int oCNpc::numFocusHolders = 0;
 void (*oCNpc::playerChangedHook)() = nullptr;
 int oCNpc::godMode = 0;
 
-int oFightAutoAimUp = 45, oFightAutoAimSide = 30, oFightMeleeHeading = 45;
+int oFightAutoAimUp = 45, oFightAutoAimSide = 30, oFightMeleeHeading = 40;
 int oFightStep = 0, oFightStepBack = 0, oFightHitStep = 0, oFightParade = 0, oFightStumble = 0, oFightFallen = 0;
 
 namespace {

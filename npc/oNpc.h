@@ -540,6 +540,14 @@ public:
     void            AlarmGuild(oCNpc* attacker);                // its guild within 1000 attacks
     void            AlarmReact(oCNpc* attacker);
     void            SetLeader(oCNpc* npc);                      // leaves the old leader's followers
+    // Every follower: walk mode 0, a jump to `jumpPos`, a trace to
+    // `traceTarget`, walk mode 1; the id of the last command queued (0: none).
+    int             FollowersJump(const zVEC3& traceTarget, const zVEC3& jumpPos) override;
+    // A caller (true guild 20) with nothing queued follows the first living
+    // NPC of true guild 19 without a follower in its vob list: 1.
+    int             CanCallFollower();
+    // That leader, alive, leaves it for a place beside it; both go for the player.
+    void            CallFollower();
 
     // ---- magic and status (oNpc_Magic.cpp) ----
     // Spell numbers outside 0..63 are refused with a warning.
@@ -691,6 +699,7 @@ public:
     float           lastFallDistance = 0.0f;
     int             hitsReceived = 0;
     int             scansMade = 0;                              // surroundings scans done
+    int             sightRays = 0;                              // rays CanSee cast (statistics)
     int             focusCollections = 0;                       // focus collections done
     int             lastShotFired = 0;                          // ShootMissile's answer
 

@@ -11,6 +11,7 @@
 // ============================================================================
 #include "oNpc.h"
 
+#include "oAI_NpcManager.h"
 #include "oAniCtrl_Human.h"
 #include "oSessionManagers.h"
 #include "oSpellBook.h"
@@ -33,6 +34,8 @@ constexpr float kNoAzimuth = 99999.0f;                          // a hit without
 constexpr float kAlarmReach = 1000.0f;
 constexpr int kSpellBodyControl = 15;
 constexpr int kFallTalent = 64;
+constexpr int kCallerGuild = 20;                                // the true guild that calls a follower...
+constexpr int kCalledGuild = 19;                                // ... and the one it calls
 
 struct oSAttackSlot { int bit; float angle; };
 constexpr oSAttackSlot kAttackSlots[8] = {
@@ -338,4 +341,44 @@ void oCNpc::SetLeader(oCNpc* npc)
     leader = npc;
     if (leader)
         leader->followers.push_front(this);
+}
+
+int oCNpc::FollowersJump(const zVEC3& traceTarget, const zVEC3& jumpPos)
+{
+    int id = 0;
+    for (oCNpc* follower : followers) {
+        oCAI_NpcManager* queue = follower->CreateNpcManager();
+        queue->QueueSetWalkMode(oCAniCtrl_Human::WALKMODE_RUN);
+        queue->QueueJumpForward(jumpPos);
+        queue->QueueRobustTrace(traceTarget, 1, 0);
+        id = queue->QueueSetWalkMode(oCAniCtrl_Human::WALKMODE_WALK);
+    }
+    return id;
+}
+
+int oCNpc::CanCallFollower()
+{
+    if (GetTrueGuild() != kCallerGuild || !IsAIQueueEmpty())
+        return 0;
+    for (zCVob* vob : vobList) {
+        oCNpc* npc = FindLive(vob);
+        if (npc && npc != this && !npc->IsDead() && npc->GetTrueGuild() == kCalledGuild && !npc->hasFollower) {
+            SetLeader(npc);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void oCNpc::CallFollower()
+{
+    oCNpc* called = leader;
+    if (!called || called->IsDead() || called->GetTrueGuild() != kCalledGuild)
+        return;
+    SetLeader(nullptr);
+    oCAI_NpcManager* queue = called->CreateNpcManager();
+    queue->DeleteAllCommands();
+    enemy = called->enemy = player;
+    queue->QueueGoRouteBeside(&aiHost);
+    called->hasFollower = 1;
 }

@@ -411,6 +411,7 @@ bool oCNpc::CanSee(zCVob* vob)
     zCArray<zCVob*> ignore;
     ignore.Append(this);
     ignore.Append(vob);
+    sightRays++;
     if (homeWorld->RayTestAnyIgnoreList(from, d, &ignore, 0x50))
         return false;
     float azimuth, elevation;                                                   // 4

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -547,6 +548,18 @@ TEST_F(oCNpcPerceptionTest, TheBowAimsWithinTheSideAndUpAngles)
         EXPECT_FLOAT_EQ(x, c.x) << c.azimuth;
         EXPECT_EQ(hit, c.hit) << c.azimuth << " " << c.elevation;
     }
+    // The shot itself: an enemy 40 degrees to the side is missed, the blend at its edge.
+    oCNpc* archer = Make(1, 3, zVEC3(0, 0, 0));
+    oCNpc* aside = Make(2, 3, zVEC3(1000.0f * std::sin(0.6981317f), 0, 1000.0f * std::cos(0.6981317f)));
+    archer->SetEnemy(aside);
+    oCAI_NpcManager* queue = archer->CreateNpcManager();
+    oCAI_NpcCommand shot(AIT_BOWSHOOT);
+    shot.npc = queue->npc;
+    EXPECT_TRUE(queue->ExecuteCommand(&shot));
+    EXPECT_EQ(shot.started, 1);
+    EXPECT_EQ(shot.intArg5, 0) << "a miss";
+    EXPECT_FLOAT_EQ(shot.value1.f, 1.0f) << "clamped";
+
     EXPECT_EQ(oCAniCtrl_Human::ChooseParade(20, 10), 0);
     EXPECT_EQ(oCAniCtrl_Human::ChooseParade(20, 39), 1);
     EXPECT_EQ(oCAniCtrl_Human::ChooseParade(20, 40), 2);

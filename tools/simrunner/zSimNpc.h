@@ -123,7 +123,7 @@ public:
     bool            FreeLineOfSight(zCVob*) override { return sight; }
     int             MayTake(zCVob*) override { return mayTake; }
     void            TurnToEnemy() override { commands.push_back("TURNTOENEMY"); }
-    void            FollowersJump(const zVEC3&, const zVEC3&) override { commands.push_back("FOLLOWERSJUMP"); }
+    int             FollowersJump(const zVEC3&, const zVEC3&) override { commands.push_back("FOLLOWERSJUMP"); return 0; }
     void            NotifyNoise(int kind) override { noises.push_back(kind); }
     void            StartStealing(oCNpcInterface*) override { commands.push_back("STEAL"); }
     void            StartPlundering(oCNpcInterface*) override { commands.push_back("PLUNDER"); }
