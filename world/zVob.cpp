@@ -12,6 +12,7 @@
 #include "zVobLight.h"
 #include "zVobSound.h"
 #include "zVobWaypoint.h"
+#include "zWayNet.h"
 #include "zWorld.h"
 
 zCLASS_DEFINITION(zCVob)
@@ -124,10 +125,18 @@ zCVob* zCVob::CreateVobOfType(int type, int& madeByHook)
 //  Identity
 // ----------------------------------------------------------------------------
 
+namespace {
+uint32_t s_vobNameChanges = 0;
+} // namespace
+
+uint32_t zGetVobNameChanges() { return s_vobNameChanges; }
+void zNoteVobNameChange() { ++s_vobNameChanges; }
+
 void zCVob::SetName(const zTEXT& name)
 {
     delete vobName;
     vobName = name.empty() ? nullptr : new zTEXT(name);
+    zNoteVobNameChange();
 }
 
 zTEXT zCVob::GetName() const

@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -88,6 +89,200 @@ void MoveVob(zCVob* vob, const zVEC3& position)
 } // namespace
 
 // ============================================================================
+//  zCWayNodeGrid - the nodes of a net filed in square cells over x and z, for
+//  the nearest-node query
+//
+//  It answers exactly as the scan of the node list does: the least
+//  |trunc dz| + |trunc dx|, ties to the node nearest the list's front. Cells
+//  are visited in rings round the query's cell; a node in ring r lies at
+//  least (r - 1) cells away along one axis, so the rings stop once that bound
+//  passes the best distance found. Nodes too far out for the cells' integer
+//  coordinates (or not numbers) are kept aside and always looked at; a query
+//  out there is left to the scan.
+// ============================================================================
+class zCWayNodeGrid {
+public:
+    static constexpr int kMinNodes = 48;                        // below: the scan is as quick
+    uint64_t        builtAt = 0;                                // the net's changes it was built at
+
+    explicit        zCWayNodeGrid(zCWayNode* firstNode);
+
+    // False: the query lies where the cells cannot answer; scan instead.
+    bool            FindNearest(const zVEC3& position, zCWayNode*& found) const;
+
+private:
+    struct zTEntry {
+        zCWayNode*  node;
+        int         order;                                      // place in the node list, 0 the front
+    };
+    static constexpr double kFarOut = 1.0e7;                    // coordinates beyond: kept aside
+
+    static bool     IsFiled(const zVEC3& p) { return std::fabs(p.x) < kFarOut && std::fabs(p.z) < kFarOut; }
+    int             Cell(double value, double origin) const { return int(std::floor((value - origin) / cellSize)); }
+    static void     Consider(const zTEntry& entry, const zVEC3& position, int64_t& bestDist, const zTEntry*& best);
+
+    double          minX = 0.0, minZ = 0.0, cellSize = 1.0;
+    int             numX = 0, numZ = 0;
+    std::vector<int> cellStart;                                 // entries of cell i: [cellStart[i], cellStart[i + 1])
+    std::vector<zTEntry> entries;                               // by cell, each cell's in list order
+    std::vector<zTEntry> aside;                                 // nodes out of the cells' reach
+};
+
+zCWayNodeGrid::zCWayNodeGrid(zCWayNode* firstNode)
+{
+    std::vector<zTEntry> filed;
+    int order = 0;
+    double maxX = 0.0, maxZ = 0.0;
+    for (zCWayNode* n = firstNode; n; n = n->next, ++order) {
+        const zVEC3& p = n->GetPosition();
+        if (!IsFiled(p)) {
+            aside.push_back({n, order});
+            continue;
+        }
+        if (filed.empty()) {
+            minX = maxX = p.x;
+            minZ = maxZ = p.z;
+        }
+        minX = std::min(minX, double(p.x));
+        maxX = std::max(maxX, double(p.x));
+        minZ = std::min(minZ, double(p.z));
+        maxZ = std::max(maxZ, double(p.z));
+        filed.push_back({n, order});
+    }
+    if (filed.empty())
+        return;
+    // About two nodes a cell where they spread evenly; never more cells than
+    // a few per node, however thin or sparse the net.
+    const double count = double(filed.size());
+    const double width = maxX - minX, depth = maxZ - minZ;
+    cellSize = std::max(1.0, width * depth > 0.0 ? std::sqrt(2.0 * width * depth / count) : 2.0 * (width + depth) / count);
+    const double maxCells = 4.0 * count + 16.0;
+    while ((std::floor(width / cellSize) + 1.0) * (std::floor(depth / cellSize) + 1.0) > maxCells)
+        cellSize *= 1.5;
+    numX = int(std::floor(width / cellSize)) + 1;
+    numZ = int(std::floor(depth / cellSize)) + 1;
+
+    const auto cellOf = [this](const zTEntry& e) {
+        const zVEC3& p = e.node->GetPosition();
+        const int x = std::clamp(Cell(p.x, minX), 0, numX - 1);
+        const int z = std::clamp(Cell(p.z, minZ), 0, numZ - 1);
+        return z * numX + x;
+    };
+    cellStart.assign(size_t(numX) * size_t(numZ) + 1, 0);
+    for (const zTEntry& e : filed)
+        ++cellStart[size_t(cellOf(e)) + 1];
+    for (size_t i = 1; i < cellStart.size(); ++i)
+        cellStart[i] += cellStart[i - 1];
+    entries.resize(filed.size());
+    std::vector<int> next(cellStart.begin(), cellStart.end() - 1);
+    for (const zTEntry& e : filed)                              // list order kept within each cell
+        entries[size_t(next[size_t(cellOf(e))]++)] = e;
+}
+
+void zCWayNodeGrid::Consider(const zTEntry& entry, const zVEC3& position, int64_t& bestDist, const zTEntry*& best)
+{
+    const int64_t d = NearDistance(entry.node, position);
+    if (d < bestDist || (d == bestDist && best && entry.order < best->order)) {
+        bestDist = d;
+        best = &entry;
+    }
+}
+
+bool zCWayNodeGrid::FindNearest(const zVEC3& position, zCWayNode*& found) const
+{
+    if (!(std::isfinite(position.x) && std::isfinite(position.z)) || !IsFiled(position))
+        return false;
+    int64_t bestDist = INT64_MAX;
+    const zTEntry* best = nullptr;
+    for (const zTEntry& e : aside)
+        Consider(e, position, bestDist, best);
+
+    if (numX > 0) {
+        const int qx = Cell(position.x, minX), qz = Cell(position.z, minZ);
+        const auto visit = [&](int x, int z) {
+            if (x < 0 || x >= numX || z < 0 || z >= numZ)
+                return;
+            const int cell = z * numX + x;
+            for (int i = cellStart[size_t(cell)]; i < cellStart[size_t(cell) + 1]; ++i)
+                Consider(entries[size_t(i)], position, bestDist, best);
+        };
+        // Rings wholly outside the cells hold nothing; the last ring reaches
+        // the farthest corner.
+        const int first = std::max({0, -qx, qx - (numX - 1), -qz, qz - (numZ - 1)});
+        const int last = std::max({std::abs(qx), std::abs(qx - (numX - 1)), std::abs(qz), std::abs(qz - (numZ - 1))});
+        for (int r = first; r <= last; ++r) {
+            // Truncation takes less than one unit off each axis; the rest
+            // of the margin covers rounding at the cells' borders.
+            const double bound = (double(r) - 1.0) * cellSize * (1.0 - 1.0e-6) - 2.0;
+            if (best && bound > double(bestDist))
+                break;
+            // The ring's rows and columns, clipped to the cells.
+            const int x0 = std::max(qx - r, 0), x1 = std::min(qx + r, numX - 1);
+            const int z0 = std::max(qz - r + 1, 0), z1 = std::min(qz + r - 1, numZ - 1);
+            for (int x = x0; x <= x1; ++x) {
+                visit(x, qz - r);
+                if (r > 0)
+                    visit(x, qz + r);
+            }
+            for (int z = z0; z <= z1; ++z) {
+                visit(qx - r, z);
+                visit(qx + r, z);
+            }
+        }
+    }
+    found = best ? best->node : nullptr;
+    return true;
+}
+
+// ============================================================================
+//  zCWayNameIndex - the upper-cased names of a net's nodes, each to the node
+//  nearest the list's front that bears it, as the scan finds it
+// ============================================================================
+class zCWayNameIndex {
+public:
+    static constexpr int kMinNodes = 16;                        // below: the scan is as quick
+    uint64_t        builtAt = 0;                                // the net's changes and the names' it was built at
+
+    explicit        zCWayNameIndex(zCWayNode* firstNode)
+    {
+        for (zCWayNode* n = firstNode; n; n = n->next) {
+            zTEXT name = n->GetName();
+            byName.emplace(name.ToUpper(), n);                  // the first one stays
+        }
+    }
+    zCWayNode*      Find(const zTEXT& upperName) const
+    {
+        const auto it = byName.find(upperName);
+        return it == byName.end() ? nullptr : it->second;
+    }
+
+private:
+    std::unordered_map<std::string, zCWayNode*> byName;
+};
+
+namespace {
+
+// The index current at `now` (the count of changes it depends on): the one
+// kept if it was built at `now`; else a new one if nothing changed since the
+// query before, or none (the caller scans).
+template <class Index, class Make>
+const Index* CurrentIndex(std::unique_ptr<Index>& index, uint64_t& askedAt, uint64_t now, Make make)
+{
+    if (index && index->builtAt == now)
+        return index.get();
+    const bool quiet = askedAt == now;
+    askedAt = now;
+    index.reset();
+    if (!quiet)
+        return nullptr;
+    index = make();
+    index->builtAt = now;
+    return index.get();
+}
+
+} // namespace
+
+// ============================================================================
 //  zCWayNode
 // ============================================================================
 
@@ -132,6 +327,8 @@ void zCWayNode::SetName(const zTEXT& text)
     name = text;
     if (vob)
         vob->SetName(text);
+    else
+        zNoteVobNameChange();                                // the net's name index reads this name
 }
 
 zTEXT zCWayNode::GetFlagText() const
@@ -308,6 +505,7 @@ void zCWayNet::AddWayNode(zCWayNode* node)
     node->next = firstNode;
     firstNode = node;
     ++numNodes;
+    NoteNodesChanged();
 }
 
 void zCWayNet::InsertWay(zCWayEdge* way)
@@ -353,6 +551,7 @@ void zCWayNet::DeleteWayNode(zCWayNode* node)
     *link = node->next;
     node->next = nullptr;
     --numNodes;
+    NoteNodesChanged();
     if (node->inOpenList)
         RemoveOpen(node);
     // Another node made from the same vob keeps it.
@@ -414,6 +613,7 @@ void zCWayNet::SnapWayNodesToGround()
 {
     for (zCWayNode* n = firstNode; n; n = n->next)
         n->CorrectHeight(world);
+    NoteNodesChanged();                                           // the ground's hit may move x and z a little
 }
 
 // ============================================================================
@@ -431,6 +631,17 @@ zCWayNode* zCWayNet::FindWayNodeAtPosition(const zVEC3& position) const
 zCWayNode* zCWayNet::FindWayNodeByName(zTEXT& name) const
 {
     name.ToUpper();
+    if (numNodes < zCWayNameIndex::kMinNodes)
+        return NameByScan(name);
+    const uint64_t now = (uint64_t(nodeChanges) << 32) | zGetVobNameChanges();
+    const zCWayNameIndex* index = CurrentIndex(nameIndex, namesAskedAt, now, [this] {
+        return std::make_unique<zCWayNameIndex>(firstNode);
+    });
+    return index ? index->Find(name) : NameByScan(name);
+}
+
+zCWayNode* zCWayNet::NameByScan(const zTEXT& name) const
+{
     for (zCWayNode* n = firstNode; n; n = n->next) {
         zTEXT nodeName = n->GetName();
         if (nodeName.ToUpper() == name)
@@ -448,6 +659,17 @@ zCWayNode* zCWayNet::FindWayNodeByVob(const zCVob* vob) const
 }
 
 zCWayNode* zCWayNet::GetNearestWayNode(const zVEC3& position) const
+{
+    if (numNodes < zCWayNodeGrid::kMinNodes)
+        return NearestByScan(position);
+    const zCWayNodeGrid* grid = CurrentIndex(nodeGrid, gridAskedAt, nodeChanges, [this] {
+        return std::make_unique<zCWayNodeGrid>(firstNode);
+    });
+    zCWayNode* found = nullptr;
+    return grid && grid->FindNearest(position, found) ? found : NearestByScan(position);
+}
+
+zCWayNode* zCWayNet::NearestByScan(const zVEC3& position) const
 {
     zCWayNode* best = nullptr;
     int64_t bestDist = INT64_MAX;
@@ -585,10 +807,17 @@ zCWayNode* zCWayNet::TakeFirstOpen()
     return node;
 }
 
+// A search marks the ways it relaxed with its own stamp, so that a new one
+// starts without visiting every way of the net; only when the stamps run out
+// are the ways cleared.
 void zCWayNet::ResetRouteSearch()
 {
-    for (zCWayEdge* w = firstWay; w; w = w->next)
-        w->used = 0;
+    if (searchStamp == INT_MAX) {
+        for (zCWayEdge* w = firstWay; w; w = w->next)
+            w->used = 0;
+        searchStamp = 0;
+    }
+    ++searchStamp;
     for (int i = 0; i < GetNumOpen(); ++i) {
         OpenAt(i)->routeCost = 0;
         OpenAt(i)->inOpenList = 0;
@@ -622,9 +851,9 @@ int zCWayNet::FindRoute(zCWayNode* start, zCWayNode* goal, zCWayRoute* route)
         // end of an unused way has not been settled yet.
         for (zCLinkList<zCWayEdge*>* link = node->wayList.next; link; link = link->next) {
             zCWayEdge* way = link->GetData();
-            if (way->used)
+            if (way->used == searchStamp)
                 continue;
-            way->used = 1;
+            way->used = searchStamp;
             zCWayNode* other = way->GetOtherEnd(node);
             const int cost = AddCost(node->routeCost, way->cost);
             if (other->inOpenList) {

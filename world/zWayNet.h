@@ -27,7 +27,9 @@
 #include "zObject.h"
 #include "zTree.h"
 
+#include <cstdint>
 #include <deque>
+#include <memory>
 
 class zCArchiver;
 class zCRenderCamera;
@@ -35,6 +37,8 @@ class zCView;
 class zCVob;
 class zCWayEdge;
 class zCWayNet;
+class zCWayNameIndex;
+class zCWayNodeGrid;
 class zCWorld;
 class zFILE;
 
@@ -46,6 +50,11 @@ enum {
     zWAYNODE_FLAG_D = 8,                // never moved by height correction; left out like S
     zWAYNODE_FLAG_F = 16,               // never moved by height correction
 };
+
+// Grows by one whenever a vob's (or a vobless node's) name is set, so that
+// the net's name index sees that a name may have changed; kept by zVob.cpp.
+uint32_t            zGetVobNameChanges();
+void                zNoteVobNameChange();
 
 // ----------------------------------------------------------------------------
 //  zCWayNode - one waypoint of the net
@@ -110,7 +119,8 @@ public:
     // ---- the data, in this order ----
     zCWayNode*      left = nullptr;
     zCWayNode*      right = nullptr;
-    int             used = 0;                                   // route search: relaxed in this search
+    int             used = 0;                                   // route search: the stamp of the search that
+                                                                // relaxed it last (0: none yet)
     zCWayEdge*      next = nullptr;                             // link of the net's way list
     int             cost = 0;
 };
@@ -171,9 +181,13 @@ public:
 
     // ---- finding nodes (first from the front wins) ----
     zCWayNode*      FindWayNodeAtPosition(const zVEC3& position) const;     // exact compare
-    zCWayNode*      FindWayNodeByName(zTEXT& name) const;       // upper-cases the caller's text
+    zCWayNode*      FindWayNodeByName(zTEXT& name) const;       // upper-cases the caller's text; large nets
+                                                                // answer from an index of the names
     zCWayNode*      FindWayNodeByVob(const zCVob* vob) const;
-    zCWayNode*      GetNearestWayNode(const zVEC3& position) const;         // |trunc dz| + |trunc dx|; height ignored
+    // |trunc dz| + |trunc dx|, height ignored. Large nets answer from a grid
+    // over x and z; a node's x and z stay as they are while it is in the
+    // net (set them before AddWayNode).
+    zCWayNode*      GetNearestWayNode(const zVEC3& position) const;
     zCWayNode*      GetSecondNearestWayNode(const zVEC3& position) const;   // null with fewer than two nodes
     // Positions of the nodes (S and D left out) whose approximate distance
     // lies within [minDist, maxDist], each put at the front of the list.
@@ -206,6 +220,7 @@ public:
     zCWayEdge*      firstWay = nullptr;
     zCArraySort<zCWayNode*> openList;                           // route search: sorted by routeCost, ties allowed;
     int             openHead = 0;                               // its entries start here
+    int             searchStamp = 0;                            // route search: the current search's number
 
 private:
     void            InsertWay(zCWayEdge* way);                  // at the front of the way list
@@ -220,4 +235,17 @@ private:
     void            ResetRouteSearch();
     bool            IsWritten(const zCWayNode* node) const;     // flagged or wayless
     zCWayNode*      NodeForVobName(const zTEXT& name, bool byPosition);     // found or made; null: reported
+    zCWayNode*      NearestByScan(const zVEC3& position) const;
+    zCWayNode*      NameByScan(const zTEXT& upperName) const;
+    void            NoteNodesChanged() { ++nodeChanges; }       // the node list or a node's place changed
+
+    // The node queries' indexes. One is built only when the nodes stayed
+    // as they were since the query before: a net being filled or renamed
+    // between queries (files read, editing) is scanned instead, so that
+    // nothing is built anew for every query.
+    uint32_t        nodeChanges = 0;
+    mutable std::unique_ptr<zCWayNodeGrid> nodeGrid;
+    mutable std::unique_ptr<zCWayNameIndex> nameIndex;
+    mutable uint64_t gridAskedAt = ~uint64_t(0);                // the changes seen at the last query
+    mutable uint64_t namesAskedAt = ~uint64_t(0);
 };

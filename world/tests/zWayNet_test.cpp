@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <map>
 #include <queue>
 #include <random>
@@ -64,6 +66,97 @@ TEST_F(zWayNetQueries, FarAwayQueriesNeitherOverflowNorLoseTheNearestNode)
     EXPECT_EQ(net().GetNearestWayNode(zVEC3(-1.0e30f, 0.0f, 1.0e30f)), b);   // both beyond the int range: the first wins
     EXPECT_EQ(net().GetNearestWayNode(zVEC3(-3.0e9f, 0.0f, 2.9e9f)), a);
     EXPECT_EQ(zCWayEdge::ComputeCost(zVEC3(0.0f), zVEC3(1.0e6f, 0.0f, 0.0f)), INT_MAX);
+}
+
+// The nearest node as the node list's scan defines it: the least
+// |trunc dz| + |trunc dx| (each clamped to the int range, NaN as 0), ties to
+// the front.
+zCWayNode* NearestByDefinition(zCWayNet& net, const zVEC3& p)
+{
+    const auto trunc = [](float v) -> int64_t {
+        return v == v ? int64_t(std::clamp(std::trunc(double(v)), double(INT_MIN), double(INT_MAX))) : 0;
+    };
+    zCWayNode* best = nullptr;
+    int64_t bestDist = INT64_MAX;
+    for (zCWayNode* n = net.GetFirstWayNode(); n; n = n->next) {
+        const zVEC3& q = n->GetPosition();
+        const int64_t d = std::llabs(trunc(q.z - p.z)) + std::llabs(trunc(q.x - p.x));
+        if (d < bestDist) {
+            bestDist = d;
+            best = n;
+        }
+    }
+    return best;
+}
+
+// Large nets answer from their grid and name index; the answers stay those
+// of the scan: clustered and coinciding nodes (ties), a node not a number,
+// nodes far out, and queries inside, around, far off and not numbers.
+TEST_F(zWayNetQueries, LargeNetsAnswerNearestAndNamedNodesAsTheScanDoes)
+{
+    std::minstd_rand random(3);
+    const auto coord = [&](float range) { return float(int(random() % 20001) - 10000) * range / 10000.0f; };
+    for (int i = 0; i < 400; ++i) {
+        zVEC3 at(coord(3000.0f), 0.0f, coord(3000.0f));
+        if (i % 5 == 0)
+            at = zVEC3(float(i % 3) * 40.0f, float(i), 40.0f);   // many nodes on a few spots
+        if (i % 97 == 0)
+            at.x += 0.5f;                                        // inside the same truncated unit
+        Node("N" + std::to_string(i), at);
+    }
+    for (int i = 0; i < 100; ++i)                                // a lattice: equal distances across cells
+        Node("L" + std::to_string(i), zVEC3(4000.0f + float(i % 10) * 600.0f, 0.0f, 4000.0f + float(i / 10) * 600.0f));
+    Node("FAR", zVEC3(5.0e8f, 0.0f, -5.0e8f));
+    zCWayNode* notANumber = new zCWayNode;                       // no vob could stand there
+    notANumber->position = zVEC3(std::nanf(""), 0.0f, 2000.0f);
+    net().AddWayNode(notANumber);
+    Node("n7", zVEC3(1.0f, 2.0f, 3.0f));                       // a second N7, nearer the front
+
+    std::vector<zVEC3> queries = { zVEC3(0.0f), zVEC3(40.0f, 0.0f, 40.0f), zVEC3(80.4f, 9.0f, 40.9f),
+                                   zVEC3(1.0e6f, 0.0f, 1.0e6f), zVEC3(-2.0e7f, 0.0f, 3.0f),
+                                   zVEC3(1.0e30f, 0.0f, -1.0e30f), zVEC3(std::nanf(""), 0.0f, 10.0f),
+                                   zVEC3(4.0e8f, 0.0f, -4.0e8f) };
+    for (int i = 0; i < 300; ++i)
+        queries.push_back(zVEC3(coord(4000.0f), 0.0f, coord(4000.0f)));
+    for (int i = 0; i < 100; ++i)
+        queries.push_back(zVEC3(4300.0f + float(i % 10) * 600.0f, 0.0f, 4300.0f + float(i / 10) * 600.0f));
+    for (int pass = 0; pass < 2; ++pass)                         // the first queries scan, later ones use the grid
+        for (const zVEC3& q : queries)
+            ASSERT_EQ(net().GetNearestWayNode(q), NearestByDefinition(net(), q)) << q.x << " " << q.z;
+
+    // A node added, one deleted: the next answers see them.
+    zCWayNode* added = Node("ADDED", zVEC3(-2999.0f, 0.0f, 2999.0f));
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(net().GetNearestWayNode(zVEC3(-3000.0f, 0.0f, 3000.0f)), added);
+    net().DeleteWayNode(added);
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(net().GetNearestWayNode(zVEC3(-3000.0f, 0.0f, 3000.0f)),
+                  NearestByDefinition(net(), zVEC3(-3000.0f, 0.0f, 3000.0f)));
+
+    // Names: the front one of two, any case; a vob or a node renamed
+    // between queries is found by its new name only.
+    for (int pass = 0; pass < 3; ++pass) {
+        zTEXT twin("N7"), lower("n123"), none("N400");
+        EXPECT_EQ(net().FindWayNodeByName(twin), net().FindWayNodeAtPosition(zVEC3(1.0f, 2.0f, 3.0f)));
+        EXPECT_EQ(net().FindWayNodeByName(lower)->GetName(), "N123");
+        EXPECT_EQ(net().FindWayNodeByName(none), nullptr);
+    }
+    zCWayNode* renamed = [&] { zTEXT n("N5"); return net().FindWayNodeByName(n); }();
+    renamed->GetVob()->SetName("ELSEWHERE");
+    for (int pass = 0; pass < 2; ++pass) {
+        zTEXT oldName("N5"), newName("elsewhere");
+        EXPECT_EQ(net().FindWayNodeByName(oldName), nullptr);
+        EXPECT_EQ(net().FindWayNodeByName(newName), renamed);
+    }
+    zCWayNode* loose = new zCWayNode;                            // no vob: the node's own name
+    net().AddWayNode(loose);
+    for (int pass = 0; pass < 2; ++pass) {
+        zTEXT name("LOOSE");
+        EXPECT_EQ(net().FindWayNodeByName(name), nullptr);
+    }
+    loose->SetName("LOOSE");
+    zTEXT name("loose");
+    EXPECT_EQ(net().FindWayNodeByName(name), loose);
 }
 
 TEST_F(zWayNetQueries, FindsByExactPositionNameAndVob)
