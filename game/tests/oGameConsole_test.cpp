@@ -106,8 +106,9 @@ TEST_F(oCConsoleTest, EngineLinesAreFoundAnywhereInTheirTestOrder)
         const int handled = EvalEngineCommand(c.line, reply);
         EXPECT_EQ(reply, c.reply) << c.line;
         EXPECT_EQ(handled, c.logged ? 1 : 0) << c.line;
-        if (c.logged)
+        if (c.logged) {
             EXPECT_FALSE(Lines(c.logged).empty()) << c.line;
+        }
     }
     log->Clear();
     zTEXT reply;
