@@ -26,10 +26,12 @@ namespace {
 
 // Each listed NPC's predecessor (null for the head): a savegame of many NPCs
 // links and unlinks each of them, which must not walk the list each time.
+// Never destroyed: a world that outlives the program's other statics (a test's
+// or a fuzz target's own) still empties the list when it goes at exit.
 std::unordered_map<const oCNpc*, oCNpc*>& ListedBefore()
 {
-    static std::unordered_map<const oCNpc*, oCNpc*> before;
-    return before;
+    static auto* before = new std::unordered_map<const oCNpc*, oCNpc*>;
+    return *before;
 }
 
 } // namespace
@@ -98,8 +100,13 @@ void oCNpc::WakeAll()
 void oCNpc::ResetStatics()
 {
     ForgetClassChecks();
-    while (npcListHead)
-        npcListHead->UnlinkFromNpcList();
+    for (oCNpc* npc = npcListHead; npc;) {
+        oCNpc* next = npc->nextNpc;
+        npc->nextNpc = nullptr;
+        npc = next;
+    }
+    npcListHead = npcListTail = nullptr;
+    ListedBefore().clear();
     npcListCount = 0;
     SetPlayer(nullptr);
     godMode = 0;
