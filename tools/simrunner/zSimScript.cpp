@@ -9,10 +9,12 @@
 #include "zWorld.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 bool zSimReadScript(const std::string& file, std::vector<zTSimCommand>& commands, std::string& error)
 {
@@ -77,12 +79,21 @@ std::vector<unsigned char> zSimTopDownShot(zCWorld& world, zCVob* centre, const 
 
 bool zSimCopyData(const std::string& dataDir, const std::string& scratch, std::string& error)
 {
+    // Other programs may be writing into the data folder meanwhile (the script
+    // parser leaves its compiled images beside the scripts it reads), and a
+    // file replaced while the copy walks the folder fails it: the copy is
+    // tried again on a fresh scratch folder before giving up.
     std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
-    std::filesystem::copy(dataDir, scratch, std::filesystem::copy_options::recursive, ec);
-    if (ec) {
-        error = "cannot copy " + dataDir;
-        return false;
+    for (int attempt = 0; attempt < 5; attempt++) {
+        if (attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
+        ec.clear();
+        std::filesystem::remove_all(scratch, ec);
+        ec.clear();
+        std::filesystem::copy(dataDir, scratch, std::filesystem::copy_options::recursive, ec);
+        if (!ec)
+            return true;
     }
-    return true;
+    error = "cannot copy " + dataDir + ": " + ec.message();
+    return false;
 }
