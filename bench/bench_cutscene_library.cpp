@@ -81,16 +81,20 @@ void BM_CutsceneLibraryLoad(benchmark::State& state)
     zCLibraryBenchPlayer player;
     const int entries = int(state.range(0));
     WriteLibrary(player, entries);
-    const auto load = [&player] {
-        player.GetLibrary().Clear();
-        benchmark::DoNotOptimize(player.GetFirstLibraryBlock());
-    };
+    // The load is timed alone: emptying the library read before is not part
+    // of reading it.
+    const auto clear = [&player] { player.GetLibrary().Clear(); };
+    const auto load = [&player] { benchmark::DoNotOptimize(player.GetFirstLibraryBlock()); };
     const auto readLines = [&player] { zBenchReadLines(player.GetLibraryFileName()); };
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear();
+        state.ResumeTiming();
         load();
+    }
     state.counters["per entry"] = benchmark::Counter(double(state.iterations()) * entries,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    zBenchSetRatio(state, "ratio_to_lines", zBenchRatioInTurns(load, readLines, 5, 0.05));
+    zBenchSetRatio(state, "ratio_to_lines", zBenchPreparedRatioInTurns(clear, load, readLines, 5, 0.05));
 }
 
 void BM_CutsceneLibraryFind(benchmark::State& state)

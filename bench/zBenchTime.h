@@ -31,6 +31,24 @@ double zBenchSecondsPerCall(F work, double minSeconds = 0.2)
     return spent / passes;
 }
 
+// Seconds per call of `work`, each call after an untimed `prepare` (a reader
+// timed without the freeing of what its previous call read, say).
+template <class P, class F>
+double zBenchSecondsPerPreparedCall(P prepare, F work, double minSeconds = 0.2)
+{
+    using clock = std::chrono::steady_clock;
+    int passes = 0;
+    double spent = 0;
+    do {
+        prepare();
+        const auto start = clock::now();
+        work();
+        spent += std::chrono::duration<double>(clock::now() - start).count();
+        ++passes;
+    } while (spent < minSeconds);
+    return spent / passes;
+}
+
 inline double zBenchMedian(std::vector<double> figures)                // 0 for none
 {
     std::sort(figures.begin(), figures.end());
@@ -44,21 +62,39 @@ struct zTBenchRatio {
     double          highest = 0;
 };
 
-// Our seconds per call over the peer's, round by round: each round times
-// `own`, then `peer`, each over at least `turnSeconds`.
-template <class F, class G>
-zTBenchRatio zBenchRatioInTurns(F own, G peer, int rounds = 7, double turnSeconds = 0.05)
+// The median, lowest and highest of `rounds` calls of `round`.
+template <class R>
+zTBenchRatio zBenchRatioOfRounds(int rounds, R round)
 {
     std::vector<double> ratios;
-    for (int round = 0; round < rounds; ++round) {
-        const double ours = zBenchSecondsPerCall(own, turnSeconds);
-        ratios.push_back(ours / zBenchSecondsPerCall(peer, turnSeconds));
-    }
+    for (int i = 0; i < rounds; ++i)
+        ratios.push_back(round());
     zTBenchRatio ratio;
     ratio.median = zBenchMedian(ratios);
     ratio.lowest = *std::min_element(ratios.begin(), ratios.end());
     ratio.highest = *std::max_element(ratios.begin(), ratios.end());
     return ratio;
+}
+
+// Our seconds per call over the peer's, round by round: each round times
+// `own`, then `peer`, each over at least `turnSeconds`.
+template <class F, class G>
+zTBenchRatio zBenchRatioInTurns(F own, G peer, int rounds = 7, double turnSeconds = 0.05)
+{
+    return zBenchRatioOfRounds(rounds, [&] {
+        const double ours = zBenchSecondsPerCall(own, turnSeconds);
+        return ours / zBenchSecondsPerCall(peer, turnSeconds);
+    });
+}
+
+// As above, with an untimed `prepare` before each call of `own`.
+template <class P, class F, class G>
+zTBenchRatio zBenchPreparedRatioInTurns(P prepare, F own, G peer, int rounds = 7, double turnSeconds = 0.05)
+{
+    return zBenchRatioOfRounds(rounds, [&] {
+        const double ours = zBenchSecondsPerPreparedCall(prepare, own, turnSeconds);
+        return ours / zBenchSecondsPerCall(peer, turnSeconds);
+    });
 }
 
 // The counters NAME (the median), "NAME lowest" and "NAME highest".
