@@ -3,7 +3,7 @@
 //  keyscripts/chest.txt gives them to the program: a turn to the left brings
 //  the chest into focus, the action key opens it (lid up, its page at the
 //  left edge), TAB opens the inventory, Left hands the keys back to the
-//  chest's page and Ctrl+Right moves its selected item over
+//  chest's page, Down selects the apples and Ctrl+Right moves them over
 // ============================================================================
 #include "oGameSessionTest.h"
 
@@ -129,14 +129,19 @@ TEST_F(oMobInHallTest, ThePlayerOpensTheChestAndMovesAnItemIntoHisInventory)
     EXPECT_FALSE(page->IsActive());
     EXPECT_EQ(Press(oINV_KEY_LEFT), 1);
     EXPECT_TRUE(page->IsActive()) << "no category left of the provisions: the chest's page has the keys";
+    for (int step = 0; step < 3; ++step)
+        EXPECT_EQ(Press(oINV_KEY_DOWN), 1);
     oCItem* moved = page->GetSelectedItem();
     ASSERT_NE(moved, nullptr);
-    const zTEXT name = moved->GetInstanceName();
+    EXPECT_EQ(moved->GetInstanceName(), "APPLE") << "the contents' first entry lies last";
+    EXPECT_EQ(moved->amount, 3);
     Press(oINV_KEY_RIGHT, true);
     EXPECT_EQ(chest->GetNumItems(), 3);
     EXPECT_FALSE(page->Contains(moved));
-    EXPECT_EQ(hero->inventory.GetNumItemsTotal(), carried + 1);
-    EXPECT_NE(hero->inventory.IsIn(name, 1), nullptr) << name;
+    EXPECT_EQ(hero->inventory.GetNumItemsTotal(), carried) << "onto the player's own apple";
+    oCItem* apples = hero->inventory.IsIn(zTEXT("APPLE"), 1);
+    ASSERT_NE(apples, nullptr);
+    EXPECT_EQ(apples->amount, 4);
     Hold({}, 60);
     ExpectGoldenFrame(session, "hall_chest_item_over.bin");
     EXPECT_EQ(log->Count("Fault:"), 0);
