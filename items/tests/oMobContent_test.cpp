@@ -69,6 +69,7 @@ struct oTShippedMob {
     const char*     scheme;
     std::vector<const char*> places;
     bool            locks;
+    bool            seat = false;                               // the sitter's back to it, else facing it
 };
 
 const oTShippedMob kShipped[] = {
@@ -79,16 +80,16 @@ const oTShippedMob kShipped[] = {
     { "DOOR_1_OC.MDS", "DOOR", { "ZS_POS0" }, false },
     { "BEDLOW_OC.MDS", "BEDLOW", { "ZS_POS0", "ZS_POS1" }, false },
     { "BEDHIGH_PSI.MDS", "BEDHIGH", { "ZS_POS0", "ZS_POS1" }, false },
-    { "CHAIR_1_OC.MDS", "CHAIR", { "ZS_POS0" }, false },
-    { "CHAIR_2_OC.MDS", "CHAIR", { "ZS_POS0" }, false },
-    { "BENCH_1_OC.MDS", "BENCH", { "ZS_POS0" }, false },
+    { "CHAIR_1_OC.MDS", "CHAIR", { "ZS_POS0" }, false, true },
+    { "CHAIR_2_OC.MDS", "CHAIR", { "ZS_POS0" }, false, true },
+    { "BENCH_1_OC.MDS", "BENCH", { "ZS_POS0" }, false, true },
     { "IDOL_SLEEPER1_PC.MDS", "IDOL", { "ZS_POS0" }, false },
 };
 
 } // namespace
 
 // Each shipped model: its scheme, its places (the wheel's placing by
-// distance), its rest, used state and both transitions, a chest's lock
+// distance) and which way they face, its rest, used state and both transitions, a chest's lock
 // animations; the figure steps in, holds both states, changes between them
 // and leaves from 0 with the scheme's names, each ending in the next one.
 TEST_F(oCMobContentTest, EveryShippedObjectHasItsSchemePlacesAndBothModelsAnimations)
@@ -109,6 +110,9 @@ TEST_F(oCMobContentTest, EveryShippedObjectHasItsSchemePlacesAndBothModelsAnimat
             EXPECT_NE(model->FindNode(node), nullptr) << node;
         EXPECT_EQ(mob->GetPosition(0)->distance, std::string(shipped.places[0]).find("DIST") != std::string::npos);
         EXPECT_LT(place.z, -30.0f) << "the place lies before the object's front";
+        for (int i = 0; i < mob->GetNumPositions(); i++)
+            EXPECT_NEAR(mob->GetPosition(i)->trafo.GetZAxis().z, shipped.seat ? -1.0f : 1.0f, 0.01f)
+                << "place " << i << ": a character placed there faces the object (a seat: turns his back to it)";
 
         const std::vector<std::pair<std::string, std::string>> own = {
             { "S_S0", "S_S0" }, { "S_S1", "S_S1" }, { "T_S0_2_S1", "S_S1" }, { "T_S1_2_S0", "S_S0" } };
@@ -154,6 +158,7 @@ TEST_F(oCMobContentTest, TheFigureOpensTheShippedChestAndClosesItOnLeaving)
     RunFrames(chest, hero, 1, 0, 0, 8);                         // steps in
     ASSERT_TRUE(chest->interact);
     EXPECT_NEAR(hero->GetWorldPosition().z, -65.0f, 0.5f) << "on ZS_POS0, before the front";
+    EXPECT_GT(hero->GetWorldAtVector().z, 0.99f) << "facing the chest";
     EXPECT_TRUE(chest->IsStateChangeDone(hero, 0));
     RunFrames(chest, hero, 1, 1, 0, 10);                        // up
     ASSERT_EQ(chest->state, 1);

@@ -141,8 +141,13 @@ def hierarchy(model):
     for bone, parent, pivot, _ in model["parts"]:
         s += G.node(bone, parent, pos=H.to_file(pivot))
     for name, at, yaw in model["positions"]:
-        s += G.node(name, "BIP01", pos=H.to_file(at), axis=(0, 0, 1) if yaw else (0, 0, 0),
-                    angle=round(math.radians(yaw), 4)).replace("*GEOMOBJECT", "*HELPEROBJECT", 1)
+        # The reader takes each node's scale signs through the axis
+        # conversion, which turns every node's frame half round about the
+        # vertical: the helper is written half a turn further, so that the
+        # character placed on it faces as `yaw` says.
+        turn = (yaw + 180) % 360
+        s += G.node(name, "BIP01", pos=H.to_file(at), axis=(0, 0, 1) if turn else (0, 0, 0),
+                    angle=round(math.radians(turn), 4)).replace("*GEOMOBJECT", "*HELPEROBJECT", 1)
     for bone, _, pivot, blocks in model["parts"]:
         s += G.node("ZM_" + bone.split(" ")[-1], bone, pos=H.to_file(pivot), ref=0, body=part_mesh(blocks, materials))
     return s

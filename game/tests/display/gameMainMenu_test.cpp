@@ -19,6 +19,8 @@
 //  platform-jump.png and hall-folk.png in the working folder. TAB in the hall
 //  opens the player's inventory at the right edge (hall-inventory.png); talking
 //  to Wirt shows his line and the prompt (talk-line.png, talk-prompt.png).
+//  The player opens the chest by the start and moves an item from its page
+//  into his inventory (chest-open.png, chest-item-over.png).
 //  Behind the menu the intro's camera flight moves the hall: later shots differ
 //  from the first (intro-flight.png).
 // ============================================================================
@@ -305,6 +307,34 @@ TEST_F(GameOnDisplay, TalkingToWirtShowsHisLineAndThePrompt)
         << "Wirt's welcome never showed in the game window";
     EXPECT_GE(WaitFor(SKARBEL_TALK_PROMPT_GOLDEN, 0.85, "talk-prompt.png", whole), 0.85)
         << "the prompt never showed in the game window";
+    ExpectLeft();
+}
+
+// The chest left of the player's start through the keys (keyscripts/chest.txt,
+// without its own way out): the chest's page at the window's left edge once
+// the lid is up, then, after TAB, Left, Down and Ctrl+Right, both pages
+// with the apples moved over, each as its headless golden shows it (the pages' columns:
+// the figures about them move with the clock). Kept as chest-open.png and
+// chest-item-over.png.
+TEST_F(GameOnDisplay, ThePlayerOpensTheChestAndMovesAnItemOver)
+{
+    std::ifstream in(SKARBEL_DATA_DIR "/keyscripts/chest.txt");
+    std::string keys((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(keys.empty());
+    keys = keys.substr(0, keys.find("900 ESCAPE"));
+    keys += "2000 ESCAPE down\n2001 ESCAPE up\n2100 ESCAPE down\n2101 ESCAPE up\n2164 UP down\n2165 UP up\n"
+            "2188 ENTER down\n2189 ENTER up\n";
+    Launch(keys, "-TESTMODE -PARSE:GAME.SRC -3D:HALLS.TVX", "SKARBEL_CLOCK_STEP=40");
+    const auto left = [](const Picture& shot, const std::vector<uint8_t>& golden, int x, int y) {
+        return Matching(shot, golden, x, y, 0, 82);
+    };
+    const auto both = [](const Picture& shot, const std::vector<uint8_t>& golden, int x, int y) {
+        return std::min(Matching(shot, golden, x, y, 0, 82), Matching(shot, golden, x, y, 559, 640));
+    };
+    EXPECT_GE(WaitFor(SKARBEL_CHEST_OPEN_GOLDEN, 0.85, "chest-open.png", left), 0.85)
+        << "the chest's page never showed at the window's left edge";
+    EXPECT_GE(WaitFor(SKARBEL_CHEST_ITEM_OVER_GOLDEN, 0.85, "chest-item-over.png", both), 0.85)
+        << "the chest's page and the inventory never showed with the item moved over";
     ExpectLeft();
 }
 

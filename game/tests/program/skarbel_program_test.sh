@@ -147,6 +147,19 @@ talk_wirt)
     [ -f MORVEK0.TGA ] && [ -f MORVEK1.TGA ] || fail "no pictures of the talk"
     hasnt 'Fault:'
     ;;
+chest)
+    # The chest left of the player's start through the keys
+    # (keyscripts/chest.txt): a turn brings it into the focus, the action key
+    # opens it, TAB, Left and Ctrl+Right move an item over, Escape closes its
+    # page and the player lets go: the chest shuts. F12 kept two pictures.
+    SKARBEL_KEYSCRIPT=keyscripts/chest.txt "$program" -nosound -nonetwork -ZNOSOUND -ZNOMUSIC -TESTMODE \
+        -PARSE:GAME.SRC -3D:HALLS.TVX >out.txt 2>&1 || fail "exit code $?"
+    in_order 'menuselection "New Game" HALLS.TVX' 'U:MI:Interaction on.' 'U:MI:Start NpcAni T_CHESTSMALL_S0_2_S1' \
+        'U:MI:Kiste offen.' 'Dumping screen to MORVEK0.TGA' 'Dumping screen to MORVEK1.TGA' 'U:MI:Kiste geschlossen.' \
+        'U:MI:Interaction off.' 'menuselection "exit"'
+    [ -f MORVEK0.TGA ] && [ -f MORVEK1.TGA ] || fail "no pictures of the chest"
+    hasnt 'Fault:'
+    ;;
 road_again)
     # "New game" in the in-game menu (two down from "Resume") replaces the
     # running game with a new one; Escape, "Leave".
