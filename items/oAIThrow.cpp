@@ -446,6 +446,11 @@ void oCAIGobboFlies::StartFlight(const zMAT4& trafo, float distance)
     if (velocity.LengthSquared() > 0.0f)
         gobbo->FaceDirection(velocity * (1.0f / velocity.Length()));
     gobbo->MakeUpright();
+    FlyingLook();
+}
+
+void oCAIGobboFlies::FlyingLook()
+{
     if (oCNpcInterface* npc = AsNpc(gobbo)) {
         if (zCModel* model = npc->GetModel()) {
             model->rootPosTransScale = zVEC3(0.0f, 0.0f, 0.0f);
@@ -491,6 +496,10 @@ void oCAIGobboFlies::DoAI(zCVob* aiVob, int& deleteRequested)
         Finish(aiVob);
         return;
     }
+    if (resumeFlight) {
+        resumeFlight = 0;
+        FlyingLook();
+    }
     zCArray<zCPolygon*> polys;
     zTCollisionReport report;
     int restart = 0;
@@ -522,4 +531,5 @@ void oCAIGobboFlies::Unarchive(zCArchiver& arc)
     ignoreVobs.Unarchive(arc, where);
     gobbo = ReadVob(arc, "gobbo", where);
     collision = arc.ReadBool("collision") ? 1 : 0;
+    resumeFlight = !collision;
 }

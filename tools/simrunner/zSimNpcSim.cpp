@@ -178,8 +178,9 @@ void GiveFigure(oCNpc* npc, zCModelPrototype*& figure)
 
 // The human AI of an NPC in a level: made anew for one that got the figure
 // (the AI it was made with knew no model); after a load the AI read from
-// the savegame is bound to the NPC's figure again.
-void BindHumanAI(oCNpc* npc, bool figured, bool loaded)
+// the savegame is bound to the NPC's figure again (one in flight starts
+// no stand: its flight's AI keeps its look).
+void BindHumanAI(oCNpc* npc, bool figured, bool loaded, bool flying = false)
 {
     if (figured && !loaded) {
         zCAIBase* bare = npc->ai;
@@ -192,7 +193,8 @@ void BindHumanAI(oCNpc* npc, bool figured, bool loaded)
     else
         npc->CreateHumanAI();
     npc->humanAI->SetCollisionEnabled(1);
-    npc->humanAI->StartStandAni();
+    if (!flying)
+        npc->humanAI->StartStandAni();
 }
 
 // The first NPC of the run of an instance; null: none.
@@ -442,9 +444,14 @@ bool SaveAndLoad(const zTSimNpcRun& run, std::unique_ptr<zCSimNpcSession>& sessi
         const bool figured = !npc->GetModel();
         if (figured)
             GiveFigure(npc, stage.figure);
-        npc->EnablePhysics(false);
-        npc->SetDynamicCollision(false);
-        BindHumanAI(npc, figured, true);
+        // One saved in flight flies on under its flight's AI: its physics
+        // stays, and its human AI waits aside for the landing.
+        const bool flying = npc->ai && npc->ai != npc->humanAI;
+        if (!flying) {
+            npc->EnablePhysics(false);
+            npc->SetDynamicCollision(false);
+        }
+        BindHumanAI(npc, figured, true, flying);
     }
     if (!oCNpc::player && stage.onlooker)
         oCNpc::player = stage.onlooker.get();
