@@ -65,6 +65,37 @@ void IntoWorldOf(zCVob& vob, const zCVob* of)
         oScriptBound::InsertAtOrigin(of->homeWorld, &vob, nullptr);
 }
 
+// A character meets the level with a ray from its position along its move,
+// and the world reports such a hit to nobody: a flying character's AI looks
+// along the move of the frame to come itself, from its feet. True with the level's report filled in
+// (`polys` holds the polygon hit) when the level lies within that move.
+bool LevelAhead(zCVob& vob, zCArray<zCPolygon*>& polys, zTCollisionReport& report)
+{
+    if (!vob.homeWorld || !vob.physicsEnabled || !vob.rigidBody || !vob.cdStatic)
+        return false;
+    const zVEC3 step = vob.rigidBody->velocity * (zframeClock.frameTimeFloat * 0.001f);
+    if (!(step.LengthSquared() > 0.0f) || !std::isfinite(step.LengthSquared()))
+        return false;
+    constexpr int kFlags = zTRACERAY_STAT_ONLY | zTRACERAY_POLY_TEST | zTRACERAY_OPAQUE_ONLY;
+    // From the lowest point of its box under its position: it lands on its feet.
+    zVEC3 from = vob.GetWorldPosition();
+    if (std::isfinite(vob.bbox3DWS.mins.y) && vob.bbox3DWS.mins.y < from.y)
+        from.y = vob.bbox3DWS.mins.y + 1.0f;
+    if (!vob.homeWorld->RayTestNearest(from, step, &vob, kFlags))
+        return false;
+    zCPolygon* poly = vob.homeWorld->rayReport.foundPoly;
+    if (!poly)
+        return false;
+    polys.numInArray = 0;
+    polys.Append(poly);
+    report.kind = 0;
+    report.polyList = &polys;
+    report.moveDelta = step;
+    report.normal = poly->polyPlane.normal;
+    report.minDot = 1.0f;
+    return true;
+}
+
 } // namespace
 
 // ---- oCAIThrow ------------------------------------------------------------------------------------------------
@@ -205,8 +236,15 @@ void oCAIThrowNpc::Init(zCVob* thrownVob, zCVob* thrower)
 void oCAIThrowNpc::DoAI(zCVob* aiVob, int& deleteRequested)
 {
     deleteRequested = 0;
-    if (!vob)
+    if (!vob) {
         Finish(aiVob);
+        return;
+    }
+    zCArray<zCPolygon*> polys;
+    zTCollisionReport report;
+    int restart = 0;
+    if (npc && LevelAhead(*npc, polys, report))                 // a character: its landing on the level
+        OnCollision(report, restart);
 }
 
 void oCAIThrowNpc::OnCollision(const zTCollisionReport& report, int& restart)
@@ -408,6 +446,11 @@ void oCAIGobboFlies::StartFlight(const zMAT4& trafo, float distance)
     if (velocity.LengthSquared() > 0.0f)
         gobbo->FaceDirection(velocity * (1.0f / velocity.Length()));
     gobbo->MakeUpright();
+    FlyingLook();
+}
+
+void oCAIGobboFlies::FlyingLook()
+{
     if (oCNpcInterface* npc = AsNpc(gobbo)) {
         if (zCModel* model = npc->GetModel()) {
             model->rootPosTransScale = zVEC3(0.0f, 0.0f, 0.0f);
@@ -449,8 +492,19 @@ void oCAIGobboFlies::OnCollision(const zTCollisionReport& report, int& restart)
 void oCAIGobboFlies::DoAI(zCVob* aiVob, int& deleteRequested)
 {
     deleteRequested = 0;
-    if (!gobbo)
+    if (!gobbo) {
         Finish(aiVob);
+        return;
+    }
+    if (resumeFlight) {
+        resumeFlight = 0;
+        FlyingLook();
+    }
+    zCArray<zCPolygon*> polys;
+    zTCollisionReport report;
+    int restart = 0;
+    if (!collision && AsNpc(gobbo) && LevelAhead(*gobbo, polys, report))   // a character: its landing on the level
+        OnCollision(report, restart);
 }
 
 void oCAIGobboFlies::ForgetVob(const zCVob* gone)
@@ -477,4 +531,5 @@ void oCAIGobboFlies::Unarchive(zCArchiver& arc)
     ignoreVobs.Unarchive(arc, where);
     gobbo = ReadVob(arc, "gobbo", where);
     collision = arc.ReadBool("collision") ? 1 : 0;
+    resumeFlight = !collision;
 }

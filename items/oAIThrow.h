@@ -86,6 +86,7 @@ class oCAIGobboFlies : public oCAISound {
 public:
     void            Init(zCVob* flyer, zCVob* thrower, zCVob* target);   // target null: 1000 ahead
     void            StartFlight(const zMAT4& trafo, float distance);     // at most 2000
+    void            FlyingLook();                               // the model's sneak without moving, the walk mode's
     void            DoAI(zCVob* vob, int& deleteRequested) override;    // nothing while it flies
     int             CanCollideWith(zCVob* other) override { return ignoreVobs.Contains(other) ? 0 : 1; }
     void            OnCollision(const zTCollisionReport& report, int& restart) override;  // lands: ended
@@ -99,6 +100,9 @@ public:
     zCVob*          gobbo = nullptr;
     int             collision = 0;
     float           lastSpeed = 0.0f;                           // the launch speed (not stored)
+    // Read from a savegame in flight: the creature's model and walk mode,
+    // which no savegame keeps, are made the flight's again on the next frame.
+    int             resumeFlight = 0;
 
 protected:
     void            ForgetVob(const zCVob* gone) override;

@@ -38,7 +38,7 @@ bool oCAI_NpcManager::ExecStartGrab()
 {
     oCActorStep s(*this);
     zCVob* grabberVob = s.command->GetTargetVob();
-    auto* grabber = dynamic_cast<oCAI_NpcHost*>(grabberVob);
+    oCAI_NpcHost* grabber = oCAI_NpcHost::OfVob(grabberVob);     // a character holds its host as a member
     oCAI_NpcManager* grabberManager = grabber && grabberVob != s.self ? grabber->GetNpcManager() : nullptr;
     if (!grabberManager)
         return s.Refuse("no creature to be grabbed by");

@@ -14,6 +14,7 @@
 #include "zError.h"
 #include "zModel.h"
 #include "zParser.h"
+#include "zVobRigidBody.h"
 
 #include <cstring>
 #include <string>
@@ -306,6 +307,16 @@ void oCNpc::UnarchiveSaveGame(zCArchiver& arc)
             delete humanAI;
         humanAI = human;
         human->InitKeepingWalkMode(this);
+    } else if (ai && !humanAI) {
+        // Saved in flight: the flight's AI runs on, and the character's own
+        // waits aside for the landing that hands it back.
+        // Binding gives the body a character's mass: the velocity read stays.
+        auto* aside = new oCAIHuman;
+        humanAI = aside;
+        const zVEC3 velocity = rigidBody ? rigidBody->velocity : zVEC3(0.0f);
+        aside->Init(this);
+        if (rigidBody)
+            rigidBody->SetVelocity(velocity);
     }
     UnarchiveManager(arc, who);                                                 // 3.6
     if (isPlayer)                                                               // 3.7

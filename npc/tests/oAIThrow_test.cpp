@@ -552,3 +552,57 @@ TEST_F(oCThrowTest, ASavegameMidFlightResumesTheUnsavedRunsTrace)
     thrower->Disable();
     delete thrower;
 }
+
+// A character thrown and saved mid-flight is read back still flying: the
+// flight's AI runs on, its own human AI waits aside with the velocity read
+// (binding it gives the body a character's mass), and it flies the unsaved
+// run's path to its landing, which hands its own AI back.
+TEST_F(oCThrowTest, ACharacterSavedMidFlightFliesOnToItsLanding)
+{
+    zCScratchRoot root("skarbel-flight-npc");
+    zCClassRegistration npcAI(zGetNpcAIClassList());
+    zCSimLevel level;
+    oCNpc* thrower = ThrowerOnGround(level);
+    constexpr int kFrames = 40;
+    auto fly = [&](int saveAt) {
+        oCNpc* flyer = w.MakeNpc("DUMMY", zVEC3(0.0f, 0.0f, 80.0f));
+        flyer->Disable();
+        flyer->Enable(0.0f, 100.0f, 80.0f, nullptr, &level.world);
+        EXPECT_TRUE(thrower->ThrowVob(flyer, 300.0f));
+        std::vector<std::string> trace;
+        zframeClock.SetFrameTime(20.0f);
+        for (int f = 0; f < kFrames; f++) {
+            if (f == saveAt) {
+                std::unique_ptr<oCNpc> back = zArchiveFileRoundTrip<oCNpc>(flyer, "FLIGHT.SAV", zARC_MODE_BINARY, 1);
+                if (!back) {
+                    ADD_FAILURE() << "not read back";
+                    break;
+                }
+                flyer->Disable();
+                delete flyer;
+                flyer = back.release();
+                level.world.InsertVob(flyer);
+                zCVob::ReleaseObjectsReadAside();
+                EXPECT_NE(dynamic_cast<oCAIThrowNpc*>(flyer->ai), nullptr) << "still flying";
+                EXPECT_NE(flyer->humanAI, nullptr) << "its own AI aside";
+                EXPECT_NE(static_cast<zCAIBase*>(flyer->humanAI), flyer->ai);
+            }
+            const bool flying = flyer->ai && flyer->ai != flyer->humanAI;
+            flyer->DoFrameActivity();
+            const zVEC3 p = flyer->GetWorldPosition();
+            char line[120];
+            std::snprintf(line, sizeof line, "%d %.2f %.2f %.2f %d", f, p.x, p.y, p.z, flying ? 1 : 0);
+            trace.push_back(line);
+        }
+        flyer->Disable();
+        delete flyer;
+        return trace;
+    };
+    const std::vector<std::string> unsaved = fly(-1);
+    const std::vector<std::string> saved = fly(4);
+    ASSERT_EQ(saved.size(), unsaved.size());
+    for (size_t i = 0; i < saved.size(); i++)
+        EXPECT_EQ(saved[i], unsaved[i]) << "frame " << i;
+    thrower->Disable();
+    delete thrower;
+}

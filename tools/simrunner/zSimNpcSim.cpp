@@ -18,6 +18,7 @@
 #include "zConfigScript.h"
 #include "zModel.h"
 #include "zModelVisuals.h"
+#include "zCamera.h"
 #include "zSimHuman.h"
 #include "zSimLevel.h"
 #include "zSimScript.h"
@@ -31,6 +32,7 @@
 #include "zRandom.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +133,17 @@ struct zTSimSpot {
 // A waypoint of the hall's table, of the world's way net, or any vob by name.
 std::optional<zTSimSpot> FindSpot(zCWorld* world, const std::string& name)
 {
+    // "X,Y,Z" or "X,Y,Z,DEGREES": the feet there, facing the turn about the
+    // up axis from +Z.
+    float x = 0.0f, y = 0.0f, z = 0.0f, degrees = 0.0f;
+    int used3 = -1, used4 = -1;
+    std::sscanf(name.c_str(), "%f,%f,%f%n,%f%n", &x, &y, &z, &used3, &degrees, &used4);
+    const int length = int(name.size());
+    if ((used3 == length || used4 == length) && std::isfinite(x) && std::isfinite(y) && std::isfinite(z) &&
+        std::isfinite(degrees)) {
+        const float a = degrees * 0.017453292f;
+        return zTSimSpot{ zVEC3(x, y, z), zVEC3(std::sin(a), 0.0f, std::cos(a)) };
+    }
     if (!world) {
         for (const zTSimWaypoint& w : kHallWaypoints)
             if (name == w.name)
@@ -165,8 +178,9 @@ void GiveFigure(oCNpc* npc, zCModelPrototype*& figure)
 
 // The human AI of an NPC in a level: made anew for one that got the figure
 // (the AI it was made with knew no model); after a load the AI read from
-// the savegame is bound to the NPC's figure again.
-void BindHumanAI(oCNpc* npc, bool figured, bool loaded)
+// the savegame is bound to the NPC's figure again (one in flight starts
+// no stand: its flight's AI keeps its look).
+void BindHumanAI(oCNpc* npc, bool figured, bool loaded, bool flying = false)
 {
     if (figured && !loaded) {
         zCAIBase* bare = npc->ai;
@@ -179,12 +193,22 @@ void BindHumanAI(oCNpc* npc, bool figured, bool loaded)
     else
         npc->CreateHumanAI();
     npc->humanAI->SetCollisionEnabled(1);
-    npc->humanAI->StartStandAni();
+    if (!flying)
+        npc->humanAI->StartStandAni();
+}
+
+// The first NPC of the run of an instance; null: none.
+oCNpc* FindRunNpc(const std::vector<oCNpc*>& npcs, const std::string& instance)
+{
+    for (oCNpc* n : npcs)
+        if (std::string(n->GetInstanceName().c_str()) == instance)
+            return n;
+    return nullptr;
 }
 
 // A command script's line queued on its NPC; false for a verb or arguments
-// it does not know.
-bool QueueCommand(oCNpc* npc, const std::vector<std::string>& w)
+// it does not know. `npcs`: the run's, for the verbs that name another.
+bool QueueCommand(oCNpc* npc, const std::vector<std::string>& w, const std::vector<oCNpc*>& npcs)
 {
     oCAI_NpcManager* m = npc->npcManager ? npc->npcManager : npc->CreateNpcManager();
     auto number = [&](size_t i, float& out) {
@@ -212,6 +236,17 @@ bool QueueCommand(oCNpc* npc, const std::vector<std::string>& w)
         auto* c = new oCAI_NpcCommand(verb == "climbup" ? AIT_CLIMBUP : AIT_JUMPFORWARD);
         c->pos = p;
         m->AppendNpcCommand(c);
+    } else if ((verb == "enemy" || verb == "grab") && w.size() == 3) {
+        oCNpc* other = FindRunNpc(npcs, w[2]);
+        if (!other || other == npc)
+            return false;
+        if (verb == "enemy") {
+            npc->SetEnemy(other);
+        } else {
+            auto* c = new oCAI_NpcCommand(AIT_START_GRAB);
+            c->SetTargetVob(other);
+            m->AppendNpcCommand(c);
+        }
     } else {
         return false;
     }
@@ -309,6 +344,8 @@ struct zTSimNpcStage {
         npcs.clear();
         if (oCNpc::player == onlooker.get())
             oCNpc::player = nullptr;
+        if (zCRenderCamera::activeCam == &quakeCamera)
+            zCRenderCamera::activeCam = nullptr;
         if (figure)
             figure->Release();
         if (modelVisuals)
@@ -326,6 +363,11 @@ struct zTSimNpcStage {
     std::unique_ptr<zCSimLevel> room;
     std::vector<oCNpc*> npcs;                                   // the player first; the stage's
     std::unique_ptr<oCNpc> onlooker;
+    // With the scripts' models in a level the current camera, out of the
+    // world at the first NPC's start, so that what shakes it shows in the
+    // trace (the figure's runs walk as they did without a camera).
+    zCRenderCamera  quakeCamera;
+    std::unique_ptr<zCVob> quakeVob;
     zCModelPrototype* figure = nullptr;
     bool            modelVisuals = false, configured = false;
     std::string     scratch;
@@ -402,9 +444,14 @@ bool SaveAndLoad(const zTSimNpcRun& run, std::unique_ptr<zCSimNpcSession>& sessi
         const bool figured = !npc->GetModel();
         if (figured)
             GiveFigure(npc, stage.figure);
-        npc->EnablePhysics(false);
-        npc->SetDynamicCollision(false);
-        BindHumanAI(npc, figured, true);
+        // One saved in flight flies on under its flight's AI: its physics
+        // stays, and its human AI waits aside for the landing.
+        const bool flying = npc->ai && npc->ai != npc->humanAI;
+        if (!flying) {
+            npc->EnablePhysics(false);
+            npc->SetDynamicCollision(false);
+        }
+        BindHumanAI(npc, figured, true, flying);
     }
     if (!oCNpc::player && stage.onlooker)
         oCNpc::player = stage.onlooker.get();
@@ -439,11 +486,11 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
     oCNpcStateMachine::clockOverride = &session->clock;
     zTSimNpcStage stage;
 
-    // A world file is read through the configuration of a scratch copy of
-    // the data; the scripts come from the same copy, and a savegame goes
-    // into it.
+    // A world file and the scripts' models are read through the
+    // configuration of a scratch copy of the data; the scripts come from the
+    // same copy, and a savegame goes into it.
     std::string dataDir = run.dataDir;
-    if (inWorldFile || run.saveAt >= 0) {
+    if (inWorldFile || run.saveAt >= 0 || run.scriptModels) {
         stage.scratch = (std::filesystem::temp_directory_path() / ("npcsim-" + std::to_string(::getpid()))).string();
         if (!zSimCopyData(run.dataDir, stage.scratch, error))
             return {};
@@ -515,6 +562,12 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
         zInstallModelVisuals();
         stage.modelVisuals = true;
     }
+    if (world && run.scriptModels && !stage.npcs.empty()) {
+        stage.quakeVob = std::make_unique<zCVob>();
+        stage.quakeVob->SetWorldPosition(stage.npcs.front()->GetWorldPosition());
+        stage.quakeCamera.SetVob(stage.quakeVob.get());
+        zCRenderCamera::activeCam = &stage.quakeCamera;
+    }
     if (run.hasPlayer) {
         oCNpc::player = stage.npcs.front();
     } else if (world) {
@@ -532,9 +585,8 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
         for (const zTSimCommand& c : commands) {
             if (c.frame != frame)
                 continue;
-            auto npc = std::find_if(stage.npcs.begin(), stage.npcs.end(),
-                                    [&](oCNpc* n) { return std::string(n->GetInstanceName().c_str()) == c.words[0]; });
-            if (c.words.size() < 2 || npc == stage.npcs.end() || !QueueCommand(*npc, c.words)) {
+            oCNpc* npc = FindRunNpc(stage.npcs, c.words[0]);
+            if (c.words.size() < 2 || !npc || !QueueCommand(npc, c.words, stage.npcs)) {
                 error = run.commands + ": frame " + std::to_string(frame) + ": no command \"" + c.words[0] +
                         (c.words.size() > 1 ? " " + c.words[1] : "") + " ...\" for an NPC of the run";
                 oResetFightAI();
@@ -558,6 +610,13 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
             for (const std::string& entry : log)
                 lines.push_back("  log: " + entry);
             log.clear();
+        }
+        // Nothing draws the run, so nothing runs a shake down: each quake
+        // shows in the frame it starts.
+        if (stage.quakeCamera.shakeFactor > 0.0f) {
+            const zVEC3& amp = stage.quakeCamera.shakeAmplitude;
+            lines.push_back(Format("  quake (%.2f, %.2f, %.2f)", amp.x, amp.y, amp.z));
+            stage.quakeCamera.shakeFactor = 0.0f;
         }
         if (frame == run.shotFrame && run.shot && world && !stage.npcs.empty()) {
             zCVob* centre = stage.npcs.front();

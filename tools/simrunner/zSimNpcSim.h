@@ -45,7 +45,14 @@
 //
 //  A command script line is "frame INSTANCE verb args" (the first NPC of
 //  that instance): goroute WAYPOINT, goto X Y Z [stop], turn DEGREES,
-//  wait SECONDS, walkmode MODE, jumpforward X Y Z, climbup X Y Z.
+//  wait SECONDS, walkmode MODE, jumpforward X Y Z, climbup X Y Z, enemy
+//  INSTANCE (its enemy from now on), grab INSTANCE (the grab command: the
+//  NPC raises its arms to be grabbed by that one).
+//  A placement's waypoint may be a spot "X,Y,Z" or "X,Y,Z,DEGREES" (the
+//  feet there, facing that turn from +Z about the up axis).
+//  With the scripts' models in a level a camera out of the world at the
+//  first NPC's start is the current one: a quake that reaches it adds "  quake (X, Y, Z)" (its
+//  amplitude there) after the frame's lines.
 //  The shot of a frame is the top-down picture around the first NPC
 //  (zSimScript.h), its rays from 300 above it, every NPC's box red.
 // ============================================================================

@@ -50,3 +50,31 @@ instance ShadowBeast (P_CREATURE)
     attribute[ATR_DEXTERITY]    = 30;
     Mdl_SetVisualBody           (self, "FIGURE_BODY1", "", "", 2, 0, 2);
 };
+
+// The pair of the grab: the small one raises its arms and the large one
+// grabs it and throws it at its enemy (its grab command). The small one
+// wears the figure's tree and has the flight's rows; the large one a tree
+// of its own (with the jaws' node) and the grab and throw rows.
+instance CRITTER_SMALL (P_CREATURE)
+{
+    Mdl_SetVisual               (self, "CRITTER_SMALL.MDS");
+    id                          = 53;
+    name[0]                     = "Scamp";
+    guild                       = 19;
+    level                       = 2;
+    attribute[ATR_HITPOINTS]    = 20;
+    attribute[ATR_HITPOINTS_MAX]= 20;
+    attribute[ATR_STRENGTH]     = 5;
+    Mdl_SetVisualBody           (self, "FIGURE_BODY0", "", "", 0, 0, 0);
+};
+
+instance CRITTER_BIG (P_CREATURE)
+{
+    Mdl_SetVisual               (self, "CRITTER_BIG.MDS");
+    id                          = 54;
+    name[0]                     = "Lumberer";
+    level                       = 10;
+    attribute[ATR_HITPOINTS]    = 150;
+    attribute[ATR_HITPOINTS_MAX]= 150;
+    attribute[ATR_STRENGTH]     = 40;                // its own mesh, of its own tree
+};
