@@ -20,18 +20,17 @@
 
 namespace {
 
-// Commands that stay: AIT_FIGHT has its executor outside the manager, and
-// this one reports none finished (a movement command without an NPC would
-// finish in its first pass, leaving mode 0 an empty queue).
-class oCBenchManager : public oCAI_NpcManager {
-public:
-    bool            ExecOtherCommand() override { return false; }
-};
+// Commands that stay: waits far longer than any run (40 ms a pass taken off
+// 1e30 ms leaves it unchanged). Every type has its executor in the manager,
+// so a wait is a command as the game runs it; one that finished would leave
+// mode 0 an empty queue after its first pass.
+constexpr float kEndlessWait = 1.0e30f;
 
 void Fill(oCAI_NpcManager& m, int n, bool overlays)
 {
     for (int i = 0; i < n; ++i) {
-        auto* command = new oCAI_NpcCommand(AIT_FIGHT);
+        auto* command = new oCAI_NpcCommand(AIT_WAIT);
+        command->value1.f = kEndlessWait;
         command->SetOverlay(overlays);
         m.AppendNpcCommand(command);
     }
@@ -40,12 +39,14 @@ void Fill(oCAI_NpcManager& m, int n, bool overlays)
 void BM_AIQueuePass(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    oCBenchManager m;
+    oCAI_NpcManager m;
     m.SetExecMode(int(state.range(1)));
     Fill(m, n, true);
     zframeClock.SetFrameTime(40.0f);
     for (auto _ : state)
         m.ProcessCommands();
+    if (m.GetNumCommands() != n)
+        state.SkipWithError("a command finished: the passes ran a shorter queue");
     state.counters["per command"] = benchmark::Counter(double(state.iterations()) * n,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     zframeClock.Reset();
@@ -55,7 +56,7 @@ BENCHMARK(BM_AIQueuePass)->ArgsProduct({ { 1, 10, 100 }, { 2, 0 } });
 void BM_AIQueueAppendAndSweep(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    oCBenchManager m;
+    oCAI_NpcManager m;
     for (auto _ : state) {
         Fill(m, n, false);
         m.zCAIManager::DeleteAllCommands();
@@ -69,7 +70,7 @@ BENCHMARK(BM_AIQueueAppendAndSweep)->Arg(1)->Arg(10)->Arg(100);
 void BM_AIQueueWire(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    oCBenchManager m;
+    oCAI_NpcManager m;
     Fill(m, n, false);
     zCBuffer buffer(uint32_t(n) * 128 + 64);
     oCSimNpc npc("BENCH");                                      // a host: no warning per command

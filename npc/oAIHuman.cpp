@@ -51,6 +51,12 @@ void InstallEnemyHook()
     }
 }
 
+void ResetCamMode(zTEXT& mode, const char* value)
+{
+    if (static_cast<const std::string&>(mode) != value)
+        mode = value;
+}
+
 } // namespace
 
 oCAIHuman::oCAIHuman()
@@ -60,9 +66,11 @@ oCAIHuman::oCAIHuman()
     bankRate = 0.003f;
     bankMaxDegrees = 10.0f;
     bankEnabled = 1;
-    camModeStand = "CAMMODNORMAL";
-    camModeRun = "CAMMODRUN";
-    camModeFight = "CAMMODNORMAL";
+    // Every new human AI puts the camera modes back; mostly they hold them
+    // already, and a comparison is cheaper than making the text anew.
+    ResetCamMode(camModeStand, "CAMMODNORMAL");
+    ResetCamMode(camModeRun, "CAMMODRUN");
+    ResetCamMode(camModeFight, "CAMMODNORMAL");
     InstallEnemyHook();
 }
 

@@ -75,9 +75,40 @@ zTSlotCheck s_slotCheck;
 
 bool CheckClassFitsTheSlots(zCScriptParser& parser);
 
+// A symbol that binding asks for by name with every NPC: its index is kept
+// per parser and checked against the symbol's name before use (scripts
+// loaded anew may move it), so a lookup by name is made only when it moved.
+struct zTNamedSymbol {
+    const char* name;
+    const zCScriptParser* parser = nullptr;
+    int index = -1;
+
+    zCScriptSymbol* Get(const zCScriptParser& in)
+    {
+        if (&in == parser)
+            if (zCScriptSymbol* symbol = in.GetSymbol(index); symbol && symbol->name == name)
+                return symbol;
+        parser = &in;
+        index = in.GetIndex(name);
+        return in.GetSymbol(index);
+    }
+};
+zTNamedSymbol s_npcClass{"C_NPC"};
+zTNamedSymbol s_selfInstance{"SELF"};
+
+// The class an instance or prototype belongs to, as the parser finds it.
+const zCScriptSymbol* ClassOf(const zCScriptSymbol* symbol)
+{
+    if (symbol && symbol->type == zPAR_TYPE_INSTANCE)
+        symbol = symbol->parent;
+    if (symbol && symbol->type == zPAR_TYPE_PROTOTYPE)
+        symbol = symbol->parent;
+    return symbol && symbol->type == zPAR_TYPE_CLASS ? symbol : nullptr;
+}
+
 bool ClassFitsTheSlots(zCScriptParser& parser)
 {
-    const zCScriptSymbol* cls = parser.GetSymbolByName("C_NPC");
+    const zCScriptSymbol* cls = s_npcClass.Get(parser);
     if (s_slotCheck.parser != &parser || s_slotCheck.cls != cls)
         s_slotCheck = {&parser, cls, CheckClassFitsTheSlots(parser)};
     return s_slotCheck.fits;
@@ -223,7 +254,9 @@ void oCNpc::BindScriptInstance(int instanceIndex, int fromSaveGame)
     }
     oScriptBound::CheckClassSize("C_NPC", kScriptBlockSize);                   // 1
     zCScriptSymbol* symbol = instanceIndex >= 0 ? ogameParser->GetSymbol(instanceIndex) : nullptr;
-    zLOG::Info("U: (NPC) Loading Script-NPC ");                                 // 2
+    static const zTEXT kLoading("U: (NPC) Loading Script-NPC ");
+    static const zTEXT kFinished("U: (NPC) Finished Script-NPC.");
+    zLOG::Info(kLoading);                                                       // 2
     zLOG::Info("U: (NPC) NPC - Instance ; " + (symbol ? symbol->name : zTEXT()));
     if (!symbol) {
         // Missing game scripts leave the player's instance unknown: the game
@@ -262,17 +295,21 @@ void oCNpc::BindScriptInstance(int instanceIndex, int fromSaveGame)
     }
     // 8: the routine. Function 0 is no script function: none.
     if (block.dailyRoutine > 0) {
-        ogameParser->SetInstanceByName("SELF", this);
+        if (zCScriptSymbol* self = s_selfInstance.Get(*ogameParser); self && self->type == zPAR_TYPE_INSTANCE)
+            self->SetInstanceObject(this);
         zCScriptParser::CallScriptFunction(ogameParser, block.dailyRoutine);
     }
     perceptionTimer = zRand() % 3000;                                           // 9
-    zLOG::Info("U: (NPC) Finished Script-NPC.");                                // 10
+    zLOG::Info(kFinished);                                                      // 10
 }
 
 bool oCNpc::IsNpcInstance(int instanceIndex)
 {
     const zCScriptSymbol* symbol = ogameParser && instanceIndex >= 0 ? ogameParser->GetSymbol(instanceIndex) : nullptr;
-    return symbol && symbol->type == zPAR_TYPE_INSTANCE && ogameParser->IsInstanceOfClass(instanceIndex, "C_NPC");
+    if (!symbol || symbol->type != zPAR_TYPE_INSTANCE)
+        return false;
+    const zCScriptSymbol* npcClass = s_npcClass.Get(*ogameParser);
+    return npcClass && ClassOf(symbol) == npcClass;
 }
 
 void oCNpc::ForgetClassChecks()

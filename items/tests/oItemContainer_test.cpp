@@ -230,6 +230,47 @@ TEST_F(oCItemContainerTest, EveryListKeepsItsOrderWhateverTheInsertOrder)
     EXPECT_EQ(inventory.GetNumItemsTotal(), 21);
 }
 
+// Inserts walk on from where the instance's last object went in; taking
+// that object (or another) out must leave the order a walk from the start
+// gives. The reference list takes the same inserts and removals.
+TEST_F(oCItemContainerTest, InsertsBetweenRemovalsKeepTheOrderOfAWalkFromTheStart)
+{
+    const char* const names[] = {"Sword", "Axe", "Sword", "Dagger", "Tower", "Sword", "Buckler", "Axe", "Sword", "Dagger"};
+    oTItemList reference;
+    std::vector<oCItem*> held;
+    auto order = [](oTItemList* node) {
+        std::vector<oCItem*> out;
+        for (; node; node = node->next)
+            out.push_back(node->data);
+        return out;
+    };
+    for (int round = 0; round < 4; round++)
+        for (const char* name : names) {
+            oCItem* made = Make(name);
+            ASSERT_EQ(inventory.Insert(made), made) << name << " stacked";
+            if (!reference.compare)
+                reference.SetCompare(inventory.GetCategoryList(1)->compare);
+            reference.InsertSort(made);
+            held.push_back(made);
+            if (held.size() % 3 != 0)
+                continue;
+            // The newest object (where its instance's next insert would begin)
+            // and, every other time, the oldest one leave.
+            for (oCItem* gone : {held.back(), held.size() % 2 ? held.front() : nullptr}) {
+                if (!gone)
+                    continue;
+                inventory.Remove(gone);
+                reference.Remove(gone);
+                std::erase(held, gone);
+                delete gone;
+            }
+            ASSERT_EQ(order(inventory.GetCategoryList(1)), order(reference.next)) << "round " << round << ", " << name;
+        }
+    EXPECT_EQ(order(inventory.GetCategoryList(1)), order(reference.next));
+    EXPECT_EQ(inventory.GetNumItemsTotal(), int(held.size()));
+    reference.DeleteListNodes();
+}
+
 TEST_F(oCItemContainerTest, AnUnmappedMainCategoryGoesToSevenWithAWarning)
 {
     zCLogRecorder log;
