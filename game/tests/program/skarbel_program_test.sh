@@ -1,7 +1,7 @@
 #!/bin/sh
 # The game program run as a person would, on a scratch copy of data/, driven
 # by key scripts at a steady clock:  skarbel_program_test.sh CASE DATA PROGRAM
-case_name=$1 data=$2 program=$3
+case_name=$1 data=$2 program=$3 wave_check=$4
 d=$(mktemp -d) || exit 1
 trap 'rm -rf "$d"' EXIT
 cp -R "$data/." "$d" && cd "$d" || exit 1
