@@ -32,11 +32,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
-
-#include <unistd.h>
 
 struct AILSAMPLE {
     AILDRIVER*  driver = nullptr;

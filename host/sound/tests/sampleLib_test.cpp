@@ -350,9 +350,10 @@ TEST(SampleLib, RegistersItsModuleWithItsVersionAsString1)
 }
 
 // ---- The wave writer ---------------------------------------------------------------------------------------------------
-// OpenAL Soft picks its back end once per process, so the writer plays in a
-// process of its own: this test program run again on the child's case below,
-// with SKARBEL_SAMPLE_OUTPUT naming the file.
+// SKARBEL_SAMPLE_OUTPUT is read once per process, at the first open, so the
+// writer plays in a process of its own: this test program run again on the
+// child's case below, with the variable naming the file. Its clock is the
+// real one there: the child waits for the tone's end.
 namespace {
 
 constexpr int kWriterRate = 22050;
