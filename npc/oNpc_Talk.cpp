@@ -165,6 +165,11 @@ void oCNpc::CheckTalkTimeout()
 {
     if (GetProgramState() != kProgramDialog)
         return;
+    // The time runs only while the NPC is idle: a line it is still saying (an
+    // output unit holds it in its cutscene), a command still queued or its
+    // prompt waiting for the answer would otherwise be cut off by the end.
+    if ((npcManager && !npcManager->IsEmpty()) || aiHost.inCutscene || askBox)
+        return;
     talkTimer -= zframeClock.frameTimeFloat;
     if (talkTimer > 0.0f)
         return;

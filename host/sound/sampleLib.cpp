@@ -9,6 +9,14 @@
 //  against the file's own rate, volume is the source's gain and the master
 //  volume the listener's.
 //
+//  The wave back end (SKARBEL_SAMPLE_OUTPUT=wave:FILE, or a test's
+//  hostSampleLibUseWave) is a loopback driver that mixes as its clock goes:
+//  before any call that starts, stops or asks about a sample, and at
+//  AIL_serve, it mixes everything from its open up to the clock's reading
+//  into FILE. The clock is the millisecond clock (timeGetTime, which follows
+//  the frames when the stepped clock runs) or a test's own, so that a line
+//  lasts exactly as many frames as its wave.
+//
 //  Main thread only, as the sound system calls it.
 // ============================================================================
 #define AL_ALEXT_PROTOTYPES
@@ -24,11 +32,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
-
-#include <unistd.h>
 
 struct AILSAMPLE {
     AILDRIVER*  driver = nullptr;
@@ -54,6 +59,10 @@ struct AILDRIVER {
     ALCdevice*  device = nullptr;                   // null for a scripted driver
     ALCcontext* context = nullptr;
     bool        loopback = false;
+    FILE*       wave = nullptr;                     // the wave back end's file
+    uint32_t    (*waveClock)() = nullptr;           // its clock, as the open found it (null: timeGetTime)
+    uint32_t    waveStart = 0;                      // the clock at the open
+    uint64_t    waveFrames = 0;                     // mixed into the file so far
     int         rate = 0, bits = 16, channels = 2;
     int         master = 127;
     std::string description;
@@ -71,6 +80,8 @@ struct LibState {
     size_t      statusTurn = 0;
     std::vector<std::string> calls;
     bool        loopback = false;
+    std::string wavePath;                           // the wave back end: the file each open writes
+    uint32_t    (*waveClock)() = nullptr;           // its clock; null: timeGetTime
     bool        backendChosen = false;
     std::vector<AILDRIVER*> drivers;
 
@@ -112,24 +123,79 @@ std::string F(float v)
 
 // ---- OpenAL ---------------------------------------------------------------------------------------
 // OpenAL Soft picks its back end once per process, at its first use: with no
-// display its null output, or its wave writer when SKARBEL_SAMPLE_OUTPUT says
-// "wave:FILE". ALSOFT_DRIVERS set by the caller wins.
+// display its null output. SKARBEL_SAMPLE_OUTPUT=wave:FILE chooses the wave
+// back end (loopback drivers mixed by the clock into FILE). ALSOFT_DRIVERS
+// set by the caller wins.
 void ChooseBackend()
 {
     if (S().backendChosen)
         return;
     S().backendChosen = true;
-    if (getenv("ALSOFT_DRIVERS"))
-        return;
     const char* output = getenv("SKARBEL_SAMPLE_OUTPUT");
-    if (output && strncmp(output, "wave:", 5) == 0) {
-        const std::string conf = std::string(P_tmpdir) + "/skarbel-sample-output-" + std::to_string(getpid()) + ".conf";
-        std::ofstream(conf) << "[wave]\nfile = " << (output + 5) << "\n";
-        setenv("ALSOFT_CONF", conf.c_str(), 1);
-        setenv("ALSOFT_DRIVERS", "wave", 1);
-    } else if (hostBackend() == HOST_BACKEND_HEADLESS) {
+    if (output && strncmp(output, "wave:", 5) == 0 && output[5] && S().wavePath.empty())
+        S().wavePath = output + 5;
+    if (!getenv("ALSOFT_DRIVERS") && hostBackend() == HOST_BACKEND_HEADLESS)
         setenv("ALSOFT_DRIVERS", "null", 1);
+}
+
+uint32_t WaveClock(uint32_t (*clock)()) { return clock ? clock() : uint32_t(timeGetTime()); }
+
+void PutLE(FILE* f, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        fputc(int((v >> (8 * i)) & 0xFF), f);
+}
+
+// The file's RIFF header for what it holds now (44 bytes at its start).
+void WriteWaveHeader(AILDRIVER* d)
+{
+    const uint32_t block = uint32_t(d->channels * 2);
+    const uint64_t bytes = std::min<uint64_t>(d->waveFrames * block, 0xFFFFFFF0u - 36);
+    fseek(d->wave, 0, SEEK_SET);
+    fwrite("RIFF", 1, 4, d->wave);
+    PutLE(d->wave, uint32_t(36 + bytes), 4);
+    fwrite("WAVEfmt ", 1, 8, d->wave);
+    PutLE(d->wave, 16, 4);
+    PutLE(d->wave, 1, 2);
+    PutLE(d->wave, uint32_t(d->channels), 2);
+    PutLE(d->wave, uint32_t(d->rate), 4);
+    PutLE(d->wave, uint32_t(d->rate) * block, 4);
+    PutLE(d->wave, block, 2);
+    PutLE(d->wave, 16, 2);
+    fwrite("data", 1, 4, d->wave);
+    PutLE(d->wave, uint32_t(bytes), 4);
+    fseek(d->wave, 0, SEEK_END);
+}
+
+// Mixes a wave driver from where it stands up to the clock's reading. A clock
+// that went back mixes nothing; one that jumped is caught up a minute at most
+// (the file then skips the rest of the jump).
+void CatchUp(AILDRIVER* d)
+{
+    if (!d || !d->wave || !d->device)
+        return;
+    const uint32_t elapsed = WaveClock(d->waveClock) - d->waveStart;
+    if (elapsed > 0x80000000u)
+        return;
+    const uint64_t due = uint64_t(elapsed) * uint64_t(d->rate) / 1000;
+    if (due <= d->waveFrames)
+        return;
+    uint64_t missing = due - d->waveFrames;
+    const uint64_t most = uint64_t(d->rate) * 60;
+    if (missing > most) {
+        d->waveFrames = due - most;
+        missing = most;
     }
+    std::vector<int16_t> mix(size_t(std::min<uint64_t>(missing, 4096)) * size_t(d->channels));
+    while (missing > 0) {
+        const int frames = int(std::min<uint64_t>(missing, 4096));
+        alcRenderSamplesSOFT(d->device, mix.data(), frames);
+        fwrite(mix.data(), sizeof(int16_t) * size_t(d->channels), size_t(frames), d->wave);
+        d->waveFrames += uint64_t(frames);
+        missing -= uint64_t(frames);
+    }
+    WriteWaveHeader(d);
+    fflush(d->wave);
 }
 
 // The driver's context made current; one already current (asked of OpenAL,
@@ -176,6 +242,7 @@ void FreeSource(AILSAMPLE* s)
 {
     if (!Use(s->driver))
         return;
+    CatchUp(s->driver);
     if (s->source) {
         alSourceStop(s->source);
         alSourcei(s->source, AL_BUFFER, 0);
@@ -193,6 +260,7 @@ void Apply(AILSAMPLE* s, int what = kApplyAll)
 {
     if (!s->source || !Use(s->driver))
         return;
+    CatchUp(s->driver);
     if (what & kApplyPitch) {
         const float pitch = s->fileRate > 0 && s->playbackRate > 0 ? float(s->playbackRate) / float(s->fileRate) : 1.0f;
         alSourcef(s->source, AL_PITCH, std::clamp(pitch, 0.01f, 16.0f));
@@ -211,6 +279,7 @@ int OwnStatus(AILSAMPLE* s)
     if (!s->allocated)
         return AIL_SAMPLE_FREE;
     if (s->state == AIL_SAMPLE_PLAYING && s->source && Use(s->driver)) {
+        CatchUp(s->driver);
         ALint state = AL_STOPPED;
         alGetSourcei(s->source, AL_SOURCE_STATE, &state);
         if (state == AL_STOPPED || state == AL_INITIAL)
@@ -300,14 +369,26 @@ int AIL_waveOutOpen(HAILDRIVER* driver, void** waveOut, int deviceId, const AILW
             return 2;
         }
         ChooseBackend();                                        // whichever device comes first starts the library
-        if (S().loopback) {
+        const bool wave = !S().wavePath.empty();
+        if (S().loopback || wave) {
             ALCdevice* device = alcLoopbackOpenDeviceSOFT(nullptr);
             const ALCint attrs[] = {ALC_FREQUENCY, rate, ALC_FORMAT_CHANNELS_SOFT, channels == 2 ? ALC_STEREO_SOFT : ALC_MONO_SOFT,
                                     ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT, ALC_HRTF_SOFT, ALC_FALSE, 0};
             d->device = device;
             d->context = device ? alcCreateContext(device, attrs) : nullptr;
-            d->loopback = true;
-            d->description = "OpenAL Soft loopback";
+            d->loopback = !wave;
+            d->description = wave ? "OpenAL Soft wave " + S().wavePath : std::string("OpenAL Soft loopback");
+            if (wave && d->context) {
+                d->wave = fopen(S().wavePath.c_str(), "wb");
+                if (!d->wave) {
+                    alcDestroyContext(d->context);
+                    d->context = nullptr;
+                } else {
+                    d->waveClock = S().waveClock;
+                    d->waveStart = WaveClock(d->waveClock);
+                    WriteWaveHeader(d.get());
+                }
+            }
         } else {
             ALCdevice* device = alcOpenDevice(nullptr);
             const ALCint attrs[] = {ALC_FREQUENCY, rate, 0};
@@ -319,7 +400,8 @@ int AIL_waveOutOpen(HAILDRIVER* driver, void** waveOut, int deviceId, const AILW
         if (!d->context) {
             if (d->device)
                 alcCloseDevice(d->device);
-            S().lastError = "no audio output device could be opened";
+            S().lastError = wave && d->device ? "the wave file \"" + S().wavePath + "\" could not be written"
+                                              : "no audio output device could be opened";
             return 3;
         }
         Use(d.get());
@@ -342,6 +424,9 @@ void AIL_waveOutClose(HAILDRIVER driver)
     if (it == list.end())
         return;
     list.erase(it);
+    CatchUp(driver);
+    if (driver->wave)
+        fclose(driver->wave);
     for (AILSAMPLE& s : driver->samples)
         FreeSource(&s);
     if (driver->context) {
@@ -379,7 +464,7 @@ void AIL_set_digital_master_volume(HAILDRIVER driver, int volume)
     if (!driver)
         return;
     driver->master = std::clamp(volume, 0, 127);
-    if (Use(driver))
+    if (Use(driver) && (CatchUp(driver), true))
         alListenerf(AL_GAIN, float(driver->master) / 127.0f);
 }
 
@@ -528,6 +613,7 @@ void AIL_start_sample(HAILSAMPLE sample)
     sample->state = AIL_SAMPLE_PLAYING;
     if (!sample->source || !Use(sample->driver))
         return;
+    CatchUp(sample->driver);                                    // it starts at the clock's reading
     Queue(sample);
     alSourcePlay(sample->source);
 }
@@ -564,8 +650,10 @@ void AIL_end_sample(HAILSAMPLE sample)
     if (!sample || !sample->allocated)
         return;
     sample->state = AIL_SAMPLE_DONE;
-    if (sample->source && Use(sample->driver))
+    if (sample->source && Use(sample->driver)) {
+        CatchUp(sample->driver);
         alSourceStop(sample->source);
+    }
 }
 
 int AIL_sample_status(HAILSAMPLE sample)
@@ -583,6 +671,9 @@ void AIL_serve()
 {
     if (S().script)
         Note("AIL_serve");
+    for (AILDRIVER* d : S().drivers)
+        if (d->wave && Use(d))
+            CatchUp(d);
 }
 
 int AIL_WAV_info(const void* file, AILSOUNDINFO* info, int bytes)
@@ -618,6 +709,21 @@ std::vector<std::string> hostSampleLibCalls()
 void hostSampleLibUseLoopback(bool on)
 {
     S().loopback = on;
+}
+
+void hostSampleLibUseWave(const char* file, uint32_t (*clock)())
+{
+    S().wavePath = file ? file : "";
+    S().waveClock = clock;
+}
+
+uint64_t hostSampleLibWaveFrames(HAILDRIVER driver)
+{
+    if (!driver || !driver->wave)
+        return 0;
+    if (Use(driver))
+        CatchUp(driver);
+    return driver->waveFrames;
 }
 
 bool hostSampleLibRender(HAILDRIVER driver, int16_t* out, int frames)

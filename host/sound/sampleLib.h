@@ -3,11 +3,14 @@
 //  information, as the sound system calls them ("MSS32.DLL")
 //
 //  Output goes through OpenAL Soft: the default device when one exists; with
-//  no display its null back end, which accepts every open and is never heard
-//  (set before the first open; SKARBEL_SAMPLE_OUTPUT=wave:FILE picks its wave
-//  back end instead, which writes the mix into FILE). Tests may ask for a
-//  loopback device, which mixes only when hostSampleLibRender asks, without
-//  a clock, so that what is heard can be checked sample by sample.
+//  no display its null back end, which accepts every open and is never heard.
+//  SKARBEL_SAMPLE_OUTPUT=wave:FILE (read at the first open) picks the wave
+//  back end instead: it writes the mix into FILE (16-bit PCM at the driver's
+//  rate and channels) as far as the millisecond clock has gone, so with the
+//  stepped clock a sample lasts exactly its length in frames of the game.
+//  Tests may ask for a loopback device, which mixes only when
+//  hostSampleLibRender asks, without a clock, so that what is heard can be
+//  checked sample by sample.
 //
 //  A sample plays one whole WAV file held in memory: PCM with 8 or 16 bits or
 //  IMA ADPCM, mono or stereo, decoded through libsndfile. Reverb stays dry.
@@ -132,6 +135,12 @@ struct AILSCRIPT {
 void        hostSampleLibUseScript(const AILSCRIPT* script);        // null: real output; clears the record
 std::vector<std::string> hostSampleLibCalls();                      // while a script is installed
 void        hostSampleLibUseLoopback(bool on);                      // opens after this mix on demand
+// The wave back end for opens after this: the file each driver writes (null
+// or empty: off, unless SKARBEL_SAMPLE_OUTPUT names one) and the clock in
+// milliseconds it mixes by (null: timeGetTime).
+void        hostSampleLibUseWave(const char* file, uint32_t (*clock)());
+// Frames a wave driver has written so far, mixed up to the clock first (0 for others).
+uint64_t    hostSampleLibWaveFrames(HAILDRIVER driver);
 // Mixes `frames` frames of a loopback driver into `out` (16-bit, the driver's channels).
 bool        hostSampleLibRender(HAILDRIVER driver, int16_t* out, int frames);
 const char* hostSampleLibVersion();                                 // string 1 of "MSS32.DLL"

@@ -1,15 +1,20 @@
 // ============================================================================
 //  oNpcHeard_test.cpp - an NPC heard saying a line: the real sound system on
-//  the sample library's loopback device, mixed frame by frame
+//  the sample library's wave back end, whose clock follows the frames
 // ============================================================================
 #include "oNpcSimKit.h"
+#include "sampleLibWaveCheck.h"
 #include "zSoundTestKit.h"
 
-#include <cmath>
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
 oCAI_NpcHost* s_listener = nullptr;
+uint32_t s_clock = 0;                                           // ms; moved on by each frame
+uint32_t FrameClock() { return s_clock; }
 
 class NpcHeard : public zCSoundSystemTest {
 protected:
@@ -17,57 +22,27 @@ protected:
     {
         oCAI_NpcManager::playerHook = nullptr;
         zsound = nullptr;
-        zCSoundSystemTest::TearDown();
+        hostSampleLibUseWave(nullptr, nullptr);
+        zCSoundSystemTest::TearDown();                          // the system closes the file
+        std::remove(file.c_str());
     }
+    std::string     file = std::string(P_tmpdir) + "/skarbel-heard-" + std::to_string(getpid()) + ".wav";
 };
-
-// Mean square of each `size` values.
-std::vector<double> Energies(const std::vector<float>& values, size_t size)
-{
-    std::vector<double> out;
-    for (size_t i = 0; i + size <= values.size(); i += size) {
-        double e = 0;
-        for (size_t k = i; k < i + size; ++k)
-            e += double(values[k]) * values[k];
-        out.push_back(e / double(size));
-    }
-    return out;
-}
-
-// First and last index whose energy is above a fiftieth of the loudest's.
-std::pair<int, int> LoudSpan(const std::vector<double>& energies)
-{
-    const double top = *std::max_element(energies.begin(), energies.end());
-    int first = -1, last = -1;
-    for (int i = 0; i < int(energies.size()); ++i)
-        if (energies[size_t(i)] > top / 2500.0) {            // 1/50 of the amplitude
-            first = first < 0 ? i : first;
-            last = i;
-        }
-    return { first, last };
-}
-
-double Correlation(const std::vector<float>& a, const std::vector<float>& b, size_t offset)
-{
-    double ab = 0, aa = 0, bb = 0;
-    for (size_t i = 0; i < b.size() && i + offset < a.size(); ++i) {
-        ab += double(a[i + offset]) * b[i];
-        aa += double(a[i + offset]) * a[i + offset];
-        bb += double(b[i]) * b[i];
-    }
-    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
-}
 
 } // namespace
 
+// Frame k runs at k * 40 ms and its sound fills the wave from there to the
+// next frame: the line's loud part starts in the frame that started
+// PlaySound3D, lasts the wave's length within a frame and is the wave.
 TEST_F(NpcHeard, AnNpcSayingTestHelloIsHeardForTheWavesLength)
 {
     const std::vector<uint8_t> wave = zSoundDataFile("sound/speech/GER_TEST_HELLO.WAV");
     ASSERT_GT(wave.size(), 44u);
     root->Put("GER_TEST_HELLO.WAV", wave);
-    hostSampleLibUseLoopback(true);
     Start("", AILSCRIPT{});
     hostSampleLibUseScript(nullptr);                            // the real library from here
+    s_clock = 1000;
+    hostSampleLibUseWave(file.c_str(), FrameClock);
     zCSndSys_MSS::s_driver = nullptr;
     zCSndSys_MSS::OpenDigitalDriver();
     ASSERT_NE(zCSndSys_MSS::s_driver, nullptr);
@@ -77,48 +52,39 @@ TEST_F(NpcHeard, AnNpcSayingTestHelloIsHeardForTheWavesLength)
     s_listener = &hero;
     oCAI_NpcManager::playerHook = [] { return s_listener; };
     sys->SetListener(&hero);
-    const int rate = int(zCSndSys_MSS::s_format.samplesPerSec), channels = int(zCSndSys_MSS::s_format.channels);
+    const int rate = int(zCSndSys_MSS::s_format.samplesPerSec);
     const int perFrame = rate * 40 / 1000;
 
-    anton.manager.QueuePlaySound("GER_TEST_HELLO.WAV", "Hallo, Fremder.");
-    std::vector<float> heard;
-    int playFrame = -1, frame = 0;
-    for (; frame < 150; ++frame) {
+    // Ten quiet frames, then the line.
+    int playFrame = -1, endFrame = -1;
+    for (int frame = 0; frame < 160; ++frame) {
+        if (frame == 10)
+            anton.manager.QueuePlaySound("GER_TEST_HELLO.WAV", "Hallo, Fremder.");
         oSimFrame({ &hero, &anton }, 40.0f);
-        if (playFrame < 0 && anton.manager.GetNumCommands() > 0
-            && static_cast<oCAI_NpcCommand*>(anton.manager.GetCommand(0))->soundHandle != 0)
+        const bool saying = anton.manager.GetNumCommands() > 0 &&
+                            static_cast<oCAI_NpcCommand*>(anton.manager.GetCommand(0))->soundHandle != 0;
+        if (playFrame < 0 && saying)
             playFrame = frame;
+        if (playFrame >= 0 && endFrame < 0 && anton.manager.GetNumCommands() == 0)
+            endFrame = frame;
         Upkeep(40);
-        std::vector<int16_t> mix(size_t(perFrame * channels));
-        ASSERT_TRUE(hostSampleLibRender(zCSndSys_MSS::s_driver, mix.data(), perFrame));
-        for (int i = 0; i < perFrame; ++i) {
-            float sum = 0;
-            for (int c = 0; c < channels; ++c)
-                sum += mix[size_t(i * channels + c)];
-            heard.push_back(sum / float(channels));
-        }
+        s_clock += 40;
     }
-    ASSERT_EQ(playFrame, 0);
-    EXPECT_EQ(anton.manager.GetNumCommands(), 0);               // the line was said to its end
+    ASSERT_EQ(playFrame, 10);
+    ASSERT_GT(endFrame, playFrame) << "the line was said to its end";
+    EXPECT_EQ(hostSampleLibWaveFrames(zCSndSys_MSS::s_driver), uint64_t(160 * perFrame)) << "the file is whole";
 
-    // The wave at the driver's rate (linear), by the frames of the game.
-    std::vector<float> said;
-    const size_t samples = (wave.size() - 44) / 2;
-    auto at = [&](size_t i) { return float(int16_t(wave[44 + 2 * i] | (wave[45 + 2 * i] << 8))); };
-    for (size_t j = 0;; ++j) {
-        const double t = double(j) * 22050.0 / rate;
-        const size_t i = size_t(t);
-        if (i + 1 >= samples)
-            break;
-        said.push_back(float(at(i) + (at(i + 1) - at(i)) * (t - double(i))));
-    }
-    const auto span = LoudSpan(Energies(heard, size_t(perFrame)));
-    const int waveFrames = int(std::ceil(double(said.size()) / perFrame));
-    EXPECT_EQ(span.first, playFrame);
-    EXPECT_NEAR(span.second - span.first + 1, waveFrames, 1);
-
-    double best = 0;
-    for (size_t lag = 0; lag < 64; ++lag)
-        best = std::max(best, Correlation(heard, said, size_t(playFrame * perFrame) + lag));
-    EXPECT_GT(best, 0.8);
+    const waveCheck::Wave heard = waveCheck::Read(file), said = waveCheck::Read(root->root + "/GER_TEST_HELLO.WAV");
+    ASSERT_EQ(heard.rate, rate);
+    ASSERT_FALSE(said.Empty());
+    const waveCheck::Found found = waveCheck::Find(heard, said);
+    ASSERT_GE(found.start, 0) << "nothing was heard";
+    EXPECT_EQ(found.start / perFrame, playFrame) << found.start;
+    EXPECT_NEAR(double(found.heardLength), double(found.sourceLength), perFrame);
+    EXPECT_GT(found.correlation, 0.8);
+    // The command follows the wave frame by frame: the frame after the one
+    // its last sample falls in, the sound system's upkeep finds it done, the
+    // executor ends the line in the next frame and the queue lets it go in
+    // the one after.
+    EXPECT_EQ(endFrame, int(found.start + long(said.Seconds() * rate)) / perFrame + 3);
 }

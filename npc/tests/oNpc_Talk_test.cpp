@@ -201,6 +201,37 @@ TEST_F(oCTalkTest, ABusyNpcInTheDialogueWaitsForItsQueue)
     EXPECT_TRUE(wirt->StartTalk(hero));
 }
 
+// The talk's time runs only while the NPC is idle: a queued command (a
+// line still being said), a cutscene holding it or its prompt waiting for
+// the answer keep the conversation open however long they take.
+TEST_F(oCTalkTest, TheTalkTimeRunsOnlyWhileTheNpcIsIdle)
+{
+    wirt->StartTalk(hero);
+    ASSERT_EQ(wirt->GetProgramState(), oCNpc::kProgramDialog);
+    Frame(5000.0f);
+    wirt->npcManager->QueueWait(60.0f);
+    for (int i = 0; i < 4; i++)
+        wirt->CheckTalkTimeout();
+    EXPECT_EQ(wirt->talkTimer, 15000.0f) << "a command in the queue";
+    wirt->npcManager->DeleteAllCommands();
+    wirt->npcManager->ProcessCommands();
+    wirt->aiHost.inCutscene = 1;
+    wirt->CheckTalkTimeout();
+    EXPECT_EQ(wirt->talkTimer, 15000.0f) << "in its cutscene";
+    wirt->aiHost.inCutscene = 0;
+    wirt->CheckTalkTimeout();
+    EXPECT_EQ(wirt->talkTimer, 10000.0f);
+    wirt->askBox = new oCAI_AskBox;
+    wirt->askBox->SetOwner(wirt);
+    for (int i = 0; i < 4; i++)
+        wirt->CheckTalkTimeout();
+    EXPECT_EQ(wirt->GetProgramState(), oCNpc::kProgramDialog) << "the prompt waits";
+    wirt->ReleaseAskBox();
+    wirt->CheckTalkTimeout();
+    wirt->CheckTalkTimeout();
+    EXPECT_EQ(wirt->GetProgramState(), 0) << "idle again, the rest of the time ends it";
+}
+
 TEST_F(oCTalkTest, TheNewsWithTheGreatestIdIsToldOnceAndNoOtherAfterIt)
 {
     oCNpc* thug = Make("THUG");

@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -116,6 +117,35 @@ double ItemsBesideThePlayer(const Picture& shot, const std::vector<uint8_t>& gol
     return all > 200 ? double(same) / all : 0.0;              // the items are small from behind the player
 }
 
+// Share of the points on the yes/no prompt's ring (its left half: the
+// player stands before the right one) that are brighter in the shot than in
+// the golden frame, which has no ring: the picture is added to the frame.
+double PromptRing(const Picture& shot, const std::vector<uint8_t>& golden, int left, int top)
+{
+    constexpr int kCentreX = 277, kCentreY = 286, kRadius = 36;
+    if (left < 0 || top < 0 || left + 640 > shot.width || top + 480 > shot.height)
+        return 0.0;
+    int lit = 0, all = 0;
+    for (int degrees = 0; degrees < 360; degrees += 5) {
+        const int x = kCentreX + int(std::lround(kRadius * std::cos(degrees * M_PI / 180.0)));
+        const int y = kCentreY + int(std::lround(kRadius * std::sin(degrees * M_PI / 180.0)));
+        if (x >= 290)
+            continue;
+        const DWORD want = GoldenAt(golden, x, y);
+        bool brighter = false;
+        for (int dy = -1; dy <= 1 && !brighter; ++dy)
+            for (int dx = -1; dx <= 1 && !brighter; ++dx) {
+                const DWORD got = shot.At(left + x + dx, top + y + dy);
+                brighter = true;
+                for (int shift : {16, 8, 0})
+                    brighter = brighter && int(got >> shift & 255) >= int(want >> shift & 255) + 20;
+            }
+        lit += brighter;
+        ++all;
+    }
+    return double(lit) / all;
+}
+
 // The game program on a scratch copy of data/, driven by a key script.
 class GameOnDisplay : public ::testing::Test {
 protected:
@@ -138,12 +168,18 @@ protected:
 
     // Starts the program with the key script's lines and waits for its window.
     // `environment` goes before the program's name ("NAME=value ...").
-    void Launch(const std::string& keys, const std::string& params, const std::string& environment = "")
+    // With `sound` the effects play into the sample library's wave back end
+    // (heard.wav), whose clock is the program's: lines last as many frames
+    // as in the headless runs.
+    void Launch(const std::string& keys, const std::string& params, const std::string& environment = "",
+                bool sound = false)
     {
         std::ofstream(dir + "/keys.txt") << keys;
-        const std::string command = "cd '" + dir + "' && " + environment + " SKARBEL_KEYSCRIPT=keys.txt SKARBEL_REGISTRY_DIR='" + dir +
+        const std::string command = "cd '" + dir + "' && " + environment + (sound ? " SKARBEL_SAMPLE_OUTPUT=wave:heard.wav" : "") +
+                                    " SKARBEL_KEYSCRIPT=keys.txt SKARBEL_REGISTRY_DIR='" + dir +
                                     "/registry' SKARBEL_LOCK_DIR='" + dir + "' '" SKARBEL_GAME_PROGRAM
-                                    "' -nosound -nonetwork -ZNOSOUND -ZNOMUSIC " + params + " >out.txt 2>&1";
+                                    "' -nosound -nonetwork " + (sound ? "" : "-ZNOSOUND ") + "-ZNOMUSIC " + params +
+                                    " >out.txt 2>&1";
         child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -160,14 +196,14 @@ protected:
         ASSERT_GE(left, 0) << "no window titled \"Skarbel PL.64b\":\n" << info;
     }
 
-    // Screenshots until one scores `share` or more (at most 30 s of them);
-    // the best score. The last shot is kept as `png`.
+    // Screenshots until one scores `share` or more (at most `seconds` of
+    // them); the best score. The last shot is kept as `png`.
     template <class Score>
-    double WaitForShot(double share, const std::string& png, Score score)
+    double WaitForShot(double share, const std::string& png, Score score, int seconds = 30)
     {
         const std::string ppm = dir + "/shot.ppm";
         double best = 0.0;
-        for (int i = 0; i < 120 && best < share; ++i) {
+        for (int i = 0; i < seconds * 4 && best < share; ++i) {
             usleep(250 * 1000);
             const std::string info = Capture("xwininfo -name 'Skarbel PL.64b' 2>&1");
             const int x = Field(info, "Absolute upper-left X:"), y = Field(info, "Absolute upper-left Y:");
@@ -299,14 +335,20 @@ TEST_F(GameOnDisplay, TalkingToWirtShowsHisLineAndThePrompt)
     ASSERT_FALSE(keys.empty());
     keys = keys.substr(0, keys.find("2500 ESCAPE"));
     keys += "5000 ESCAPE down\n5001 ESCAPE up\n5064 UP down\n5065 UP up\n5088 ENTER down\n5089 ENTER up\n";
-    Launch(keys, "-TESTMODE -PARSE:GAME.SRC -3D:HALLS.TVX", "SKARBEL_CLOCK_STEP=40");
+    Launch(keys, "-TESTMODE -PARSE:GAME.SRC -3D:HALLS.TVX", "SKARBEL_CLOCK_STEP=40", true);
     const auto whole = [](const Picture& shot, const std::vector<uint8_t>& golden, int x, int y) {
         return Matching(shot, golden, x, y);
     };
     EXPECT_GE(WaitFor(SKARBEL_TALK_LINE_GOLDEN, 0.85, "talk-line.png", whole), 0.85)
         << "Wirt's welcome never showed in the game window";
-    EXPECT_GE(WaitFor(SKARBEL_TALK_PROMPT_GOLDEN, 0.85, "talk-prompt.png", whole), 0.85)
-        << "the prompt never showed in the game window";
+    // The prompt comes some 1,650 frames later: the hall as the headless
+    // golden has it (which draws no decals) and the prompt's ring over it.
+    const std::vector<uint8_t> golden = ReadGolden(SKARBEL_TALK_PROMPT_GOLDEN);
+    ASSERT_EQ(golden.size(), size_t(640 * 480 * 2));
+    const double prompt = WaitForShot(1.0, "talk-prompt.png", [&](const Picture& shot, int x, int y) {
+        return Matching(shot, golden, x, y) >= 0.85 ? PromptRing(shot, golden, x, y) : 0.0;
+    }, 150);
+    EXPECT_GE(prompt, 0.8) << "the prompt never showed over the hall in the game window";
     ExpectLeft();
 }
 

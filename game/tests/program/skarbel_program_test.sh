@@ -1,7 +1,7 @@
 #!/bin/sh
 # The game program run as a person would, on a scratch copy of data/, driven
 # by key scripts at a steady clock:  skarbel_program_test.sh CASE DATA PROGRAM
-case_name=$1 data=$2 program=$3
+case_name=$1 data=$2 program=$3 wave_check=$4
 d=$(mktemp -d) || exit 1
 trap 'rm -rf "$d"' EXIT
 cp -R "$data/." "$d" && cd "$d" || exit 1
@@ -131,20 +131,28 @@ road)
     ;;
 talk_wirt)
     # Talking to Wirt in the hall through the keys (keyscripts/talk.txt):
-    # the level places him before the player's start. With the sound on (the
-    # sample library's null device) each line's wave is read as it starts:
-    # the first action key starts his welcome. The lines last as long as the
-    # sound device plays them while the keys come at fixed frames, so how far
-    # the later talks get depends on the machine's frame rate: only the
-    # welcome is asked for here (the whole conversation, the prompt and its
-    # answer run frame-exact in the game's own tests). F12 kept two pictures.
-    SKARBEL_KEYSCRIPT=keyscripts/talk.txt "$program" -nosound -nonetwork -ZNOMUSIC -TESTMODE \
-        -PARSE:GAME.SRC -3D:HALLS.TVX >out.txt 2>&1 || fail "exit code $?"
+    # the level places him before the player's start. The sound goes to the
+    # sample library's wave back end, whose clock is the stepped one, so each
+    # line lasts its wave's length in frames and the keys meet the same step
+    # of the talk on any machine: the welcome, the player's line and Wirt's
+    # answer in turn, the talk about the smith, then Wirt asks and Up, Ctrl
+    # give the yes line. The welcome (from the action key at frame 150, 6 s)
+    # and the yes line (Ctrl at frame 2056, 82.24 s) are found in the wave
+    # as long as their own waves, within a frame, and like them. F12 kept
+    # two pictures.
+    SKARBEL_SAMPLE_OUTPUT=wave:heard.wav SKARBEL_KEYSCRIPT=keyscripts/talk.txt "$program" -nosound -nonetwork \
+        -ZNOMUSIC -TESTMODE -PARSE:GAME.SRC -3D:HALLS.TVX >out.txt 2>&1 || fail "exit code $?"
     in_order 'menuselection "New Game" HALLS.TVX' 'U:GAM: Creating players NPC-vob' \
-        'Loading Sound GER_I1_301_1.WAV' 'Dumping screen to MORVEK0.TGA' 'menuselection "exit"'
+        'Loading Sound GER_I1_301_1.WAV' 'Dumping screen to MORVEK0.TGA' 'Loading Sound GER_I1_301_2.WAV' \
+        'Loading Sound GER_I1_301_8.WAV' 'Loading Sound GER_I2_301_1.WAV' 'Loading Sound GER_WIRT_KEY_ASK.WAV' \
+        'U:NPC: Wirt asks' 'Dumping screen to MORVEK1.TGA' 'Loading Sound GER_WIRT_KEY_YES.WAV' 'menuselection "exit"'
     [ "$(grep -o 'Loading Sound GER_[A-Z0-9_]*\.WAV' out.txt | head -n 1)" = 'Loading Sound GER_I1_301_1.WAV' ] ||
         fail "the welcome was not the first line"
     [ -f MORVEK0.TGA ] && [ -f MORVEK1.TGA ] || fail "no pictures of the talk"
+    "$wave_check" heard.wav sound/speech/GER_I1_301_1.WAV 5.5 21.5 40 >check.txt || fail "the welcome: $(cat check.txt)"
+    has 'start 6\.0[0-9]* s' check.txt
+    "$wave_check" heard.wav sound/speech/GER_WIRT_KEY_YES.WAV 82 99 40 >check.txt || fail "the yes line: $(cat check.txt)"
+    has 'start 82\.[23][0-9]* s' check.txt
     hasnt 'Fault:'
     ;;
 chest)

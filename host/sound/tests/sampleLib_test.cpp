@@ -4,6 +4,7 @@
 //  really mixes
 // ============================================================================
 #include "sampleLib.h"
+#include "sampleLibWaveCheck.h"
 
 #include "hWin32.h"
 #include "windows.h"
@@ -349,9 +350,10 @@ TEST(SampleLib, RegistersItsModuleWithItsVersionAsString1)
 }
 
 // ---- The wave writer ---------------------------------------------------------------------------------------------------
-// OpenAL Soft picks its back end once per process, so the writer plays in a
-// process of its own: this test program run again on the child's case below,
-// with SKARBEL_SAMPLE_OUTPUT naming the file.
+// SKARBEL_SAMPLE_OUTPUT is read once per process, at the first open, so the
+// writer plays in a process of its own: this test program run again on the
+// child's case below, with the variable naming the file. Its clock is the
+// real one there: the child waits for the tone's end.
 namespace {
 
 constexpr int kWriterRate = 22050;
@@ -436,4 +438,58 @@ TEST(SampleLibWaveWriter, WritesWhatASamplePlaysIntoTheNamedFile)
     ASSERT_GE(first, 0) << "nothing audible was written";
     EXPECT_NEAR(double(last - first) / kWriterRate, 0.5, 0.02);
     EXPECT_NEAR(crossings, kWriterTone, kWriterTone / 20);
+}
+
+// ---- The wave back end on a clock of the test's own ------------------------------------------------------------
+// The mix reaches the file only as far as the clock has gone: a sample
+// started at 120 ms begins there to the sample, and at 40 ms a step it plays
+// for exactly as many steps as its length needs.
+namespace {
+
+uint32_t s_testClock = 0;
+uint32_t TestClock() { return s_testClock; }
+
+} // namespace
+
+TEST(SampleLibWaveWriter, FollowsItsClockStepByStep)
+{
+    const std::string file = std::string(P_tmpdir) + "/skarbel-wave-clock-" + std::to_string(getpid()) + ".wav";
+    hostSampleLibUseScript(nullptr);
+    s_testClock = 5000;
+    hostSampleLibUseWave(file.c_str(), TestClock);
+    AILWAVEFORMAT format{1, 2, kWriterRate, kWriterRate * 4, 4, 16};
+    HAILDRIVER driver = nullptr;
+    ASSERT_EQ(AIL_waveOutOpen(&driver, nullptr, 0, &format), 0) << AIL_last_error();
+    hostSampleLibUseWave(nullptr, nullptr);
+    HAILSAMPLE s = AIL_allocate_sample_handle(driver);
+    AIL_init_sample(s);
+    const std::vector<uint8_t> tone = Sine(kWriterRate, kWriterRate / 2, kWriterTone / 2);      // 500 ms
+    ASSERT_EQ(AIL_set_sample_file(s, tone.data(), int(tone.size())), 1) << AIL_last_error();
+    for (int step = 0; step < 3; ++step) {
+        s_testClock += 40;
+        AIL_serve();
+    }
+    EXPECT_EQ(hostSampleLibWaveFrames(driver), uint64_t(kWriterRate) * 120 / 1000);
+    AIL_start_sample(s);
+    int steps = 0;
+    for (; steps < 40 && AIL_sample_status(s) == AIL_SAMPLE_PLAYING; ++steps)
+        s_testClock += 40;
+    EXPECT_EQ(steps, 13) << "500 ms end within the 13th step of 40";
+    s_testClock += 200;
+    AIL_waveOutClose(driver);
+
+    const waveCheck::Wave heard = waveCheck::Read(file);
+    std::remove(file.c_str());
+    ASSERT_EQ(heard.rate, kWriterRate);
+    EXPECT_EQ(long(heard.samples.size()), long(kWriterRate) * (120 + 13 * 40 + 200) / 1000) << "up to the close";
+    waveCheck::Wave source;
+    source.rate = kWriterRate;
+    for (size_t i = 44; i + 1 < tone.size(); i += 2)
+        source.samples.push_back(float(int16_t(tone[i] | tone[i + 1] << 8)) / 32768.0f);
+    const waveCheck::Found found = waveCheck::Find(heard, source);
+    EXPECT_NEAR(found.start, kWriterRate * 120 / 1000, kWriterRate / 200) << "it starts at the clock's reading (the mixer's fade-in within 5 ms)";
+    EXPECT_NEAR(found.heardLength, found.sourceLength, 2);
+    EXPECT_GT(found.correlation, 0.99);
+    // Half the rate heard as a second wave: the check finds it all the same.
+    EXPECT_GT(waveCheck::Correlation(heard, found.start, waveCheck::Resampled(source, kWriterRate / 2)), 0.95);
 }
