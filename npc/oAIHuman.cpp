@@ -100,8 +100,13 @@ void oCAIHuman::InitKeepingWalkMode(oCNpcInterface* character)
 {
     const int walk = walkMode;
     Init(character);
-    if (model)
-        SetWalkMode(walk);
+    if (!model)
+        return;
+    // Binding rebuilt the table without the fight slots: a character read
+    // with its weapon drawn gets those of its fight mode back.
+    if (character && character->GetFightMode() != 0)
+        SelectFightAnis(character->GetFightMode());
+    SetWalkMode(walk);
 }
 
 oCNpc* oCAIHuman::GetNpc() const

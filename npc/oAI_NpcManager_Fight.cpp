@@ -298,6 +298,14 @@ bool oCAI_NpcManager::ExecAutoHit()
     if (side && s.Active(c->ani) && s.npc->enemy)                               // 4
         s.npc->TurnToVob(s.npc->enemy);
     s.ctrl->CheckMeleeHit();
+    // A combo attack ends in its loop, where only the player orders the next
+    // blow: the NPC goes back to the aim stand, which finishes the command.
+    for (int step = 0; step < 3; step++)
+        if (s.Runs(s.Row(H::CUR_ATEND + step))) {
+            s.Start(s.Row(H::CUR_ATBACK + step));
+            s.ctrl->moveDone = s.ctrl->moveNow = 0.0f;
+            break;
+        }
     return false;
 }
 

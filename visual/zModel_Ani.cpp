@@ -152,9 +152,11 @@ void zCModel::StartAniInst(zCModelAniInst* inst, int startMode)
 
     const int layer = c->protoAni->layer;
     float syncProgress = 0;
+    // The layer's ani is the one not already fading out: a fading one before
+    // it in the list must not shield it from being replaced.
     for (int i = 0; i < numActiveAnis; i++) {
         zCModelAniInst* a = aniChannels[i];
-        if (!a->IsActive() || a->protoAni->layer != layer)
+        if (!a->IsActive() || a->protoAni->layer != layer || a->IsFadingOut())
             continue;
         if (startMode == zMDL_STARTANI_FORCE || a == c) {
             StopAniInst(a, 1);

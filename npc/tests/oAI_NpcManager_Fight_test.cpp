@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -106,6 +107,22 @@ TEST_F(NpcFight, ASideAttackStrikesTheNeighbourOnItsSide)
             EXPECT_EQ(other->block.attribute[NPC_ATR_HITPOINTS], other == struck ? 90 : 100)
                 << (c.left ? "left" : "right");
     }
+}
+
+// A combo blow ends in its loop, where only the player could order the next
+// one: the NPC goes back to the aim and the command ends there.
+TEST_F(NpcFight, AComboBlowGoesBackFromItsEndLoopToTheAim)
+{
+    oCNpc* hero = Fighter(zVEC3(0.0f));
+    oCNpc* ahead = Fighter(zVEC3(0.0f, 0.0f, 90.0f), zVEC3(0.0f, 0.0f, -1.0f));
+    hero->enemy = ahead;
+    ASSERT_NE(hero->npcManager->QueueAutoHit(Ani(hero, "T_FISTAT2"), 1), 0);
+    std::vector<std::string> seen;
+    EXPECT_GT(RunOut(hero, 100, &seen), 0) << "the attack never ended";
+    const auto at = [&](const char* name) { return std::find(seen.begin(), seen.end(), name) - seen.begin(); };
+    EXPECT_LT(at("S_FISTAT2END"), at("T_FISTAT2BACK"));
+    EXPECT_LT(at("T_FISTAT2BACK"), int(seen.size()));
+    EXPECT_EQ(seen.back(), "S_FISTAIM");
 }
 
 TEST_F(NpcFight, AnAttackWithoutAnAimStandOrAnimationEndsAtOnce)

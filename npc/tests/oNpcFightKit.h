@@ -26,6 +26,7 @@ inline const std::vector<oTFigureAni>& oFistFigureAnis()
         { "T_FISTPARADES", "S_FISTDEFEND", 4 },
         { "T_FISTATTACKL", "S_FISTAIM", 10 }, { "T_FISTATTACKR", "S_FISTAIM", 10 }, { "T_FISTAT1", "S_FISTAIM", 10 },
         { "T_FISTAT1STEP", "S_FISTAIM", 10 }, { "T_SPIT", "S_FISTAIM", 8 },
+        { "T_FISTAT2", "S_FISTAT2END", 10 }, { "S_FISTAT2END", "S_FISTAT2END" }, { "T_FISTAT2BACK", "S_FISTAIM", 4 },
         { "S_SWIM", "S_SWIM" }, { "T_FISTATWATER", "S_SWIM", 6 },
     };
     return anis;

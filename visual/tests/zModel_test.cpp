@@ -669,3 +669,26 @@ TEST_F(ModelTest, RestartingAFadingAniBehindTheLayersFirstListsItOnce)
 }
 
 } // namespace
+
+namespace {
+
+// Two quick starts on one layer: the second replaces the first even while the
+// ani before both still fades out ahead of it in the list.
+TEST_F(ModelTest, StartReplacesTheLayersAniBehindAFadingOne)
+{
+    b.Add({ .name = "S_A", .blendIn = 4, .blendOut = -4 });
+    b.Add({ .name = "T_B", .blendIn = 4, .blendOut = -4 });
+    b.Add({ .name = "T_C", .blendIn = 4, .blendOut = -4 });
+    zCModel* m = Make();
+    m->StartAni("S_A", 0);
+    m->StartAni("T_B", 0);                                      // S_A fades, T_B after it
+    m->StartAni("T_C", 0);
+    EXPECT_TRUE(Inst("T_B")->IsFadingOut());
+    EXPECT_FALSE(Inst("T_C")->IsFadingOut());
+    EXPECT_EQ(m->IsAniActiveAloneByName("T_C"), 0);             // both fading ones still count
+    m->StopAniInst(Inst("S_A"));
+    m->StopAniInst(Inst("T_B"));
+    EXPECT_EQ(m->IsAniActiveAloneByName("T_C"), 1);
+}
+
+} // namespace

@@ -124,8 +124,11 @@ instance GIL_VALUES (C_GUILDTUNING)
     rangeStep[4]            = 45;   rangeThird[4]   = 80;   rangeFar[4]   = 400;
     rangeStep[5]            = 45;   rangeThird[5]   = 80;   rangeFar[5]   = 400;
     rangeStep[6]            = 45;   rangeThird[6]   = 80;   rangeFar[6]   = 400;
-    rangeStep[7]            = 45;   rangeThird[7]   = 80;   rangeFar[7]   = 400;
-    rangeStep[8]            = 45;   rangeThird[8]   = 80;   rangeFar[8]   = 400;
+    // The arena's two fist fighters (GAME_ARENA.D): their blows barely lunge
+    // beyond the step they take, so a step attack from the second range
+    // closes in to land.
+    rangeStep[7]            = 45;   rangeThird[7]   = 10;   rangeFar[7]   = 400;
+    rangeStep[8]            = 45;   rangeThird[8]   = 10;   rangeFar[8]   = 400;
     rangeStep[9]            = 45;   rangeThird[9]   = 80;   rangeFar[9]   = 400;
     rangeStep[10]           = 45;   rangeThird[10]  = 80;   rangeFar[10]  = 400;
     rangeStep[11]           = 45;   rangeThird[11]  = 80;   rangeFar[11]  = 400;

@@ -598,10 +598,8 @@ double OneLying(const Picture& shot, int left, int top)
 // pressed twice, follows the red one (the newest character heads the list).
 // They walk to their spots 1200 away, challenge each other and fight with
 // their fists until one of them lies dead, and the program's log has the
-// death. Kept as duel-fight.png and duel-down.png. Off until single attacks
-// (AIT_AUTOHIT) land blows: without them the fight never ends; and the
-// fight's shot still takes the two standing side by side after the insert.
-TEST_F(GameOnDisplay, DISABLED_TheArenaFightersDuelUntilOneLiesDead)
+// death. Kept as duel-fight.png and duel-down.png.
+TEST_F(GameOnDisplay, TheArenaFightersDuelUntilOneLiesDead)
 {
     std::string keys = "40 ENTER down\n41 ENTER up\n";
     const auto line = [&](int pump, const std::string& typed) {             // console open, the line, closed
