@@ -6,7 +6,8 @@
 //  runs) and mode 0 (every command, its time counted); the commands never
 //  finish. "per command" should stay flat within 1.3x from 1 to 100.
 //  Append, sweep and wire: per command, flat over the same sizes. Savegame:
-//  a file written and read back whole, so its fixed cost shows at 1 command.
+//  a file written and read back whole, so its fixed cost shows at 1 command;
+//  queues of 1,000 and 10,000 show the cost per command once that is spread.
 // ============================================================================
 #include "oAI_NpcManager.h"
 #include "oNpcSimKit.h"
@@ -114,6 +115,6 @@ void BM_AIQueueSavegame(benchmark::State& state)
     state.counters["per command"] = benchmark::Counter(double(state.iterations()) * n,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_AIQueueSavegame)->Arg(1)->Arg(10)->Arg(100);
+BENCHMARK(BM_AIQueueSavegame)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000);
 
 } // namespace
