@@ -203,12 +203,17 @@ int CSpl_Spell::Cast(int flag)
 }
 
 // ---- the caster's cast animations ----------------------------------------------------------------
-// The caster's model and its magic walk (the stand of its weapon mode).
+// The caster's model and its magic walk: the weapon mode's own stand (S_MAG)
+// while that one runs, else the stand of the caster's walk mode with the
+// magic drawn (S_MAGRUN, S_MAGWALK, ...), where a cast comes back to.
 zCModel* CSpl_Spell::GetCasterModel(zCModelAniInst*& magicWalk)
 {
     oCNpcInterface* npc = GetCaster();
     oCAniCtrl_Human* ctrl = npc ? npc->GetAniCtrl() : nullptr;
     magicWalk = ctrl ? ctrl->GetAni(oCAniCtrl_Human::ANI_S_WEAPON, npc->GetFightMode()) : nullptr;
+    zCModelAniInst* stand = ctrl ? ctrl->GetAni(oCAniCtrl_Human::CUR_WALK + oCAniCtrl_Human::STEM_S) : nullptr;
+    if (stand && !(magicWalk && magicWalk->IsActive()))
+        magicWalk = stand;
     return npc ? npc->GetModel() : nullptr;
 }
 

@@ -77,8 +77,10 @@ public:
     zTEXT           aniStart, aniEnd, aniCast;
     int             released = 0;
 
+protected:
+    zCModel*        GetCasterModel(zCModelAniInst*& magicWalk); // and the magic walk a cast comes back to
+
 private:
-    zCModel*        GetCasterModel(zCModelAniInst*& magicWalk);
 
     int             casterID = 0;
     zCWorld*        casterWorld = nullptr;

@@ -313,6 +313,27 @@ void oCSpellBook::Close(int away)
     putAway = away;
 }
 
+bool oCSpellBook::SelectSpell(int id)
+{
+    const auto found = std::find_if(spells.begin(), spells.end(), [id](CSpl_Spell* s) { return s->GetSpellID() == id; });
+    if (found == spells.end())
+        return false;
+    const int i = int(found - spells.begin());
+    if (i == selected)
+        return true;
+    const bool held = spellInHand && !open && GetSelectedSpell();
+    if (held) {
+        RenewSelectedSpell();
+        TakeOutOfWorld(GetSelectedSpell()->GetVob());
+    }
+    selected = i;
+    if (held) {
+        PutIntoWorld(spells[size_t(i)]->GetVob(), OwnerPosition());
+        StartSpellEffect(i);
+    }
+    return true;
+}
+
 void oCSpellBook::SetSpellInHand(int on)
 {
     if (!inUse)

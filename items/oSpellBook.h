@@ -56,6 +56,9 @@ public:
     void            Invest() override;
     void            Cast() override;
 
+    // Makes the spell of this id the selected one; false when the book lacks
+    // it. A spell held in the hand is swapped for the new one there.
+    bool            SelectSpell(int id);
     void            SetSpellInHand(int on);
     void            RenewSpell(int i);
     void            RenewSelectedSpell();

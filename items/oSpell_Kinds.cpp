@@ -186,8 +186,8 @@ int CSpl_Fireball::CastStages(bool aimed)
     } else if (model->IsAniActiveByName("S_FBSHOOT")) {
         if (aimed)
             Shake();
-        oCAniCtrl_Human* ctrl = npc->GetAniCtrl();
-        zCModelAniInst* walk = ctrl ? ctrl->GetAni(oCAniCtrl_Human::ANI_S_WEAPON, npc->GetFightMode()) : nullptr;
+        zCModelAniInst* walk = nullptr;
+        GetCasterModel(walk);
         if (zCModelAniInst* back = model->GetAniInst("T_FBSHOOT_2_MAGWALK")) {
             back->nextAni = walk;
             model->StartAniInst(back, 0);
@@ -206,15 +206,19 @@ void CSpl_Fireball::Shake()
 
 oCNpcInterface* CSpl_Fireball::HitNpc(const zTCollisionReport& report)
 {
-    if (report.kind != 1 || !report.otherVob || report.otherVob->vobType != zVOB_TYPE_NSC)
+    if (npcHurt || report.kind != 1 || !report.otherVob || report.otherVob->vobType != zVOB_TYPE_NSC)
         return nullptr;
     oCNpcInterface* npc = dynamic_cast<oCNpcInterface*>(report.otherVob);
     if (!npc)
         return nullptr;
+    // The burst stays on the body a while, meeting it again each frame.
+    npcHurt = 1;
     const long long damage = (long long)(spellLevel + 1) * data.damagePerLevel;
     const int dealt = int(std::clamp<long long>(damage, 0, INT_MAX));
     npc->ReceiveDamage(dealt, GetVob(), GetCaster(), nullptr);
-    zLOG::Info("U:SPL: " + GetName() + " hits " + report.otherVob->GetName() + " for " + zTEXT(dealt) + ": " +
+    // A character put into the world by its instance alone has no vob name.
+    const zTEXT hit = report.otherVob->GetName().empty() ? npc->GetInstanceName() : report.otherVob->GetName();
+    zLOG::Info("U:SPL: " + GetName() + " hits " + hit + " for " + zTEXT(dealt) + ": " +
                zTEXT(npc->GetAttribute(0)) + " hit points left");
     return npc;
 }

@@ -78,6 +78,7 @@ protected:
     int             CastStages(bool aimed);                     // 1 once the base cast released it
     void            Shake();
     oCNpcInterface* HitNpc(const zTCollisionReport& report);    // the NPC a dynamic collision hit, hurt
+    int             npcHurt = 0;                                // a cast hurts one NPC once
 };
 
 class CSpl_Transform : public CSpl_Spell {

@@ -32,6 +32,7 @@ namespace {
 constexpr int kHumanGuildMax = 17;
 constexpr int kAcidGuild = 23;
 constexpr int kLightningSpell = 6;
+constexpr int kMagicMode = 8;
 constexpr int kHumanCtrlSpellBit = 15;
 constexpr int kTransformSpellBit = 2;
 constexpr float kLightningRange = 2000.0f;
@@ -471,13 +472,17 @@ void oCAIHuman::WeaponSelectKeys()
         return;
     }
     if (changeWeapon) {
-        if (SpellBookKeys() == kBodyGivenUp)
+        const int taken = SpellBookKeys();
+        if (taken == kBodyGivenUp)
             return;                                             // the player is another NPC now
         if (human)
             npc->QueueDrawWeapon2();
-        SetCamModeForWeapon(wmodeSelect);
+        // A spell taken from the wheel is drawn in the magic mode the choice
+        // moves on to.
+        const int mode = taken ? kMagicMode : wmodeSelect;
+        SetCamModeForWeapon(mode);
         SetCameraMode(camModeStand);
-        SetFocusMode(wmodeSelect > 5 ? 2 : 1);
+        SetFocusMode(mode > 5 ? 2 : 1);
         return;
     }
     if (human)
@@ -522,9 +527,12 @@ int oCAIHuman::SpellBookKeys()
         const int spell = book->GetSelectedSpellID();
         npc->SetTempSpellBook(nullptr);
         npc->TakeSpell(spell);
-        book->Close(1);
-        if (npc->GetSpellBook(8) != book)
+        if (npc->GetSpellBook(8) != book) {
+            book->Close(1);
             delete book;
+        } else {
+            book->Close(0);                                     // the own book's spell stays for the hand
+        }
         changeWeapon = 0;
         weaponMode = 1;
         return 1;

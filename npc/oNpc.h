@@ -567,6 +567,10 @@ public:
     void            CloseSpellBook(int mode, int keep) override;
     void            SetTempSpellBook(oCSpellBookInterface* book) override;
     void            UpdateSpellBooks() override;
+    // The spell chosen on the wheel goes into the hand: its book selects it
+    // and the weapon choice moves on to the book's fight mode. Unknown or
+    // missing spells are warned and change nothing.
+    void            TakeSpell(int spellId) override;
     int             GetActiveSpellID();                         // -1 outside fight modes 8 and 9
     int             GetActiveSpellCategory();
     void            UpdateStatusTimers() override;
@@ -583,6 +587,13 @@ public:
     void            SetFightMode(int mode) override { block.fightMode = mode; }
     // By the equipped weapons (magic and psi wait for the spell books).
     int             GetNextFightMode(int mode, int step) override;
+    // The human AI's draw, put-away and choice of weapons, queued on the AI
+    // manager (oNpc_Equip.cpp).
+    void            QueueDrawWeapon1(int mode) override;
+    void            QueueRemoveWeapon1() override;
+    void            QueueDrawWeapon2() override;
+    void            QueueRemoveWeapon2() override;
+    void            QueueChooseNextWeapon(int step) override;
     void            SetFightRanges(int step, int far, int third) override;
     void            SetFightRangeBase(int base) override { fightRangeBase = base; }
     bool            IsInState(int state) override { return stateMachine.GetProgramState() == state; }

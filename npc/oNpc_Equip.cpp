@@ -10,6 +10,7 @@
 // ============================================================================
 #include "oNpc.h"
 
+#include "oAI_NpcManager.h"
 #include "oMission.h"
 #include "oSessionManagers.h"
 #include "oWorld.h"
@@ -409,6 +410,36 @@ int oCNpc::GetNextFightMode(int mode, int step)
             return mode;
     }
     return given;
+}
+
+void oCNpc::QueueDrawWeapon1(int mode)
+{
+    if (oCAI_NpcManager* manager = CreateNpcManager())
+        manager->QueueDrawWeapon1(mode);
+}
+
+void oCNpc::QueueRemoveWeapon1()
+{
+    if (oCAI_NpcManager* manager = CreateNpcManager())
+        manager->QueueRemoveWeapon1();
+}
+
+void oCNpc::QueueDrawWeapon2()
+{
+    if (oCAI_NpcManager* manager = CreateNpcManager())
+        manager->QueueDrawWeapon2();
+}
+
+void oCNpc::QueueRemoveWeapon2()
+{
+    if (oCAI_NpcManager* manager = CreateNpcManager())
+        manager->QueueRemoveWeapon2();
+}
+
+void oCNpc::QueueChooseNextWeapon(int step)
+{
+    if (oCAI_NpcManager* manager = CreateNpcManager())
+        manager->QueueChooseNextWeapon(step);
 }
 
 // The controller takes the mode's fight animations in walk mode 0; the camera follows.

@@ -189,6 +189,30 @@ void oCNpc::UpdateSpellBooks()
         psiBook->DoFrame();
 }
 
+void oCNpc::TakeSpell(int spellId)
+{
+    if (spellId < 0)
+        return;                                                 // an empty wheel chose nothing
+    if (!SpellNumberOk(spellId, "TakeSpell"))
+        return;
+    const int mode = spellId > kLastMagicSpell ? kModePsi : kModeMagic;
+    oCSpellBook* book = GetBook(mode);
+    if (!book || !book->SelectSpell(spellId)) {
+        zLOG::Warn("U:NPC: TakeSpell: spell " + zTEXT(spellId) + " is not in the book: nothing taken");
+        return;
+    }
+    if (!humanAI || humanAI->wmodeSelect == mode)
+        return;
+    // The weapon choice steps on to the book's mode; the draw that follows
+    // the choice brings the spell into the hand.
+    for (const int step : { 1, -1 })
+        if (GetNextFightMode(humanAI->wmodeSelect, step) == mode) {
+            QueueChooseNextWeapon(step);
+            return;
+        }
+    zLOG::Warn("U:NPC: TakeSpell: fight mode " + zTEXT(mode) + " is not the next one: the spell stays in the book");
+}
+
 int oCNpc::GetActiveSpellID()
 {
     const int mode = GetFightMode();

@@ -4,6 +4,8 @@
 // ============================================================================
 #include "oGameSessionTest.h"
 
+#include "hKeyNames.h"
+#include "oKeyScript.h"
 #include "oMission.h"
 
 #include "z3d.h"
@@ -12,7 +14,10 @@
 #include "zModel.h"
 #include "zModelVisuals.h"
 #include "zTexture.h"
+#include "zView.h"
+#include "winInput.h"
 
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <regex>
@@ -406,6 +411,68 @@ TEST_F(oGameContentTest, TheHallOnceTheCameraSettledMatchesTheGolden)
     manager->Done();
     manager.reset();
     zCMenu::ResetState();
+}
+
+// The mage's fireball in the hall, on the real program's keys
+// (keyscripts/fireball.txt) and its main loop's steps up to the Escape: the
+// mage draws the magic, turns the wheel to the fireball, invests it two
+// levels and casts it at the snapping beast the console put before him. The
+// beast of 80 hit points loses 30; run again, the board is given the same
+// calls from the cast on. Off for now: in the test's process the console's
+// F2 never opens the console, so the beast is never inserted (the real
+// program's run of the same keys is the display test's).
+TEST_F(oGameContentTest, DISABLED_TheMagesFireballHitsTheBeastAndRunsAlikeTwice)
+{
+    std::ifstream in(SKARBEL_DATA_DIR "/keyscripts/fireball.txt");
+    const std::string keys((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<oTKeyScriptEvent> events = oParseKeyScript(keys.c_str());
+    int leave = 0;
+    for (const oTKeyScriptEvent& e : events)
+        if (e.key == hostKeyFromName("ESCAPE"))
+            leave = e.pump;
+    constexpr int kRecordFrom = 400;                             // the cast, the flight, the hit
+    ASSERT_GT(leave, kRecordFrom);
+    std::vector<std::string> first, second;
+    for (std::vector<std::string>* calls : { &first, &second }) {
+        StartEngine("-ZNOSOUND -ZNOMUSIC -TESTMODE -PLAYER:PC_MAGE");
+        zoptions->SetString("gameScripts", "GAME.SRC");
+        zoptions->SetString("gamePath", "HALLS.TVX");
+        oInstallRunDriver(events, 40);
+        manager->Menu();
+        oCGame* game = manager->GetGameSession();
+        ASSERT_NE(game, nullptr);
+        game->testMode = 1;                                     // the console on F2, as -TESTMODE gives the program
+        // A frame may pump more than once: the run stops well before the Escape.
+        bool recording = false;
+        while (oGetRunDriverPumps() < leave - 10) {
+            if (!recording && oGetRunDriverPumps() >= kRecordFrom) {
+                zRndHeadless_Record(true);
+                recording = true;
+            }
+            winHandleMessages();
+            zCView::PollInput();
+            manager->RunSessionFrame();
+        }
+        *calls = zRndHeadless_Recorded();
+        zRndHeadless_Record(false);
+        oRemoveRunDriver();
+        game = manager->GetGameSession();
+        ASSERT_NE(game, nullptr);
+        ASSERT_NE(game->GetWorld(), nullptr);
+        oCNpc* beast = nullptr;
+        const oCVobList& vobs = game->GetWorld()->GetVobList();
+        for (int i = 0; i < vobs.GetNumInArray(); ++i)
+            if (auto* npc = dynamic_cast<oCNpc*>(vobs[i]); npc && npc->GetInstanceName() == "SNAPPER")
+                beast = npc;
+        ASSERT_NE(beast, nullptr) << "no beast in the hall" << Dump();
+        EXPECT_EQ(beast->GetAttribute(NPC_ATR_HITPOINTS), 50) << Dump();
+        EXPECT_EQ(Lines("hits SNAPPER for 30: 50 hit points left").size(), 1u) << Dump();
+        EXPECT_EQ(log->Count("Fault:"), 0) << Dump();
+        StopEngine();
+        log->Clear();
+    }
+    EXPECT_GT(first.size(), 1000u);
+    EXPECT_TRUE(first == second) << first.size() << " and " << second.size() << " calls";
 }
 
 } // namespace

@@ -173,6 +173,29 @@ TEST_F(SpellBook, ClosesWithTheSpellInHandOrAway)
     EXPECT_EQ(book.spellInHand, 0);
 }
 
+// Selecting a spell by its id: one the book lacks changes nothing; with a
+// spell held, the new one takes its place in the hand, its effect running,
+// and the old one leaves the world.
+TEST_F(SpellBook, SelectingASpellSwapsTheOneInTheHand)
+{
+    Fill({ 0, 1, 5 });
+    EXPECT_FALSE(book.SelectSpell(9));
+    EXPECT_TRUE(book.SelectSpell(5));
+    EXPECT_EQ(book.GetSelectedSpellID(), 5);
+    OpenFully();
+    book.Close(0);
+    Frames(8);
+    ASSERT_EQ(book.spellInHand, 1);
+    EXPECT_TRUE(book.SelectSpell(1));
+    EXPECT_EQ(book.GetSelectedSpellID(), 1);
+    EXPECT_EQ(book.spellInHand, 1);
+    EXPECT_TRUE(InWorld(1));
+    EXPECT_EQ(book.GetSpell(1)->isOpen, 1);
+    EXPECT_FALSE(InWorld(2));
+    EXPECT_TRUE(book.SelectSpell(1));                          // already held: stays
+    EXPECT_TRUE(InWorld(1));
+}
+
 // An idle open wheel starts the selected spell's effect after 2 s.
 TEST_F(SpellBook, TheEffectStartsAfterTwoIdleSeconds)
 {

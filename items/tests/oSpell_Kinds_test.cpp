@@ -62,7 +62,7 @@ protected:
 
 }  // namespace
 
-// Level 2 with 10 a level deals 30 to the NPC it hits.
+// Level 2 with 10 a level deals 30 to the NPC it hits, once.
 TEST_F(SpellKinds, TheFireballHurtsByItsLevel)
 {
     CSpl_Fireball* ball = Spell<CSpl_Fireball>(SPL_FIREBALL);
@@ -74,6 +74,8 @@ TEST_F(SpellKinds, TheFireballHurtsByItsLevel)
     int restart = 0;
     ball->OnCollision(hit, restart);
     EXPECT_EQ(foe->attributes[0], 70);
+    ball->OnCollision(hit, restart);                            // the burst meets the body again
+    EXPECT_EQ(foe->attributes[0], 70) << "hurt once";
 
     hit.otherVob = caster;                                      // not an NPC: nobody hurt
     ball->OnCollision(hit, restart);

@@ -530,7 +530,9 @@ TEST_F(oCFightTest, TheSpellBookOpensClosesAndHandsOverTheChosenSpell)
     Keys({});
     ai->WeaponSelectKeys();
     EXPECT_EQ(hero->calls, (std::vector<std::string>{ "TEMPBOOK none", "TAKESPELL 5", "DRAWWEAPON2" }));
-    EXPECT_EQ(log.back(), "BOOK close 1") << "the own book stays";
+    EXPECT_EQ(log.back(), "BOOK close 0") << "the own book stays, its spell kept for the hand";
+    EXPECT_EQ(GetFocusModeName(), "Focus_Ranged") << "the focus of magic for the spell taken";
+    EXPECT_EQ(oCAIHuman::camModeStand, "CamModMagic");
     EXPECT_EQ(ai->changeWeapon, 0);
     EXPECT_EQ(ai->weaponMode, 1);
 
@@ -541,6 +543,7 @@ TEST_F(oCFightTest, TheSpellBookOpensClosesAndHandsOverTheChosenSpell)
     ai->changeWeapon = 1;
     ai->SpellBookKeys();
     EXPECT_EQ(hero->calls, (std::vector<std::string>{ "TEMPBOOK none", "TAKESPELL 9" }));
+    EXPECT_EQ(log[log.size() - 2], "BOOK close 1");
     EXPECT_EQ(log.back(), "BOOK deleted");
 
     hero->calls.clear();

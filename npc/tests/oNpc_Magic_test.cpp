@@ -125,6 +125,28 @@ TEST_F(oCNpcMagicTest, TheActiveSpellOnlyInTheMagicModes)
     EXPECT_EQ(npc->GetActiveSpellID(), 13);
 }
 
+// The spell taken from the wheel becomes its book's selected one; a spell
+// the books lack, or a number that is none, is warned and changes nothing;
+// an empty wheel's -1 takes nothing.
+TEST_F(oCNpcMagicTest, TakingASpellSelectsItInItsBook)
+{
+    npc->LearnSpell(0);
+    npc->LearnSpell(1);
+    npc->LearnSpell(13);
+    npc->TakeSpell(1);
+    EXPECT_EQ(npc->magicBook->GetSelectedSpellID(), 1);
+    npc->TakeSpell(13);
+    EXPECT_EQ(npc->psiBook->GetSelectedSpellID(), 13);
+    EXPECT_EQ(log.Count("TakeSpell"), 0);
+    for (int id : { 5, 64, 1000 }) {
+        npc->TakeSpell(id);
+        EXPECT_EQ(npc->magicBook->GetSelectedSpellID(), 1) << id;
+    }
+    EXPECT_EQ(log.Count("TakeSpell"), 3);
+    npc->TakeSpell(-1);
+    EXPECT_EQ(log.Count("TakeSpell"), 3);
+}
+
 // A temporary book stands in for the magic book; the own book comes back,
 // even after a second temporary book, and null without one changes nothing.
 TEST_F(oCNpcMagicTest, TheTemporaryBookAndTheOwnOne)

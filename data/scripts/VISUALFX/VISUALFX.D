@@ -169,7 +169,7 @@ instance SPELLFX_LIGHT (CFX_BASE)
 instance SPELLFX_FIREBALL (CFX_BASE)
 {
     visName_S           = "FX_EMBER.PFX";
-    emTrjMode_S         = "TARGET";
+    emTrjMode_S         = "FIXED";
     emTrjOriginNode     = "ZS_RIGHTHAND";
     emTrjEaseFunc_S     = "LINEAR";
     emTrjEaseVel        = 600.0;
@@ -178,7 +178,7 @@ instance SPELLFX_FIREBALL (CFX_BASE)
     emActionCollStat_S  = "COLLIDE CREATE";
     emFXCollDyn_S       = "FX_EMBER_SPARKS";
     emFXCollStat_S      = "FX_EMBER_SPARKS";
-    emCheckCollision    = 1;
+    emCheckCollision    = 0;
     emFXInvestOrigin_S  = "FX_EMBER_GLOW";
 };
 
@@ -186,6 +186,9 @@ instance SPELLFX_FIREBALL (CFX_BASE)
 instance SPELLFX_FIREBALL_KEY_INVEST_1 (C_PARTICLEFXEMITKEY) { visName_S = "FX_EMBER_L1.PFX"; visSizeScale = 1.5; };
 instance SPELLFX_FIREBALL_KEY_INVEST_2 (C_PARTICLEFXEMITKEY) { visName_S = "FX_EMBER_L2.PFX"; visSizeScale = 2.0; };
 instance SPELLFX_FIREBALL_KEY_INVEST_3 (C_PARTICLEFXEMITKEY) { visName_S = "FX_EMBER_L3.PFX"; visSizeScale = 2.5; };
+// Held in the hand while invested; cast, it flies at the target and bursts
+// on what it meets.
+instance SPELLFX_FIREBALL_KEY_CAST (C_PARTICLEFXEMITKEY) { emTrjMode_S = "TARGET"; emCheckCollision = 1; };
 
 // Embers rise about the caster with every step paid.
 instance SPELLFX_HEAL (CFX_BASE)

@@ -22,7 +22,9 @@
 //  The player opens the chest by the start and moves an item from its page
 //  into his inventory (chest-open.png, chest-item-over.png).
 //  Behind the menu the intro's camera flight moves the hall: later shots differ
-//  from the first (intro-flight.png).
+//  from the first (intro-flight.png). The mage casts a fireball at a beast
+//  (keyscripts/fireball.txt): the program's own pictures show its embers in
+//  the hand, at the second level, on the way and on the beast (fireball-*.png).
 // ============================================================================
 #include "hDisplayTestKit.h"
 
@@ -630,3 +632,73 @@ TEST_F(GameOnDisplay, DISABLED_TheArenaFightersDuelUntilOneLiesDead)
 }
 
 } // namespace
+
+// The fireball's embers: bright orange, red well above green, little blue
+// (the hall's bricks are darker, its stone grey, the trousers' gold paler).
+const auto kEmber = [](int r, int g, int b) { return r > 190 && g > 100 && g < 190 && b < 100 && r - g > 50; };
+
+// The pumps of the fireball's four pictures: in the hand at its first
+// level (Ctrl went down at 500), at its second, on its way, on the beast.
+constexpr int kFireballHand = 540, kFireballLevel2 = 556, kFireballFlying = 564, kFireballBurst = 576;
+
+// The embers of one of the program's pictures, below the texts at its top
+// (the spell's name there is orange too): their count and mean place.
+struct Embers {
+    int count = 0;
+    double x = 0.0, y = 0.0;
+};
+
+Embers EmbersOf(const Picture& shot)
+{
+    Embers e;
+    for (int y = 60; y < std::min(shot.height, 440); ++y)
+        for (int x = 80; x < std::min(shot.width, 560); ++x) {
+            const DWORD c = shot.At(x, y);
+            if (!kEmber(int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255)))
+                continue;
+            ++e.count;
+            e.x += x;
+            e.y += y;
+        }
+    if (e.count > 0) {
+        e.x /= e.count;
+        e.y /= e.count;
+    }
+    return e;
+}
+
+// The mage's fireball at the beast (keyscripts/fireball.txt): in the test
+// mode F12 has the program keep four pictures: the fireball in the hand at
+// its first level, at its second, on its way and bursting on the beast.
+// The embers show in each where they belong: in the hand by the figure in
+// the middle of the window, more of them at the second level, then away
+// from the hand, and last fewer, lower down on the beast's body. Kept as
+// fireball-hand.png, fireball-level2.png, fireball-flying.png and
+// fireball-burst.png.
+TEST_F(GameOnDisplay, TheMagesFireballFliesAtTheBeastAndBursts)
+{
+    std::ifstream in(SKARBEL_DATA_DIR "/keyscripts/fireball.txt");
+    std::string keys((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(keys.empty());
+    const int pumps[] = { kFireballHand, kFireballLevel2, kFireballFlying, kFireballBurst };
+    for (int pump : pumps)
+        keys += std::to_string(pump) + " F12 down\n" + std::to_string(pump + 1) + " F12 up\n";
+    Launch(keys, "-TESTMODE -PLAYER:PC_MAGE -PARSE:GAME.SRC -3D:HALLS.TVX", "SKARBEL_CLOCK_STEP=40");
+    ExpectLeft();
+    const char* const names[] = { "fireball-hand.png", "fireball-level2.png", "fireball-flying.png", "fireball-burst.png" };
+    Embers fire[4];
+    for (int i = 0; i < 4; ++i) {
+        Picture shot;
+        ASSERT_TRUE(ReadDump(dir, i, &shot)) << "no screenshot " << i << " of the fireball";
+        Capture("convert '" + dir + "/MORVEK" + std::to_string(i) + ".TGA' -flip " + names[i]);
+        fire[i] = EmbersOf(shot);
+        EXPECT_GE(fire[i].count, 10) << "no embers in " << names[i];
+    }
+    EXPECT_LT(std::abs(fire[0].x - 320.0), 40.0) << "the hand by the figure in the middle";
+    EXPECT_GT(fire[1].count, fire[0].count) << "the second level burns with more embers";
+    EXPECT_GT(std::hypot(fire[2].x - fire[1].x, fire[2].y - fire[1].y), 10.0) << "on its way, away from the hand";
+    EXPECT_LT(fire[3].count, fire[2].count) << "the burst scatters";
+    EXPECT_GT(fire[3].y, fire[2].y) << "the burst on the beast's body";
+    const std::string out = Capture("cat '" + dir + "/out.txt'");
+    EXPECT_NE(out.find("U:SPL: Fireball hits SNAPPER for 30: 50 hit points left"), std::string::npos) << out;
+}
