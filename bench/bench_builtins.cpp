@@ -134,8 +134,7 @@ struct zTBuiltinsBench {
     // The waits queued so far are let go: a new manager is made at the next.
     void DropWaits()
     {
-        delete npc.npcManager;
-        npc.npcManager = nullptr;
+        npc.SetOwnManager(nullptr);
     }
 
     oCNpcTestWorld kit;

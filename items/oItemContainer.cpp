@@ -34,17 +34,17 @@ int oCItemContainer2::GetNumOpen()
     return n;
 }
 
+// The inventories holding the item are known to it; of the other pages
+// (few: chests, trade and stealing pages) each is asked.
 void oCItemContainer2::ForgetItem(oCItem* item)
 {
-    zCArray<oCItemContainer2*>& list = GetContList();
-    for (int i = 0; i < list.GetNumInArray(); i++) {
-        oCItemContainer2* page = list[i];
-        // An inventory's shown list is one of its own: it knows where the item is.
-        if (auto* inventory = dynamic_cast<oCNpcInventory2*>(page))
-            inventory->ForgetItemEverywhere(item);
-        else
-            page->ForgetNode(item);
-    }
+    // Walked over a copy: forgetting changes the item's holders.
+    const std::vector<oCNpcInventory2*> holders = oCNpcInventory2::HoldersOf(item);
+    for (oCNpcInventory2* inventory : holders)
+        inventory->ForgetItemEverywhere(item);
+    zCArray<oCItemContainer2*>& pages = GetPlainPages();
+    for (int i = 0; i < pages.GetNumInArray(); i++)
+        pages[i]->ForgetNode(item);
 }
 
 // Walked over a copy: a page may close or go while another one is drawn.
@@ -63,10 +63,17 @@ void oCItemContainer2::DrawAll()
 }
 
 // ---- Construction -----------------------------------------------------------------------------------------
+zCArray<oCItemContainer2*>& oCItemContainer2::GetPlainPages()
+{
+    static auto* pages = new zCArray<oCItemContainer2*>;    // never destroyed: pages may go at exit
+    return *pages;
+}
+
 oCItemContainer2::oCItemContainer2()
 {
     contents = new oTItemList;
     GetContList().InsertFront(this);
+    GetPlainPages().Append(this);                               // an inventory takes itself out again
 }
 
 oCItemContainer2::~oCItemContainer2()
@@ -77,6 +84,17 @@ oCItemContainer2::~oCItemContainer2()
     for (int i = 0; i < list.GetNumInArray(); i++)
         if (list[i] == this) {
             list.RemoveIndex(i);
+            break;
+        }
+    LeavePlainPages();
+}
+
+void oCItemContainer2::LeavePlainPages()
+{
+    zCArray<oCItemContainer2*>& pages = GetPlainPages();
+    for (int i = pages.GetNumInArray() - 1; i >= 0; i--)
+        if (pages[i] == this) {
+            pages.RemoveIndex(i);
             break;
         }
 }

@@ -226,6 +226,9 @@ protected:
     void            DrawMarker(zCImage2D* picture, int rowY);
     void            BlitToScreen(zCView* view, int alpha, bool keyed);
     void            ForgetNode(oCItem* item);                   // out of the shown list, selection kept in range
+    // The pages that are no inventory, asked one by one when an item goes.
+    static zCArray<oCItemContainer2*>& GetPlainPages();
+    void            LeavePlainPages();
 
     int             posX = 0, posY = 0;                         // the open position, screen virtual
 };
@@ -285,6 +288,8 @@ public:
     static int      GetItemCategory(oCItem* item);              // the equipment's name for it
 
     void            ForgetItemEverywhere(oCItem* item);         // out of its list, no owner calls
+    // Every inventory that holds the item (one, as a rule); empty for none.
+    static const std::vector<oCNpcInventory2*>& HoldersOf(const oCItem* item);
 
 protected:
     int             InsertsSorted() const override { return 1; }
@@ -299,6 +304,10 @@ private:
     oCItem*         FindStack(oCItem* item, int category);      // the stack the item merges into
     void            Indexed(oCItem* item, int category);        // into the index
     void            Unindexed(oCItem* item);                    // out of the index
+    void            LeaveHolders(const oCItem* item);           // out of the item's holders
+    // The inventories holding each item, so that a destroyed item leaves
+    // those only, whatever the number of characters.
+    static std::unordered_map<const oCItem*, std::vector<oCNpcInventory2*>>& Holders();
 
     oCNpcInterface* owner = nullptr;
     oTItemList      lists[kNumCategories];

@@ -77,6 +77,7 @@ constexpr oTItemList::Compare kOrders[oCNpcInventory2::kNumCategories] = {
 oCNpcInventory2::oCNpcInventory2()
 {
     oCItemContainer2::DeleteContents();                         // shows its lists, owns none
+    LeavePlainPages();                                          // it knows where its items are
     ownsContents = 0;
     for (int i = 0; i < kNumCategories; i++)
         lists[i].SetCompare(kOrders[i]);
@@ -92,6 +93,8 @@ oCNpcInventory2::~oCNpcInventory2()
 void oCNpcInventory2::ClearContents()
 {
     // The nodes leave first: a deleted item asks every page to forget it.
+    for (const auto& [item, category] : listOfItem)
+        LeaveHolders(item);
     listOfItem.clear();
     itemsOfInstance.clear();
     for (oTItemList& list : lists) {
@@ -185,9 +188,37 @@ oTItemList* oCNpcInventory2::FindList(oCItem* item)
 }
 
 // ---- The index ---------------------------------------------------------------------------------------------
+std::unordered_map<const oCItem*, std::vector<oCNpcInventory2*>>& oCNpcInventory2::Holders()
+{
+    static auto* holders = new std::unordered_map<const oCItem*, std::vector<oCNpcInventory2*>>;
+    return *holders;                                            // never destroyed: items may go at exit
+}
+
+const std::vector<oCNpcInventory2*>& oCNpcInventory2::HoldersOf(const oCItem* item)
+{
+    static const std::vector<oCNpcInventory2*> none;
+    const auto& holders = Holders();
+    const auto at = holders.find(item);
+    return at != holders.end() ? at->second : none;
+}
+
+void oCNpcInventory2::LeaveHolders(const oCItem* item)
+{
+    auto& holders = Holders();
+    const auto at = holders.find(item);
+    if (at == holders.end())
+        return;
+    std::erase(at->second, this);
+    if (at->second.empty())
+        holders.erase(at);
+}
+
 void oCNpcInventory2::Indexed(oCItem* item, int category)
 {
-    listOfItem[item] = category;
+    if (listOfItem.emplace(item, category).second)
+        Holders()[item].push_back(this);
+    else
+        listOfItem[item] = category;
     itemsOfInstance[item->GetInstance()].push_back(item);
 }
 
@@ -195,6 +226,7 @@ void oCNpcInventory2::Unindexed(oCItem* item)
 {
     if (!listOfItem.erase(item))
         return;
+    LeaveHolders(item);
     const auto at = itemsOfInstance.find(item->GetInstance());
     if (at == itemsOfInstance.end())
         return;

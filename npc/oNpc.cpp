@@ -157,6 +157,7 @@ oCNpc::oCNpc()
     if (liveHead)
         liveHead->livePrev = this;
     liveHead = this;
+    LiveByAddress()[static_cast<const void*>(this)] = this;
     stateMachine.InitValues(this);
     InitValues();
     inventory.SetOwner(this);
@@ -173,14 +174,15 @@ oCNpc::~oCNpc()
     FreeSpellBooks();
     ReleaseAskBox();
     ForgetInStealing();                                         // its pages and any stealing go
-    delete npcManager;
-    npcManager = nullptr;
+    SetOwnManager(nullptr);
     delete route;
     route = nullptr;
     UnlinkFromNpcList();
+    UnfileHeldVobs();
     (livePrev ? livePrev->liveNext : liveHead) = liveNext;
     if (liveNext)
         liveNext->livePrev = livePrev;
+    LiveByAddress().erase(static_cast<const void*>(this));
     for (oCNpc* other = liveHead; other; other = other->liveNext) {
         if (other->enemy == this)
             other->enemy = nullptr;                             // nobody fights a character that is gone
@@ -219,8 +221,7 @@ void oCNpc::InitValues()
     if (humanAI != ai)                                          // the vob's AI stays the vob's
         delete humanAI;
     humanAI = nullptr;
-    delete npcManager;
-    npcManager = nullptr;
+    SetOwnManager(nullptr);
     delete route;
     route = nullptr;
     leader = nullptr;
@@ -320,7 +321,7 @@ void oCNpc::ForgetClassChecks()
 oCAI_NpcManager* oCNpc::CreateNpcManager()
 {
     if (!npcManager) {
-        npcManager = new oCAI_NpcManager();
+        SetOwnManager(new oCAI_NpcManager());
         aiHost.BindManager(*npcManager);
     }
     return npcManager;
@@ -605,8 +606,7 @@ void oCNpc::LetGoOfFocus(oCVob* vob)
 
 void oCNpc::ForgetDetected(oCVob* vob)
 {
-    for (oCNpc* npc = liveHead; npc; npc = npc->liveNext)
-        npc->vobList.remove(vob);
+    oCNpcVobList::ForgetEverywhere(vob);
 }
 
 // ---- The nearby vobs ------------------------------------------------------------------------------------

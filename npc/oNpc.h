@@ -25,6 +25,8 @@
 
 #include <cstdint>
 #include <forward_list>
+#include <unordered_map>
+#include <vector>
 
 #include "oAIHuman.h"
 #include "oAI_NpcManager.h"
@@ -32,6 +34,7 @@
 #include "oNews.h"
 #include "oItemContainer.h"
 #include "oNpcInterface.h"
+#include "oNpcVobList.h"
 #include "oNpc_States.h"
 #include "oNpc_AIHost.h"
 #include "oVob.h"
@@ -363,6 +366,8 @@ public:
     bool            IsInNpcList() const;
     static oCNpc*   FindLive(const void* object);               // the live NPC at that address, listed or not
     static oCNpc*   FindByManager(const oCAI_NpcManager* manager);  // the live NPC owning it, or null
+    // The manager owned from now on (null: none); the one before is deleted.
+    void            SetOwnManager(oCAI_NpcManager* manager);
     static int      GetScriptBlockOffset();
     static void     InstallKind();                              // kind 130, missions, the wake after loading
     static void     WakeAll();
@@ -691,7 +696,7 @@ public:
     oCNpc*          nextNpc = nullptr;                          // the global NPC list
     oCNpc*          leader = nullptr;
     std::forward_list<oCNpc*> followers;
-    std::forward_list<zCVob*> vobList;                          // the nearby vobs; the nodes owned, not the vobs
+    oCNpcVobList    vobList;                                    // the nearby vobs; the nodes owned, not the vobs
 
     // The combat console's values and the least forms' counts.
     int             fightRangeMelee = 0;
@@ -729,6 +734,15 @@ private:
     void            CountFocus(int delta);                      // before and after a focus changes
     static void     LetGoOfFocus(oCVob* vob);                   // a destroyed vob is nobody's focus
     static void     ForgetHeldVob(oCVob* vob);                  // nor pushed, carried or in a slot
+    // Whatever is pushed, carried or put in a slot is filed here first, so
+    // that a vob that goes visits only the characters that held it.
+    void            FileHeldVob(zCVob* vob);
+    void            UnfileHeldVobs();                           // when the character goes
+    static std::unordered_map<const zCVob*, std::vector<oCNpc*>>& HeldVobIndex();
+    static std::unordered_map<const oCAI_NpcManager*, oCNpc*>& ManagerOwners();   // as SetOwnManager set them
+    static std::unordered_map<const void*, oCNpc*>& LiveByAddress();   // every live NPC, for FindLive
+    const oCAI_NpcManager* managerFiled = nullptr;              // its entry there
+    std::vector<zCVob*> heldVobsFiled;                          // the vobs it is filed under
     void            UnarchiveSaveGame(zCArchiver& arc);
     void            UnarchiveSlot(zCArchiver& arc, int slot, const zTEXT& who);
     void            UnarchiveManager(zCArchiver& arc, const zTEXT& who);

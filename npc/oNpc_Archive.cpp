@@ -16,6 +16,7 @@
 #include "zParser.h"
 #include "zVobRigidBody.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -215,7 +216,6 @@ void oCNpc::Archive(zCArchiver& arc)
 // ---- Unarchive -------------------------------------------------------------------------------------------
 void oCNpc::Unarchive(zCArchiver& arc)
 {
-    oCVob::AddDestroyHook(ForgetHeldVob);                                       // once; later calls change nothing
     oCVob::Unarchive(arc);                                                      // 1: its human AI as the vob's AI
     vobType = zVOB_TYPE_NSC;
     const int saveGame = arc.InSaveGame();
@@ -275,6 +275,8 @@ void oCNpc::UnarchiveSaveGame(zCArchiver& arc)
     ReadBits(arc, "spellRunning", spellRunning);
     pushVob = ReadTyped<oCVob>(arc, "pushVob", who);
     carryVob = ReadTyped<oCVob>(arc, "carryVob", who);
+    FileHeldVob(pushVob);
+    FileHeldVob(carryVob);
     enemySlotHolder = ReadTyped<oCNpc>(arc, "enemySlotHolder", who);
     arc.ReadInt("enemySlots", enemySlots);
     arc.ReadFloat("enemySlotDegree", enemySlotDegree);
@@ -351,6 +353,7 @@ void oCNpc::UnarchiveSlot(zCArchiver& arc, int i, const zTEXT& who)
     }
     slot.used = 1;
     slot.vob = vob;
+    FileHeldVob(vob);
     slot.linkedSlot = linked == i ? -1 : linked;
     slot.inInventory = inInventory;
     slot.rotX = rotation[0];
@@ -381,8 +384,7 @@ void oCNpc::UnarchiveManager(zCArchiver& arc, const zTEXT& who)
         zLOG::Warn("U:NPC:Load: npcManager of " + who + " is another character's: none taken");
         return;
     }
-    delete npcManager;
-    npcManager = manager;
+    SetOwnManager(manager);
     zCVob::HoldWhileReading(manager);                                           // the character frees it
     aiHost.BindManager(*npcManager);
     manager->SetNpc(&aiHost);
@@ -391,9 +393,48 @@ void oCNpc::UnarchiveManager(zCArchiver& arc, const zTEXT& who)
 // ---- Vobs that go ----------------------------------------------------------------------------------------
 // What a character pushes, carries or holds in a slot it does not own: once
 // such a vob is destroyed no character points at it any more.
+std::unordered_map<const zCVob*, std::vector<oCNpc*>>& oCNpc::HeldVobIndex()
+{
+    // Never destroyed: characters held in statics go at exit after it.
+    static auto* index = new std::unordered_map<const zCVob*, std::vector<oCNpc*>>;
+    return *index;
+}
+
+void oCNpc::FileHeldVob(zCVob* vob)
+{
+    if (!vob || std::find(heldVobsFiled.begin(), heldVobsFiled.end(), vob) != heldVobsFiled.end())
+        return;
+    oCVob::AddDestroyHook(ForgetHeldVob);                                       // once; later calls change nothing
+    heldVobsFiled.push_back(vob);
+    HeldVobIndex()[vob].push_back(this);
+}
+
+void oCNpc::UnfileHeldVobs()
+{
+    auto& index = HeldVobIndex();
+    for (zCVob* vob : heldVobsFiled) {
+        const auto at = index.find(vob);
+        if (at == index.end())
+            continue;
+        std::erase(at->second, this);
+        if (at->second.empty())
+            index.erase(at);
+    }
+    heldVobsFiled.clear();
+}
+
+// A character filed under a vob may have let go of it since; it is only
+// compared then.
 void oCNpc::ForgetHeldVob(oCVob* vob)
 {
-    for (oCNpc* npc = liveHead; npc; npc = npc->liveNext) {
+    auto& index = HeldVobIndex();
+    const auto at = index.find(vob);
+    if (at == index.end())
+        return;
+    const std::vector<oCNpc*> holders = std::move(at->second);
+    index.erase(at);
+    for (oCNpc* npc : holders) {
+        std::erase(npc->heldVobsFiled, static_cast<zCVob*>(vob));
         if (npc->pushVob == vob)
             npc->pushVob = nullptr;
         if (npc->carryVob == vob)

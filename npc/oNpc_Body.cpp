@@ -250,6 +250,7 @@ void oCNpc::PutInSlot(int slot, zCVob* vob, int inInventory)
         return;
     oSNpcSlot& s = bodySlots[slot];
     s.vob = vob;
+    FileHeldVob(vob);
     s.linkedSlot = -1;
     s.inInventory = inInventory;
     s.used = 1;

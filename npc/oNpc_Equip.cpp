@@ -511,6 +511,7 @@ void oCNpc::SetCarryVob(zCVob* vob)
     else if (zCVob* held = GetRightHand(); held && held->vobType == zVOB_TYPE_MOB)
         RemoveFromSlot(NPC_SLOT_RIGHTHAND, 1);
     carryVob = vob;
+    FileHeldVob(vob);
 }
 
 bool oCNpc::IsInHand(const zCVob* vob) const

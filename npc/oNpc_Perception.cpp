@@ -360,7 +360,7 @@ int oCNpc::CheckOwnedItemTaken(oCItem* item)
 
 int oCNpc::WarnFriends(oCNpc* enemyNpc)
 {
-    for (zCVob* vob : std::forward_list<zCVob*>(vobList)) {    // a copy: clearing a friend's state may change ours
+    for (zCVob* vob : std::forward_list<zCVob*>(vobList.begin(), vobList.end())) { // a copy: clearing a friend's state may change ours
         oCNpc* friendNpc = NpcOf(vob);
         if (!friendNpc || friendNpc == enemyNpc || friendNpc == this || friendNpc->GetAttitude(this) != NPC_ATT_FRIENDLY)
             continue;

@@ -41,20 +41,48 @@ bool oCNpc::IsInNpcList() const
     return ListedBefore().count(this) != 0;
 }
 
+std::unordered_map<const void*, oCNpc*>& oCNpc::LiveByAddress()
+{
+    // Never destroyed: characters held in statics go at exit after it.
+    static auto* live = new std::unordered_map<const void*, oCNpc*>;
+    return *live;
+}
+
 oCNpc* oCNpc::FindLive(const void* object)
 {
-    for (oCNpc* npc = liveHead; npc && object; npc = npc->liveNext)
-        if (npc == object)
-            return npc;
-    return nullptr;
+    if (!object)
+        return nullptr;
+    const auto& live = LiveByAddress();
+    const auto at = live.find(object);
+    return at != live.end() ? at->second : nullptr;
+}
+
+std::unordered_map<const oCAI_NpcManager*, oCNpc*>& oCNpc::ManagerOwners()
+{
+    // Never destroyed: characters held in statics go at exit after it.
+    static auto* owners = new std::unordered_map<const oCAI_NpcManager*, oCNpc*>;
+    return *owners;
 }
 
 oCNpc* oCNpc::FindByManager(const oCAI_NpcManager* manager)
 {
-    for (oCNpc* npc = liveHead; npc && manager; npc = npc->liveNext)
-        if (npc->npcManager == manager)
-            return npc;
-    return nullptr;
+    if (!manager)
+        return nullptr;
+    const auto& owners = ManagerOwners();
+    const auto at = owners.find(manager);
+    return at != owners.end() && at->second->npcManager == manager ? at->second : nullptr;
+}
+
+void oCNpc::SetOwnManager(oCAI_NpcManager* manager)
+{
+    auto& owners = ManagerOwners();
+    if (const auto at = owners.find(managerFiled); at != owners.end() && at->second == this)
+        owners.erase(at);
+    delete npcManager;
+    npcManager = manager;
+    managerFiled = manager;
+    if (manager)
+        owners[manager] = this;
 }
 
 void oCNpc::LinkIntoNpcList()

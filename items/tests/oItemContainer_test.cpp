@@ -362,6 +362,37 @@ TEST_F(oCItemContainerTest, ADestroyedItemLeavesEveryPage)
     EXPECT_TRUE(chest.IsEmpty());
 }
 
+// An item two inventories hold leaves both whichever way it goes: deleted on
+// its own, or with the other inventory's contents; taken out of one first,
+// it still leaves the other.
+TEST_F(oCItemContainerTest, AnItemInTwoInventoriesLeavesBothWhenItGoes)
+{
+    oCItem* apple = inventory.Insert(Make("Apple", 2));
+    for (int way = 0; way < 3; way++) {
+        SCOPED_TRACE(way);
+        oCItem* key = inventory.Insert(Make("Key"));
+        auto* other = new oCNpcInventory2;
+        ASSERT_EQ(other->Insert(key), key);
+        oCItemContainer2 chest;
+        chest.Insert(key);
+        if (way == 0) {
+            delete key;
+        } else if (way == 1) {
+            delete other;                                       // its contents go with it
+            other = nullptr;
+        } else {
+            inventory.Remove(key);
+            delete key;
+        }
+        EXPECT_EQ(inventory.GetNumItemsTotal(), 1);
+        EXPECT_EQ(inventory.GetItemOfAll(0), apple);
+        EXPECT_TRUE(chest.IsEmpty());
+        if (other)
+            EXPECT_TRUE(other->IsEmpty());
+        delete other;
+    }
+}
+
 TEST_F(oCItemContainerTest, ReequipAllPutsOnByCategory)
 {
     for (const char* name : {"Sword", "Bow", "Mail", "Apple", "Key"})

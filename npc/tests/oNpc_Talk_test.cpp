@@ -113,8 +113,7 @@ protected:
     {
         npcs.emplace_back(dynamic_cast<oCNpc*>(kit.world.CreateVob(zVOB_TYPE_NSC, zTEXT(instance))));
         oCNpc* npc = npcs.back().get();
-        delete npc->npcManager;
-        npc->npcManager = new oCLineRecorder(instance, &lines);
+        npc->SetOwnManager(new oCLineRecorder(instance, &lines));
         npc->Enable(0.0f, 0.0f, 0.0f, nullptr);
         return npc;
     }

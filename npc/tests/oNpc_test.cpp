@@ -578,6 +578,49 @@ TEST_F(oCNpcTest, TheFocusLetsGoOfWhatIsDestroyedOrLeavesTheWorld)
     delete player;
 }
 
+// What characters noticed and hold is filed by vob: a vob that goes leaves
+// every list and slot naming it, also when it is named twice, and a
+// character that goes first leaves nothing behind that the vob could visit.
+TEST_F(oCNpcTest, ADestroyedVobLeavesEveryNearbyListAndSlotThatNamesIt)
+{
+    auto* first = new oCNpc;
+    auto* second = new oCNpc;
+    auto* stone = new oCVob;
+    first->vobList = {stone, second, stone};
+    second->vobList = {first, stone};
+    first->PutInSlot(NPC_SLOT_RIGHTHAND, stone, 0);
+    second->PutInSlot(NPC_SLOT_LEFTHAND, stone, 0);
+    EXPECT_EQ(oCNpcVobList::NumListsHolding(stone), 3u);
+
+    delete second;                                              // remembered by the first; holding the stone
+    EXPECT_EQ(std::vector<zCVob*>(first->vobList.begin(), first->vobList.end()), (std::vector<zCVob*>{stone, stone}));
+    EXPECT_EQ(oCNpcVobList::NumListsHolding(first), 0u);
+    EXPECT_EQ(first->GetRightHand(), stone);
+
+    delete stone;
+    EXPECT_TRUE(first->vobList.empty());
+    EXPECT_TRUE(first->IsSlotFree(NPC_SLOT_RIGHTHAND));
+    EXPECT_EQ(first->bodySlots[NPC_SLOT_RIGHTHAND].vob, nullptr);
+
+    // A list emptied before its vob goes holds no entry for it.
+    auto* pebble = new oCVob;
+    first->vobList.push_front(pebble);
+    first->vobList.remove(pebble);
+    first->vobList = {pebble};
+    first->vobList.clear();
+    EXPECT_EQ(oCNpcVobList::NumListsHolding(pebble), 0u);
+    delete pebble;
+
+    // The manager a character owns names it until the character goes.
+    oCAI_NpcManager* manager = first->CreateNpcManager();
+    EXPECT_EQ(oCNpc::FindByManager(manager), first);
+    auto* third = new oCNpc;
+    EXPECT_EQ(oCNpc::FindByManager(third->CreateNpcManager()), third);
+    delete first;
+    EXPECT_EQ(oCNpc::FindByManager(third->npcManager), third);
+    delete third;
+}
+
 TEST_F(oCNpcTest, InsertVobInWorldPutsGameObjectsAtTheirPlace)
 {
     oCWorld other;
