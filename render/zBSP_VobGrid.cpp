@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -68,6 +69,7 @@ zCBspLeafVobGrid::zCBspLeafVobGrid(const zCBspTreeLeaf& leaf, const zCBspLeafVob
     entries.resize(size_t(count));
     for (int i = 0; i < count; ++i) {
         entries[size_t(i)].rect = vobs[i] ? RectOf(vobs[i]->bbox3DWS) : zTRect{};
+        entries[size_t(i)].box = vobs[i] ? vobs[i]->bbox3DWS : Everywhere();
         if (i < known && previous->IsLoose(i)) {
             entries[size_t(i)].loosePos = int(loose.size());
             loose.push_back(i);
@@ -75,6 +77,12 @@ zCBspLeafVobGrid::zCBspLeafVobGrid(const zCBspTreeLeaf& leaf, const zCBspLeafVob
             Insert(i);
         }
     }
+}
+
+zAABB3D zCBspLeafVobGrid::Everywhere()
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    return zAABB3D{ zVEC3(-inf, -inf, -inf), zVEC3(inf, inf, inf) };
 }
 
 bool zCBspLeafVobGrid::IsOutgrown() const
@@ -148,7 +156,7 @@ void zCBspLeafVobGrid::Relabel(int from, int to)
 
 void zCBspLeafVobGrid::Append(const zAABB3D& box)
 {
-    entries.push_back(zTEntry{RectOf(box), -1});
+    entries.push_back(zTEntry{RectOf(box), -1, box});
     Insert(int(entries.size()) - 1);
 }
 
@@ -179,6 +187,7 @@ void zCBspLeafVobGrid::Place(int index, const zAABB3D& box)
 {
     Detach(index);
     entries[size_t(index)].rect = RectOf(box);
+    entries[size_t(index)].box = box;
     Insert(index);
 }
 
@@ -194,8 +203,8 @@ bool zCBspLeafVobGrid::CollectCandidates(const zAABB3D& box, std::vector<int>& o
     for (int z = q.z0; z <= q.z1; ++z)
         for (int x = q.x0; x <= q.x1; ++x)
             for (int index : cells[size_t(z * dimX + x)]) {
-                const zTRect& r = entries[size_t(index)].rect;
-                if (std::max(r.x0, q.x0) == x && std::max(r.z0, q.z0) == z)
+                const zTEntry& e = entries[size_t(index)];
+                if (std::max(e.rect.x0, q.x0) == x && std::max(e.rect.z0, q.z0) == z && e.box.IsIntersecting(box))
                     out.push_back(index);
             }
     out.insert(out.end(), loose.begin(), loose.end());

@@ -12,6 +12,11 @@
 //  always shares a cell with it (cells are clamped at the grid's border, and
 //  a box that is not a number covers every cell).
 //
+//  Each entry also keeps the box its vob was placed by, packed beside the
+//  others, so a query passes over the vobs whose boxes lie off its box
+//  without reading the vobs themselves; a leaf too small for cells is
+//  scanned through these boxes alone.
+//
 //  The grid follows the list: filing appends an entry, unlinking moves the
 //  last entry into the freed slot. A vob whose box may change before it is
 //  filed again is loosened: it leaves the cells for a short list every query
@@ -30,7 +35,8 @@ class zCBspTreeLeaf;
 
 class zCBspLeafVobGrid {
 public:
-    static constexpr int kMinVobs = 32;                         // leaves holding fewer are scanned whole
+    static constexpr int kMinVobs = 12;                         // leaves holding fewer are scanned whole
+    static constexpr int kMinCellVobs = 32;                     // fewer: the kept boxes are scanned, no cells
     static constexpr int kMaxCellsPerAxis = 64;
 
     // Over the leaf's list as it stands, each vob placed by its box; entries
@@ -42,6 +48,13 @@ public:
     bool            IsOutgrown() const;                         // twice the entries it was laid out for
     bool            IsLoose(int index) const { return entries[size_t(index)].loosePos >= 0; }
     int             GetNumLoose() const { return int(loose.size()); }
+    // False only when the entry's vob cannot meet the box: it was placed by
+    // a box off it and is not loose.
+    bool            MayMeet(int index, const zAABB3D& box) const
+    {
+        const zTEntry& e = entries[size_t(index)];
+        return e.loosePos >= 0 || e.box.IsIntersecting(box);
+    }
 
     void            Append(const zAABB3D& box);                 // the entry appended to the list, by its box
     void            RemoveAt(int index);                        // gone; the last entry now stands at index
@@ -50,7 +63,7 @@ public:
 
     // The indexes of the entries that may meet the box, rising, into `out`
     // (emptied first). False when the box covers most of the grid: the
-    // caller scans the whole list then.
+    // caller scans the kept boxes then.
     bool            CollectCandidates(const zAABB3D& box, std::vector<int>& out) const;
 
 private:
@@ -60,7 +73,9 @@ private:
     struct zTEntry {
         zTRect      rect;
         int         loosePos = -1;                              // place in `loose`, or -1 when in cells
+        zAABB3D     box{};                                      // the box it was placed by
     };
+    static zAABB3D  Everywhere();                               // the box of an entry without a vob
 
     zTRect          RectOf(const zAABB3D& box) const;
     void            Insert(int index);                          // into the cells of its rect
@@ -77,9 +92,8 @@ private:
 };
 
 // Calls take(i) for each index i of the leaf's vob list whose vob may meet
-// `box`, rising; every index when box is null, the leaf has no grid in step
-// with its list, or the box covers most of it. Only a superset: take() does
-// its own box test.
+// `box`, rising; every index when box is null or the leaf has no grid in
+// step with its list. Only a superset: take() does its own box test.
 template <class Take>
 void zBspForVobsNear(const zCBspTreeLeaf& leaf, const zAABB3D* box, Take&& take);
 
@@ -94,15 +108,20 @@ void zBspForVobsNear(const zCBspTreeLeaf& leaf, const zAABB3D* box, Take&& take)
     const int count = leaf.leafVobList.GetNumInArray();
     const zCBspLeafVobGrid* grid = leaf.vobGrid;
     if (box && grid && grid->GetNumEntries() == count) {
-        if (std::vector<int>* near = zBspAcquireVobScratch()) {
-            const bool found = grid->CollectCandidates(*box, *near);
-            if (found)
-                for (int i : *near)
-                    take(i);
-            zBspReleaseVobScratch();
-            if (found)
-                return;
-        }
+        if (count >= zCBspLeafVobGrid::kMinCellVobs)
+            if (std::vector<int>* near = zBspAcquireVobScratch()) {
+                const bool found = grid->CollectCandidates(*box, *near);
+                if (found)
+                    for (int i : *near)
+                        take(i);
+                zBspReleaseVobScratch();
+                if (found)
+                    return;
+            }
+        for (int i = 0; i < count; ++i)
+            if (grid->MayMeet(i, *box))
+                take(i);
+        return;
     }
     for (int i = 0; i < count; ++i)
         take(i);

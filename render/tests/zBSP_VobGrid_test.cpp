@@ -114,10 +114,14 @@ protected:
     }
 };
 
-TEST_F(zCBspVobGridTest, BoxQueriesFindWhatAScanFindsThroughFilingMovesAndRemovals)
+// Crowded leaves (cells) and leaves of a few dozen (their kept boxes only).
+class zCBspVobGridFilingTest : public zCBspVobGridTest, public ::testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(VobCounts, zCBspVobGridFilingTest, ::testing::Values(600, 80));
+
+TEST_P(zCBspVobGridFilingTest, BoxQueriesFindWhatAScanFindsThroughFilingMovesAndRemovals)
 {
     zBspGridTree grid(tree, zBSP_MODE_OUTDOOR, 2, 2000.0f);     // four leaves of 2000 by 2000
-    for (int i = 0; i < 600; ++i)
+    for (int i = 0; i < GetParam(); ++i)
         File(RandomBox(i % 10 == 0 ? 900.0f : 60.0f));
     // Odd ones: a box over the whole level, one inside out, one not a
     // number, one far beyond every leaf.
@@ -162,12 +166,18 @@ TEST_F(zCBspVobGridTest, BoxQueriesFindWhatAScanFindsThroughFilingMovesAndRemova
         zCBspTree::VobBoxChanged(&vobs[i]);
     }
     for (size_t i = 4; i < vobs.size(); i += 7) {
+        const zAABB3D filed = vobs[i].bbox3DWS;
         zCBspTree::LoosenVob(&vobs[i]);
         vobs[i].bbox3DWS = RandomBox(80.0f);
         zCBspTree::VobBoxChanged(&vobs[i]);                     // stays loose
-        vobs[i].bbox3DWS = RandomBox(80.0f);
+        // Off the box it was filed by, mostly still in the same leaves.
+        const float step = filed.maxs.x - filed.mins.x + 10.0f;
+        vobs[i].bbox3DWS = Box(filed.mins.x + step, filed.mins.y, filed.mins.z, filed.maxs.x + step, filed.maxs.y,
+                               filed.maxs.z);
     }
     ExpectAllLikeScan(300, 200.0f, "changed in place");
+    for (size_t i = 4; i < vobs.size(); i += 7)
+        ExpectLikeScan(vobs[i].bbox3DWS, "a loosened vob's new box");
     for (size_t i = 4; i < vobs.size(); i += 7)
         tree.RefileVob(&vobs[i]);
     for (int i = 0; i < tree.numLeafs; ++i) {
@@ -228,10 +238,10 @@ TEST_F(zCBspVobGridTest, ALeafListChangedByHandIsScannedWholeUntilTheNextFiling)
     ExpectLikeScan(Box(1995, -100, 1995, 2005, 100, 2005), "removed by hand");
 }
 
-TEST_F(zCBspVobGridTest, RaysListTheVobsMeetingTheirBoxAsAFilterOfTheWholeLeafDoes)
+TEST_P(zCBspVobGridFilingTest, RaysListTheVobsMeetingTheirBoxAsAFilterOfTheWholeLeafDoes)
 {
     zBspGridTree grid(tree, zBSP_MODE_OUTDOOR, 2, 2000.0f);
-    for (int i = 0; i < 800; ++i)
+    for (int i = 0; i < GetParam(); ++i)
         File(RandomBox(i % 20 == 0 ? 600.0f : 40.0f));
     const auto boxFilter = [](const zCVob* vob, const void* context) {
         return reinterpret_cast<const zCBspVob*>(vob)->bbox3DWS.IsIntersecting(*static_cast<const zAABB3D*>(context));
