@@ -34,6 +34,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 struct AILSAMPLE {
     AILDRIVER*  driver = nullptr;
@@ -426,7 +427,7 @@ void AIL_waveOutClose(HAILDRIVER driver)
     list.erase(it);
     CatchUp(driver);
     if (driver->wave)
-        fclose(driver->wave);
+        fclose(std::exchange(driver->wave, nullptr));   // freeing the sources below mixes no more
     for (AILSAMPLE& s : driver->samples)
         FreeSource(&s);
     if (driver->context) {
