@@ -265,7 +265,7 @@ bool oCAI_NpcManager::ExecCheckAndStartParade()
     if (ctrl->model)                                                            // 4
         ctrl->model->rootPosTransScale = zVEC3(1.0f, 1.0f, 1.0f);
     if (foe->GetFocusNpc() == self && ctrl->CheckParadeAgainst(foe) && ctrl->HasPendingParade()) {   // 5
-        QueueParade(dynamic_cast<oCAI_NpcHost*>(static_cast<zCVob*>(foe)));
+        QueueParade(oCAI_NpcHost::OfVob(foe));
         return true;
     }
     return false;                                                               // 6
