@@ -431,6 +431,9 @@ public:
     // A subtitle line (text + "\n") in the session's text window, in that
     // colour (-1: as it is), the colour of others' lines afterwards.
     virtual void    PrintSubtitle(const zTEXT& text, int color);
+    // Shown every subtitle as it is printed (the speaker, the text without
+    // its "\n", the colour as given); runners without a text window trace them.
+    static void     (*subtitleTap)(oCAI_NpcHost* speaker, const zTEXT& text, int color);
 
     // The player, for distances, subtitles and the question box; null: none.
     static oCAI_NpcHost* (*playerHook)();

@@ -51,8 +51,12 @@ bool SoundActive(int& handle)
 
 } // namespace
 
+void (*oCAI_NpcManager::subtitleTap)(oCAI_NpcHost*, const zTEXT&, int) = nullptr;
+
 void oCAI_NpcManager::PrintSubtitle(const zTEXT& text, int color)
 {
+    if (subtitleTap)
+        subtitleTap(npc, text, color);
     if (!oscriptTextView)
         return;
     if (color != -1)

@@ -16,7 +16,7 @@
 //              --npc INSTANCE@WAYPOINT ... [--player INSTANCE@WAYPOINT] [--keys FILE]
 //              --time HH:MM --frames N --step MS [--seed S] [--trace FILE] [--golden FILE] [--data DIR]
 //              [--shot N FILE.tga] [--golden-shot FILE.tga] [--models] [--perception-log]
-//              [--save-at FRAME]
+//              [--save-at FRAME] [--speech]
 //    simrunner --mode npcsim --script builtins [--seed S] [--trace FILE] [--golden FILE]
 //
 //  Runs a scenario of levels built in code without a window and prints one
@@ -51,7 +51,8 @@
 //  the NPCs of a level in the models their scripts name, --perception-log
 //  has every NPC log its perception calls into the trace; --save-at FRAME
 //  saves the game after that frame, loads the savegame in a fresh session
-//  and goes on with the NPCs read from it. With --script
+//  and goes on with the NPCs read from it; --speech traces what the NPCs
+//  say and hear and plays cutscenes. With --script
 //  builtins it runs the built-ins suite of npc/tests/scripts instead
 //  (zSimBuiltins.h) against its expected lines, BUILTINS.EXPECT.
 // ============================================================================
@@ -100,7 +101,7 @@ int Usage(const std::string& why)
               << "                 --npc INSTANCE@WAYPOINT ... [--player INSTANCE@WAYPOINT] [--keys FILE]\n"
               << "                 --time HH:MM --frames N --step MS [--seed S] [--trace FILE] [--golden FILE]\n"
               << "                 [--shot N FILE.tga] [--golden-shot FILE.tga] [--models] [--perception-log]\n"
-              << "                 [--save-at FRAME]\n"
+              << "                 [--save-at FRAME] [--speech]\n"
               << "       simrunner --mode npcsim --script builtins [--seed S] [--trace FILE] [--golden FILE]\n";
     return 2;
 }
@@ -257,6 +258,8 @@ int main(int argc, char** argv)
             npcRun.hasPlayer = true;
         } else if (arg == "--models") {
             npcRun.scriptModels = true;
+        } else if (arg == "--speech") {
+            npcRun.speech = true;
         } else if (arg == "--perception-log") {
             npcRun.perceptionLog = true;
         } else if (arg == "--save-at" && value(text)) {

@@ -16,7 +16,9 @@
 #include "winInput.h"
 #include "zConfig.h"
 #include "zConfigScript.h"
+#include "zCSPlayer.h"
 #include "zModel.h"
+#include "zMorphMesh.h"
 #include "zModelVisuals.h"
 #include "zCamera.h"
 #include "zSimHuman.h"
@@ -30,6 +32,8 @@
 #include "zFrameClock.h"
 #include "zParser.h"
 #include "zRandom.h"
+#include "zSound.h"
+#include "oCSPlayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -70,6 +75,13 @@ public:
 
 std::vector<std::string>* s_log = nullptr;
 
+std::string Format(const char* format, double a, double b, double c)
+{
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c);
+    return buffer;
+}
+
 // The NPC layer's report lines, from their module tag on; faults of any
 // module from their level on.
 void CollectLog(int isCommand, const zTEXT& text)
@@ -79,21 +91,103 @@ void CollectLog(int isCommand, const zTEXT& text)
     for (int level : { zERR_FAULT, zERR_FATAL }) {
         const size_t at = text.find(zLOG::LevelPrefix(level));
         if (at != zTEXT::npos) {
-            s_log->push_back(std::string(text.c_str() + at));
+            s_log->push_back("log: " + std::string(text.c_str() + at));
             return;
         }
     }
     const size_t tag = text.find("U:");
     if (tag != zTEXT::npos)
-        s_log->push_back(std::string(text.c_str() + tag));
+        s_log->push_back("log: " + std::string(text.c_str() + tag));
 }
 
-std::string Format(const char* format, double a, double b, double c)
+// A speech run's subtitles, in the frame's lines of their speaker.
+void CollectSubtitle(oCAI_NpcHost* speaker, const zTEXT& text, int color)
 {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, format, a, b, c);
-    return buffer;
+    zCVob* vob = speaker ? speaker->GetHostVob() : nullptr;
+    std::string line(text.c_str());
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    if (s_log)
+        s_log->push_back("say: " + std::string(vob ? vob->GetName().c_str() : "") + " \"" + line + "\"" +
+                         (color == -1 ? std::string() : " color " + std::to_string(color)));
 }
+
+// The length of a RIFF wave in milliseconds from its format's byte rate and
+// its data chunk; 0 for a file that is no such wave.
+float WaveMs(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char head[12];
+    if (!in.read(head, 12) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return 0.0f;
+    uint32_t byteRate = 0;
+    for (char chunk[8]; in.read(chunk, 8);) {
+        const uint32_t size = uint8_t(chunk[4]) | uint8_t(chunk[5]) << 8 | uint8_t(chunk[6]) << 16 |
+                              uint32_t(uint8_t(chunk[7])) << 24;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            char fmt[16];
+            if (size < 16 || !in.read(fmt, 16))
+                return 0.0f;
+            byteRate = uint8_t(fmt[8]) | uint8_t(fmt[9]) << 8 | uint8_t(fmt[10]) << 16 |
+                       uint32_t(uint8_t(fmt[11])) << 24;
+            in.seekg(std::streamoff(size - 16 + (size & 1)), std::ios::cur);
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            return byteRate ? 1000.0f * float(size) / float(byteRate) : 0.0f;
+        } else {
+            in.seekg(std::streamoff(size + (size & 1)), std::ios::cur);
+        }
+    }
+    return 0.0f;
+}
+
+// The sound of a speech run: nothing is heard. A wave of the data's sound
+// folders loads and plays for its length by the frame clock; any other name
+// does not load. Loads, plays and releases go into the trace.
+class zCSimSpeechFX : public zCSoundFX {
+public:
+    zCSimSpeechFX(const zTEXT& n, float length) : ms(length) { name = n; }
+    int             Release() override
+    {
+        if (s_log)
+            s_log->push_back("sound: release " + std::string(name.c_str()));
+        delete this;
+        return 0;
+    }
+    float           ms;
+};
+
+class zCSimSpeechSound : public zCSoundSystem {
+public:
+    explicit        zCSimSpeechSound(const std::string& data) : dataDir(data) {}
+    zCSoundFX*      LoadSoundFX(const zTEXT& name) override
+    {
+        float ms = 0.0f;
+        for (const char* folder : { "/sound/speech/", "/sound/" })
+            if (ms <= 0.0f)
+                ms = WaveMs(dataDir + folder + name.c_str());
+        if (s_log)
+            s_log->push_back("sound: " + std::string(name.c_str()) +
+                             (ms > 0.0f ? Format(" loads, %.0f ms", ms, 0, 0) : std::string(" does not load")));
+        return ms > 0.0f ? new zCSimSpeechFX(name, ms) : nullptr;
+    }
+    zTSoundHandle   PlaySound3D(zCSoundFX* sfx, zCVob* source, int slot) override
+    {
+        if (s_log)
+            s_log->push_back("sound: play " + std::string(sfx->name.c_str()) + " at " +
+                             std::string(source ? source->GetName().c_str() : "") + " slot " + std::to_string(slot));
+        auto* fx = dynamic_cast<zCSimSpeechFX*>(sfx);
+        ends.push_back(zframeClock.totalTimeFloat + (fx ? fx->ms : 0.0f));
+        return int(ends.size());
+    }
+    int             IsSoundActive(zTSoundHandle& handle) override
+    {
+        return handle > 0 && handle <= int(ends.size()) && zframeClock.totalTimeFloat < ends[size_t(handle - 1)];
+    }
+    void            DoSoundUpdate() override {}
+
+    std::string     dataDir;
+    std::vector<float> ends;                                    // per handle, clock ms
+};
 
 void ChangeToScripts(int)
 {
@@ -105,13 +199,16 @@ void ChangeToScripts(int)
 // The clock's own scripts parser state restored when the run ends.
 struct zTSimGlobals {
     zTSimGlobals() : link(ogameSessionLink), parser(ogameParser), hook(zLOG::viewerHook),
-                     dirHook(zCScriptParser::changeDirHook) {}
+                     dirHook(zCScriptParser::changeDirHook), sound(zsound),
+                     subtitleTap(oCAI_NpcManager::subtitleTap) {}
     ~zTSimGlobals()
     {
         ogameSessionLink = link;
         ogameParser = parser;
         zLOG::viewerHook = hook;
         zCScriptParser::changeDirHook = dirHook;
+        zsound = sound;
+        oCAI_NpcManager::subtitleTap = subtitleTap;
         oCNpcStateMachine::clockOverride = nullptr;
         s_log = nullptr;
     }
@@ -119,6 +216,8 @@ struct zTSimGlobals {
     zCScriptParser* parser;
     void            (*hook)(int, const zTEXT&);
     void            (*dirHook)(int);
+    zCSoundSystem*  sound;
+    void            (*subtitleTap)(oCAI_NpcHost*, const zTEXT&, int);
 };
 
 
@@ -197,18 +296,23 @@ void BindHumanAI(oCNpc* npc, bool figured, bool loaded, bool flying = false)
         npc->humanAI->StartStandAni();
 }
 
-// The first NPC of the run of an instance; null: none.
-oCNpc* FindRunNpc(const std::vector<oCNpc*>& npcs, const std::string& instance)
+// The NPC of the run a placement named so, else the first of that
+// instance; null: none. `names`: the placements' names, in the run's order.
+oCNpc* FindRunNpc(const std::vector<oCNpc*>& npcs, const std::vector<std::string>& names, const std::string& word)
 {
+    for (size_t i = 0; i < npcs.size() && i < names.size(); i++)
+        if (names[i] == word)
+            return npcs[i];
     for (oCNpc* n : npcs)
-        if (std::string(n->GetInstanceName().c_str()) == instance)
+        if (std::string(n->GetInstanceName().c_str()) == word)
             return n;
     return nullptr;
 }
 
 // A command script's line queued on its NPC; false for a verb or arguments
 // it does not know. `npcs`: the run's, for the verbs that name another.
-bool QueueCommand(oCNpc* npc, const std::vector<std::string>& w, const std::vector<oCNpc*>& npcs)
+bool QueueCommand(oCNpc* npc, const std::vector<std::string>& w, const std::vector<oCNpc*>& npcs,
+                  const std::vector<std::string>& names)
 {
     oCAI_NpcManager* m = npc->npcManager ? npc->npcManager : npc->CreateNpcManager();
     auto number = [&](size_t i, float& out) {
@@ -236,8 +340,22 @@ bool QueueCommand(oCNpc* npc, const std::vector<std::string>& w, const std::vect
         auto* c = new oCAI_NpcCommand(verb == "climbup" ? AIT_CLIMBUP : AIT_JUMPFORWARD);
         c->pos = p;
         m->AppendNpcCommand(c);
+    } else if (verb == "say" && w.size() >= 4) {
+        std::string text = w[3];
+        for (size_t i = 4; i < w.size(); i++)
+            text += " " + w[i];
+        m->QueuePlaySound(w[2].c_str(), text.c_str());
+    } else if (verb == "playani" && w.size() <= 3) {
+        m->QueuePlayAni(w.size() == 3 ? w[2].c_str() : "");
+    } else if (verb == "attitude" && w.size() == 3 && number(2, f)) {
+        npc->SetAttitude(int(f));
+        npc->SetTmpAttitude(int(f));
+    } else if (verb == "output" && w.size() == 3 && number(2, f)) {
+        m->QueueOutput(int(f));
+    } else if (verb == "cutscene" && w.size() == 3) {
+        m->QueuePlayCutscene(w[2].c_str());
     } else if ((verb == "enemy" || verb == "grab") && w.size() == 3) {
-        oCNpc* other = FindRunNpc(npcs, w[2]);
+        oCNpc* other = FindRunNpc(npcs, names, w[2]);
         if (!other || other == npc)
             return false;
         if (verb == "enemy") {
@@ -253,13 +371,38 @@ bool QueueCommand(oCNpc* npc, const std::vector<std::string>& w, const std::vect
     return true;
 }
 
-// The frame's trace line of an NPC.
-std::string TraceLine(int frame, const oCWorldClock& clock, oCNpc* npc)
+// The faces the head of an NPC's model shows, its random ones (blinking)
+// and those blending out left out (nothing draws the run, so nothing
+// advances a face to its end).
+std::string FaceText(oCNpc* npc)
+{
+    zCModel* model = npc->GetModel();
+    zCModelNodeState* headNode = model ? model->FindNode("BIP01 HEAD") : nullptr;
+    zCVisual* head = headNode ? headNode->nodeVisual : nullptr;
+    std::string text;
+    if (!head || head->visualKind != zVISUAL_KIND_MORPHMESH)
+        return text;
+    auto* mesh = static_cast<zCMorphMesh*>(head);
+    for (int i = 0; i < mesh->aniChannels.GetNumInArray(); i++) {
+        const zCMorphMesh::zTMorphAniInst* channel = mesh->aniChannels[i];
+        const zCMorphAni* ani = channel && channel->state != zCMorphMesh::zMORPH_BLEND_OUT ? channel->ani : nullptr;
+        bool random = false;
+        for (int r = 0; ani && r < mesh->randAniList.GetNumInArray(); r++)
+            random = random || mesh->randAniList[r].ani == ani;
+        if (ani && !random)
+            text += (text.empty() ? "" : ", ") + std::string(ani->aniName.c_str());
+    }
+    return text;
+}
+
+// The frame's trace line of an NPC; in a speech run with its cutscene flag,
+// its queue's mode and its faces.
+std::string TraceLine(int frame, const oCWorldClock& clock, oCNpc* npc, const std::string& name, bool speech)
 {
     const zVEC3 p = npc->GetWorldPosition();
     char head[64];
     std::snprintf(head, sizeof head, "%d %02d:%02d ", frame, clock.hour, clock.minute);
-    std::string line = head + std::string(npc->GetInstanceName().c_str()) + Format(" (%.1f, %.1f, %.1f)", p.x, p.y, p.z);
+    std::string line = head + (name.empty() ? "" : name + "=") + std::string(npc->GetInstanceName().c_str()) + Format(" (%.1f, %.1f, %.1f)", p.x, p.y, p.z);
     line += " hp=" + std::to_string(npc->GetAttribute(NPC_ATR_HITPOINTS));
     line += " walk=" + std::to_string(npc->humanAI ? npc->humanAI->GetWalkMode() : 0);
     line += " fight=" + std::to_string(npc->GetFightMode());
@@ -282,6 +425,11 @@ std::string TraceLine(int frame, const oCWorldClock& clock, oCNpc* npc)
             first = false;
         }
         line += "]";
+    }
+    if (speech) {
+        line += " cutscene=" + std::to_string(npc->aiHost.IsInCutscene());
+        line += " mode=" + std::to_string(npc->npcManager ? npc->npcManager->GetExecMode() : 2);
+        line += " face=[" + FaceText(npc) + "]";
     }
     return line;
 }
@@ -324,7 +472,12 @@ bool zSimParseNpcPlacement(const std::string& text, zTSimNpcPlacement& out)
     const size_t at = text.find('@');
     if (at == std::string::npos || at == 0 || at + 1 >= text.size())
         return false;
-    out.instance = text.substr(0, at);
+    const size_t is = text.find('=');
+    const size_t from = is < at ? is + 1 : 0;
+    if (is < at && (is == 0 || from == at))
+        return false;
+    out.name = is < at ? text.substr(0, is) : std::string();
+    out.instance = text.substr(from, at - from);
     out.waypoint = text.substr(at + 1);
     return true;
 }
@@ -362,6 +515,7 @@ struct zTSimNpcStage {
     }
     std::unique_ptr<zCSimLevel> room;
     std::vector<oCNpc*> npcs;                                   // the player first; the stage's
+    std::vector<std::string> names;                             // their placements' names, in that order
     std::unique_ptr<oCNpc> onlooker;
     // With the scripts' models in a level the current camera, out of the
     // world at the first NPC's start, so that what shakes it shows in the
@@ -490,7 +644,7 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
     // configuration of a scratch copy of the data; the scripts come from the
     // same copy, and a savegame goes into it.
     std::string dataDir = run.dataDir;
-    if (inWorldFile || run.saveAt >= 0 || run.scriptModels) {
+    if (inWorldFile || run.saveAt >= 0 || run.scriptModels || run.speech) {
         stage.scratch = (std::filesystem::temp_directory_path() / ("npcsim-" + std::to_string(::getpid()))).string();
         if (!zSimCopyData(run.dataDir, stage.scratch, error))
             return {};
@@ -509,6 +663,17 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
         return {};
     ogameParser = &parser;
     oLoadFightAI();
+
+    // Speech: the traced sound, the subtitles, and the cutscene player with
+    // the data's cutscenes and its library of lines.
+    std::unique_ptr<zCSimSpeechSound> speechSound;
+    std::unique_ptr<CCSPlayer> csPlayer;
+    if (run.speech) {
+        speechSound = std::make_unique<zCSimSpeechSound>(dataDir);
+        zsound = speechSound.get();
+        oCAI_NpcManager::subtitleTap = &CollectSubtitle;
+        csPlayer = std::make_unique<CCSPlayer>();
+    }
 
     zCWorld* world = nullptr;
     if (!MakeLevel(run, *session, stage, world)) {
@@ -544,6 +709,9 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
         }
         auto* npc = new oCNpc(index);
         stage.npcs.push_back(npc);
+        stage.names.push_back(place.name);
+        if (!place.name.empty())
+            npc->SetName(place.name.c_str());
         npc->debugAI = run.perceptionLog ? 1 : 0;
         const bool figured = world && !npc->GetModel();
         if (figured)
@@ -585,19 +753,20 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
         for (const zTSimCommand& c : commands) {
             if (c.frame != frame)
                 continue;
-            oCNpc* npc = FindRunNpc(stage.npcs, c.words[0]);
-            if (c.words.size() < 2 || !npc || !QueueCommand(npc, c.words, stage.npcs)) {
+            oCNpc* npc = FindRunNpc(stage.npcs, stage.names, c.words[0]);
+            if (c.words.size() < 2 || !npc || !QueueCommand(npc, c.words, stage.npcs, stage.names)) {
                 error = run.commands + ": frame " + std::to_string(frame) + ": no command \"" + c.words[0] +
                         (c.words.size() > 1 ? " " + c.words[1] : "") + " ...\" for an NPC of the run";
                 oResetFightAI();
                 return {};
             }
         }
-        if (world) {
+        if (world || run.speech) {
             zframeClock.frameTime = uint32_t(run.stepMs);
             zframeClock.SetFrameTime(run.stepMs);
         }
-        for (oCNpc* npc : stage.npcs) {
+        for (size_t i = 0; i < stage.npcs.size(); i++) {
+            oCNpc* npc = stage.npcs[i];
             // Nothing is drawn: the scripts' models count as in view, so that
             // their idle animations run on as the camera would see them.
             if (zCModel* model = run.scriptModels ? npc->GetModel() : nullptr)
@@ -606,9 +775,10 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
                 npc->DoFrameActivity();
             else
                 npc->stateMachine.DoAI();
-            lines.push_back(TraceLine(frame, session->clock, npc));
+            lines.push_back(TraceLine(frame, session->clock, npc, i < stage.names.size() ? stage.names[i] : std::string(),
+                                     run.speech));
             for (const std::string& entry : log)
-                lines.push_back("  log: " + entry);
+                lines.push_back("  " + entry);
             log.clear();
         }
         // Nothing draws the run, so nothing runs a shake down: each quake
@@ -629,7 +799,7 @@ std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error)
                 return {};
             }
             for (const std::string& entry : log)                // the load's reports close the frame
-                lines.push_back("  log: " + entry);
+                lines.push_back("  " + entry);
             log.clear();
         }
     }

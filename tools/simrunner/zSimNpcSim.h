@@ -47,7 +47,21 @@
 //  that instance): goroute WAYPOINT, goto X Y Z [stop], turn DEGREES,
 //  wait SECONDS, walkmode MODE, jumpforward X Y Z, climbup X Y Z, enemy
 //  INSTANCE (its enemy from now on), grab INSTANCE (the grab command: the
-//  NPC raises its arms to be grabbed by that one).
+//  NPC raises its arms to be grabbed by that one), say WAVE TEXT... (the line said with
+//  that sound), playani [ANI] (without a name the face of its attitude
+//  toward the player), attitude N (to all and to the player), output UNIT
+//  (the library's line), cutscene FILE (the NPC joins that cutscene).
+//
+//  A speech run (--speech) hears nothing: a wave of the data's sound folders
+//  plays for its length by the frame clock, other names do not load; the
+//  cutscene player reads the data's cutscenes. Its trace lines end with
+//  " cutscene=C mode=M face=[...]" (the NPC's cutscene flag, its queue's
+//  mode, the faces its head shows but the random ones), and the frame's
+//  lines after them show "  sound: ..." (loads, plays, releases) and
+//  "  say: NAME "TEXT"" (a subtitle, " color C" when given one).
+//  A placement "NAME=INSTANCE@WAYPOINT" names its NPC (its vob's name, a
+//  cutscene's role): the trace line shows "NAME=INSTANCE", a command script
+//  line's INSTANCE may be that name.
 //  A placement's waypoint may be a spot "X,Y,Z" or "X,Y,Z,DEGREES" (the
 //  feet there, facing that turn from +Z about the up axis).
 //  With the scripts' models in a level a camera out of the world at the
@@ -64,6 +78,7 @@
 #include <vector>
 
 struct zTSimNpcPlacement {
+    std::string     name;                                       // what the NPC goes by (a cutscene's role); none: empty
     std::string     instance;
     std::string     waypoint;
 };
@@ -83,6 +98,7 @@ struct zTSimNpcRun {
     zTSimNpcPlacement player;
     bool            scriptModels = false;                       // in a level: the models the scripts name
     bool            perceptionLog = false;                      // every NPC's perception calls logged (debugAI)
+    bool            speech = false;                             // sounds and subtitles traced, cutscenes played
     std::vector<zTSimKeyEvent> keys;                            // the player's
     int             shotFrame = -1;
     std::vector<unsigned char>* shot = nullptr;                 // the shot's TGA bytes, when given
@@ -96,7 +112,7 @@ const std::vector<std::string>& zSimNpcScenarioNames();
 // and the parser's folder hook finds the scripts there.
 bool                zSimCompileGameScripts(const std::string& dataDir, const std::string& scripts,
                                            class zCScriptParser& parser, class oCWorldClock* clock, std::string& error);
-// "INSTANCE@WAYPOINT" into a placement; false when either part is empty.
+// "[NAME=]INSTANCE@WAYPOINT" into a placement; false when a part is empty.
 bool                zSimParseNpcPlacement(const std::string& text, zTSimNpcPlacement& out);
 // The trace lines; empty with `error` set when the run cannot start.
 std::vector<std::string> zSimRunNpcs(const zTSimNpcRun& run, std::string& error);
