@@ -5,6 +5,8 @@
 #include "oGameSessionTest.h"
 
 #include "hKeyNames.h"
+#include "oGameConsole.h"
+#include "oGameKeys.h"
 #include "oKeyScript.h"
 #include "oMission.h"
 
@@ -418,11 +420,20 @@ TEST_F(oGameContentTest, TheHallOnceTheCameraSettledMatchesTheGolden)
 // mage draws the magic, turns the wheel to the fireball, invests it two
 // levels and casts it at the snapping beast the console put before him. The
 // beast of 80 hit points loses 30; run again, the board is given the same
-// calls from the cast on. Off for now: in the test's process the console's
-// F2 never opens the console, so the beast is never inserted (the real
-// program's run of the same keys is the display test's).
+// calls from the cast on. The test's services are the recording ones: the
+// game console behind F2 is the program's own, as its services install it.
+// Off for now: the beast is inserted and hit in both runs, but the second
+// run's polygons are lit otherwise (vertex colours 200 where the first has
+// 255, the same in every process): some lighting state outlives the first
+// game in the process.
 TEST_F(oGameContentTest, DISABLED_TheMagesFireballHitsTheBeastAndRunsAlikeTwice)
 {
+    const oTGameKeyCalls savedKeys = ogameKeyCalls;
+    ogameKeyCalls.ToggleConsole = [](oCGame*) { ToggleConsole(); };
+    struct zTRestore {
+        const oTGameKeyCalls& keys;
+        ~zTRestore() { ogameKeyCalls = keys; }
+    } restore{ savedKeys };
     std::ifstream in(SKARBEL_DATA_DIR "/keyscripts/fireball.txt");
     const std::string keys((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::vector<oTKeyScriptEvent> events = oParseKeyScript(keys.c_str());

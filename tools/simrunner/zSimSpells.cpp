@@ -12,6 +12,7 @@
 #include "zCamera.h"
 #include "zDisk.h"
 #include "zError.h"
+#include "zFont.h"
 #include "zFrameClock.h"
 #include "zModel.h"
 #include "zParser.h"
@@ -20,12 +21,15 @@
 #include "zSimLevel.h"
 #include "zSimNpcSim.h"
 #include "zSimPlayer.h"
+#include "zView.h"
 #include "zVobWaypoint.h"
 #include "zWayNet.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -74,12 +78,51 @@ struct zTSimCaster {
     int             key = 0;                                    // 0 never pressed, 1 down, 2 up
 };
 
+// The game's text window as the run keeps it: the program's size on a
+// 640 x 480 screen with the game's first font from the data; nothing draws
+// it, its lines are read back for the trace.
+class zCSimTextWindow : public zCView {
+public:
+    zCSimTextWindow() : zCView(0, 0, zVIEW_VIRTUAL - 1, zVIEW_VIRTUAL - 1, 0) { SetPixelGeometry(312, 60, 0); }
+
+    bool LoadFont(const std::string& fileName)
+    {
+        std::ifstream in(fileName, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.empty() || !font.LoadFromBytes(bytes.data(), bytes.size(), fileName.c_str()) || font.IsEmpty())
+            return false;
+        SetFont(&font);
+        return true;
+    }
+
+    // The lines printed since the last call, the window emptied.
+    void TakeLines(int frame, std::vector<std::string>& lines)
+    {
+        auto add = [&](const zTEXT& text) {
+            std::string line = text.c_str();
+            while (!line.empty() && line.back() == ' ')
+                line.pop_back();
+            lines.push_back(std::to_string(frame) + " text " + line);
+        };
+        for (const zCViewTextLine* line = GetFirstLine(); line; line = line->next)
+            add(line->text);
+        if (!GetCurrentLine().empty())
+            add(GetCurrentLine());
+        ClearTextWindow();
+    }
+
+private:
+    zCBitmapFont font;
+};
+
 struct zTSavedGlobals {
+    zCView*         textWindow = zCView::s_textWindowView;
     zCScriptParser* parser = ogameParser;
     void            (*dirHook)(int) = zCScriptParser::changeDirHook;
     oTGameVobMaker  maker = oCWorld::vobMakers[zVOB_TYPE_NSC - zVOB_TYPE_MOB];
     ~zTSavedGlobals()
     {
+        zCView::s_textWindowView = textWindow;
         ogameParser = parser;
         zCScriptParser::changeDirHook = dirHook;
         oCWorld::vobMakers[zVOB_TYPE_NSC - zVOB_TYPE_MOB] = maker;
@@ -101,6 +144,7 @@ struct zCSimSpellStage::zTStage {
     zCModelPrototype* figure = nullptr;
     std::vector<zTSimCaster> casters;                           // in order of their making
     std::set<zCSimCaster*> creatures;                           // made by the world for a transformation
+    std::unique_ptr<zCSimTextWindow> textWindow;                // once asked for by "textwindow"
 
     static zTStage* maker;                                      // the stage whose world makes creatures
 
@@ -203,7 +247,7 @@ zCSimSpellStage::~zCSimSpellStage() = default;
 bool zCSimSpellStage::IsSpellVerb(const std::string& verb)
 {
     static const std::set<std::string> verbs = { "caster", "attr", "learn", "book", "aim", "hold", "let", "spell",
-                                                 "teleportpos", "waynode", "endtransform", "endcontrol" };
+                                                 "teleportpos", "waynode", "endtransform", "endcontrol", "textwindow" };
     return verbs.count(verb) != 0;
 }
 
@@ -274,6 +318,19 @@ bool zCSimSpellStage::Apply(const std::vector<std::string>& w, std::string& erro
         auto* node = new zCWayNode;
         node->InitFromVob(marker);                              // the node keeps the marker
         stage->level.world.GetWayNet()->AddWayNode(node);
+        return true;
+    }
+    if (verb == "textwindow" && w.size() == 1) {
+        if (!stage->textWindow) {
+            auto window = std::make_unique<zCSimTextWindow>();
+            const std::string fontFile = stage->dataDir + "/fonts/font_0.fon";
+            if (!window->LoadFont(fontFile)) {
+                error = "no font in " + fontFile + " for the text window";
+                return false;
+            }
+            stage->textWindow = std::move(window);
+        }
+        zCView::s_textWindowView = stage->textWindow.get();
         return true;
     }
     if (verb == "endtransform" && w.size() == 1) {
@@ -380,6 +437,8 @@ void zCSimSpellStage::Trace(int frame, std::vector<std::string>& lines)
             line += (i ? ", " : "") + npc->commands[i];
         lines.push_back(line + "]");
     }
+    if (stage->textWindow)
+        stage->textWindow->TakeLines(frame, lines);
     const bool started = shakeCamera && shakeCamera->shakeFactor > 0.0f;
     if (started) {
         char text[160];

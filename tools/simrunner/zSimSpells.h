@@ -27,6 +27,8 @@
 //      waynode x y z           a way node of the level
 //      endtransform            the transformed player gives up its body
 //      endcontrol NAME         the controlled NPC NAME is let go
+//      textwindow              the game's text window (the data's
+//                              fonts/font_0.fon) takes what is printed to it
 //  The creature of a transformation is a caster named after its instance
 //  ("SNAPPER"), made where the caster stood.
 //
@@ -36,7 +38,8 @@
 //  (P the times it was made the player, HEX the running spells' bits,
 //  SELECTED the selected spell's id, -1 for none), then, when a camera
 //  shake starts, "frame quake F ax ay az" (the run's camera stands where
-//  the shot's camera stands).
+//  the shot's camera stands), then with the text window each line printed
+//  to it in the frame, "frame text LINE".
 // ============================================================================
 #pragma once
 
