@@ -37,7 +37,7 @@ class zCBspLeafVobGrid {
 public:
     static constexpr int kMinVobs = 12;                         // leaves holding fewer are scanned whole
     static constexpr int kMinCellVobs = 32;                     // fewer: the kept boxes are scanned, no cells
-    static constexpr int kMaxCellsPerAxis = 64;
+    static constexpr int kMaxCellsPerAxis = 256;                // about two vobs a cell up to 130,000 vobs
 
     // Over the leaf's list as it stands, each vob placed by its box; entries
     // of `previous` (a grid of the list's first entries) that were loose stay
