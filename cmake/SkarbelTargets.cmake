@@ -35,29 +35,13 @@ endfunction()
 # than most cases), and COST, the program's rough run time there, lets CTest start
 # the long programs first.
 function(skarbel_add_gtest target label)
-  cmake_parse_arguments(ARG "" "COST;SHARDS" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "" ${ARGN})
   if(SKARBEL_SANITIZE)
-    # One process per executable, or per shard of it for the long ones, so that
-    # ctest can spread a slow suite over the cores.
-    if(NOT ARG_SHARDS)
-      set(ARG_SHARDS 1)
+    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${target} PROPERTIES LABELS ${label} TIMEOUT 2400)
+    if(ARG_COST)
+      set_tests_properties(${target} PROPERTIES COST ${ARG_COST})
     endif()
-    math(EXPR last "${ARG_SHARDS} - 1")
-    foreach(shard RANGE ${last})
-      set(name ${target})
-      if(ARG_SHARDS GREATER 1)
-        set(name ${target}_${shard})
-      endif()
-      add_test(NAME ${name} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-      set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 2400)
-      if(ARG_SHARDS GREATER 1)
-        set_tests_properties(${name} PROPERTIES
-          ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
-      endif()
-      if(ARG_COST)
-        set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
-      endif()
-    endforeach()
   else()
     gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
