@@ -27,27 +27,8 @@
 
 namespace {
 
-// The content's characters wear the humanoid model and its items their
-// meshes: the world loads both, as in the game program.
-class oGameContentTest : public oGameSessionTest {
+class oGameContentTest : public oGameContentSessionTest {
 protected:
-    void SetUp() override
-    {
-        oGameSessionTest::SetUp();
-        zInstallModelVisuals();
-        savedLoaders = zCVob::visualLoaders;
-        zCVob::visualLoaders.loadMesh = [](const zTEXT& name) -> zCVisual* { return zCMesh::Load(name); };
-    }
-
-    void TearDown() override
-    {
-        oGameSessionTest::TearDown();
-        zCVob::visualLoaders = savedLoaders;
-        zUninstallModelVisuals();
-    }
-
-    zTVobVisualLoaders savedLoaders;
-
     std::string Dump() const
     {
         std::string all;

@@ -26,6 +26,9 @@
 #include "zRndGlide_Headless.h"
 #include "zWorldServices.h"
 #include "zGoldenPicture.h"
+#include "z3d.h"
+#include "zModelVisuals.h"
+#include "zVob.h"
 
 // The music system: every theme asked for.
 class oCTraceMusic : public zCMusicSys_Dummy {
@@ -133,4 +136,25 @@ protected:
     }
 
     oCGame* session = nullptr;
+};
+
+// A session whose characters wear the humanoid model and whose items their
+// meshes: the world loads both, as in the game program.
+class oGameContentSessionTest : public oGameSessionTest {
+protected:
+    void SetUp() override
+    {
+        oGameSessionTest::SetUp();
+        zInstallModelVisuals();
+        savedLoaders = zCVob::visualLoaders;
+        zCVob::visualLoaders.loadMesh = [](const zTEXT& name) -> zCVisual* { return zCMesh::Load(name); };
+    }
+    void TearDown() override
+    {
+        oGameSessionTest::TearDown();
+        zCVob::visualLoaders = savedLoaders;
+        zUninstallModelVisuals();
+    }
+
+    zTVobVisualLoaders savedLoaders;
 };

@@ -23,21 +23,12 @@ namespace {
 
 enum { SHIFT = 16, CTRL = 17, UP = 294 };
 
-class oGameSpeechTest : public oGameSessionTest {
+class oGameSpeechTest : public oGameContentSessionTest {
 protected:
-    void SetUp() override
-    {
-        oGameSessionTest::SetUp();
-        zInstallModelVisuals();
-        savedLoaders = zCVob::visualLoaders;
-        zCVob::visualLoaders.loadMesh = [](const zTEXT& name) -> zCVisual* { return zCMesh::Load(name); };
-    }
     void TearDown() override
     {
         WinKeyState[SHIFT] = WinKeyState[CTRL] = WinKeyState[UP] = 0;
-        oGameSessionTest::TearDown();
-        zCVob::visualLoaders = savedLoaders;
-        zUninstallModelVisuals();
+        oGameContentSessionTest::TearDown();
     }
 
     // A new game in the hall, and a character of the game's 150 before the player.
@@ -139,7 +130,6 @@ protected:
         return all;
     }
 
-    zTVobVisualLoaders savedLoaders;
     std::string shown;
 };
 

@@ -18,22 +18,13 @@ namespace {
 
 enum { CTRL = 17, LEFT = 293, UP = 294 };
 
-class oMobInHallTest : public oGameSessionTest {
+class oMobInHallTest : public oGameContentSessionTest {
 protected:
-    void SetUp() override
-    {
-        oGameSessionTest::SetUp();
-        zInstallModelVisuals();
-        savedLoaders = zCVob::visualLoaders;
-        zCVob::visualLoaders.loadMesh = [](const zTEXT& name) -> zCVisual* { return zCMesh::Load(name); };
-    }
     void TearDown() override
     {
         for (int code : {int(CTRL), int(LEFT), int(UP)})
             WinKeyState[code] = 0;
-        oGameSessionTest::TearDown();
-        zCVob::visualLoaders = savedLoaders;
-        zUninstallModelVisuals();
+        oGameContentSessionTest::TearDown();
     }
 
     // `frames` frames with the given keys held.
@@ -59,7 +50,6 @@ protected:
         return taken;
     }
 
-    zTVobVisualLoaders savedLoaders;
 };
 
 // The pictures of the open chest and of the item moved over are the goldens
