@@ -244,9 +244,8 @@ TEST_F(SpellKinds, ForgetQueuesTheBrainwashedState)
     Invest(spell, 3);
     ASSERT_EQ(spell->GetInvestLevel(), 1);
     EXPECT_EQ(spell->Cast(1), 1);
-    const int state = game.GetIndex("ZS_BRAINWASHED");
-    ASSERT_GE(state, 0);
-    EXPECT_EQ(foe->commands, std::vector<std::string>{ "DOSTATE " + std::to_string(state) + " 10" });
+    ASSERT_GE(game.GetIndex("ZS_BRAINWASHED"), 0);
+    EXPECT_EQ(foe->commands, std::vector<std::string>{ "DOSTATE ZS_BRAINWASHED 10" });
 
     CSpl_Forget* aimless = Spell<CSpl_Forget>(SPL_FORGET, caster);     // no NPC: nothing invested
     EXPECT_EQ(Invest(aimless, 5), 0);

@@ -6,6 +6,9 @@
 // ============================================================================
 #pragma once
 
+#include "oMission.h"
+#include "zParser.h"
+#include "zParser_Symbol.h"
 #include "zSimNpc.h"
 
 #include <cstdint>
@@ -43,7 +46,10 @@ public:
     }
     void            QueueDoState(int stateFunc, int minutes, const zTEXT&) override
     {
-        commands.push_back("DOSTATE " + std::to_string(stateFunc) + " " + std::to_string(minutes));
+        // By the state's name: its symbol index moves whenever scripts are added.
+        const zCScriptSymbol* state = ogameParser ? ogameParser->GetSymbol(stateFunc) : nullptr;
+        const std::string name = state ? state->name.c_str() : std::to_string(stateFunc);
+        commands.push_back("DOSTATE " + name + " " + std::to_string(minutes));
     }
     int             GetTeleportPos(zVEC3& at) override
     {
