@@ -140,9 +140,11 @@ public:
             const bool isNear = i % 5 == 0;
             const float radius = isNear ? 100.0f + 400.0f * float(i) / float(npcs) : 1000.0f + 2900.0f * float(i) / float(npcs);
             const float angle = float(i) * 0.7f;
+            // Placed before entering the world: moved in it, each would
+            // collide with the hero at the origin and stay there.
             auto* npc = new oCNpc;
-            sim->level.world.InsertVob(npc);
             npc->SetWorldPosition(zVEC3(radius * std::sin(angle), 100.0f, radius * std::cos(angle)));
+            sim->level.world.InsertVob(npc);
             npc->SetFightMode(1);
             // Alive: a character without hit points is dead and no enemy.
             npc->block.attribute[NPC_ATR_HITPOINTS] = npc->block.attribute[NPC_ATR_HITPOINTS_MAX] = 40;
