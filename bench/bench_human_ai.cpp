@@ -9,9 +9,10 @@
 //  so the time per near NPC should stay flat from 100 to 1,000.
 //  BM_HumanAISleeping runs only the far ones' frames: a sleeping NPC's frame
 //  should cost under 5 % of a near one's.
-//  BM_CollectNearEnemies: 10, 100 or 1,000 armed NPCs spread over the level,
-//  a fifth within the ±600 box around the player: the cost should grow
-//  linearly with the NPCs in the box, not with the level's.
+//  BM_CollectNearEnemies: 10, 100 or 1,000 armed, living NPCs spread over
+//  the level, a fifth within the ±600 box around the player: the cost should
+//  grow linearly with the NPCs in the box, not with the level's; "enemies"
+//  counts those found (alive, armed, in sight).
 //  No peer: the human AI is the game's own.
 // ============================================================================
 #include "oAIHuman.h"
@@ -139,10 +140,14 @@ public:
             const bool isNear = i % 5 == 0;
             const float radius = isNear ? 100.0f + 400.0f * float(i) / float(npcs) : 1000.0f + 2900.0f * float(i) / float(npcs);
             const float angle = float(i) * 0.7f;
+            // Placed before entering the world: moved in it, each would
+            // collide with the hero at the origin and stay there.
             auto* npc = new oCNpc;
-            sim->level.world.InsertVob(npc);
             npc->SetWorldPosition(zVEC3(radius * std::sin(angle), 100.0f, radius * std::cos(angle)));
+            sim->level.world.InsertVob(npc);
             npc->SetFightMode(1);
+            // Alive: a character without hit points is dead and no enemy.
+            npc->block.attribute[NPC_ATR_HITPOINTS] = npc->block.attribute[NPC_ATR_HITPOINTS_MAX] = 40;
         }
     }
     ~zCEnemyBench()

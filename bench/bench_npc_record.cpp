@@ -5,7 +5,8 @@
 //  - BM_NpcBindScriptInstance: 10, 100 and 1,000 NPCs bound to an instance
 //    of the engine's C_NPC class (a prototype, names, attributes, talents,
 //    the waypoint, a daily routine) and given their human AI and command
-//    manager; "per_npc" should stay flat over the counts.
+//    manager; "per_npc" (of the binding's wall time alone) should stay flat
+//    over the counts.
 //  - BM_NpcInitialiserOnly: the same instance's initialiser and routine run
 //    on as many blocks, alone: the share of the binding the scripts take
 //    (the rest is the human AI, the manager and the binding's log lines).
@@ -25,6 +26,7 @@
 #include "zModelTestKit.h"
 #include "zModelVisuals.h"
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -76,21 +78,22 @@ void BM_NpcBindScriptInstance(benchmark::State& state)
         return;
     const int count = int(state.range(0));
     std::vector<oCNpc*> npcs(size_t(count), nullptr);
+    // Timed by hand around the binding alone: pausing the benchmark's own
+    // clocks reads the process's CPU time, which at 10 NPCs would cost more
+    // than the binding.
     for (auto _ : state) {
-        state.PauseTiming();
         for (oCNpc*& npc : npcs)
             npc = new oCNpc;
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         for (oCNpc* npc : npcs)
             npc->BindScriptInstance(bench->instance, 0);
-        state.PauseTiming();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         for (oCNpc* npc : npcs)
             delete npc;
-        state.ResumeTiming();
     }
     SetPerNpc(state, count);
 }
-BENCHMARK(BM_NpcBindScriptInstance)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(BM_NpcBindScriptInstance)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime();
 
 void BM_NpcInitialiserOnly(benchmark::State& state)
 {

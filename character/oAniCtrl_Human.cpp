@@ -56,8 +56,7 @@ struct zTRowLayout {
     }
 };
 constexpr zTRowLayout kLayout;
-static_assert(kLayout.total == sizeof(oCAniCtrl_Human::aniTable) / sizeof(zCModelAniInst*),
-              "aniTable holds every row");
+static_assert(kLayout.total == oCAniCtrl_Human::NUM_HANDLES, "aniTable holds every row");
 
 const char* const kWalkPrefix[oCAniCtrl_Human::NUM_WEAPONMODES] = {
     "", "FIST", "1H", "1H", "2HS", "2HA", "BOW", "CBOW", "MAG", "PSI" };
@@ -83,7 +82,7 @@ zCModelAniInst* oCAniCtrl_Human::GetAni(int row, int mode) const
 {
     if (row < 1 || row > NUM_ROWS || mode < 0 || mode >= (IsModeRow(row) ? NUM_WEAPONMODES : 1))
         return nullptr;
-    return aniTable[kLayout.start[row] + mode];
+    return aniTable ? aniTable[kLayout.start[row] + mode] : nullptr;
 }
 
 zCModelAniInst*& oCAniCtrl_Human::Slot(int row, int mode)
@@ -92,6 +91,8 @@ zCModelAniInst*& oCAniCtrl_Human::Slot(int row, int mode)
         scratchSlot = nullptr;
         return scratchSlot;
     }
+    if (!aniTable)
+        aniTable = std::make_unique<zCModelAniInst*[]>(NUM_HANDLES);     // value-initialised: all null
     return aniTable[kLayout.start[row] + mode];
 }
 

@@ -30,6 +30,7 @@
 #include "zAIPlayer.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class oCNpcInterface;
@@ -273,7 +274,11 @@ public:
     float           ledgeGroundMaxDeg = 0.0f;
     float           lookX = 0.0f;
     float           lookY = 0.0f;
-    zCModelAniInst* aniTable[1217] = {};                        // the rows, GetNumHandles() of them
+    // The rows, NUM_HANDLES of them, made on the first write: a character
+    // that never gets a model (most made in tools, far ones never drawn)
+    // carries no table, and reading an absent table gives null handles.
+    enum { NUM_HANDLES = 1217 };
+    std::unique_ptr<zCModelAniInst*[]> aniTable;
     int             optimalFrame = 0;
     int             defendFrames = 0;
     float           attackerFrame = 0.0f;

@@ -66,6 +66,12 @@ TEST_F(oCAniCtrlTableTest, ConstructionLeavesEverythingZeroButTheWeaponStateAndC
     EXPECT_EQ(ctrl->diveTime, 0.0f);
     EXPECT_EQ(ctrl->swimTimeLimit, 0.0f);
     EXPECT_EQ(ctrl->npc, nullptr);
+    EXPECT_EQ(ctrl->aniTable, nullptr);                         // made on the first write
+    for (int row = 1; row <= H::NUM_ROWS; row++)
+        for (int mode = 0; mode < H::NUM_WEAPONMODES; mode++)
+            ASSERT_EQ(ctrl->GetAni(row, mode), nullptr);
+    ctrl->Slot(H::ANI_S_DEAD) = nullptr;
+    ASSERT_NE(ctrl->aniTable, nullptr);
     for (int i = 0; i < H::GetNumHandles(); i++)
         ASSERT_EQ(ctrl->aniTable[i], nullptr);
     H::alwaysWalk = 1;
