@@ -41,7 +41,11 @@ public:
     zCListSort*     next = nullptr;
 
     void            SetCompare(Compare func) { compare = func; }
-    void            InsertSort(T* item);                        // by the head's compare; in order without one
+    zCListSort*     InsertSort(T* item) { return InsertSortFrom(this, item); }  // by the head's compare; the new node
+    // As InsertSort, the walk begun at `start` (this head or one of its
+    // nodes) instead of the head: for a caller that knows every node up to
+    // `start` goes before the item.
+    zCListSort*     InsertSortFrom(zCListSort* start, T* item);
     void            Insert(T* item);                            // right after the head
     int             Remove(T* item);                            // the first node holding it; 1 when found
     int             IsInList(const T* item) const;
@@ -53,9 +57,9 @@ public:
 };
 
 template <class T>
-void zCListSort<T>::InsertSort(T* item)
+zCListSort<T>* zCListSort<T>::InsertSortFrom(zCListSort* start, T* item)
 {
-    zCListSort* at = this;
+    zCListSort* at = start;
     while (at->next && !(compare && compare(item, at->next->data) < 0))
         at = at->next;
     auto* node = new zCListSort;
@@ -63,6 +67,7 @@ void zCListSort<T>::InsertSort(T* item)
     node->data = item;
     node->next = at->next;
     at->next = node;
+    return node;
 }
 
 template <class T>
@@ -316,6 +321,16 @@ private:
     // no walk over the lists.
     std::unordered_map<const oCItem*, int> listOfItem;
     std::unordered_map<int, std::vector<oCItem*>> itemsOfInstance;
+    // Per instance, the object whose sorted insert was the instance's last
+    // and its node, while the object stays: the next object of the instance
+    // that does not sort before it walks on from there (the lists are kept
+    // in order, so every node before it goes before the newcomer too).
+    struct zTInsertHint {
+        const oCItem* item;
+        oTItemList*   node;
+        int           category;
+    };
+    std::unordered_map<int, zTInsertHint> lastInsertOf;
     int             firstVisibleOf[kNumCategories] = {};
     int             selectedOf[kNumCategories] = {};
     int             current = -1;

@@ -97,6 +97,7 @@ void oCNpcInventory2::ClearContents()
         LeaveHolders(item);
     listOfItem.clear();
     itemsOfInstance.clear();
+    lastInsertOf.clear();
     for (oTItemList& list : lists) {
         oTItemList* nodes = list.next;
         list.next = nullptr;
@@ -227,6 +228,9 @@ void oCNpcInventory2::Unindexed(oCItem* item)
     if (!listOfItem.erase(item))
         return;
     LeaveHolders(item);
+    // Compared by the object alone: its node may be gone already.
+    if (const auto hint = lastInsertOf.find(item->GetInstance()); hint != lastInsertOf.end() && hint->second.item == item)
+        lastInsertOf.erase(hint);
     const auto at = itemsOfInstance.find(item->GetInstance());
     if (at == itemsOfInstance.end())
         return;
@@ -291,8 +295,17 @@ oCItem* oCNpcInventory2::Insert(oCItem* item)
         return kept;
     }
     item->SetInventoryPose(1);
-    lists[category].InsertSort(item);
+    oTItemList& list = lists[category];
+    // A walk from the start passes every node up to the instance's last
+    // insert when the newcomer does not sort before that object: begin there.
+    oTItemList* start = &list;
+    const auto hint = lastInsertOf.find(item->GetInstance());
+    if (hint != lastInsertOf.end() && hint->second.category == category && list.compare &&
+        list.compare(item, const_cast<oCItem*>(hint->second.item)) >= 0)
+        start = hint->second.node;
+    oTItemList* node = list.InsertSortFrom(start, item);
     Indexed(item, category);
+    lastInsertOf[item->GetInstance()] = {item, node, category};
     return item;
 }
 

@@ -198,7 +198,7 @@ FxBool zCGlideBoard::LfbLock(FxI32 type, FxI32 buffer, FxI32 writeMode, FxI32 or
         info->lfbPtr = target;
     else {
         const size_t rowBytes = (size_t)width * lock.bytesPerPixel;
-        lock.shadow.assign(rowBytes * height, 0);
+        lock.shadow.resize(rowBytes * height);                  // every row is written below
         for (int y = 0; y < height; ++y) {
             const int src = origin == GR_ORIGIN_LOWER_LEFT ? height - 1 - y : y;
             FxU8* row = lock.shadow.data() + rowBytes * y;
@@ -238,15 +238,27 @@ void zCGlideBoard::FinishWriteLock(zTLock& lock)
     if (!IsAux(lock.buffer))
         pipe.color = target;
     const int bpp = lock.bytesPerPixel;
+    const size_t rowBytes = (size_t)width * bpp;
     for (int y = 0; y < height; ++y) {
         const int dy = lock.origin == GR_ORIGIN_LOWER_LEFT ? height - 1 - y : y;
-        const FxU8* now = lock.shadow.data() + (size_t)y * width * bpp;
-        const FxU8* was = lock.before.data() + (size_t)y * width * bpp;
-        if (std::memcmp(now, was, (size_t)width * bpp) == 0)   // most rows of a small write are untouched
+        const FxU8* now = lock.shadow.data() + (size_t)y * rowBytes;
+        const FxU8* was = lock.before.data() + (size_t)y * rowBytes;
+        if (std::memcmp(now, was, rowBytes) == 0)              // most rows of a small write are untouched
             continue;
         for (int x = 0; x < width; ++x) {
-            const FxU32 v = Load(now + (size_t)x * bpp, bpp);
-            if (v == Load(was + (size_t)x * bpp, bpp))
+            // Eight equal bytes at once: a small write leaves most of its rows alone.
+            const size_t at = (size_t)x * bpp;
+            if (at % 8 == 0 && at + 8 <= rowBytes) {
+                uint64_t a, b;
+                std::memcpy(&a, now + at, 8);
+                std::memcpy(&b, was + at, 8);
+                if (a == b) {
+                    x += 8 / bpp - 1;
+                    continue;
+                }
+            }
+            const FxU32 v = Load(now + at, bpp);
+            if (v == Load(was + at, bpp))
                 continue;
             const zTLfbPixel p = DecodeLfb(lock.writeMode, v, state);
             if (lock.pipeline && p.hasColor && pipe.color)
@@ -341,6 +353,15 @@ FxBool zCGlideBoard::LfbWriteRegion(FxI32 buffer, FxU32 x, FxU32 y, FxI32 format
             break;
         const int dy = (int)ty;      // regions count rows from the top, whatever the origin
         const int64_t rowStart = pitch * (int64_t)row;
+        // 5-6-5 into the colour buffer is the buffer's own format: the row's
+        // pixels as they are, when the whole row lies within the source.
+        if (mode == GR_LFBWRITEMODE_565 && colorTarget && x < (FxU32)width) {
+            const FxU32 count = std::min<FxU32>(w, (FxU32)width - x);
+            if (!bounded || (rowStart >= 0 && (uint64_t)rowStart + (uint64_t)count * 2 <= available)) {
+                std::memmove(colorTarget + (size_t)dy * width + x, src + rowStart, (size_t)count * 2);
+                continue;
+            }
+        }
         for (FxU32 col = 0; col < w; ++col) {
             const uint64_t tx = (uint64_t)x + col;
             if (tx >= (uint64_t)width)

@@ -161,6 +161,42 @@ TEST_F(GlideTest, PipelineLockBlendsWithConstantAlphaAndKeysOutTheChromaColour)
     EXPECT_EQ(s.chromaFail, 1u);
 }
 
+// Only the pixels the caller changed go through at unlock, wherever they lie
+// in a row (the unlock skips unchanged stretches of a row several pixels at
+// a time); a pixel written with the value it had counts as untouched.
+TEST_F(GlideTest, AWriteLockPassesOnExactlyTheChangedPixelsOfARow)
+{
+    const uint16_t ground = Rgb565(0, 0, 255), paint = Rgb565(255, 0, 0);
+    const int changed[] = {0, 3, 4, 7, 8, 16, 161, 200, 318, 319};
+    for (FxBool pipeline : {FXFALSE, FXTRUE})
+        for (FxI32 mode : {GR_LFBWRITEMODE_565, GR_LFBWRITEMODE_8888}) {
+            Clear(ground);
+            grLfbConstantAlpha(255);
+            GrLfbInfo_t info = Info();
+            ASSERT_TRUE(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, mode, GR_ORIGIN_UPPER_LEFT, pipeline, &info));
+            auto* row = (uint8_t*)info.lfbPtr + 5 * info.strideInBytes;
+            for (int x : changed) {
+                if (mode == GR_LFBWRITEMODE_565)
+                    std::memcpy(row + x * 2, &paint, 2);
+                else
+                    ((uint32_t*)row)[x] = 0xFFFF0000;
+            }
+            // the pixel between two changed ones, written unchanged
+            if (mode == GR_LFBWRITEMODE_565)
+                std::memcpy(row + 2 * 5, &ground, 2);
+            grSstResetPerfStats();
+            grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER);
+            std::vector<uint16_t> expected(320, ground);
+            for (int x : changed)
+                expected[size_t(x)] = paint;
+            EXPECT_EQ(Read(0, 5, 320, 1), expected) << "mode " << mode << ", pipeline " << pipeline;
+            EXPECT_EQ(Read(0, 4, 320, 1), std::vector<uint16_t>(320, ground));
+            GrSstPerfStats_t stats;
+            grSstPerfStats(&stats);
+            EXPECT_EQ(stats.pixelsIn, pipeline ? 10u : 0u) << "mode " << mode;
+        }
+}
+
 TEST_F(GlideTest, RunLengthImagesDecodeIntoTheRegion)
 {
     std::vector<uint16_t> img(24 * 6);
