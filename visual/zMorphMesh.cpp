@@ -327,15 +327,21 @@ void zCMorphMesh::CalcMorphedVerts()
     // The blended vertices in the order first blended, for the next morph of
     // the shared mesh (each taken once: its mark goes to 2).
     auto listBlended = [this, mark, numVert](int count) {
-        listedVerts.reserve(size_t(count));
+        listedVerts.resize(size_t(count));
+        int32_t* list = listedVerts.data();
+        int n = 0;
         for (int i = 0; i < aniChannels.GetNumInArray(); i++) {
             const zCMorphAni* ani = aniChannels[i]->ani;
-            for (int32_t v : ani->vertIndexList)
+            const int32_t* index = ani->vertIndexList.data();
+            for (int j = 0; j < ani->numVert; j++) {
+                const int v = index[j];
                 if (v < numVert && mark[v] == 1) {
                     mark[v] = 2;
-                    listedVerts.push_back(v);
+                    list[n++] = v;
                 }
+            }
         }
+        listedVerts.resize(size_t(n));
     };
 
     if (refShapeAni) {
