@@ -21,6 +21,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 zCLASS_DEFINITION(zCMorphMesh)
 
 namespace {
@@ -281,11 +285,16 @@ void zCMorphMesh::CalcMorphedVerts()
     const int numVert = mesh->numVert;
 
     // The blend runs over a contiguous copy, from 0 at each listed vertex;
-    // every other vertex ends at its base position.
-    morphVerts.resize(size_t(numVert) * 3);
+    // every other vertex ends at its base position. The copy starts at 0
+    // everywhere and the scatter marks the vertices it blends, without a
+    // branch on whether a vertex was blended before. One float more: the
+    // write-back reads four at a time.
+    morphVerts.assign(size_t(numVert) * 3 + 1, 0.0f);
     listedMark.resize(size_t(numVert), 0);
     listedVerts.clear();
     float* out = morphVerts.data();
+    uint8_t* mark = listedMark.data();
+    int numListed = 0;
     for (int i = 0; i < aniChannels.GetNumInArray(); i++) {
         const zTMorphAniInst* inst = aniChannels[i];
         const zCMorphAni* ani = inst->ani;
@@ -300,21 +309,40 @@ void zCMorphMesh::CalcMorphedVerts()
         float* value = blendValues.data();
         BlendFrames(value, a, b, d, t, n3);
         const int32_t* index = ani->vertIndexList.data();
+        int listed = 0;
         for (int j = 0; j < ani->numVert; j++, value += 3) {
             const int v = index[j];
             if (v >= numVert)
                 continue;
             float* p = out + size_t(v) * 3;
-            if (!listedMark[size_t(v)]) {
-                listedMark[size_t(v)] = 1;
-                listedVerts.push_back(v);
-                p[0] = p[1] = p[2] = 0;
-            }
-            p[0] = value[0] + k * p[0];
-            p[1] = value[1] + k * p[1];
-            p[2] = value[2] + k * p[2];
+            const float x = value[0] + k * p[0], y = value[1] + k * p[1], z = value[2] + k * p[2];
+            listed += 1 - mark[v];
+            mark[v] = 1;
+            p[0] = x;
+            p[1] = y;
+            p[2] = z;
         }
+        numListed += listed;
     }
+    // The blended vertices in the order first blended, for the next morph of
+    // the shared mesh (each taken once: its mark goes to 2).
+    auto listBlended = [this, mark, numVert](int count) {
+        listedVerts.resize(size_t(count));
+        int32_t* list = listedVerts.data();
+        int n = 0;
+        for (int i = 0; i < aniChannels.GetNumInArray(); i++) {
+            const zCMorphAni* ani = aniChannels[i]->ani;
+            const int32_t* index = ani->vertIndexList.data();
+            for (int j = 0; j < ani->numVert; j++) {
+                const int v = index[j];
+                if (v < numVert && mark[v] == 1) {
+                    mark[v] = 2;
+                    list[n++] = v;
+                }
+            }
+        }
+        listedVerts.resize(size_t(n));
+    };
 
     if (refShapeAni) {
         // The reference-shape animation is the base; the shared mesh is left
@@ -323,39 +351,66 @@ void zCMorphMesh::CalcMorphedVerts()
         const int n = std::min(refShapeAni->numVert, numVert);
         for (int v = 0; v < numVert; v++) {
             const float* p = out + size_t(v) * 3;
-            zVEC3 pos = listedMark[size_t(v)] ? zVEC3(p[0], p[1], p[2]) : zVEC3(0, 0, 0);
+            zVEC3 pos = mark[v] ? zVEC3(p[0], p[1], p[2]) : zVEC3(0, 0, 0);
             if (v < n)
                 pos = pos + zVEC3(shape[3 * v], shape[3 * v + 1], shape[3 * v + 2]);
             verts[v]->position = pos;
         }
         proto->allOffBase = 1;
-    } else {
-        // The reference positions are the base: the vertices an earlier morph
-        // of the shared mesh moved go back, then the blended ones are set.
-        const int numRef = std::min(int(proto->refPositions.size()), numVert);
-        const zVEC3* ref = proto->refPositions.data();
-        auto baseOf = [&](int v) { return v < numRef ? ref[v] : zVEC3(0, 0, 0); };
-        if (proto->allOffBase || listedVerts.size() * 4 >= size_t(numVert)) {
-            for (int v = 0; v < numVert; v++) {                 // many: every vertex, in order
-                const float* p = out + size_t(v) * 3;
-                const zVEC3 base = baseOf(v);
-                verts[v]->position = listedMark[size_t(v)] ? zVEC3(p[0] + base.x, p[1] + base.y, p[2] + base.z) : base;
-            }
-        } else {
-            for (int32_t v : proto->offBaseVerts)
-                if (v < numVert)
-                    verts[v]->position = baseOf(v);
-            for (int32_t v : listedVerts) {
-                const float* p = out + size_t(v) * 3;
-                const zVEC3 base = baseOf(v);
-                verts[v]->position = zVEC3(p[0] + base.x, p[1] + base.y, p[2] + base.z);
-            }
-        }
-        proto->offBaseVerts.swap(listedVerts);
-        proto->allOffBase = 0;
+        std::fill(listedMark.begin(), listedMark.end(), 0);
+        return;
     }
-    for (int32_t v : proto->allOffBase ? listedVerts : proto->offBaseVerts)
-        listedMark[size_t(v)] = 0;
+    // The reference positions are the base: the vertices an earlier morph of
+    // the shared mesh moved go back, then the blended ones are set.
+    const int numRef = std::min(int(proto->refPositions.size()), numVert);
+    const zVEC3* ref = proto->refPositions.data();
+    auto baseOf = [&](int v) { return v < numRef ? ref[v] : zVEC3(0, 0, 0); };
+    if (proto->allOffBase || numListed * 4 >= numVert) {
+        // Many: every vertex, in order. A vertex not blended takes its base
+        // itself (not 0 plus it, which would turn a base of -0 into +0).
+        int v = 0;
+#if defined(__SSE2__)
+        // Four floats of the copy and of the base at a time (the fourth one
+        // is the next vertex's and is not stored): the same sums, the choice
+        // by a mask.
+        for (; v + 1 < numRef; v++) {
+            const __m128 base = _mm_loadu_ps(&ref[v].x);
+            const __m128 blended = _mm_add_ps(_mm_loadu_ps(out + size_t(v) * 3), base);
+            const __m128 take = _mm_castsi128_ps(_mm_set1_epi32(-int(mark[v] != 0)));
+            const __m128 pos = _mm_or_ps(_mm_and_ps(take, blended), _mm_andnot_ps(take, base));
+            zVEC3& dst = verts[v]->position;
+            _mm_storel_pi(reinterpret_cast<__m64*>(&dst.x), pos);
+            _mm_store_ss(&dst.z, _mm_movehl_ps(pos, pos));
+        }
+#endif
+        for (; v < numVert; v++) {
+            const float* p = out + size_t(v) * 3;
+            const zVEC3 base = baseOf(v);
+            const zVEC3 blended(p[0] + base.x, p[1] + base.y, p[2] + base.z);
+            verts[v]->position = mark[v] ? blended : base;
+        }
+        if (numListed * 4 >= numVert) {
+            // So many that the next morph sets every vertex again.
+            proto->allOffBase = 1;
+            std::fill(listedMark.begin(), listedMark.end(), 0);
+            return;
+        }
+        listBlended(numListed);
+    } else {
+        listBlended(numListed);
+        for (int32_t v : proto->offBaseVerts)
+            if (v < numVert && mark[v] != 2)                    // not blended again now
+                verts[v]->position = baseOf(v);
+        for (int32_t v : listedVerts) {
+            const float* p = out + size_t(v) * 3;
+            const zVEC3 base = baseOf(v);
+            verts[v]->position = zVEC3(p[0] + base.x, p[1] + base.y, p[2] + base.z);
+        }
+    }
+    proto->offBaseVerts.swap(listedVerts);
+    proto->allOffBase = 0;
+    for (int32_t v : proto->offBaseVerts)
+        mark[v] = 0;
 }
 
 // ----------------------------------------------------------------------------

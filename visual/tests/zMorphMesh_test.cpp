@@ -8,6 +8,7 @@
 #include "zParticleFXTestKit.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -486,3 +487,98 @@ TEST_F(MorphVisual, NoTimeStillRedrawsAndFramesMoveInOrder)
 }
 
 } // namespace
+
+// A mesh's morphs in turn, with few listed vertices (only those set back and
+// set) and with many (every vertex set), two meshes sharing the prototype's
+// mesh: each leaves every vertex exactly where the plain blend puts it, a
+// base of -0 included.
+TEST_F(MorphVisual, FewOrManyListedVerticesGiveThePlainBlendEverywhere)
+{
+    constexpr int kVerts = 40;
+    zCMorphMeshProto* grid = new zCMorphMeshProto;
+    zCMesh* gridMesh = new zCMesh;
+    std::vector<zCMeshVertex*> corner;
+    for (int i = 0; i < kVerts; i++)
+        corner.push_back(gridMesh->AddVertex(zVEC3(i == 3 ? -0.0f : float(i), float(i % 5), -0.0f)));
+    for (int i = 0; i + 2 < kVerts; i += 3)
+        gridMesh->AddPoly(corner[size_t(i)], corner[size_t(i + 1)], corner[size_t(i + 2)]);
+    grid->SetRefMesh(gridMesh);
+    struct zTCaseAni {
+        int layer;
+        bool additive;
+        std::vector<int32_t> index;
+    };
+    std::vector<int32_t> many;
+    for (int i = 0; i < 30; i++)
+        many.push_back((i * 7) % kVerts);
+    const zTCaseAni kinds[] = { { 1, false, { 1, 2 } }, { 2, true, { 2, 5, 5, 7 } }, { 3, false, many },
+                                { 4, true, { 3, 39 } } };
+    std::vector<zCMorphAni*> anis;
+    for (const zTCaseAni& kind : kinds) {
+        zCMorphAni* ani = new zCMorphAni;
+        ani->aniName = "T_" + std::to_string(anis.size());
+        ani->layer = kind.layer;
+        ani->flags = zCMorphAni::zMORPH_FLAG_HOLD | (kind.additive ? zCMorphAni::zMORPH_FLAG_ADDITIVE : 0);
+        ani->numVert = int(kind.index.size());
+        ani->numFrames = 3;
+        ani->vertIndexList = kind.index;
+        for (int k = 0; k < 3 * ani->numVert * 3; k++)
+            ani->frameData.push_back(float((k * 5 + ani->layer) % 17) * 0.37f - 2.0f);
+        grid->aniList.push_back(ani);
+        anis.push_back(ani);
+    }
+    const std::vector<int> steps[] = { { 0 }, { 0, 1 }, { 2 }, { 0, 3 }, {}, { 1, 2, 3 }, { 0 }, { 3 } };
+    int turn = 0;
+    for (const std::vector<int>& step : steps) {
+        for (int copy = 0; copy < 2; copy++, turn++) {          // a second mesh of the prototype in between
+            SCOPED_TRACE(turn);
+            zCMorphMesh* morph = new zCMorphMesh(grid);
+            std::vector<float> sum(size_t(kVerts) * 3, 0.0f);
+            std::vector<bool> listed(size_t(kVerts), false);
+            for (int which : copy ? std::vector<int>{ turn / 2 % 4 } : step) {
+                const zCMorphAni* ani = anis[size_t(which)];
+                morph->StartAni(anis[size_t(which)], 1.0f, -2.0f);
+                zCMorphMesh::zTMorphAniInst* inst = nullptr;
+                for (int i = 0; i < morph->aniChannels.GetNumInArray(); i++)
+                    if (morph->aniChannels[i]->ani == ani)
+                        inst = morph->aniChannels[i];
+                ASSERT_NE(inst, nullptr);
+                inst->weight = 0.3f + 0.15f * float(which);
+                inst->frame = which % 2;
+                inst->nextFrame = inst->frame + 1;
+                inst->frac = 0.25f * float(which + 1);
+            }
+            // The plain blend, in layer order.
+            for (int i = 0; i < morph->aniChannels.GetNumInArray(); i++) {
+                const zCMorphMesh::zTMorphAniInst* inst = morph->aniChannels[i];
+                const zCMorphAni* ani = inst->ani;
+                const float d = zMorphEaseWeight(inst->weight);
+                const float k = (ani->flags & zCMorphAni::zMORPH_FLAG_ADDITIVE) ? 1.0f : 1.0f - d;
+                const float* a = ani->GetFrame(inst->frame);
+                const float* b = ani->GetFrame(inst->nextFrame);
+                for (int j = 0; j < ani->numVert; j++) {
+                    const size_t v = size_t(ani->vertIndexList[size_t(j)]);
+                    if (!listed[v])
+                        sum[3 * v] = sum[3 * v + 1] = sum[3 * v + 2] = 0.0f;
+                    listed[v] = true;
+                    for (size_t c = 0; c < 3; c++) {
+                        const size_t e = size_t(j) * 3 + c;
+                        sum[3 * v + c] = d * (a[e] + (b[e] - a[e]) * inst->frac) + k * sum[3 * v + c];
+                    }
+                }
+            }
+            morph->CalcMorphedVerts();
+            for (int v = 0; v < kVerts; v++) {
+                const zVEC3 base = grid->refPositions[size_t(v)];
+                const zVEC3 want = listed[size_t(v)] ? zVEC3(sum[size_t(v) * 3] + base.x, sum[size_t(v) * 3 + 1] + base.y,
+                                                             sum[size_t(v) * 3 + 2] + base.z)
+                                                     : base;
+                const zVEC3 got = gridMesh->vertList[v]->position;
+                EXPECT_EQ(std::memcmp(&got, &want, sizeof(zVEC3)), 0) << v << ": " << got.x << " " << got.y << " "
+                                                                       << got.z;
+            }
+            morph->Release();
+        }
+    }
+    grid->Release();
+}
