@@ -20,13 +20,7 @@ protected:
     {
         oGameContentSessionTest::SetUp();
         winSeedRandom();                                        // as the program's start does: the fight AI draws its moves
-        StartEngine("-ZNOSOUND -ZNOMUSIC -TESTMODE");
-        zoptions->SetString("gameScripts", "GAME.SRC");
-        zoptions->SetString("gamePath", "HALLS.TVX");
-        NewGame();
-        session->timeStep = 0.04f;
-        zframeClock.frameTime = 40;
-        zframeClock.frameTimeFloat = 40.0f;
+        NewGameInHalls("-TESTMODE");
     }
 
     zTEXT Console(const zTEXT& line)
@@ -37,7 +31,8 @@ protected:
     }
 
     // As the display test's keys do it: to the view point, the red fighter
-    // ahead, a quarter turn, the blue one ahead, and back.
+    // ahead, a quarter turn, the blue one ahead, and back; `red` and `blue`
+    // are theirs.
     void InsertFighters()
     {
         EXPECT_EQ(Console("goto waypoint arena_view"), "Player beamed to Waypoint ARENA_VIEW.");
@@ -47,7 +42,14 @@ protected:
         player->RotateLocal(zVEC3(0.0f, 1.0f, 0.0f), 90.0f);
         EXPECT_EQ(Console("insert arena_blue"), "'ARENA_BLUE' inserted");
         player->RotateLocal(zVEC3(0.0f, 1.0f, 0.0f), -90.0f);
+        red = Fighter("ARENA_RED");
+        blue = Fighter("ARENA_BLUE");
+        ASSERT_NE(red, nullptr);
+        ASSERT_NE(blue, nullptr);
     }
+
+    oCNpc* red = nullptr;
+    oCNpc* blue = nullptr;
 
     // The session's live NPC of that instance, or null.
     static oCNpc* Fighter(const char* instance)
@@ -126,11 +128,7 @@ protected:
 // winner goes back to its spot.
 TEST_F(oArenaDuelTest, TheFightersDuelUntilOneLiesDead)
 {
-    InsertFighters();
-    oCNpc* red = Fighter("ARENA_RED");
-    oCNpc* blue = Fighter("ARENA_BLUE");
-    ASSERT_NE(red, nullptr);
-    ASSERT_NE(blue, nullptr);
+    ASSERT_NO_FATAL_FAILURE(InsertFighters());
     const int challenge = RunUntil(1500, [&] { return Fighting(red, blue) && Fighting(blue, red); });
     ASSERT_LT(challenge, 1500) << "the two never went for each other\n" << Dump() << Where(red) << Where(blue);
     EXPECT_TRUE(log->Contains("U:AI: Reading Script-fight-ai finished")) << "the fight tables were read";
@@ -157,11 +155,7 @@ TEST_F(oArenaDuelTest, TheFightersDuelUntilOneLiesDead)
 // and the fight goes on until one of them dies.
 TEST_F(oArenaDuelTest, ADuelSavedMidFightGoesOnAfterTheLoad)
 {
-    InsertFighters();
-    oCNpc* red = Fighter("ARENA_RED");
-    oCNpc* blue = Fighter("ARENA_BLUE");
-    ASSERT_NE(red, nullptr);
-    ASSERT_NE(blue, nullptr);
+    ASSERT_NO_FATAL_FAILURE(InsertFighters());
     const int hurt = RunUntil(3000, [&] { return Fighting(red, blue) && Hp(blue) < 60 && Hp(blue) > 20; });
     ASSERT_LT(hurt, 3000) << "no blow landed\n" << Dump();
     const zVEC3 redAt = red->GetWorldPosition(), blueAt = blue->GetWorldPosition();
