@@ -122,7 +122,10 @@ int oCAniCtrl_Human::CheckDeath()
     if (IsActiveByName("T_DEADB") || IsActiveByName("T_DEAD"))
         return 0;
     if (IsInStandState() || IsInJumpStand() || IsWalkingForward()) {
-        npc->Die();
+        // A hit that killed has died already: dying twice would report
+        // the death twice and end its state again.
+        if (!npc->IsInState(kStateDead))
+            npc->Die();
         StartAni("T_DEADB");
         SetCollisionReaction(zAIPL_GROUND_ALIGN, 1);
         return 1;

@@ -107,6 +107,10 @@ void oCAIHuman::InitKeepingWalkMode(oCNpcInterface* character)
     if (character && character->GetFightMode() != 0)
         SelectFightAnis(character->GetFightMode());
     SetWalkMode(walk);
+    // Binding started the stand of the mode it set: the character stands in
+    // its own walk mode's (in the run stand while walking, no step of its
+    // moves would ever find the stand it starts from).
+    StartStandAni();
 }
 
 oCNpc* oCAIHuman::GetNpc() const

@@ -422,6 +422,7 @@ public:
     bool            ExecWaterAttack();
     void            ApproachAttackPoint(oCNpc* self, oCNpc* enemy);   // the place taken around the enemy
     void            RunToEnemy(oCNpc* self, oCNpc* enemy);      // running on dry ground, to the place around it
+    void            FaceEnemyInFocus(oCNpc* self, oCNpc* enemy);   // a fighting non-player focuses its enemy
     // The fight is over: back from the aim stand, the state ended, a stand
     // and, when asked, the weapon away queued.
     void            EndFight(bool removeWeapon);

@@ -67,6 +67,7 @@ bool oCAI_NpcManager::ExecFight()
         QueueDrawWeapon(-1);
     }
     currentCommand->SetTargetVob(enemy);                                        // 4
+    FaceEnemyInFocus(self, enemy);
     if (self->GetFightMode() == 6 || self->GetFightMode() == 7)
         return ExecRangedFight();
     float distance = 0.0f;                                                      // 5
@@ -89,6 +90,17 @@ bool oCAI_NpcManager::ExecFight()
     }
     RunToEnemy(self, enemy);                                                    // 6
     return false;
+}
+
+// Only the player collects a focus. A fighting NPC keeps its enemy there,
+// so that its fight AI reads the enemy's moves (without a focus every foe
+// would only ever wait) and a parade finds whom it answers.
+void oCAI_NpcManager::FaceEnemyInFocus(oCNpc* self, oCNpc* enemy)
+{
+    if (self->IsPlayer() || self->GetFocusNpc() == enemy)
+        return;
+    self->SetFocusVob(enemy);
+    self->SetFocusNpc(enemy);
 }
 
 void oCAI_NpcManager::EndFight(bool removeWeapon)
@@ -321,6 +333,7 @@ bool oCAI_NpcManager::ExecDefend()
         return true;
     }
     currentCommand->SetTargetVob(enemy);                                        // 2
+    FaceEnemyInFocus(self, enemy);
     float distance = 0.0f;
     const int rangeClass = self->GetFightRangeClass(distance);
     if (rangeClass >= 4) {                                                      // 3

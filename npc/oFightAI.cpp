@@ -117,6 +117,13 @@ void oLoadFightAI()
     // tables of the first behind every fightTactic.
     s_tables.clear();
     s_warned.clear();
+    // The fight files are named relative to the scripts' folder, whatever
+    // folder the session left current.
+    const auto toScripts = [] {
+        if (zCScriptParser::changeDirHook)
+            zCScriptParser::changeDirHook(zPAR_DIR_SCRIPTS);
+    };
+    toScripts();
     std::unique_ptr<zCScriptParser> list = NewParser();                        // 2
     list->Parse("config\\fight.d");
     const int filesIndex = list->GetIndex("FIGHT_AI_FILES");                    // 3
@@ -125,6 +132,7 @@ void oLoadFightAI()
         return;
     for (int i = 0; i < int(files->ele); i++) {                                 // 4
         s_tables.emplace_back();
+        toScripts();
         std::unique_ptr<zCScriptParser> parser = NewParser();
         if (parser->Parse(list->GetStringElement(filesIndex, i)) == 0)
             parser->Link();

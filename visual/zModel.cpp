@@ -184,7 +184,9 @@ zCModel::~zCModel()
 zTEXT zCModel::GetVisualName()
 {
     zCModelPrototype* base = GetBaseProto();
-    return base ? base->modelProtoName + ".MDS" : zTEXT(".MDS");
+    // A model without a prototype (read where no model script could be
+    // loaded) names no file: a bare ".MDS" would be looked for on reading.
+    return base ? base->modelProtoName + ".MDS" : zTEXT();
 }
 
 // ----------------------------------------------------------------------------

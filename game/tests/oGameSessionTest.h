@@ -25,6 +25,7 @@
 #include "zParser_Symbol.h"
 #include "zRndGlide_Headless.h"
 #include "zWorldServices.h"
+#include "zFrameClock.h"
 #include "zGoldenPicture.h"
 #include "z3d.h"
 #include "zModelVisuals.h"
@@ -154,6 +155,19 @@ protected:
         oGameSessionTest::TearDown();
         zCVob::visualLoaders = savedLoaders;
         zUninstallModelVisuals();
+    }
+
+    // A new game of the game scripts in the hall (HALLS.TVX), stepped at
+    // 40 ms a frame; `params` go on the engine's command line.
+    void NewGameInHalls(const std::string& params = "")
+    {
+        StartEngine("-ZNOSOUND -ZNOMUSIC " + params);
+        zoptions->SetString("gameScripts", "GAME.SRC");
+        zoptions->SetString("gamePath", "HALLS.TVX");
+        NewGame();
+        session->timeStep = 0.04f;
+        zframeClock.frameTime = 40;
+        zframeClock.frameTimeFloat = 40.0f;
     }
 
     zTVobVisualLoaders savedLoaders;

@@ -56,13 +56,7 @@ protected:
 // the display test looks for in the program's window.
 TEST_F(oMobInHallTest, ThePlayerOpensTheChestAndMovesAnItemIntoHisInventory)
 {
-    StartEngine("-ZNOSOUND -ZNOMUSIC");
-    zoptions->SetString("gameScripts", "GAME.SRC");
-    zoptions->SetString("gamePath", "HALLS.TVX");
-    NewGame();
-    session->timeStep = 0.04f;
-    zframeClock.frameTime = 40;
-    zframeClock.frameTimeFloat = 40.0f;
+    NewGameInHalls();
     oCNpc* hero = session->GetPlayer();
     ASSERT_NE(hero, nullptr);
     zCArray<zCVob*> found;

@@ -366,6 +366,10 @@ class Table:
                       blend=blend))
 
     def alias(self, name, target, flags, layer=1, next_ani=None, direction="F"):
+        # A transition that plays a stand's frames is no stand: flagged idle,
+        # a model far from the camera would never play it to its end.
+        if name.startswith("T_"):
+            flags = flags.replace("I", "")
         self._add(Ani(name, "alias", layer, self._next(name, next_ani), flags, target=target, direction=direction))
 
     def _add(self, ani):
@@ -797,8 +801,11 @@ def fight(t, stand, stands):
             hit = hits[k - 1]
             n = fr["attack"]
             opt = n // 2 + 1
-            ev = ["*eventTag (%%d \"DEF_OPT_FRAME\" \"%d\")|%d" % (opt, opt),
-                  "*eventTag (%%d \"DEF_HIT_LIMB\" \"%s\")|%d" % (limb[(k + 1) % 2], 1)]
+            # The hit's definition sits on the first frame: the one step the
+            # controller runs at the start fires it, and the blow then waits
+            # for the frame it names.
+            ev = ["*eventTag (%%d \"DEF_OPT_FRAME\" \"%d\")|0" % opt,
+                  "*eventTag (%%d \"DEF_HIT_LIMB\" \"%s\")|0" % limb[(k + 1) % 2]]
             t.own("T_%sAT%d" % (word, k), "fight", keys([(0, aim), (0.3, wind), (0.6, hit), (1, hit)], n), "M",
                   next_ani="S_%sAT%dEND" % (word, k), events=ev)
             t.alias("T_%sAT%dSTEP" % (word, k), "T_%sAT%d" % (word, k), "M", next_ani="S_%sAT%dEND" % (word, k))
@@ -809,8 +816,8 @@ def fight(t, stand, stands):
         for side, strike, hand in (("L", hits[1], limb[1]), ("R", hits[2], limb[0])):
             n = fr["side"]
             opt = n // 2 + 1
-            ev = ["*eventTag (%%d \"DEF_OPT_FRAME\" \"%d\")|%d" % (opt, opt),
-                  "*eventTag (%%d \"DEF_HIT_LIMB\" \"%s\")|%d" % (hand, 1)]
+            ev = ["*eventTag (%%d \"DEF_OPT_FRAME\" \"%d\")|0" % opt,
+                  "*eventTag (%%d \"DEF_HIT_LIMB\" \"%s\")|0" % hand]
             t.own("T_%sATTACK%s" % (word, side), "fight",
                   keys([(0, aim), (0.3, wind), (0.6, strike), (1, Frame(strike.root, aim.dy, aim.rots))], n), "M",
                   next_ani="S_%sAIM" % word, events=ev)

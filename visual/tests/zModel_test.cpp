@@ -77,6 +77,10 @@ TEST_F(ModelTest, NamesAreFoundWholeAndAnisByExactName)
     EXPECT_EQ(Inst("S_RU"), nullptr);
     EXPECT_EQ(m->GetVisualName(), "FIGTEST.MDS");
     EXPECT_EQ(m->visualKind, zVISUAL_KIND_MODEL);
+    // Without a prototype (read where no model script loads) it names no
+    // file, so a savegame does not send its reader after a bare ".MDS".
+    zCModel bare;
+    EXPECT_EQ(bare.GetVisualName(), "");
 }
 
 TEST_F(ModelTest, ScaleCountsEveryBitAndScalesTheBoxes)

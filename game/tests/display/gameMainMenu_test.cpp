@@ -577,21 +577,23 @@ Blob FindBlob(const Picture& shot, int left, int top, Test is)
 const auto kRedTunic = [](int r, int g, int b) { return r > 60 && r > 2 * g && r > 2 * b; };
 const auto kBlueTunic = [](int r, int g, int b) { return b > 60 && b >= 2 * r && b >= 2 * g; };
 
-// Both fighters close together in the middle of the window.
-double BothFighting(const Picture& shot, int left, int top)
+// The watched fighters close up, toe to toe: both tunics large in the
+// middle of the picture, their boxes overlapping side to side and standing
+// upright (taller than wide). Walking in from afar they are small; the
+// player's own red tunic beside a far fighter is no match for the blue one.
+bool BothFighting(const Picture& shot)
 {
-    const Blob red = FindBlob(shot, left, top, kRedTunic), blue = FindBlob(shot, left, top, kBlueTunic);
-    if (red.count < 40 || blue.count < 40)
-        return 0.0;
-    const int gap = std::max(red.x0, blue.x0) - std::min(red.x1, blue.x1);
-    return gap < 200 ? 1.0 : 0.0;
+    const Blob red = FindBlob(shot, 0, 0, kRedTunic), blue = FindBlob(shot, 0, 0, kBlueTunic);
+    const auto upright = [](const Blob& b) { return b.count >= 300 && b.Height() >= 50 && b.Height() > b.Width(); };
+    return upright(red) && upright(blue) && red.x0 <= blue.x1 && blue.x0 <= red.x1 && red.x0 >= 160 && red.x1 < 480;
 }
 
-// One fighter lies: its tunic's box much wider than it is high.
-double OneLying(const Picture& shot, int left, int top)
+// One fighter lies on the floor: its tunic's box much wider than it is
+// high, in the lower half of the picture.
+bool OneLying(const Picture& shot)
 {
-    const auto lying = [](const Blob& b) { return b.count >= 40 && b.Height() * 5 < b.Width() * 3; };
-    return lying(FindBlob(shot, left, top, kRedTunic)) || lying(FindBlob(shot, left, top, kBlueTunic)) ? 1.0 : 0.0;
+    const auto lying = [](const Blob& b) { return b.count >= 200 && b.Height() * 5 < b.Width() * 3 && b.y0 >= 300; };
+    return lying(FindBlob(shot, 0, 0, kRedTunic)) || lying(FindBlob(shot, 0, 0, kBlueTunic));
 }
 
 // In the test mode the console goes to the arena's view point and inserts
@@ -599,13 +601,14 @@ double OneLying(const Picture& shot, int left, int top)
 // put on one spot would stand locked in each other); the watch key (Home),
 // pressed twice, follows the red one (the newest character heads the list).
 // They walk to their spots 1200 away, challenge each other and fight with
-// their fists until one of them lies dead, and the program's log has the
-// death. Kept as duel-fight.png and duel-down.png. Off: in the program the
-// two never come to blows within the key script's two minutes (no death in
-// the log), and both shots' tests are too weak to tell: the fight's shot
-// takes the player's red tunic beside the blue fighter right after the
-// insert, the lying one a standing red fighter.
-TEST_F(GameOnDisplay, DISABLED_TheArenaFightersDuelUntilOneLiesDead)
+// their fists until one of them lies dead. The pace of the run is not the
+// same on every machine, so F12 keeps a picture every kDuelEvery pumps and
+// the test looks through them: one shows a fighter lying, one shortly
+// before it the two toe to toe; the log has the death once and no fault. Kept as
+// duel-fight.png and duel-down.png.
+constexpr int kDuelFirst = 320, kDuelEvery = 16, kDuelShots = 170;
+
+TEST_F(GameOnDisplay, TheArenaFightersDuelUntilOneLiesDead)
 {
     std::string keys = "40 ENTER down\n41 ENTER up\n";
     const auto line = [&](int pump, const std::string& typed) {             // console open, the line, closed
@@ -619,16 +622,44 @@ TEST_F(GameOnDisplay, DISABLED_TheArenaFightersDuelUntilOneLiesDead)
     line(140, "IARENA_R");                                                  // "insert arena_red"
     keys += "170 LEFT down\n185 LEFT up\n";
     line(200, "IARENA_B");                                                  // "insert arena_blue"
-    keys += "230 RIGHT down\n238 RIGHT up\n250 74 down\n251 74 up\n254 74 down\n255 74 up\n";
-    keys += "3000 ESCAPE down\n3001 ESCAPE up\n3064 UP down\n3065 UP up\n3088 ENTER down\n3089 ENTER up\n";
+    keys += "230 RIGHT down\n238 RIGHT up\n280 74 down\n281 74 up\n284 74 down\n285 74 up\n";
+    for (int i = 0; i < kDuelShots; ++i) {
+        const int pump = kDuelFirst + kDuelEvery * i;
+        keys += std::to_string(pump) + " F12 down\n" + std::to_string(pump + 1) + " F12 up\n";
+    }
+    const int end = kDuelFirst + kDuelEvery * kDuelShots + 40;
+    keys += std::to_string(end) + " ESCAPE down\n" + std::to_string(end + 1) + " ESCAPE up\n" +
+            std::to_string(end + 64) + " UP down\n" + std::to_string(end + 65) + " UP up\n" +
+            std::to_string(end + 88) + " ENTER down\n" + std::to_string(end + 89) + " ENTER up\n";
     Launch(keys, "-PARSE:GAME.SRC -3D:HALLS.TVX -TESTMODE", "SKARBEL_CLOCK_STEP=40");
-    EXPECT_GE(WaitForShot(1.0, "duel-fight.png", BothFighting), 1.0) << "the two fighters never showed fighting";
-    EXPECT_GE(WaitForShot(1.0, "duel-down.png", OneLying), 1.0) << "no fighter ever lay on the floor";
     ExpectLeft();
+    // The first picture of a fighter lying, and the last one before it of
+    // the two toe to toe, at most kDuelFightBefore pictures earlier (so that
+    // the fight shown is the one that felled it).
+    constexpr int kDuelFightBefore = 40;
+    std::vector<Picture> shots(kDuelShots);
+    int down = -1, fight = -1;
+    for (int i = 0; i < kDuelShots && down < 0; ++i)
+        if (ReadDump(dir, i, &shots[size_t(i)]) && OneLying(shots[size_t(i)]))
+            down = i;
+    for (int i = down - 1; i >= 0 && i >= down - kDuelFightBefore && fight < 0; --i)
+        if (shots[size_t(i)].width > 0 && BothFighting(shots[size_t(i)]))
+            fight = i;
+    EXPECT_GE(down, 0) << "no fighter ever lay on the floor";
+    EXPECT_GE(fight, 0) << "the two fighters never showed toe to toe before one lay";
+    for (const auto& [n, png] : { std::pair(fight, "duel-fight.png"), std::pair(down, "duel-down.png") })
+        if (n >= 0)
+            Capture("convert '" + dir + "/MORVEK" + std::to_string(n) + ".TGA' -flip " + png);
     const std::string out = Capture("cat '" + dir + "/out.txt'");
-    const bool died = out.find("U:NPC:Red Brawler died.") != std::string::npos ||
-                      out.find("U:NPC:Blue Brawler died.") != std::string::npos;
-    EXPECT_TRUE(died) << out;
+    const auto count = [&](const std::string& text) {
+        int n = 0;
+        for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("U:NPC:Red Brawler died.") + count("U:NPC:Blue Brawler died."), 1) << out;
+    EXPECT_NE(out.find("U:AI: Reading Script-fight-ai finished"), std::string::npos) << "the fight tables were read";
+    EXPECT_EQ(count("Fault:"), 0) << out;
 }
 
 } // namespace
