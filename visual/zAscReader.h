@@ -10,6 +10,7 @@
 #include "zModelProto.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,16 +65,34 @@ public:
     }
     std::string_view Word(std::string_view line, int n) const   // empty when missing
     {
-        std::string_view words[32];
-        if (n < 1 || n > 32)
+        if (n < 1)
             return {};
-        return Split(line, words, n) == n ? words[n - 1] : std::string_view();
+        int count = 0;
+        const char* p = line.data();
+        const char* const end = p + line.size();
+        while (p < end) {
+            const uint8_t k = kind[uint8_t(*p)];
+            if (k == kSkip) {
+                ++p;
+                continue;
+            }
+            const char* start = p;
+            if (k == kDelimiter)
+                ++p;
+            else
+                while (++p < end && kind[uint8_t(*p)] == kWord) {
+                }
+            if (++count == n)
+                return std::string_view(start, size_t(p - start));
+        }
+        return {};
     }
 
 private:
     enum : uint8_t { kWord = 0, kDelimiter = 1, kSkip = 2 };
     uint8_t         kind[256] = {};
 };
+
 
 // zTEXT(word).ToFloat() and zTEXT(word).ToInt(), plain decimal numbers
 // without a copy.
@@ -166,7 +185,8 @@ private:
 
     // State
     static zCModelPrototype* proto;
-    static std::string data;
+    static std::unique_ptr<char[]> buffer;                     // the whole file, read once
+    static std::string_view data;
     static size_t   pos;
     static zTEXT    line;
     static int      readAni, readMesh, readTree;
