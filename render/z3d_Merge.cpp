@@ -373,23 +373,42 @@ void zCMesh::ComputeVertexNormals(int mode, const zCBspTree* bsp)
         std::vector<int> cornerVertex(numCorners);
         std::vector<int> groupStart(1, 0);                      // counts first, then where each group starts
         {
-            size_t slots = 16;
-            while (slots < 2 * numCorners)
+            // Vertex numbers by open addressing; the table grows at half full.
+            std::vector<const zCMeshVertex*> numbered;
+            numbered.reserve(size_t(std::max(numVert, 0)));
+            std::vector<int> table;
+            int shift = 0;
+            auto slotOf = [&](const zCMeshVertex* v) {
+                size_t h = size_t((uint64_t(reinterpret_cast<uintptr_t>(v)) * 0x9E3779B97F4A7C15ull) >> shift);
+                while (table[h] >= 0 && numbered[size_t(table[h])] != v)
+                    h = (h + 1) & (table.size() - 1);
+                return h;
+            };
+            auto makeTable = [&](size_t slots) {
+                table.assign(slots, -1);
+                shift = 64 - __builtin_ctzll(slots);
+                for (size_t id = 0; id < numbered.size(); ++id)
+                    table[slotOf(numbered[id])] = int(id);
+            };
+            size_t slots = 64;
+            while (slots < 2 * size_t(std::max(numVert, 0)))
                 slots *= 2;
-            std::vector<std::pair<const zCMeshVertex*, int>> table(slots, { nullptr, -1 });
-            const int shift = 64 - __builtin_ctzll(slots);
+            makeTable(slots);
             size_t corner = 0;
             for (int pi = 0; pi < numPoly; ++pi)
                 for (int c = 0; c < polyList[pi]->polyNumVert; ++c, ++corner) {
                     const zCMeshVertex* v = polyList[pi]->vertex[c];
-                    size_t h = size_t((uint64_t(reinterpret_cast<uintptr_t>(v)) * 0x9E3779B97F4A7C15ull) >> shift);
-                    while (table[h].second >= 0 && table[h].first != v)
-                        h = (h + 1) & (slots - 1);
-                    if (table[h].second < 0) {
-                        table[h] = { v, int(groupStart.size()) - 1 };
+                    size_t h = slotOf(v);
+                    if (table[h] < 0) {
+                        table[h] = int(numbered.size());
+                        numbered.push_back(v);
                         groupStart.push_back(0);
+                        if (2 * numbered.size() > table.size()) {
+                            makeTable(2 * table.size());
+                            h = slotOf(v);
+                        }
                     }
-                    const int id = table[h].second;
+                    const int id = table[h];
                     cornerVertex[corner] = id;
                     ++groupStart[size_t(id) + 1];
                 }
