@@ -10,10 +10,15 @@
 #include "zModelProto.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 class zCMeshSoftSkin;
 
@@ -40,6 +45,17 @@ public:
             kind[uint8_t(c)] = kDelimiter;
         for (const char c : skip)
             kind[uint8_t(c)] = kSkip;
+        for (int c = 0; c < 256; ++c) {
+            if (kind[c] == kWord)
+                continue;
+            if (kind[c] == kDelimiter || numSkip == kMaxMasked) {
+                numSkip = -1;                                   // Word goes by character
+                break;
+            }
+            skipChars[numSkip++] = char(c);
+        }
+        for (int i = numSkip; i > 0 && i < kMaxMasked; ++i)
+            skipChars[i] = skipChars[0];
     }
     // Views of the first `max` words into `words`; returns how many there are.
     int             Split(std::string_view line, std::string_view* words, int max) const
@@ -67,6 +83,10 @@ public:
     {
         if (n < 1)
             return {};
+#ifdef __SSE2__
+        if (numSkip > 0)
+            return WordBySkipMasks(line, n);
+#endif
         int count = 0;
         const char* p = line.data();
         const char* const end = p + line.size();
@@ -90,7 +110,58 @@ public:
 
 private:
     enum : uint8_t { kWord = 0, kDelimiter = 1, kSkip = 2 };
+    static constexpr int kMaxMasked = 4;
+
+#ifdef __SSE2__
+    // Word for sets of skip characters only: the words' first characters
+    // are counted 16 at a time, as bit masks of word characters.
+    std::string_view WordBySkipMasks(std::string_view line, int n) const
+    {
+        const char* const text = line.data();
+        const size_t size = line.size();
+        const __m128i s0 = _mm_set1_epi8(skipChars[0]), s1 = _mm_set1_epi8(skipChars[1]),
+                      s2 = _mm_set1_epi8(skipChars[2]), s3 = _mm_set1_epi8(skipChars[3]);
+        int count = 0;
+        uint32_t before = 0;                                    // 1: the character before the chunk is of a word
+        for (size_t at = 0; at < size; at += 16) {
+            const size_t left = size - at;
+            __m128i v;
+            if (left >= 16) {
+                v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+            } else {
+                alignas(16) char tail[16] = {};
+                std::memcpy(tail, text + at, left);
+                v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+            }
+            const __m128i skipHit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s0), _mm_cmpeq_epi8(v, s1)),
+                                                 _mm_or_si128(_mm_cmpeq_epi8(v, s2), _mm_cmpeq_epi8(v, s3)));
+            uint32_t wordBits = ~uint32_t(_mm_movemask_epi8(skipHit)) & 0xFFFFu;
+            if (left < 16)
+                wordBits &= (1u << left) - 1;
+            uint32_t firsts = wordBits & ~((wordBits << 1) | before);
+            uint32_t bits = firsts - ((firsts >> 1) & 0x5555u);                 // counted without a library call
+            bits = (bits & 0x3333u) + ((bits >> 2) & 0x3333u);
+            bits = (bits + (bits >> 4)) & 0x0F0Fu;
+            const int here = int((bits + (bits >> 8)) & 0x1Fu);
+            if (count + here >= n) {
+                for (int k = n - count - 1; k > 0; --k)
+                    firsts &= firsts - 1;
+                const size_t start = at + size_t(__builtin_ctz(firsts));
+                size_t end = start + 1;
+                while (end < size && kind[uint8_t(text[end])] == kWord)
+                    ++end;
+                return std::string_view(text + start, end - start);
+            }
+            count += here;
+            before = (wordBits >> 15) & 1u;
+        }
+        return {};
+    }
+#endif
+
     uint8_t         kind[256] = {};
+    char            skipChars[kMaxMasked] = {};
+    int             numSkip = 0;                                // -1: not for WordBySkipMasks
 };
 
 

@@ -110,6 +110,18 @@ float zAsc::WordFloat(std::string_view word)
 
 int zAsc::WordInt(std::string_view word)
 {
+    // The exporter's indices: an optional '-' and up to nine digits, the
+    // whole word or up to a blank.
+    const char* p = word.data();
+    const char* const last = p + word.size();
+    const bool negative = p != last && *p == '-';
+    p += negative;
+    const char* const first = p;
+    int digits = 0;
+    while (p != last && unsigned(*p - '0') < 10u && p - first < 9)
+        digits = digits * 10 + (*p++ - '0');
+    if (p != first && (p == last || (unsigned(*p - '0') >= 10u && std::isspace(static_cast<unsigned char>(*p)))))
+        return negative ? -digits : digits;
     long value = 0;
     return QuickNumber(word, value) ? int(std::clamp<long>(value, INT_MIN, INT_MAX)) : zTEXT(word).ToInt();
 }

@@ -45,7 +45,7 @@ TEST(AscWords, EveryWordIsTheOneGetWordPicks)
 TEST(AscWords, SplitAndWordPickGetWordsWordsInRandomLines)
 {
     const zTWordCase sets[] = { { " \t", " ", "" }, { ":", " ", "" }, { " /t/r", " /t/r", "" }, { "B", " ", "" },
-                                { "abcdefghij", "k", "" } };
+                                { "", " \t", "" }, { "abcdefghij", "k", "" } };
     const char alphabet[] = " \t:/trBAk0123.-*\r";
     uint32_t seed = 99;
     auto next = [&seed] {
