@@ -61,22 +61,11 @@ public:
     int             Split(std::string_view line, std::string_view* words, int max) const
     {
         int n = 0;
-        const char* p = line.data();
-        const char* const end = p + line.size();
-        while (p < end && n < max) {
-            const uint8_t k = kind[uint8_t(*p)];
-            if (k == kSkip) {
-                ++p;
-            } else if (k == kDelimiter) {
-                words[n++] = std::string_view(p, 1);
-                ++p;
-            } else {
-                const char* start = p;
-                while (++p < end && kind[uint8_t(*p)] == kWord) {
-                }
-                words[n++] = std::string_view(start, size_t(p - start));
-            }
-        }
+        if (max > 0)
+            Walk(line, [&](std::string_view word) {
+                words[n++] = word;
+                return n < max;
+            });
         return n;
     }
     std::string_view Word(std::string_view line, int n) const   // empty when missing
@@ -87,7 +76,25 @@ public:
         if (numSkip > 0)
             return WordBySkipMasks(line, n);
 #endif
+        std::string_view found;
         int count = 0;
+        Walk(line, [&](std::string_view word) {
+            if (++count < n)
+                return true;
+            found = word;
+            return false;
+        });
+        return found;
+    }
+
+private:
+    enum : uint8_t { kWord = 0, kDelimiter = 1, kSkip = 2 };
+    static constexpr int kMaxMasked = 4;
+
+    // Hands each word to `take` in order while it answers true.
+    template <typename F>
+    void            Walk(std::string_view line, F take) const
+    {
         const char* p = line.data();
         const char* const end = p + line.size();
         while (p < end) {
@@ -102,15 +109,10 @@ public:
             else
                 while (++p < end && kind[uint8_t(*p)] == kWord) {
                 }
-            if (++count == n)
-                return std::string_view(start, size_t(p - start));
+            if (!take(std::string_view(start, size_t(p - start))))
+                return;
         }
-        return {};
     }
-
-private:
-    enum : uint8_t { kWord = 0, kDelimiter = 1, kSkip = 2 };
-    static constexpr int kMaxMasked = 4;
 
 #ifdef __SSE2__
     // Word for sets of skip characters only: the words' first characters
