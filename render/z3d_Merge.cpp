@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -356,10 +357,11 @@ void zCMesh::ComputeVertexNormals(int mode, const zCBspTree* bsp)
     std::unordered_set<const zCPolygon*> nearSeen;
 
     // Without a tree the neighbours of a corner are the mesh's polygons that
-    // hold its vertex: looked up among (vertex, polygon) pairs sorted by
-    // vertex, then polygon, so each corner visits them in polygon order, as a
-    // walk over every polygon would. Each corner (cornerStart[pi] + c) keeps
-    // the range of its vertex's pairs, whose polygons all hold that vertex.
+    // hold its vertex: (vertex, polygon) pairs grouped by vertex, each once,
+    // polygons ascending in a group, so each corner visits them in polygon
+    // order, as a walk over every polygon would. Each corner (cornerStart[pi]
+    // + c) keeps the range of its vertex's pairs. The groups are filled in
+    // corner order after counting, the vertices numbered by a small hash table.
     std::vector<std::pair<const zCMeshVertex*, int>> users;
     std::vector<int> cornerStart;
     std::vector<std::pair<int, int>> cornerUsers;
@@ -367,23 +369,75 @@ void zCMesh::ComputeVertexNormals(int mode, const zCBspTree* bsp)
         cornerStart.resize(size_t(numPoly) + 1, 0);
         for (int pi = 0; pi < numPoly; ++pi)
             cornerStart[size_t(pi) + 1] = cornerStart[size_t(pi)] + polyList[pi]->polyNumVert;
-        users.reserve(size_t(cornerStart.back()));
-        for (int pi = 0; pi < numPoly; ++pi)
-            for (int c = 0; c < polyList[pi]->polyNumVert; ++c)
-                users.emplace_back(polyList[pi]->vertex[c], pi);
-        std::sort(users.begin(), users.end());
-        users.erase(std::unique(users.begin(), users.end()), users.end());
-        cornerUsers.resize(size_t(cornerStart.back()));
-        for (size_t first = 0, last; first < users.size(); first = last) {
-            for (last = first + 1; last < users.size() && users[last].first == users[first].first; ++last) {
-            }
-            for (size_t u = first; u < last; ++u) {
-                const zCPolygon* p = polyList[users[u].second];
-                for (int c = 0; c < p->polyNumVert; ++c)
-                    if (p->vertex[c] == users[first].first)
-                        cornerUsers[size_t(cornerStart[size_t(users[u].second)] + c)] = { int(first), int(last) };
-            }
+        const size_t numCorners = size_t(cornerStart.back());
+        std::vector<int> cornerVertex(numCorners);
+        std::vector<int> groupStart(1, 0);                      // counts first, then where each group starts
+        {
+            // Vertex numbers by open addressing; the table grows at half full.
+            std::vector<const zCMeshVertex*> numbered;
+            numbered.reserve(size_t(std::max(numVert, 0)));
+            std::vector<int> table;
+            int shift = 0;
+            auto slotOf = [&](const zCMeshVertex* v) {
+                size_t h = size_t((uint64_t(reinterpret_cast<uintptr_t>(v)) * 0x9E3779B97F4A7C15ull) >> shift);
+                while (table[h] >= 0 && numbered[size_t(table[h])] != v)
+                    h = (h + 1) & (table.size() - 1);
+                return h;
+            };
+            auto makeTable = [&](size_t slots) {
+                table.assign(slots, -1);
+                shift = 64 - __builtin_ctzll(slots);
+                for (size_t id = 0; id < numbered.size(); ++id)
+                    table[slotOf(numbered[id])] = int(id);
+            };
+            size_t slots = 64;
+            while (slots < 2 * size_t(std::max(numVert, 0)))
+                slots *= 2;
+            makeTable(slots);
+            size_t corner = 0;
+            for (int pi = 0; pi < numPoly; ++pi)
+                for (int c = 0; c < polyList[pi]->polyNumVert; ++c, ++corner) {
+                    const zCMeshVertex* v = polyList[pi]->vertex[c];
+                    size_t h = slotOf(v);
+                    if (table[h] < 0) {
+                        table[h] = int(numbered.size());
+                        numbered.push_back(v);
+                        groupStart.push_back(0);
+                        if (2 * numbered.size() > table.size()) {
+                            makeTable(2 * table.size());
+                            h = slotOf(v);
+                        }
+                    }
+                    const int id = table[h];
+                    cornerVertex[corner] = id;
+                    ++groupStart[size_t(id) + 1];
+                }
         }
+        const size_t numVerts = groupStart.size() - 1;
+        for (size_t id = 0; id < numVerts; ++id)
+            groupStart[id + 1] += groupStart[id];
+        users.resize(numCorners);
+        {
+            std::vector<int> fill(groupStart.begin(), groupStart.end() - 1);
+            size_t corner = 0;
+            for (int pi = 0; pi < numPoly; ++pi)
+                for (int c = 0; c < polyList[pi]->polyNumVert; ++c, ++corner)
+                    users[size_t(fill[size_t(cornerVertex[corner])]++)] = { polyList[pi]->vertex[c], pi };
+        }
+        // A polygon holding a vertex twice is in its group once.
+        std::vector<std::pair<int, int>> groupRange(numVerts);
+        size_t kept = 0;
+        for (size_t id = 0; id < numVerts; ++id) {
+            const size_t first = kept;
+            for (int u = groupStart[id]; u < groupStart[id + 1]; ++u)
+                if (kept == first || users[kept - 1] != users[size_t(u)])
+                    users[kept++] = users[size_t(u)];
+            groupRange[id] = { int(first), int(kept) };
+        }
+        users.resize(kept);
+        cornerUsers.resize(numCorners);
+        for (size_t corner = 0; corner < numCorners; ++corner)
+            cornerUsers[corner] = groupRange[size_t(cornerVertex[corner])];
     }
 
     for (int pi = 0; pi < numPoly; ++pi) {

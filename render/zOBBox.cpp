@@ -126,11 +126,37 @@ void zOBB3D::SortAxesBySize()
 
 void zOBB3D::BuildOBB(int numPolys, zCPolygon** polys, bool axisAligned)
 {
-    const std::vector<zVEC3> verts = GatherDistinctVertices(numPolys, polys);
-
     axis[0] = zVEC3(1.0f, 0.0f, 0.0f);
     axis[1] = zVEC3(0.0f, 1.0f, 0.0f);
     axis[2] = zVEC3(0.0f, 0.0f, 1.0f);
+    if (axisAligned) {
+        // The box of the distinct vertices is the box of every corner: a
+        // point met again never moves a bound it has been checked against.
+        zAABB3D box;
+        box.InitEmpty();
+        bool any = false;
+        for (int p = 0; p < numPolys; p++) {
+            const zCPolygon* poly = polys[p];
+            if (!poly)
+                continue;
+            for (int i = 0; i < poly->polyNumVert; i++)
+                if (const zCMeshVertex* v = poly->vertex[i]) {
+                    box.AddPoint(v->position);
+                    any = true;
+                }
+        }
+        if (!any) {                                             // nothing to enclose: a zero box
+            center = zVEC3(0.0f, 0.0f, 0.0f);
+            extent = zVEC3(0.0f, 0.0f, 0.0f);
+            return;
+        }
+        center = box.GetCenter();
+        extent = (box.maxs - box.mins) * 0.5f;
+        SortAxesBySize();
+        return;
+    }
+
+    const std::vector<zVEC3> verts = GatherDistinctVertices(numPolys, polys);
     if (verts.empty()) {                                        // nothing to enclose: a zero box
         center = zVEC3(0.0f, 0.0f, 0.0f);
         extent = zVEC3(0.0f, 0.0f, 0.0f);
@@ -141,17 +167,6 @@ void zOBB3D::BuildOBB(int numPolys, zCPolygon** polys, bool axisAligned)
     for (const zVEC3& v : verts)
         mean += v;
     mean *= 1.0f / float(verts.size());
-
-    if (axisAligned) {
-        zAABB3D box;
-        box.InitEmpty();
-        for (const zVEC3& v : verts)
-            box.AddPoint(v);
-        center = box.GetCenter();
-        extent = (box.maxs - box.mins) * 0.5f;
-        SortAxesBySize();
-        return;
-    }
 
     center = mean;
     double xx = 0, xy = 0, xz = 0, yy = 0, yz = 0, zz = 0;

@@ -10,9 +10,15 @@
 #include "zModelProto.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 class zCMeshSoftSkin;
 
@@ -39,41 +45,127 @@ public:
             kind[uint8_t(c)] = kDelimiter;
         for (const char c : skip)
             kind[uint8_t(c)] = kSkip;
+        for (int c = 0; c < 256; ++c) {
+            if (kind[c] == kWord)
+                continue;
+            if (kind[c] == kDelimiter || numSkip == kMaxMasked) {
+                numSkip = -1;                                   // Word goes by character
+                break;
+            }
+            skipChars[numSkip++] = char(c);
+        }
+        for (int i = numSkip; i > 0 && i < kMaxMasked; ++i)
+            skipChars[i] = skipChars[0];
     }
     // Views of the first `max` words into `words`; returns how many there are.
     int             Split(std::string_view line, std::string_view* words, int max) const
     {
         int n = 0;
-        const char* p = line.data();
-        const char* const end = p + line.size();
-        while (p < end && n < max) {
-            const uint8_t k = kind[uint8_t(*p)];
-            if (k == kSkip) {
-                ++p;
-            } else if (k == kDelimiter) {
-                words[n++] = std::string_view(p, 1);
-                ++p;
-            } else {
-                const char* start = p;
-                while (++p < end && kind[uint8_t(*p)] == kWord) {
-                }
-                words[n++] = std::string_view(start, size_t(p - start));
-            }
-        }
+        if (max > 0)
+            Walk(line, [&](std::string_view word) {
+                words[n++] = word;
+                return n < max;
+            });
         return n;
     }
     std::string_view Word(std::string_view line, int n) const   // empty when missing
     {
-        std::string_view words[32];
-        if (n < 1 || n > 32)
+        if (n < 1)
             return {};
-        return Split(line, words, n) == n ? words[n - 1] : std::string_view();
+#ifdef __SSE2__
+        if (numSkip > 0)
+            return WordBySkipMasks(line, n);
+#endif
+        std::string_view found;
+        int count = 0;
+        Walk(line, [&](std::string_view word) {
+            if (++count < n)
+                return true;
+            found = word;
+            return false;
+        });
+        return found;
     }
 
 private:
     enum : uint8_t { kWord = 0, kDelimiter = 1, kSkip = 2 };
+    static constexpr int kMaxMasked = 4;
+
+    // Hands each word to `take` in order while it answers true.
+    template <typename F>
+    void            Walk(std::string_view line, F take) const
+    {
+        const char* p = line.data();
+        const char* const end = p + line.size();
+        while (p < end) {
+            const uint8_t k = kind[uint8_t(*p)];
+            if (k == kSkip) {
+                ++p;
+                continue;
+            }
+            const char* start = p;
+            if (k == kDelimiter)
+                ++p;
+            else
+                while (++p < end && kind[uint8_t(*p)] == kWord) {
+                }
+            if (!take(std::string_view(start, size_t(p - start))))
+                return;
+        }
+    }
+
+#ifdef __SSE2__
+    // Word for sets of skip characters only: the words' first characters
+    // are counted 16 at a time, as bit masks of word characters.
+    std::string_view WordBySkipMasks(std::string_view line, int n) const
+    {
+        const char* const text = line.data();
+        const size_t size = line.size();
+        const __m128i s0 = _mm_set1_epi8(skipChars[0]), s1 = _mm_set1_epi8(skipChars[1]),
+                      s2 = _mm_set1_epi8(skipChars[2]), s3 = _mm_set1_epi8(skipChars[3]);
+        int count = 0;
+        uint32_t before = 0;                                    // 1: the character before the chunk is of a word
+        for (size_t at = 0; at < size; at += 16) {
+            const size_t left = size - at;
+            __m128i v;
+            if (left >= 16) {
+                v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+            } else {
+                alignas(16) char tail[16] = {};
+                std::memcpy(tail, text + at, left);
+                v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+            }
+            const __m128i skipHit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s0), _mm_cmpeq_epi8(v, s1)),
+                                                 _mm_or_si128(_mm_cmpeq_epi8(v, s2), _mm_cmpeq_epi8(v, s3)));
+            uint32_t wordBits = ~uint32_t(_mm_movemask_epi8(skipHit)) & 0xFFFFu;
+            if (left < 16)
+                wordBits &= (1u << left) - 1;
+            uint32_t firsts = wordBits & ~((wordBits << 1) | before);
+            uint32_t bits = firsts - ((firsts >> 1) & 0x5555u);                 // counted without a library call
+            bits = (bits & 0x3333u) + ((bits >> 2) & 0x3333u);
+            bits = (bits + (bits >> 4)) & 0x0F0Fu;
+            const int here = int((bits + (bits >> 8)) & 0x1Fu);
+            if (count + here >= n) {
+                for (int k = n - count - 1; k > 0; --k)
+                    firsts &= firsts - 1;
+                const size_t start = at + size_t(__builtin_ctz(firsts));
+                size_t end = start + 1;
+                while (end < size && kind[uint8_t(text[end])] == kWord)
+                    ++end;
+                return std::string_view(text + start, end - start);
+            }
+            count += here;
+            before = (wordBits >> 15) & 1u;
+        }
+        return {};
+    }
+#endif
+
     uint8_t         kind[256] = {};
+    char            skipChars[kMaxMasked] = {};
+    int             numSkip = 0;                                // -1: not for WordBySkipMasks
 };
+
 
 // zTEXT(word).ToFloat() and zTEXT(word).ToInt(), plain decimal numbers
 // without a copy.
@@ -166,7 +258,8 @@ private:
 
     // State
     static zCModelPrototype* proto;
-    static std::string data;
+    static std::unique_ptr<char[]> buffer;                     // the whole file, read once
+    static std::string_view data;
     static size_t   pos;
     static zTEXT    line;
     static int      readAni, readMesh, readTree;

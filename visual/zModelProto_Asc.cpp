@@ -32,7 +32,8 @@
 using namespace zAsc;
 
 zCModelPrototype* zCAscReader::proto = nullptr;
-std::string zCAscReader::data;
+std::unique_ptr<char[]> zCAscReader::buffer;
+std::string_view zCAscReader::data;
 size_t  zCAscReader::pos = 0;
 zTEXT   zCAscReader::line;
 int     zCAscReader::readAni = 0, zCAscReader::readMesh = 0, zCAscReader::readTree = 0;
@@ -76,23 +77,20 @@ bool ShortDecimal(std::string_view word, double& value)
     const char* const last = p + word.size();
     const bool negative = p != last && *p == '-';
     p += negative;
-    uint64_t digits = 0;
-    int count = 0, fraction = -1;                               // digits after the point, -1 without a point
-    for (; p != last; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            if (++count > 16)
-                return false;
-            digits = digits * 10 + uint64_t(c - '0');
-            fraction += fraction >= 0;
-        } else if (c == '.' && fraction < 0) {
-            fraction = 0;
-        } else if (std::isspace(static_cast<unsigned char>(c))) {
-            break;
-        } else {
-            return false;
-        }
+    uint64_t digits = 0;                                        // wraps only past 19 digits, refused below
+    const char* const first = p;
+    while (p != last && unsigned(*p - '0') < 10u)
+        digits = digits * 10 + uint64_t(*p++ - '0');
+    int count = int(p - first), fraction = 0;                   // digits after the point
+    if (p != last && *p == '.') {
+        const char* const point = ++p;
+        while (p != last && unsigned(*p - '0') < 10u)
+            digits = digits * 10 + uint64_t(*p++ - '0');
+        fraction = int(p - point);
+        count += fraction;
     }
+    if (count > 16 || (p != last && !std::isspace(static_cast<unsigned char>(*p))))
+        return false;
     if (count == 0 || digits > (uint64_t(1) << 53))
         return false;
     const double magnitude = fraction > 0 ? double(digits) / kPowers[fraction] : double(digits);
@@ -112,13 +110,29 @@ float zAsc::WordFloat(std::string_view word)
 
 int zAsc::WordInt(std::string_view word)
 {
+    // The exporter's indices: an optional '-' and up to nine digits, the
+    // whole word or up to a blank.
+    const char* p = word.data();
+    const char* const last = p + word.size();
+    const bool negative = p != last && *p == '-';
+    p += negative;
+    const char* const first = p;
+    int digits = 0;
+    while (p != last && unsigned(*p - '0') < 10u && p - first < 9)
+        digits = digits * 10 + (*p++ - '0');
+    if (p != first && (p == last || (unsigned(*p - '0') >= 10u && std::isspace(static_cast<unsigned char>(*p)))))
+        return negative ? -digits : digits;
     long value = 0;
     return QuickNumber(word, value) ? int(std::clamp<long>(value, INT_MIN, INT_MAX)) : zTEXT(word).ToInt();
 }
 
 bool zCAscReader::ReadLine()
 {
-    return zMdlNextLine(data, pos, line);
+    std::string_view view;
+    if (!NextView(view))
+        return false;
+    line.assign(view);
+    return true;
 }
 
 bool zCAscReader::NextView(std::string_view& view)
@@ -126,7 +140,7 @@ bool zCAscReader::NextView(std::string_view& view)
     if (pos >= data.size())
         return false;
     size_t end = data.find('\n', pos);
-    if (end == std::string::npos)
+    if (end == std::string_view::npos)
         end = data.size();
     view = std::string_view(data.data() + pos, end - pos);
     pos = end + 1;
@@ -188,7 +202,8 @@ void zCAscReader::Read(zCModelPrototype* protoIn, zCModelAni*& aniOut, const zTE
             matLists.clear();
             ClearAscMaterials();
             ReleaseMadeMaterials();
-            std::string().swap(data);
+            data = {};
+            buffer.reset();
             pos = 0;
             proto = nullptr;
         }
@@ -209,7 +224,14 @@ void zCAscReader::Read(zCModelPrototype* protoIn, zCModelAni*& aniOut, const zTE
         zLOG::Report(zERR_FAULT, zMDL_REPORT_ID, "D: MDL: zModel(zCModelProto::Load3DSMAXAsc): ASC can't be opened: " + fileName);
         return;
     }
-    zMdlReadWhole(*file, data);
+    {
+        // Read as it stands, without clearing the buffer first.
+        const long size = std::max(file->Size(), 0L);
+        buffer.reset(new char[size_t(size) + 1]);
+        const long got = size > 0 ? file->Read(buffer.get(), size) : 0;
+        data = std::string_view(buffer.get(), size_t(std::clamp(got, 0L, size)));
+        file->Close();
+    }
     pos = 0;
 
     proto       = protoIn;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -333,6 +334,69 @@ TEST(zCMeshNormals, SmoothEverywhereAndFlat)
         EXPECT_EQ(p->feature[c]->vertNormal.z, p->polyPlane.normal.z);
     mesh->Release();
     mat->Release();
+}
+
+// Without a tree each corner adds the normals of the other polygons holding
+// its vertex, in polygon order: the same bits as a walk over every polygon,
+// for shared vertices, quads, a polygon naming a vertex twice and a vertex
+// outside the mesh's list.
+TEST(zCMeshNormals, CornerNeighboursAreThoseOfAWalkOverEveryPolygon)
+{
+    zCMaterial* mats[2] = { new zCMaterial, new zCMaterial };
+    mats[0]->smooth = 1;
+    mats[1]->smooth = 1;
+    mats[1]->smoothAngle = 20.0f;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> jitter(-30.0f, 30.0f);
+    zCMesh* mesh = new zCMesh;
+    for (int i = 0; i < 64; ++i)
+        mesh->AddVertex(zVEC3(float(i % 8) * 100.0f, jitter(random), float(i / 8) * 100.0f));
+    zCMeshVertex* outside = new zCMeshVertex;                   // held by polygons only
+    outside->position = zVEC3(350, 200, 350);
+    auto vert = [&](int i) { return mesh->vertList[(i % 64 + 64) % 64]; };
+    for (int i = 0; i < 300; ++i) {
+        const int a = int(random() % 64);
+        zCPolygon* poly;
+        if (i % 5 == 0)
+            poly = mesh->AddQuad(vert(a), vert(a + 1), vert(a + 9), vert(a + 8));
+        else if (i % 17 == 0)
+            poly = mesh->AddPoly(vert(a), vert(a + 1), vert(a));
+        else
+            poly = mesh->AddPoly(i % 11 == 0 ? outside : vert(a), vert(a + int(random() % 3) + 1), vert(a + 8));
+        poly->SetMaterial(mats[i % 2]);
+    }
+    for (int mode : { 0, 1 }) {
+        mesh->ComputeVertexNormals(mode);
+        for (int pi = 0; pi < mesh->numPoly; ++pi) {
+            const zCPolygon* b = mesh->polyList[pi];
+            for (int c = 0; c < b->polyNumVert; ++c) {
+                zVEC3 want = b->polyPlane.normal;
+                const bool smoothing = mode == 1 || b->material->smooth;
+                for (int ni = 0; ni < mesh->numPoly && smoothing; ++ni) {
+                    const zCPolygon* n = mesh->polyList[ni];
+                    if (n == b || !n->HasVertex(b->vertex[c]))
+                        continue;
+                    if (mode == 0) {
+                        if (n->material != b->material)
+                            continue;
+                        const float dot = b->polyPlane.normal * n->polyPlane.normal;
+                        const float angle = (dot > 1.0f ? 0.0f : dot < -1.0f ? 3.14159265f : std::acos(dot)) * 57.29578f;
+                        if (!(angle < std::max(b->material->smoothAngle, n->material->smoothAngle)))
+                            continue;
+                    }
+                    want = want + n->polyPlane.normal;
+                }
+                if (smoothing)
+                    want.Normalize();
+                const zVEC3 got = b->feature[c]->vertNormal;
+                ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "mode " << mode << " polygon " << pi << " corner " << c;
+            }
+        }
+    }
+    mesh->Release();
+    delete outside;
+    mats[0]->Release();
+    mats[1]->Release();
 }
 
 TEST(zCMeshNormals, CheckForMaterialsReportsANonPortalPolygonWithoutOne)

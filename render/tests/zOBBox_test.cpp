@@ -3,6 +3,7 @@
 // ============================================================================
 #include "zCameraTestKit.h"
 
+#include "z3d.h"
 #include "zFileBin.h"
 #include "zOBBox.h"
 #include "zObjectFactory.h"
@@ -95,6 +96,37 @@ TEST_F(zOBB3DTest, ExtentsAreOrderedByCyclicRotationOnly)
         ExpectVec(box.axis[0], c.axis0);
         ExpectVec(box.axis[0] ^ box.axis[1], box.axis[2]);       // still right-handed
     }
+}
+
+// The axis-aligned box walks every corner: shared vertices met again,
+// signed zeros and undefined coordinates leave the bounds the distinct
+// vertices in first-met order give.
+TEST_F(zOBB3DTest, AlignedBoxOverEveryCornerIsTheBoxOfTheDistinctVertices)
+{
+    zCMesh* mesh = new zCMesh;
+    const zVEC3 places[] = { zVEC3(0.0f, -0.0f, 5), zVEC3(-0.0f, 0.0f, 5), zVEC3(3, NAN, -2), zVEC3(-1, 7, 0.0f),
+                             zVEC3(2, -0.0f, -0.0f), zVEC3(NAN, 1, 9) };
+    for (const zVEC3& p : places)
+        mesh->AddVertex(p);
+    zCMeshVertex** v = mesh->vertList;
+    mesh->AddPoly(v[1], v[0], v[2]);
+    mesh->AddPoly(v[0], v[3], v[1]);
+    mesh->AddPoly(v[4], v[1], v[5]);
+    mesh->AddPoly(v[2], v[4], v[3]);
+    zCPolygon* polys[] = { mesh->polyList[0], nullptr, mesh->polyList[1], mesh->polyList[2], mesh->polyList[3] };
+    zAABB3D want;
+    want.InitEmpty();
+    for (int i : { 1, 0, 2, 3, 4, 5 })                          // first met
+        want.AddPoint(places[i]);
+    const zVEC3 centre = want.GetCenter(), extent = (want.maxs - want.mins) * 0.5f;
+    zOBB3D box;
+    box.BuildOBB(5, polys, true);
+    EXPECT_EQ(std::memcmp(&box.center, &centre, sizeof centre), 0);
+    for (int k = 0; k < 3; k++) {
+        const int j = box.axis[k].x == 1.0f ? 0 : box.axis[k].y == 1.0f ? 1 : 2;
+        EXPECT_EQ(std::bit_cast<uint32_t>(box.extent[k]), std::bit_cast<uint32_t>(extent[j])) << k;
+    }
+    mesh->Release();
 }
 
 TEST_F(zOBB3DTest, FittedBoxFollowsTheOutlineAndCoversEveryVertex)

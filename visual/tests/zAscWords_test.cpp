@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,6 +36,43 @@ TEST(AscWords, EveryWordIsTheOneGetWordPicks)
         for (int n = 0; n <= 22; ++n) {
             const std::string_view word = split.Word(line, n);
             EXPECT_EQ(zTEXT(word), line.GetWord(n, c.delimiters, c.skip)) << c.line << " word " << n;
+        }
+    }
+}
+
+// Random lines of the word sets' characters: Split's words, and Word's, are
+// GetWord's, whatever the count asked for.
+TEST(AscWords, SplitAndWordPickGetWordsWordsInRandomLines)
+{
+    const zTWordCase sets[] = { { " \t", " ", "" }, { ":", " ", "" }, { " /t/r", " /t/r", "" }, { "B", " ", "" },
+                                { "", " \t", "" }, { "abcdefghij", "k", "" } };
+    const char alphabet[] = " \t:/trBAk0123.-*\r";
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const zTWordCase& set : sets) {
+        const zAsc::zTWordSplit split(set.delimiters, set.skip);
+        for (int round = 0; round < 400; ++round) {
+            const size_t length = round < 200 ? size_t(round) : size_t(next() % 260);
+            std::string text;
+            for (size_t i = 0; i < length; ++i)
+                text += alphabet[next() % (sizeof alphabet - 1)];
+            const zTEXT line(text);
+            std::string_view words[160];
+            const int count = split.Split(text, words, 160);
+            int want = 0;
+            while (!line.GetWord(want + 1, set.delimiters, set.skip).empty())
+                ++want;
+            ASSERT_EQ(count, want) << "'" << text << "'";
+            for (int n = 0; n < count; ++n) {
+                ASSERT_EQ(zTEXT(words[n]), line.GetWord(n + 1, set.delimiters, set.skip)) << "'" << text << "' word " << n + 1;
+                ASSERT_EQ(split.Word(text, n + 1), words[n]);
+            }
+            ASSERT_TRUE(split.Word(text, count + 1).empty());
+            std::string_view first[3];
+            ASSERT_EQ(split.Split(text, first, 3), std::min(count, 3));
         }
     }
 }
