@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <unordered_map>
+
 namespace {
 
 // Every test starts with no mesh alive, so the names are predictable.
@@ -185,6 +190,51 @@ TEST_F(zCMeshTest, MergeAppendsATransformedCopyWeldingSharedCorners)
     other->Release();
     into->Release();
     mat->Release();
+}
+
+// Merging welds through cells: every corner must land on the vertex the
+// linear search would give, also on cell borders, in chains of near points,
+// onto vertices the mesh held before (unwelded twins among them) and for
+// points that are not numbers.
+TEST_F(zCMeshTest, MergeWeldsOntoTheVertexTheLinearSearchFinds)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> cell(-3, 3);
+    std::uniform_real_distribution<float> jitter(-0.012f, 0.012f);
+    auto point = [&] { return zVEC3(cell(rng) * 0.5f + jitter(rng), cell(rng) * 1.0f, 1.0f + cell(rng) * 0.005f + jitter(rng)); };
+    zCMesh* into = new zCMesh;
+    zCMesh* reference = new zCMesh;
+    for (int i = 0; i < 200; i++) {
+        const zVEC3 p = point();
+        into->AddVertex(p);
+        reference->AddVertex(p);
+    }
+    zCMesh* other = new zCMesh;
+    for (int i = 0; i < 300; i++) {
+        zVEC3 p[3] = { point(), point(), i == 7 ? zVEC3(NAN, 0.0f, 0.0f) : point() };
+        other->AddPoly(other->AddVertex(p[0]), other->AddVertex(p[1]), other->AddVertex(p[2]));
+    }
+    const zMAT4 shift = zMAT4::MakeTranslation(zVEC3(0.0f, 0.0f, -1.0f));
+    into->MergeMesh(other, shift);
+
+    std::unordered_map<const zCMeshVertex*, const zCMeshVertex*> expected;    // other's vertex -> reference's
+    for (int i = 0; i < other->numVert; i++) {
+        const zVEC3 p = shift * other->vertList[i]->position;
+        const zCMeshVertex* found = reference->VertexInMesh(p);
+        expected[other->vertList[i]] = found ? found : reference->AddVertex(p);
+    }
+    ASSERT_EQ(into->numVert, reference->numVert);
+    for (int p = 0; p < other->numPoly; p++)
+        for (int c = 0; c < 3; c++) {
+            const int want = int(std::find(reference->vertList, reference->vertList + reference->numVert,
+                                           expected[other->polyList[p]->vertex[c]]) - reference->vertList);
+            const int got = int(std::find(into->vertList, into->vertList + into->numVert,
+                                          into->polyList[p]->vertex[c]) - into->vertList);
+            EXPECT_EQ(got, want) << "polygon " << p << " corner " << c;
+        }
+    other->Release();
+    reference->Release();
+    into->Release();
 }
 
 TEST_F(zCMeshTest, CanTestVisibilityAboveTwentyPolygons)
