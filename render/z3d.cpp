@@ -192,12 +192,23 @@ uint64_t WeldKey(int64_t x, int64_t y, int64_t z)
 zCMeshWeld::zCMeshWeld(zCMesh* mesh) : target(mesh)
 {
     heads.reserve(size_t(mesh->numVert));
-    for (int i = 0; i < mesh->numVert; i++)
-        Insert(i);
+    CatchUp();
+}
+
+void zCMeshWeld::CatchUp() const
+{
+    if (target->numVert < indexed) {                            // vertices taken out: filed anew
+        heads.clear();
+        next.clear();
+        indexed = 0;
+    }
+    while (indexed < target->numVert)
+        Insert(indexed++);
 }
 
 zCMeshVertex* zCMeshWeld::VertexInMesh(const zVEC3& p) const
 {
+    CatchUp();
     // The vertex lies in the point's cell, or in the neighbouring one on an
     // axis where the point is within the weld distance of the cell's border.
     int64_t lo[3], hi[3];
@@ -229,7 +240,7 @@ zCMeshVertex* zCMeshWeld::VertexInMesh(const zVEC3& p) const
 zCMeshVertex* zCMeshWeld::AddVertex(zCMeshVertex* vert)
 {
     target->AddVertex(vert);
-    Insert(target->numVert - 1);
+    CatchUp();
     return vert;
 }
 
@@ -237,12 +248,12 @@ zCMeshVertex* zCMeshWeld::AddVertexSmart(const zVEC3& p)
 {
     if (zCMeshVertex* vert = VertexInMesh(p))
         return vert;
-    target->AddVertex(p);
-    Insert(target->numVert - 1);
-    return target->vertList[target->numVert - 1];
+    zCMeshVertex* vert = target->AddVertex(p);
+    CatchUp();
+    return vert;
 }
 
-void zCMeshWeld::Insert(int index)
+void zCMeshWeld::Insert(int index) const
 {
     const zVEC3& p = target->vertList[index]->position;
     const uint64_t key = WeldKey(WeldCell(double(p.x)), WeldCell(double(p.y)), WeldCell(double(p.z)));

@@ -4,6 +4,7 @@
 #include "z3d.h"
 
 #include "zMaterial.h"
+#include "zMeshWeld.h"
 #include "zTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,19 @@ TEST_F(zCMeshTest, MergeWeldsOntoTheVertexTheLinearSearchFinds)
     other->Release();
     reference->Release();
     into->Release();
+}
+
+// A weld also finds the vertices appended to its mesh past it.
+TEST_F(zCMeshTest, AWeldFindsVerticesAppendedPastIt)
+{
+    zCMesh* mesh = new zCMesh;
+    mesh->AddVertex(zVEC3(5, 5, 5));
+    zCMeshWeld weld(mesh);
+    zCMeshVertex* past = mesh->AddVertex(zVEC3(1, 2, 3));
+    EXPECT_EQ(weld.AddVertexSmart(zVEC3(1.005f, 2, 3)), past);
+    EXPECT_EQ(weld.VertexInMesh(zVEC3(5, 5, 4.995f)), mesh->vertList[0]);
+    EXPECT_EQ(mesh->numVert, 2);
+    mesh->Release();
 }
 
 TEST_F(zCMeshTest, CanTestVisibilityAboveTwentyPolygons)
