@@ -2,6 +2,7 @@
 //  z3d.cpp - the render library's class records and the polygon mesh
 // ============================================================================
 #include "z3d.h"
+#include "zMeshWeld.h"
 
 #include "zError.h"
 #include "zMaterial.h"
@@ -166,6 +167,104 @@ zCMeshVertex* zCMesh::AddVertexSmart(const zVEC3& position)
     return vert ? vert : AddVertex(position);
 }
 
+// ----------------------------------------------------------------------------
+//  zCMeshWeld
+// ----------------------------------------------------------------------------
+namespace {
+
+// A little more than the weld distance, so float rounding never hides a neighbour.
+constexpr double zWELD_MARGIN = 0.011;
+
+// A point that is not a number welds onto nothing; any cell files it.
+int64_t WeldCell(double c) { return c == c ? int64_t(std::clamp(std::floor(c), -4.0e18, 4.0e18)) : 0; }
+
+// Cells that share a key only share a chain: the distance test decides.
+uint64_t WeldKey(int64_t x, int64_t y, int64_t z)
+{
+    uint64_t h = uint64_t(x) * 0x9E3779B97F4A7C15ull;
+    h ^= uint64_t(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+    h ^= uint64_t(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+} // namespace
+
+zCMeshWeld::zCMeshWeld(zCMesh* mesh) : target(mesh)
+{
+    heads.reserve(size_t(mesh->numVert));
+    CatchUp();
+}
+
+void zCMeshWeld::CatchUp() const
+{
+    if (target->numVert < indexed) {                            // vertices taken out: filed anew
+        heads.clear();
+        next.clear();
+        indexed = 0;
+    }
+    while (indexed < target->numVert)
+        Insert(indexed++);
+}
+
+zCMeshVertex* zCMeshWeld::VertexInMesh(const zVEC3& p) const
+{
+    CatchUp();
+    // The vertex lies in the point's cell, or in the neighbouring one on an
+    // axis where the point is within the weld distance of the cell's border.
+    int64_t lo[3], hi[3];
+    for (int a = 0; a < 3; a++) {
+        const double c = double(p[a]);
+        const double cell = std::floor(c);
+        lo[a] = hi[a] = WeldCell(c);
+        if (cell != cell)
+            continue;
+        if (c - cell < zWELD_MARGIN) lo[a]--;
+        if (cell + 1.0 - c < zWELD_MARGIN) hi[a]++;
+    }
+    int best = -1;
+    for (int64_t x = lo[0]; x <= hi[0]; x++)
+        for (int64_t y = lo[1]; y <= hi[1]; y++)
+            for (int64_t z = lo[2]; z <= hi[2]; z++) {
+                auto it = heads.find(WeldKey(x, y, z));
+                for (int index = it == heads.end() ? -1 : it->second; index >= 0; index = next[size_t(index)]) {
+                    if (best >= 0 && index >= best)
+                        continue;
+                    const zVEC3& q = target->vertList[index]->position;
+                    if (std::fabs(q.x - p.x) < 0.01f && std::fabs(q.y - p.y) < 0.01f && std::fabs(q.z - p.z) < 0.01f)
+                        best = index;
+                }
+            }
+    return best >= 0 ? target->vertList[best] : nullptr;
+}
+
+zCMeshVertex* zCMeshWeld::AddVertex(zCMeshVertex* vert)
+{
+    target->AddVertex(vert);
+    CatchUp();
+    return vert;
+}
+
+zCMeshVertex* zCMeshWeld::AddVertexSmart(const zVEC3& p)
+{
+    if (zCMeshVertex* vert = VertexInMesh(p))
+        return vert;
+    zCMeshVertex* vert = target->AddVertex(p);
+    CatchUp();
+    return vert;
+}
+
+void zCMeshWeld::Insert(int index) const
+{
+    const zVEC3& p = target->vertList[index]->position;
+    const uint64_t key = WeldKey(WeldCell(double(p.x)), WeldCell(double(p.y)), WeldCell(double(p.z)));
+    next.resize(std::max(next.size(), size_t(index) + 1), -1);
+    auto [it, fresh] = heads.try_emplace(key, index);
+    if (!fresh) {
+        next[size_t(index)] = it->second;
+        it->second = index;
+    }
+}
+
 zCPolygon* zCMesh::AddPoly(zCMeshVertex* a, zCMeshVertex* b, zCMeshVertex* c)
 {
     zCPolygon* poly = AddPoly();
@@ -253,13 +352,14 @@ void zCMesh::MergeMesh(zCMesh* other, const zMAT4& m)
     GrowVertArray(other->numVert);
     GrowPolyArray(other->numPoly);
     std::unordered_map<const zCMeshVertex*, zCMeshVertex*> mapped;
+    zCMeshWeld weld(this);
     for (int i = 0; i < other->numVert; ++i) {
         const zVEC3 p = m * other->vertList[i]->position;
-        zCMeshVertex* vert = VertexInMesh(p);
+        zCMeshVertex* vert = weld.VertexInMesh(p);
         if (!vert) {
             vert = new zCMeshVertex(*other->vertList[i]);
             vert->position = p;
-            AppendVertex(vert);
+            weld.AddVertex(vert);
         }
         mapped[other->vertList[i]] = vert;
     }

@@ -2,6 +2,7 @@
 //  zBSP.cpp - the render BSP: records, life cycle, level queries
 // ============================================================================
 #include "zBSP.h"
+#include "zBSP_Ray.h"
 
 #include "z3d.h"
 #include "zBSP_RayGrid.h"
@@ -259,7 +260,7 @@ private:
 
 struct zTBspRayState {
     const zCBspTree*    tree = nullptr;
-    zCLinkList<zCVob*>* vobList = nullptr;
+    std::vector<zCVob*>* vobList = nullptr;                     // in the order met
     zCRayVobSet         vobsListed;                             // what vobList holds
     zCBspTree::zTBspVobFilter vobFilter = nullptr;
     const void*         filterContext = nullptr;
@@ -353,7 +354,7 @@ int LeafNearestHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC
     return 1;
 }
 
-// As CollectVobsInSubtree on the leaf: each vob once, new ones to the front.
+// As CollectVobsInSubtree on the leaf: each vob once, in the order met.
 void CollectLeafVobs(zTBspRayState& ray, const zCBspTreeNodeBase* leaf)
 {
     if (!ray.vobList)
@@ -364,7 +365,7 @@ void CollectLeafVobs(zTBspRayState& ray, const zCBspTreeNodeBase* leaf)
         if (ray.vobBox && !vobs[i]->bbox3DWS.IsIntersecting(*ray.vobBox))
             return;
         if ((!ray.vobFilter || ray.vobFilter(vobs[i]->owner, ray.filterContext)) && ray.vobsListed.Insert(vobs[i]))
-            ray.vobList->Insert(vobs[i]->owner);
+            ray.vobList->push_back(vobs[i]->owner);
     });
 }
 
@@ -437,16 +438,12 @@ int TraceOutdoor(zTBspRayState& ray, const zCBspTreeNodeBase* node, const zVEC3&
     return TraceOutdoor(ray, farSide, midBack, end, hit);
 }
 
-} // namespace
-
-int zCBspTree::TestRay(const zVEC3& start, const zVEC3& end, int polyTest, int opaqueOnly, int skipPortals,
-                       zVEC3& hitPoint, zCPolygon*& hitPoly, zCLinkList<zCVob*>* vobList,
-                       zTBspVobFilter vobFilter, const void* filterContext, const zAABB3D* vobBox)
+int TraceRay(const zCBspTree& tree, const zVEC3& start, const zVEC3& end, int polyTest, int opaqueOnly,
+             int skipPortals, zVEC3& hitPoint, zCPolygon*& hitPoly, std::vector<zCVob*>* vobList,
+             zCBspTree::zTBspVobFilter vobFilter, const void* filterContext, const zAABB3D* vobBox)
 {
-    if (vobList)
-        vobList->DeleteList();
     zTBspRayState ray;
-    ray.tree = this;
+    ray.tree = &tree;
     ray.vobList = vobList;
     ray.vobFilter = vobFilter;
     ray.filterContext = filterContext;
@@ -455,10 +452,37 @@ int zCBspTree::TestRay(const zVEC3& start, const zVEC3& end, int polyTest, int o
     ray.opaqueOnly = opaqueOnly;
     ray.skipPortals = skipPortals;
     ray.hitPoly = nullptr;
-    const int result = bspTreeMode == zBSP_MODE_OUTDOOR ? TraceOutdoor(ray, bspRoot, start, end, hitPoint)
-                                                        : TraceIndoor(ray, bspRoot, start, end, hitPoint);
+    const int result = tree.bspTreeMode == zBSP_MODE_OUTDOOR ? TraceOutdoor(ray, tree.GetRoot(), start, end, hitPoint)
+                                                             : TraceIndoor(ray, tree.GetRoot(), start, end, hitPoint);
     hitPoly = ray.hitPoly;
     return result;
+}
+
+} // namespace
+
+int zCBspTree::TestRay(const zVEC3& start, const zVEC3& end, int polyTest, int opaqueOnly, int skipPortals,
+                       zVEC3& hitPoint, zCPolygon*& hitPoly, zCLinkList<zCVob*>* vobList,
+                       zTBspVobFilter vobFilter, const void* filterContext, const zAABB3D* vobBox)
+{
+    if (!vobList)
+        return TraceRay(*this, start, end, polyTest, opaqueOnly, skipPortals, hitPoint, hitPoly, nullptr, vobFilter,
+                        filterContext, vobBox);
+    vobList->DeleteList();
+    std::vector<zCVob*> met;
+    const int result = TraceRay(*this, start, end, polyTest, opaqueOnly, skipPortals, hitPoint, hitPoly, &met,
+                                vobFilter, filterContext, vobBox);
+    for (zCVob* vob : met)
+        vobList->Insert(vob);                                   // new ones to the front
+    return result;
+}
+
+int zBspTestRay(const zCBspTree& tree, const zVEC3& start, const zVEC3& end, int polyTest, int opaqueOnly,
+                int skipPortals, zVEC3& hitPoint, zCPolygon*& hitPoly, std::vector<zCVob*>& vobs,
+                zCBspTree::zTBspVobFilter vobFilter, const void* filterContext, const zAABB3D* vobBox)
+{
+    vobs.clear();
+    return TraceRay(tree, start, end, polyTest, opaqueOnly, skipPortals, hitPoint, hitPoly, &vobs, vobFilter,
+                    filterContext, vobBox);
 }
 
 void zCBspTree::BuildRayIndex()

@@ -15,6 +15,7 @@
 #include "zFile3d.h"
 
 #include "z3d.h"
+#include "zMeshWeld.h"
 #include "zDisk.h"
 #include "zDisk_File.h"
 #include "zError.h"
@@ -169,78 +170,6 @@ struct z3DSFace {
     zCMaterial* material = nullptr;                             // one reference held
 };
 
-// The exact answer of zCMesh::VertexInMesh (the first vertex in mesh order
-// closer than 0.01 per axis), through unit cells: such a vertex lies in the
-// point's cell, or in the neighbouring one on an axis where the point is
-// within 0.01 of the cell's border. Cells are chained lists of mesh indices.
-class z3DSWeld {
-public:
-    explicit z3DSWeld(zCMesh* mesh) : target(mesh)
-    {
-        for (int i = 0; i < mesh->numVert; i++)
-            Insert(i);
-    }
-
-    zCMeshVertex* AddVertexSmart(const zVEC3& p)
-    {
-        int64_t lo[3], hi[3];
-        for (int a = 0; a < 3; a++) {
-            const double c = double(p[a]);
-            const double cell = std::floor(c);
-            lo[a] = hi[a] = Clamp(cell);
-            if (c - cell < zMARGIN) lo[a]--;
-            if (cell + 1.0 - c < zMARGIN) hi[a]++;
-        }
-        int best = -1;
-        for (int64_t x = lo[0]; x <= hi[0]; x++)
-            for (int64_t y = lo[1]; y <= hi[1]; y++)
-                for (int64_t z = lo[2]; z <= hi[2]; z++) {
-                    auto it = heads.find(Key(x, y, z));
-                    for (int index = it == heads.end() ? -1 : it->second; index >= 0; index = next[size_t(index)]) {
-                        if (best >= 0 && index >= best)
-                            continue;
-                        const zVEC3& q = target->vertList[index]->position;
-                        if (std::fabs(q.x - p.x) < 0.01f && std::fabs(q.y - p.y) < 0.01f && std::fabs(q.z - p.z) < 0.01f)
-                            best = index;
-                    }
-                }
-        if (best >= 0)
-            return target->vertList[best];
-        zCMeshVertex* vert = target->AddVertex(p);
-        Insert(target->numVert - 1);
-        return vert;
-    }
-
-private:
-    // A little more than the weld distance, so float rounding never hides a neighbour.
-    static constexpr double zMARGIN = 0.011;
-
-    static int64_t Clamp(double cell) { return int64_t(std::clamp(cell, -4.0e18, 4.0e18)); }
-    static uint64_t Key(int64_t x, int64_t y, int64_t z)
-    {
-        // Cells that share a key only share a chain: the distance test decides.
-        uint64_t h = uint64_t(x) * 0x9E3779B97F4A7C15ull;
-        h ^= uint64_t(y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-        h ^= uint64_t(z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-        return h;
-    }
-    void Insert(int index)
-    {
-        const zVEC3& p = target->vertList[index]->position;
-        const uint64_t key = Key(Clamp(std::floor(double(p.x))), Clamp(std::floor(double(p.y))), Clamp(std::floor(double(p.z))));
-        next.resize(std::max(next.size(), size_t(index) + 1), -1);
-        auto [it, fresh] = heads.try_emplace(key, index);
-        if (!fresh) {
-            next[size_t(index)] = it->second;
-            it->second = index;
-        }
-    }
-
-    zCMesh* target;
-    std::unordered_map<uint64_t, int> heads;
-    std::vector<int> next;
-};
-
 // The state of one import.
 class z3DSImport {
 public:
@@ -269,7 +198,7 @@ private:
     void    ClearPending();
 
     zCMesh*                     mesh;
-    z3DSWeld                    weld;
+    zCMeshWeld                  weld;
     std::vector<z3DSVertex>     vertices;
     std::vector<z3DSFace>       faces;
     zCMaterial*                 material = nullptr;             // current material

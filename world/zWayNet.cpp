@@ -487,20 +487,18 @@ zCWayNet::~zCWayNet()
         delete node;
     }
     numNodes = 0;
+    nodesInNet.clear();
     openList.FreeArray();
 }
 
 bool zCWayNet::IsInNet(const zCWayNode* node) const
 {
-    for (const zCWayNode* n = firstNode; n; n = n->next)
-        if (n == node)
-            return true;
-    return false;
+    return nodesInNet.count(node) != 0;
 }
 
 void zCWayNet::AddWayNode(zCWayNode* node)
 {
-    if (!node || IsInNet(node))
+    if (!node || !nodesInNet.insert(node).second)
         return;
     node->next = firstNode;
     firstNode = node;
@@ -550,6 +548,7 @@ void zCWayNet::DeleteWayNode(zCWayNode* node)
     }
     *link = node->next;
     node->next = nullptr;
+    nodesInNet.erase(node);
     --numNodes;
     NoteNodesChanged();
     if (node->inOpenList)

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <unordered_set>
 
 class zCArchiver;
 class zCRenderCamera;
@@ -244,6 +245,7 @@ private:
     // between queries (files read, editing) is scanned instead, so that
     // nothing is built anew for every query.
     uint32_t        nodeChanges = 0;
+    std::unordered_set<const zCWayNode*> nodesInNet;            // what the node list holds
     mutable std::unique_ptr<zCWayNodeGrid> nodeGrid;
     mutable std::unique_ptr<zCWayNameIndex> nameIndex;
     mutable uint64_t gridAskedAt = ~uint64_t(0);                // the changes seen at the last query

@@ -7,6 +7,8 @@
 // ============================================================================
 #include "zWorld.h"
 
+#include "zBSP_Ray.h"
+
 #include "zPolygon.h"
 #include "zVisual.h"
 #include "zVob.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <vector>
 
 // One vob that the ray meets.
 struct zCWorld::zTVobHit {
@@ -23,6 +26,35 @@ struct zCWorld::zTVobHit {
 };
 
 namespace {
+
+// The vobs of the leaves a ray passes, in the order met. Each thread keeps
+// one array from ray to ray, so that collecting allocates nothing once it
+// has grown; a ray test started while another one holds it (none does so
+// now) takes an array of its own.
+class zCRayVobs {
+public:
+    zCRayVobs() : vobs(own.inUse ? local : own.vobs) { held = !own.inUse; own.inUse = true; }
+    ~zCRayVobs()
+    {
+        if (held)
+            own.inUse = false;
+    }
+    zCRayVobs(const zCRayVobs&) = delete;
+    zCRayVobs& operator=(const zCRayVobs&) = delete;
+
+    std::vector<zCVob*>& vobs;
+
+private:
+    struct zTShared {
+        std::vector<zCVob*> vobs;
+        bool inUse = false;
+    };
+    static thread_local zTShared own;
+    std::vector<zCVob*> local;
+    bool held = false;
+};
+
+thread_local zCRayVobs::zTShared zCRayVobs::own;
 
 bool IsIgnored(const zCVob* vob, const zCArray<zCVob*>* ignoreList)
 {
@@ -34,44 +66,68 @@ bool IsIgnored(const zCVob* vob, const zCArray<zCVob*>* ignoreList)
     return false;
 }
 
-} // namespace
-
-void zCWorld::TraceStaticLevel(const zVEC3& start, const zVEC3& ray, int flags, zCLinkList<zCVob*>& vobs)
-{
-    rayReport.foundVob = nullptr;
-    rayReport.foundPoly = nullptr;
-    const int opaqueOnly = (flags & zTRACERAY_OPAQUE_ONLY) ? 1 : 0;
-    const int polyTest = ((flags & zTRACERAY_POLY_TEST) || opaqueOnly) ? 1 : 0;
-    zVEC3 hit = rayReport.foundIntersection;
-    zCPolygon* poly = nullptr;
-    // The static level alone needs no vobs of the leaves passed (and so no list nodes).
-    zCLinkList<zCVob*>* leafVobs = (flags & zTRACERAY_STAT_ONLY) ? nullptr : &vobs;
-    // Vobs the ray would pass over anyway are not listed: lights, filed in
-    // every leaf they reach, and every vob whose box lies off the ray's box
-    // (a large leaf holds many vobs far from the ray; the tree's grid over a
-    // crowded leaf passes them over unseen). A ray that is not a number
-    // rejects nothing here.
-    const zVEC3 end = start + ray;
-    const zAABB3D rayBox{ zVEC3(std::min(start.x, end.x), std::min(start.y, end.y), std::min(start.z, end.z)),
-                          zVEC3(std::max(start.x, end.x), std::max(start.y, end.y), std::max(start.z, end.z)) };
-    const auto mayBeHit = [](const zCVob* vob, const void* context) {
-        return static_cast<const zCWorld*>(context)->MayBeHitByRay(vob);
-    };
-    rayReport.foundHit = bspTree.TestRay(start, end, polyTest, opaqueOnly, 1, hit, poly, leafVobs, mayBeHit, this,
-                                         &rayBox) ? 1 : 0;
-    if (rayReport.foundHit) {
-        rayReport.foundIntersection = hit;
-        rayReport.foundPoly = poly;
-    }
-}
-
 // What no ray looks at: vobs without a shown visual, lights, and vobs kept
 // out of ray tests unless the world lets them in.
-bool zCWorld::MayBeHitByRay(const zCVob* vob) const
+bool VobMayBeHit(const zCWorld& world, const zCVob* vob)
 {
     if (!vob || !vob->showVisual || !vob->visual || vob->vobType == zVOB_TYPE_LIGHT)
         return false;
-    return traceRayIgnoreVobFlag || !vob->ignoredByTraceRay;
+    return world.traceRayIgnoreVobFlag || !vob->ignoredByTraceRay;
+}
+
+// The static level through the tree, which also puts the vobs of the leaves
+// the ray passes into `vobs`, in the order met.
+void TraceLevel(zCWorld& world, const zVEC3& start, const zVEC3& ray, int flags, std::vector<zCVob*>& vobs)
+{
+    zTTraceRayReport& report = world.rayReport;
+    report.foundVob = nullptr;
+    report.foundPoly = nullptr;
+    const int opaqueOnly = (flags & zTRACERAY_OPAQUE_ONLY) ? 1 : 0;
+    const int polyTest = ((flags & zTRACERAY_POLY_TEST) || opaqueOnly) ? 1 : 0;
+    zVEC3 hit = report.foundIntersection;
+    zCPolygon* poly = nullptr;
+    vobs.clear();
+    int found = 0;
+    if (flags & zTRACERAY_STAT_ONLY) {
+        // The static level alone needs no vobs of the leaves passed.
+        found = world.bspTree.TestRay(start, start + ray, polyTest, opaqueOnly, 1, hit, poly, nullptr);
+    } else {
+        // Vobs the ray would pass over anyway are not listed: lights, filed
+        // in every leaf they reach, and every vob whose box lies off the
+        // ray's box (a large leaf holds many vobs far from the ray; the
+        // tree's grid over a crowded leaf passes them over unseen). A ray
+        // that is not a number rejects nothing here.
+        const zVEC3 end = start + ray;
+        const zAABB3D rayBox{ zVEC3(std::min(start.x, end.x), std::min(start.y, end.y), std::min(start.z, end.z)),
+                              zVEC3(std::max(start.x, end.x), std::max(start.y, end.y), std::max(start.z, end.z)) };
+        const auto mayBeHit = [](const zCVob* vob, const void* context) {
+            return VobMayBeHit(*static_cast<const zCWorld*>(context), vob);
+        };
+        found = zBspTestRay(world.bspTree, start, end, polyTest, opaqueOnly, 1, hit, poly, vobs, mayBeHit, &world,
+                            &rayBox);
+    }
+    report.foundHit = found ? 1 : 0;
+    if (report.foundHit) {
+        report.foundIntersection = hit;
+        report.foundPoly = poly;
+    }
+}
+
+} // namespace
+
+// The list form: the vobs met last first.
+void zCWorld::TraceStaticLevel(const zVEC3& start, const zVEC3& ray, int flags, zCLinkList<zCVob*>& vobs)
+{
+    vobs.DeleteList();
+    zCRayVobs met;
+    TraceLevel(*this, start, ray, flags, met.vobs);
+    for (zCVob* vob : met.vobs)
+        vobs.Insert(vob);
+}
+
+bool zCWorld::MayBeHitByRay(const zCVob* vob) const
+{
+    return VobMayBeHit(*this, vob);
 }
 
 bool zCWorld::TestVob(zCVob* vob, const zVEC3& start, const zVEC3& ray, const zCArray<zCVob*>* ignoreList, int flags,
@@ -124,8 +180,8 @@ void zCWorld::UpdateFoundPolyNormal(int flags)
 
 int zCWorld::RayTestAnyIgnoreList(const zVEC3& start, const zVEC3& ray, const zCArray<zCVob*>* ignoreList, int flags)
 {
-    zCLinkList<zCVob*> vobs;
-    TraceStaticLevel(start, ray, flags, vobs);
+    zCRayVobs met;
+    TraceLevel(*this, start, ray, flags, met.vobs);
     if (rayReport.foundHit) {
         UpdateFoundPolyNormal(flags);
         return 1;
@@ -133,11 +189,12 @@ int zCWorld::RayTestAnyIgnoreList(const zVEC3& start, const zVEC3& ray, const zC
     if (flags & zTRACERAY_STAT_ONLY)
         return 0;
 
-    for (zCLinkList<zCVob*>* node = vobs.next; node; node = node->next) {
+    // Last met first, as the leaves' vob lists have always been walked.
+    for (auto it = met.vobs.rbegin(); it != met.vobs.rend(); ++it) {
         zTVobHit hit;
-        if (!TestVob(node->GetData(), start, ray, ignoreList, flags, false, hit))
+        if (!TestVob(*it, start, ray, ignoreList, flags, false, hit))
             continue;
-        rayReport.foundVob = node->GetData();
+        rayReport.foundVob = *it;
         rayReport.foundPoly = hit.poly;
         rayReport.foundIntersection = hit.point;
         rayReport.foundHit = 1;
@@ -151,17 +208,17 @@ int zCWorld::RayTestAnyIgnoreList(const zVEC3& start, const zVEC3& ray, const zC
 int zCWorld::RayTestNearestIgnoreList(const zVEC3& start, const zVEC3& ray, const zCArray<zCVob*>* ignoreList,
                                       int flags)
 {
-    zCLinkList<zCVob*> vobs;
-    TraceStaticLevel(start, ray, flags, vobs);
+    zCRayVobs met;
+    TraceLevel(*this, start, ray, flags, met.vobs);
     if (!(flags & zTRACERAY_STAT_ONLY)) {
         float bestDistSq = rayReport.foundHit ? (rayReport.foundIntersection - start).LengthSquared() : FLT_MAX;
         zCVob* bestVob = nullptr;
         zTVobHit best;
-        for (zCLinkList<zCVob*>* node = vobs.next; node; node = node->next) {
+        for (auto it = met.vobs.rbegin(); it != met.vobs.rend(); ++it) {
             zTVobHit hit;
-            if (TestVob(node->GetData(), start, ray, ignoreList, flags, true, hit) && hit.distSq < bestDistSq) {
-                bestDistSq = hit.distSq;                        // ties keep the earlier one
-                bestVob = node->GetData();
+            if (TestVob(*it, start, ray, ignoreList, flags, true, hit) && hit.distSq < bestDistSq) {
+                bestDistSq = hit.distSq;                        // ties keep the earlier one (last met)
+                bestVob = *it;
                 best = hit;
             }
         }

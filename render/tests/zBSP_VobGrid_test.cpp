@@ -3,6 +3,7 @@
 //  their vob grids exactly as a scan of their whole lists does
 // ============================================================================
 #include "zBSP_VobGrid.h"
+#include "zBSP_Ray.h"
 
 #include "zBspTestKit.h"
 
@@ -266,6 +267,13 @@ TEST_P(zCBspVobGridFilingTest, RaysListTheVobsMeetingTheirBoxAsAFilterOfTheWhole
         EXPECT_EQ(resA, resB);
         EXPECT_EQ(polyA, polyB);
         EXPECT_EQ(Listed(byGrid), Listed(byFilter)) << "ray " << i;
+        // The array form: the same vobs, in the order met (the list holds the last met first).
+        std::vector<zCVob*> met{ nullptr };                     // emptied first
+        zVEC3 hitC;
+        zCPolygon* polyC = nullptr;
+        EXPECT_EQ(zBspTestRay(tree, a, b, polyTest, 0, 0, hitC, polyC, met, nullptr, nullptr, &rayBox), resA);
+        EXPECT_EQ(polyC, polyA);
+        EXPECT_EQ(std::vector<zCVob*>(met.rbegin(), met.rend()), Listed(byGrid)) << "ray " << i;
     }
 }
 

@@ -4,9 +4,15 @@
 #include "z3d.h"
 
 #include "zMaterial.h"
+#include "zMeshWeld.h"
 #include "zTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <unordered_map>
 
 namespace {
 
@@ -185,6 +191,64 @@ TEST_F(zCMeshTest, MergeAppendsATransformedCopyWeldingSharedCorners)
     other->Release();
     into->Release();
     mat->Release();
+}
+
+// Merging welds through cells: every corner must land on the vertex the
+// linear search would give, also on cell borders, in chains of near points,
+// onto vertices the mesh held before (unwelded twins among them) and for
+// points that are not numbers.
+TEST_F(zCMeshTest, MergeWeldsOntoTheVertexTheLinearSearchFinds)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> cell(-3, 3);
+    std::uniform_real_distribution<float> jitter(-0.012f, 0.012f);
+    auto point = [&] { return zVEC3(cell(rng) * 0.5f + jitter(rng), cell(rng) * 1.0f, 1.0f + cell(rng) * 0.005f + jitter(rng)); };
+    zCMesh* into = new zCMesh;
+    zCMesh* reference = new zCMesh;
+    for (int i = 0; i < 200; i++) {
+        const zVEC3 p = point();
+        into->AddVertex(p);
+        reference->AddVertex(p);
+    }
+    zCMesh* other = new zCMesh;
+    for (int i = 0; i < 300; i++) {
+        zVEC3 p[3] = { point(), point(), i == 7 ? zVEC3(NAN, 0.0f, 0.0f) : point() };
+        other->AddPoly(other->AddVertex(p[0]), other->AddVertex(p[1]), other->AddVertex(p[2]));
+    }
+    const zMAT4 shift = zMAT4::MakeTranslation(zVEC3(0.0f, 0.0f, -1.0f));
+    into->MergeMesh(other, shift);
+
+    std::unordered_map<const zCMeshVertex*, const zCMeshVertex*> expected;    // other's vertex -> reference's
+    for (int i = 0; i < other->numVert; i++) {
+        const zVEC3 p = shift * other->vertList[i]->position;
+        const zCMeshVertex* found = reference->VertexInMesh(p);
+        expected[other->vertList[i]] = found ? found : reference->AddVertex(p);
+    }
+    ASSERT_EQ(into->numVert, reference->numVert);
+    for (int p = 0; p < other->numPoly; p++)
+        for (int c = 0; c < 3; c++) {
+            const int want = int(std::find(reference->vertList, reference->vertList + reference->numVert,
+                                           expected[other->polyList[p]->vertex[c]]) - reference->vertList);
+            const int got = int(std::find(into->vertList, into->vertList + into->numVert,
+                                          into->polyList[p]->vertex[c]) - into->vertList);
+            EXPECT_EQ(got, want) << "polygon " << p << " corner " << c;
+        }
+    other->Release();
+    reference->Release();
+    into->Release();
+}
+
+// A weld also finds the vertices appended to its mesh past it.
+TEST_F(zCMeshTest, AWeldFindsVerticesAppendedPastIt)
+{
+    zCMesh* mesh = new zCMesh;
+    mesh->AddVertex(zVEC3(5, 5, 5));
+    zCMeshWeld weld(mesh);
+    zCMeshVertex* past = mesh->AddVertex(zVEC3(1, 2, 3));
+    EXPECT_EQ(weld.AddVertexSmart(zVEC3(1.005f, 2, 3)), past);
+    EXPECT_EQ(weld.VertexInMesh(zVEC3(5, 5, 4.995f)), mesh->vertList[0]);
+    EXPECT_EQ(mesh->numVert, 2);
+    mesh->Release();
 }
 
 TEST_F(zCMeshTest, CanTestVisibilityAboveTwentyPolygons)

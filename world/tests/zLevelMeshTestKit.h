@@ -9,9 +9,11 @@
 #pragma once
 
 #include "z3d.h"
+#include "zMeshWeld.h"
 #include "zMaterial.h"
 #include "zPolygon.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,8 @@ public:
     zCMesh* mesh;
 
 private:
+    std::unique_ptr<zCMeshWeld> weld;                           // over `mesh`, made at its first corner
+
     void Box(const zVEC3& lo, const zVEC3& hi, zCMaterial* mat, int cells, int openFace, bool triangles,
              float inside)
     {
@@ -105,8 +109,10 @@ private:
     {
         zCPolygon* poly = mesh->AddPoly();
         std::vector<zCMeshVertex*> verts;
+        if (!weld || weld->GetMesh() != mesh)
+            weld = std::make_unique<zCMeshWeld>(mesh);
         for (const zVEC3& p : corners)
-            verts.push_back(mesh->AddVertexSmart(p));
+            verts.push_back(weld->AddVertexSmart(p));
         for (zCMeshVertex* v : verts)
             poly->AddVertex(v);
         poly->CalcNormal();
