@@ -16,7 +16,9 @@
 #include "zVisual.h"
 #include "zWorld.h"
 
+#include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -195,6 +197,26 @@ zCVobTreeNode* ConvertNode(zCWorld* world, zCVobTreeNode* node)
     return node;
 }
 
+// A world of many vobs lies scattered far beyond the caches: the nodes
+// next in turn are fetched ahead, a step of the way (node, vob, its visual)
+// at a time, so that each is there when its turn comes. Always inlined: the
+// compiler drops a call whose only effects are prefetches.
+[[gnu::always_inline]] inline void PrefetchAhead(const std::vector<zCVobTreeNode*>& pending)
+{
+    const size_t n = pending.size();
+    if (n > 8)
+        __builtin_prefetch(pending[n - 9]);
+    if (n > 4)
+        if (const zCVob* vob = pending[n - 5]->GetVob()) {
+            __builtin_prefetch(vob);
+            __builtin_prefetch(&vob->visual);
+        }
+    if (n > 2)
+        if (const zCVob* vob = pending[n - 3]->GetVob())
+            if (vob->visual)
+                __builtin_prefetch(vob->visual);
+}
+
 // The node's following siblings first (the last of them first), then the
 // node itself, then the children of whatever stands in its place. The
 // pending nodes are kept on a stack of their own: a world of many vobs at
@@ -208,6 +230,7 @@ void ConvertTree(zCWorld* world, zCVobTreeNode* first)
     };
     pushChain(first);
     while (!pending.empty()) {
+        PrefetchAhead(pending);
         zCVobTreeNode* node = pending.back();
         pending.pop_back();
         if (zCVobTreeNode* now = ConvertNode(world, node))
@@ -229,12 +252,18 @@ bool oCMobConvert::LookupNewModel(zTEXT& name)
 {
     if (name.empty() || name.Search("DEFECT") >= 0)
         return false;
-    for (const oTModelPair& pair : kModels)
-        if (name == pair.oldVisual) {
-            name = pair.newVisual;
-            return true;
-        }
-    return false;
+    // Asked once for every vob of a world: the table by name, made once.
+    static const std::unordered_map<std::string_view, const char*> byOldVisual = [] {
+        std::unordered_map<std::string_view, const char*> map;
+        for (const oTModelPair& pair : kModels)
+            map.emplace(pair.oldVisual, pair.newVisual);
+        return map;
+    }();
+    const auto found = byOldVisual.find(std::string_view(name));
+    if (found == byOldVisual.end())
+        return false;
+    name = found->second;
+    return true;
 }
 
 const char* oCMobConvert::GetKindClass(const zTEXT& visualName, zCVob* vob)

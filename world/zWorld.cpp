@@ -106,7 +106,7 @@ zCWorld::~zCWorld()
     delete skyControlerOutdoor;
     skyControlerIndoor = skyControlerOutdoor = activeSkyControler = nullptr;
     activeVobList.FreeArray();
-    activeVobSet.clear();
+    activeVobIndex.Clear();
     walkList.FreeArray();
     soundVobList.FreeArray();
     while (globalVobTree.GetFirstChild())
@@ -205,7 +205,7 @@ zCVobTreeNode* zCWorld::InsertVobUnderNode(zCVob* vob, zCVobTreeNode* parentNode
 void zCWorld::EnterVob(zCVob* vob, zCVobTreeNode* node)
 {
     vob->homeWorld = this;
-    vobSet.insert(vob);
+    vobSet.Insert(vob);
 
     zCVob* parentVob = node->GetParent() ? node->GetParent()->GetVob() : nullptr;
     vob->trafoOSToWS = parentVob ? parentVob->trafoOSToWS * vob->trafo : vob->trafo;
@@ -259,7 +259,7 @@ void zCWorld::MoveVobSubtreeTo(zCVob* vob, zCVobTreeNode* newParentNode)
 
 void zCWorld::RemoveVobFromLists(zCVob* vob)
 {
-    vobSet.erase(vob);
+    vobSet.Erase(vob);
     BspRemoveFromFrameList(vob);
     const int index = IndexOf(walkList, vob);
     if (index >= 0)
@@ -327,23 +327,25 @@ void zCWorld::SearchVobListByName(const zTEXT& name, zCArray<zCVob*>& result, zC
 
 void zCWorld::AddActiveVob(zCVob* vob)
 {
-    if (vob && activeVobSet.insert(vob).second)
+    if (vob && activeVobIndex.Insert(vob, activeVobList.GetNumInArray()))
         activeVobList.Append(vob);
 }
 
 void zCWorld::RemoveActiveVob(zCVob* vob)
 {
-    if (!activeVobSet.erase(vob))
+    const int* at = activeVobIndex.Find(vob);
+    if (!at)
         return;
-    // Searched from the end: vobs mostly leave newest first (a world is
-    // emptied in tree order, which is the reverse of insertion). The last
-    // entry moves into the freed place.
-    for (int i = activeVobList.GetNumInArray() - 1; i >= 0; --i)
-        if (activeVobList[i] == vob) {
-            activeVobList[i] = activeVobList[activeVobList.GetNumInArray() - 1];
-            --activeVobList.numInArray;
-            return;
-        }
+    // The last entry moves into the freed place.
+    const int index = *at;
+    activeVobIndex.Erase(vob);
+    const int last = activeVobList.GetNumInArray() - 1;
+    if (index != last) {
+        zCVob* moved = activeVobList[last];
+        activeVobList[index] = moved;
+        *activeVobIndex.Find(moved) = index;
+    }
+    --activeVobList.numInArray;
 }
 
 void zCWorld::ProcessActiveVobs()

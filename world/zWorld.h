@@ -28,9 +28,9 @@
 #include "zBSP_Constr.h"
 #include "zObject.h"
 #include "zTree.h"
+#include "zVobTable.h"
 #include "zVobTree.h"
 
-#include <unordered_set>
 
 class zCArchiver;
 class zCPolygon;
@@ -161,7 +161,7 @@ public:
     zCVob*          SearchVob(zCVob* vob, zCVobTreeNode* node = nullptr);
     // Whether the vob is in this world now, at once: the pointer is only
     // compared, so it may be one of a vob deleted since.
-    bool            HoldsVob(const zCVob* vob) const { return vobSet.count(vob) != 0; }
+    bool            HoldsVob(const zCVob* vob) const { return vobSet.Contains(vob); }
     zCVob*          FindVobByID(int id, zCVobTreeNode* node = nullptr);
     zCVob*          FindVobByName(const zTEXT& name, zCVobTreeNode* node = nullptr);    // exact bytes
     void            SearchVobListByName(const zTEXT& name, zCArray<zCVob*>& result, zCVobTreeNode* node = nullptr);
@@ -221,11 +221,11 @@ public:
     static int      s_soundVobPassCtr;
     static int      s_renderStats[5];                           // reset by Render; visuals count into them
 
-    // Added for speed: the members of activeVobList, so that waking a vob
-    // needs no search of the list.
-    std::unordered_set<const zCVob*> activeVobSet;
+    // Added for speed: each member of activeVobList with its place in it,
+    // so that waking a vob or putting it to sleep needs no search of the list.
+    zCVobTable      activeVobIndex;
     // Every vob in the world (HoldsVob): entered in EnterVob, gone in RemoveVobFromLists.
-    std::unordered_set<const zCVob*> vobSet;
+    zCVobTable      vobSet;
 
     // Fills in the call tables of the render layer (camera, BSP render, mesh
     // lighting) with the vob and world operations; every world does on construction.
