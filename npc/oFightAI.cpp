@@ -41,6 +41,15 @@ std::unique_ptr<zCScriptParser> NewParser()
     return parser;
 }
 
+// The script directory becomes current, as every parse of the tables needs:
+// the session may stand anywhere when it loads them, and a parsed file may
+// leave another directory current.
+void ToScriptDir()
+{
+    if (zCScriptParser::changeDirHook)
+        zCScriptParser::changeDirHook(zPAR_DIR_SCRIPTS);
+}
+
 // One situation record from its instance, when the instance exists and its
 // class is the eleven ints; otherwise it stays cleared.
 void FillRecord(zCScriptParser& parser, int situation, oSFightAIRecord& record)
@@ -125,6 +134,7 @@ void oLoadFightAI()
     };
     toScripts();
     std::unique_ptr<zCScriptParser> list = NewParser();                        // 2
+    ToScriptDir();
     list->Parse("config\\fight.d");
     const int filesIndex = list->GetIndex("FIGHT_AI_FILES");                    // 3
     const zCScriptSymbol* files = filesIndex >= 0 ? list->GetSymbol(filesIndex) : nullptr;
@@ -134,6 +144,7 @@ void oLoadFightAI()
         s_tables.emplace_back();
         toScripts();
         std::unique_ptr<zCScriptParser> parser = NewParser();
+        ToScriptDir();
         if (parser->Parse(list->GetStringElement(filesIndex, i)) == 0)
             parser->Link();
         const bool sound = !parser->HasError();

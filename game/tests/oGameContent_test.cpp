@@ -8,6 +8,7 @@
 #include "oGameConsole.h"
 #include "oGameKeys.h"
 #include "oKeyScript.h"
+#include "oFightAI.h"
 #include "oMission.h"
 
 #include "z3d.h"
@@ -94,6 +95,25 @@ TEST_F(oGameContentTest, ANewGameBindsTheHeroAndTheMission)
     EXPECT_EQ(mission->CheckCondition(), 1);
     mission->Offer();
     EXPECT_EQ(ScriptInt("MIS_LOSTKEY_OFFERED"), 1);
+}
+
+// A running session finds config\fight.d in the script directory, wherever
+// the engine stood when the session was made, and reads both tables it names
+// (the brawler and the wary one), each with moves for the foe coming on.
+TEST_F(oGameContentTest, ANewGameReadsTheFightTablesItsScriptsName)
+{
+    StartEngine("-ZNOSOUND -ZNOMUSIC");
+    zoptions->SetString("gameScripts", "GAME.SRC");
+    zoptions->SetString("gamePath", "");
+    zconfig.ChangeDir(zDIR_COMPILED_MESHES);                    // somewhere else than the scripts
+    NewGame();
+    const std::vector<oSFightAITable>& tables = oGetFightAITables();
+    ASSERT_EQ(tables.size(), 2u) << Dump();
+    for (const oSFightAITable& table : tables)
+        EXPECT_GT(table.situation[NPC_FOE_FWD].count, 0);
+    EXPECT_TRUE(InOrder({ "U:AI: Reading Script-fight-ai", "U:AI: Reading Script-fight-ai finished" }));
+    for (const std::string& line : Lines("U:PAR: File CONFIG\\"))
+        ADD_FAILURE() << line;
 }
 
 // The hall's people bind with bodies and skins of their own; the scribe
@@ -401,20 +421,17 @@ TEST_F(oGameContentTest, TheHallOnceTheCameraSettledMatchesTheGolden)
 // mage draws the magic, turns the wheel to the fireball, invests it two
 // levels and casts it at the snapping beast the console put before him. The
 // beast of 80 hit points loses 30; run again, the board is given the same
-// calls from the cast on. The test's services are the recording ones: the
-// game console behind F2 is the program's own, as its services install it.
-// Off for now: the beast is inserted and hit in both runs, but the second
-// run's polygons are lit otherwise (vertex colours 200 where the first has
-// 255, the same in every process): some lighting state outlives the first
-// game in the process.
+// calls from the cast on. Both runs have the program's own services (the
+// console behind F2, the particle effects the fireball burns with). The
+// first run converts the models from their sources, the second reads them
+// from the caches the first wrote: both must look alike. Between the runs the
+// process-wide state is set back as a fresh process has it (the random
+// generators, and the always-walk switch that the console's typed A flips).
+// Off for now: the global console keeps the view it made in the first run,
+// whose font went with that run's engine, and the second run's console
+// output may read freed glyphs.
 TEST_F(oGameContentTest, DISABLED_TheMagesFireballHitsTheBeastAndRunsAlikeTwice)
 {
-    const oTGameKeyCalls savedKeys = ogameKeyCalls;
-    ogameKeyCalls.ToggleConsole = [](oCGame*) { ToggleConsole(); };
-    struct zTRestore {
-        const oTGameKeyCalls& keys;
-        ~zTRestore() { ogameKeyCalls = keys; }
-    } restore{ savedKeys };
     std::ifstream in(SKARBEL_DATA_DIR "/keyscripts/fireball.txt");
     const std::string keys((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::vector<oTKeyScriptEvent> events = oParseKeyScript(keys.c_str());
@@ -426,6 +443,8 @@ TEST_F(oGameContentTest, DISABLED_TheMagesFireballHitsTheBeastAndRunsAlikeTwice)
     ASSERT_GT(leave, kRecordFrom);
     std::vector<std::string> first, second;
     for (std::vector<std::string>* calls : { &first, &second }) {
+        oCProgramServicesScope services;
+        oResetProcessGameState();
         StartEngine("-ZNOSOUND -ZNOMUSIC -TESTMODE -PLAYER:PC_MAGE");
         zoptions->SetString("gameScripts", "GAME.SRC");
         zoptions->SetString("gamePath", "HALLS.TVX");

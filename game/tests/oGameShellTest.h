@@ -10,24 +10,36 @@
 #pragma once
 
 #include "oGame.h"
+#include "oAIHuman.h"
+#include "oAniCtrl_Human.h"
+#include "oGameConsole.h"
 #include "oGameHooks.h"
+#include "oGameKeys.h"
 #include "oGameManager.h"
 #include "oGameServices.h"
 #include "oKeyScript.h"
+#include "oVisFX.h"
 
 #include "zConfig.h"
 #include "zConfigScript.h"
 #include "zConsole.h"
+#include "zAICamera.h"
 #include "zCPU.h"
+#include "zEffectVisuals.h"
+#include "zModel.h"
+#include "zModelVisuals.h"
 #include "zFrameClock.h"
 #include "zMenu.h"
 #include "zRenderer.h"
 #include "zTexture.h"
 #include "zScratchRoot.h"
+#include "zSoundMan.h"
 #include "zTestSupport.h"
 #include "zView.h"
+#include "zVob.h"
 #include "zWorldServices.h"
 #include "zoption.h"
+#include "zRandom.h"
 
 #include "hostCpu.h"
 #include "hWin32.h"
@@ -89,10 +101,56 @@ inline void oInstallTraceServices()
     };
 }
 
+// The program's own services (oInstallGameServices) for one scope: the
+// tables and hooks they fill are given back as they were, the effect
+// scripts' parser freed.
+class oCProgramServicesScope {
+public:
+    oCProgramServicesScope() { oInstallGameServices(); }
+    ~oCProgramServicesScope()
+    {
+        CFXVis_Base::FreeVisualFXParser();
+        zUninstallEffectVisuals();
+        zUninstallModelVisuals();
+        ogameCalls = savedCalls;
+        oconsoleCalls = savedConsole;
+        ogameKeyCalls = savedKeys;
+        zsoundManPFXCalls = savedPFX;
+        zCVob::visualLoaders = savedLoaders;
+        zCModel::s_printCalls = savedPrint;
+        zCreateSkyControlerHook = savedSky;
+    }
+    oCProgramServicesScope(const oCProgramServicesScope&) = delete;
+    oCProgramServicesScope& operator=(const oCProgramServicesScope&) = delete;
+
+private:
+    const oTGameServiceCalls savedCalls = ogameCalls;
+    const oTConsoleCalls savedConsole = oconsoleCalls;
+    const oTGameKeyCalls savedKeys = ogameKeyCalls;
+    const zTSoundManPFXCalls savedPFX = zsoundManPFXCalls;
+    const zTVobVisualLoaders savedLoaders = zCVob::visualLoaders;
+    const zCModel::zTPrintCalls savedPrint = zCModel::s_printCalls;
+    decltype(zCreateSkyControlerHook) const savedSky = zCreateSkyControlerHook;
+};
+
+// What a fresh process starts a game with, for the state the system keeps
+// for the process's life: both random generators from their start, the
+// player's always-walk switch off, the camera system and the human AI's
+// camera modes as at start.
+inline void oResetProcessGameState()
+{
+    zSRand(1);
+    winSeedRandom();
+    oCAniCtrl_Human::ResetStatics();
+    oCAIHuman::ResetStatics();
+    zCAICamera::ResetStatics();
+}
+
 class oGameShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        oResetProcessGameState();
         savedExit = zLOG::exitCallback;
         zLOG::Init();
         root = std::make_unique<zCScratchRoot>("skarbel-game");

@@ -49,13 +49,7 @@ TEST_F(oGameShellTest, StartUpAndShutDownCallTheServicesInTheirOrder)
 // are read without a report.
 TEST_F(oGameShellTest, TheProgramsServicesMakeTheDecalQuadsAndReadTheSpellEffects)
 {
-    const oTConsoleCalls savedConsole = oconsoleCalls;
-    const oTGameKeyCalls savedKeys = ogameKeyCalls;
-    const zTSoundManPFXCalls savedPFX = zsoundManPFXCalls;
-    const zTVobVisualLoaders savedLoaders = zCVob::visualLoaders;
-    const zCModel::zTPrintCalls savedPrint = zCModel::s_printCalls;
-    auto* const savedSky = zCreateSkyControlerHook;
-    oInstallGameServices();
+    std::optional<oCProgramServicesScope> services(std::in_place);
 
     StartEngine("-ZNOSOUND -ZNOMUSIC");
     EXPECT_NE(zCDecal::GetMesh(0), nullptr);
@@ -69,15 +63,8 @@ TEST_F(oGameShellTest, TheProgramsServicesMakeTheDecalQuadsAndReadTheSpellEffect
     EXPECT_EQ(zCDecal::GetMesh(0), nullptr);
     EXPECT_EQ(zCDecal::GetMesh(1), nullptr);
 
-    CFXVis_Base::FreeVisualFXParser();
-    zUninstallEffectVisuals();
-    zUninstallModelVisuals();
-    oconsoleCalls = savedConsole;
-    ogameKeyCalls = savedKeys;
-    zsoundManPFXCalls = savedPFX;
-    zCVob::visualLoaders = savedLoaders;
-    zCModel::s_printCalls = savedPrint;
-    zCreateSkyControlerHook = savedSky;
+    services.reset();
+    EXPECT_EQ(CFXVis_Base::GetParser(), nullptr);
 }
 
 TEST_F(oGameShellTest, AutoConvertDataSwitchesEveryCacheCheckOnAndTheVideoModeOptionIsOnlyRead)
