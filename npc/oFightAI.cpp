@@ -41,15 +41,6 @@ std::unique_ptr<zCScriptParser> NewParser()
     return parser;
 }
 
-// The script directory becomes current, as every parse of the tables needs:
-// the session may stand anywhere when it loads them, and a parsed file may
-// leave another directory current.
-void ToScriptDir()
-{
-    if (zCScriptParser::changeDirHook)
-        zCScriptParser::changeDirHook(zPAR_DIR_SCRIPTS);
-}
-
 // One situation record from its instance, when the instance exists and its
 // class is the eleven ints; otherwise it stays cleared.
 void FillRecord(zCScriptParser& parser, int situation, oSFightAIRecord& record)
@@ -127,14 +118,14 @@ void oLoadFightAI()
     s_tables.clear();
     s_warned.clear();
     // The fight files are named relative to the scripts' folder, whatever
-    // folder the session left current.
+    // folder the session left current; a parsed file may leave another one
+    // current, so each parse goes back to it first.
     const auto toScripts = [] {
         if (zCScriptParser::changeDirHook)
             zCScriptParser::changeDirHook(zPAR_DIR_SCRIPTS);
     };
     toScripts();
     std::unique_ptr<zCScriptParser> list = NewParser();                        // 2
-    ToScriptDir();
     list->Parse("config\\fight.d");
     const int filesIndex = list->GetIndex("FIGHT_AI_FILES");                    // 3
     const zCScriptSymbol* files = filesIndex >= 0 ? list->GetSymbol(filesIndex) : nullptr;
@@ -144,7 +135,6 @@ void oLoadFightAI()
         s_tables.emplace_back();
         toScripts();
         std::unique_ptr<zCScriptParser> parser = NewParser();
-        ToScriptDir();
         if (parser->Parse(list->GetStringElement(filesIndex, i)) == 0)
             parser->Link();
         const bool sound = !parser->HasError();
