@@ -95,6 +95,20 @@ void zCCommandConsole::Reset()
     changedFunc = nullptr;
 }
 
+// The views' fonts and screen go when the engine shuts down, while the
+// consoles (zcon among them) live on with their lines and evaluators: a view
+// kept over that would print with a freed font in the next engine's run.
+void zCCommandConsole::ReleaseViews()
+{
+    for (zCCommandConsole* c = s_list; c; c = c->nextConsole) {
+        c->Hide();
+        if (s_focused == c)
+            s_focused = nullptr;
+        delete c->view;
+        c->view = nullptr;
+    }
+}
+
 void zCCommandConsole::Link()
 {
     nextConsole = s_list;

@@ -111,6 +111,7 @@ public:
     static zCCommandConsole* s_list;                                // every console, newest first
     static void     ResetFocus() { s_focused = nullptr; }           // tests
     void            Reset();                                        // hidden; no view, entries, evaluators or texts
+    static void     ReleaseViews();                                 // every console's view; made again when shown
 
 private:
     void            Append(const zTEXT& name, const zTEXT& help, int kind, void* address);

@@ -53,6 +53,7 @@ void zCView::StartupViews()
 
 void zCView::ShutdownViews()
 {
+    zCCommandConsole::ReleaseViews();
     delete zCFontSet::s_fontSet;
     zCFontSet::s_fontSet = nullptr;
 }
@@ -177,6 +178,7 @@ void zCView::ResetState()
     ResetInputState();
     delete s_screen;
     s_screen = nullptr;
+    zCCommandConsole::ReleaseViews();
     s_focus = nullptr;
     s_viewList = nullptr;
     s_textWindowView = nullptr;

@@ -127,6 +127,29 @@ TEST_F(zConsole, TypedKeysCompleteAndEnterEvaluatesUpperCased)
     EXPECT_EQ(c.GetInput(), "show ");
 }
 
+TEST_F(zConsole, ShuttingTheViewsDownDropsTheConsolesViewAndKeepsItsLines)
+{
+    zCCommandConsole c;
+    c.Register("show ways", "");
+    c.AddEvalFunc(EvalRecord);
+    ShowConsole(c);
+
+    zCView::ShutdownViews();                        // frees the font set the view took its font from
+    EXPECT_EQ(c.GetView(), nullptr);
+    EXPECT_FALSE(c.IsVisible());
+    EXPECT_EQ(zCCommandConsole::s_focused, nullptr);
+    EXPECT_EQ(c.GetEntryCount(), 1);
+    EXPECT_EQ(c.GetEvalCount(), 1);
+
+    zCView::StartupViews();                         // the next engine's run: a new view, a live font
+    ShowConsole(c);
+    Type("ping");
+    Press(HID_ENTER);
+    Pump();
+    EXPECT_EQ(s_evaluated, (std::vector<std::string>{"PING"}));
+    EXPECT_EQ(c.GetReply(), "pong");
+}
+
 TEST_F(zConsole, QTypesAndTheCloseKeysHide)
 {
     zCCommandConsole c;
