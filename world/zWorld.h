@@ -31,7 +31,6 @@
 #include "zVobTable.h"
 #include "zVobTree.h"
 
-
 class zCArchiver;
 class zCPolygon;
 class zCRenderCamera;
@@ -252,7 +251,6 @@ private:
     bool            MayBeHitByRay(const zCVob* vob) const;     // visual shown, no light, not kept out
     bool            TestVob(zCVob* vob, const zVEC3& start, const zVEC3& ray, const zCArray<zCVob*>* ignoreList,
                             int flags, bool nearest, zTVobHit& hit);
-    void            TraceStaticLevel(const zVEC3& start, const zVEC3& ray, int flags, zCLinkList<zCVob*>& vobs);
 
 public:
     // The render BSP, in one place (zWorld_Bsp.cpp); the vob uses the first three

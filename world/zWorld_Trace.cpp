@@ -115,16 +115,6 @@ void TraceLevel(zCWorld& world, const zVEC3& start, const zVEC3& ray, int flags,
 
 } // namespace
 
-// The list form: the vobs met last first.
-void zCWorld::TraceStaticLevel(const zVEC3& start, const zVEC3& ray, int flags, zCLinkList<zCVob*>& vobs)
-{
-    vobs.DeleteList();
-    zCRayVobs met;
-    TraceLevel(*this, start, ray, flags, met.vobs);
-    for (zCVob* vob : met.vobs)
-        vobs.Insert(vob);
-}
-
 bool zCWorld::MayBeHitByRay(const zCVob* vob) const
 {
     return VobMayBeHit(*this, vob);
