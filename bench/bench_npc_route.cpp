@@ -12,14 +12,16 @@
 //  npc_frame_us: the time per NPC-frame, which should stay flat within 1.3x
 //  as the NPCs grow in number. rays_per_npc_frame: the movement AI's and the
 //  walk's ray tests per NPC-frame; bare_ray_us: one bare RayTestNearest along
-//  a walker's facing in the same level, for the rays' share of the frame.
+//  a walker's facing in the same level; ray_cost_ratio: the frame's cost per
+//  ray over that bare ray (within 1.5x), both in this thread's CPU time.
 //  No peer: the movement code is the engine's own.
 // ============================================================================
 #include "oNpcMoveKit.h"
 
+#include "zBenchTime.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <random>
 #include <string>
@@ -109,25 +111,27 @@ void BM_NpcRoutes(benchmark::State& state)
         bench.Frame();
     const long raysBefore = bench.Rays();
     long frames = 0;
+    const double cpuBefore = zBenchThreadCpuSeconds();
     for (auto _ : state) {
         bench.Frame();
         ++frames;
     }
     const double npcFrames = double(frames) * npcs;
+    const double frameCpu = (zBenchThreadCpuSeconds() - cpuBefore) / npcFrames;
+    const double raysPerFrame = double(bench.Rays() - raysBefore) / npcFrames;
     state.counters["npc_frame_us"] =
         benchmark::Counter(npcFrames * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["rays_per_npc_frame"] = double(bench.Rays() - raysBefore) / npcFrames;
+    state.counters["rays_per_npc_frame"] = raysPerFrame;
     // One bare ray along each walker's facing, as the probe ahead casts it.
+    // Timed in this thread's CPU time, as npc_frame_us is.
     zCWorld& world = bench.w.level.world;
-    const auto start = std::chrono::steady_clock::now();
-    long rays = 0;
-    for (int pass = 0; pass < 20; ++pass)
-        for (oCNpc* npc : bench.w.npcs) {
-            world.RayTestNearest(npc->GetWorldPosition(), npc->GetWorldAtVector() * 80.0f, npc, 16);
-            ++rays;
-        }
-    state.counters["bare_ray_us"] =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / double(rays);
+    const double bareRay = zBenchCpuSecondsPerCall([&] {
+        for (oCNpc* npc : bench.w.npcs)
+            benchmark::DoNotOptimize(
+                world.RayTestNearest(npc->GetWorldPosition(), npc->GetWorldAtVector() * 80.0f, npc, 16));
+    }, 0.05) / double(npcs);
+    state.counters["bare_ray_us"] = bareRay * 1e6;
+    state.counters["ray_cost_ratio"] = raysPerFrame > 0 ? frameCpu / raysPerFrame / bareRay : 0.0;
     state.counters["polys"] = bench.w.level.numPolys;
     state.counters["nodes"] = bench.side * bench.side;           // in each room
     state.counters["rooms"] = double(bench.names.size());

@@ -8,7 +8,8 @@
 //  EndMovement: the time per character (items_per_second) should stay within
 //  1.3x from 100 to 1,000 characters. rays_per_frame counts the ray tests of
 //  one character's frame; ray_cost_ratio is the frame's cost per ray over
-//  the cost of a bare RayTestNearest down from the same places (within 1.5x).
+//  the cost of a bare RayTestNearest down from the same places (within 1.5x),
+//  both sides in CPU time.
 //  No peer: the movement AI is the engine's own.
 // ============================================================================
 #include "zAIPlayer.h"
@@ -105,9 +106,12 @@ void BM_PlayerMoveFrame(benchmark::State& state)
     state.counters["polys"] = level.numPolys;
     state.counters["rays_per_frame"] = raysPerFrame;
 
-    // Cost per ray of the frame against a bare ray test from the same places.
-    const double frameSeconds = zBenchSecondsPerCall([&] { level.Frame(); }, 0.1) / double(level.vobs.size());
-    const double raySeconds = zBenchSecondsPerCall([&] { level.BareRays(); }, 0.1) / double(level.vobs.size());
+    // Cost per ray of the frame against a bare ray test from the same places,
+    // both in this thread's CPU time (as items_per_second), so that the load
+    // of the machine falls on neither side alone.
+    const double frameSeconds = zBenchCpuSecondsPerCall([&] { level.Frame(); }, 0.1) / double(level.vobs.size());
+    const double raySeconds = zBenchCpuSecondsPerCall([&] { level.BareRays(); }, 0.1) / double(level.vobs.size());
+    state.counters["bare_ray_us"] = raySeconds * 1e6;
     state.counters["ray_cost_ratio"] = raysPerFrame > 0 ? frameSeconds / raysPerFrame / raySeconds : 0.0;
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 // Seconds per call of `work`, over at least `minSeconds` (one call at least).
 template <class F>
 double zBenchSecondsPerCall(F work, double minSeconds = 0.2)
@@ -27,6 +29,31 @@ double zBenchSecondsPerCall(F work, double minSeconds = 0.2)
         work();
         ++passes;
         spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } while (spent < minSeconds);
+    return spent / passes;
+}
+
+// The CPU seconds this thread has spent: the clock google benchmark's
+// items_per_second and rate counters use, so a figure taken beside the timed
+// loop compares like with like however loaded the machine is.
+inline double zBenchThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// CPU seconds per call of `work`, over at least `minSeconds` of CPU time.
+template <class F>
+double zBenchCpuSecondsPerCall(F work, double minSeconds = 0.2)
+{
+    const double start = zBenchThreadCpuSeconds();
+    int passes = 0;
+    double spent = 0;
+    do {
+        work();
+        ++passes;
+        spent = zBenchThreadCpuSeconds() - start;
     } while (spent < minSeconds);
     return spent / passes;
 }
