@@ -283,16 +283,31 @@ const zTBspLeafRayGrid* GridOf(const zTBspRayState& ray, const zCBspTreeNodeBase
 }
 
 // Both tests look up to 1 % beyond the end point.
+// The leaf's packed planes, when the tree keeps them.
+const zTBspRayPlane* PlanesOf(const zTBspRayState& ray, const zCBspTreeNodeBase* leaf)
+{
+    return ray.tree && ray.tree->rayIndex ? ray.tree->rayIndex->PlanesOf(*ray.tree, leaf) : nullptr;
+}
+
+// False when the packed plane of the leaf's i-th polygon shows the ray
+// cannot hit it; the polygon itself is not read then.
+bool PlaneMayBeHit(const zTBspRayPlane* planes, int i, const zCPolygon* poly, const zVEC3& start, const zVEC3& dir)
+{
+    return !planes || planes[i].poly != poly || planes[i].MayBeHit(start, dir);
+}
+
 int LeafFirstHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC3& start, const zVEC3& end, zVEC3& hit)
 {
     const zVEC3 dir = (end - start) * 1.01f;
+    const zTBspRayPlane* planes = PlanesOf(ray, leaf);
     // Through the grid: the hit of the lowest index among the candidates.
     if (const zTBspLeafRayGrid* grid = GridOf(ray, leaf)) {
         int first = leaf->numPolys;
         zVEC3 firstPoint;
         const bool searched = grid->ForCandidates(start, dir, [&](uint32_t i) {
             zCPolygon* poly = leaf->polyList[i];
-            if (int(i) >= first || poly->GetPortalKind() != 0 || SkippedByOpacity(ray, poly))
+            if (int(i) >= first || !PlaneMayBeHit(planes, int(i), poly, start, dir) || poly->GetPortalKind() != 0 ||
+                SkippedByOpacity(ray, poly))
                 return;
             zVEC3 point;
             float t;
@@ -311,7 +326,7 @@ int LeafFirstHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC3&
     }
     for (int i = 0; i < leaf->numPolys; ++i) {
         zCPolygon* poly = leaf->polyList[i];
-        if (poly->GetPortalKind() != 0 || SkippedByOpacity(ray, poly))
+        if (!PlaneMayBeHit(planes, i, poly, start, dir) || poly->GetPortalKind() != 0 || SkippedByOpacity(ray, poly))
             continue;
         float t;
         if (poly->CheckRayIntersection(start, dir, hit, t)) {
@@ -330,9 +345,11 @@ int LeafNearestHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC
     zCPolygon* bestPoly = nullptr;
     zVEC3 bestPoint;
     // The nearest hit; of equal ones the lowest index, as the list's order gives.
+    const zTBspRayPlane* planes = PlanesOf(ray, leaf);
     auto test = [&](int i) {
         zCPolygon* poly = leaf->polyList[i];
-        if ((ray.skipPortals && poly->GetPortalKind() != 0) || SkippedByOpacity(ray, poly))
+        if (!PlaneMayBeHit(planes, i, poly, start, dir) || (ray.skipPortals && poly->GetPortalKind() != 0) ||
+            SkippedByOpacity(ray, poly))
             return;
         zVEC3 point;
         float t;
@@ -374,18 +391,28 @@ int TraceIndoor(zTBspRayState& ray, const zCBspTreeNodeBase* node, const zVEC3& 
     hit = end;
     if (!node)
         return 0;
+    // Down the nodes the segment lies wholly on one side of, without a call each.
+    while (!node->IsLeaf()) {
+        const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
+        const float ds = inner->plane.GetDistanceToPlane(start);
+        const float de = inner->plane.GetDistanceToPlane(end);
+        if (ds >= 0.0f && de >= 0.0f)
+            node = inner->front;
+        else if (ds < 0.0f && de < 0.0f)
+            node = inner->back;
+        else
+            break;
+        if (!node)
+            return 1;
+    }
     if (node->IsLeaf()) {
         CollectLeafVobs(ray, node);
         return ray.polyTest ? LeafFirstHit(ray, node, start, end, hit) : 0;
     }
+    // The segment crosses this node's plane.
     const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
     const float ds = inner->plane.GetDistanceToPlane(start);
     const float de = inner->plane.GetDistanceToPlane(end);
-    if (ds >= 0.0f && de >= 0.0f)
-        return inner->front ? TraceIndoor(ray, inner->front, start, end, hit) : 1;
-    if (ds < 0.0f && de < 0.0f)
-        return inner->back ? TraceIndoor(ray, inner->back, start, end, hit) : 1;
-
     const zVEC3 mid = start + (end - start) * (ds / (ds - de));
     const zVEC3 offset = inner->plane.normal * 0.0001f;
     const zVEC3 midFront = mid + offset;
@@ -410,6 +437,23 @@ int TraceOutdoor(zTBspRayState& ray, const zCBspTreeNodeBase* node, const zVEC3&
     hit = end;
     if (!node)
         return 0;
+    // Down the nodes the segment lies wholly on one side of, without a call
+    // each: a ray straight up or down crosses no plane across x or z, so it
+    // goes down its column to a leaf this way.
+    while (!node->IsLeaf()) {
+        const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
+        const int axis = inner->planeType & 3;
+        const float coord = inner->plane.distance;
+        const float s = start[axis], e = end[axis];
+        if (s >= coord && e >= coord)
+            node = inner->front;
+        else if (s < coord && e < coord)
+            node = inner->back;
+        else
+            break;
+        if (!node)
+            return 1;
+    }
     if (node->IsLeaf()) {
         const float top = node->bbox3D.maxs.y;
         if (start.y > top && end.y > top)
@@ -417,16 +461,12 @@ int TraceOutdoor(zTBspRayState& ray, const zCBspTreeNodeBase* node, const zVEC3&
         CollectLeafVobs(ray, node);
         return ray.polyTest ? LeafNearestHit(ray, node, start, end, hit) : LeafFirstHit(ray, node, start, end, hit);
     }
+    // The segment crosses this node's plane.
     const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
     const int axis = inner->planeType & 3;
     const float coord = inner->plane.distance;
     const float s = start[axis];
     const float e = end[axis];
-    if (s >= coord && e >= coord)
-        return inner->front ? TraceOutdoor(ray, inner->front, start, end, hit) : 1;
-    if (s < coord && e < coord)
-        return inner->back ? TraceOutdoor(ray, inner->back, start, end, hit) : 1;
-
     const zVEC3 mid = start + (end - start) * ((coord - s) / (e - s));
     zVEC3 midFront = mid, midBack = mid;
     midFront[axis] = coord + 0.0001f;
@@ -452,8 +492,13 @@ int TraceRay(const zCBspTree& tree, const zVEC3& start, const zVEC3& end, int po
     ray.opaqueOnly = opaqueOnly;
     ray.skipPortals = skipPortals;
     ray.hitPoly = nullptr;
-    const int result = tree.bspTreeMode == zBSP_MODE_OUTDOOR ? TraceOutdoor(ray, tree.GetRoot(), start, end, hitPoint)
-                                                             : TraceIndoor(ray, tree.GetRoot(), start, end, hitPoint);
+    int result;
+    if (tree.bspTreeMode == zBSP_MODE_OUTDOOR) {
+        const zCBspTreeNodeBase* from = tree.rayIndex ? tree.rayIndex->StartNode(tree, start, end) : tree.GetRoot();
+        result = TraceOutdoor(ray, from, start, end, hitPoint);
+    } else {
+        result = TraceIndoor(ray, tree.GetRoot(), start, end, hitPoint);
+    }
     hitPoly = ray.hitPoly;
     return result;
 }

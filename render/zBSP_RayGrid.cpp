@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -99,17 +101,130 @@ void zTBspLeafRayGrid::Build(zCPolygon* const* list, int count)
     }
 }
 
+// ----------------------------------------------------------------------------
+//  Where rays start
+// ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kColumnCellsPerLeaf = 4;
+constexpr int kMaxColumnCellsPerSide = 256;
+
+} // namespace
+
+void zTBspColumnStarts::Build(const zCBspTreeNodeBase* treeRoot, int numLeafs)
+{
+    root = nullptr;
+    nx = nz = 0;
+    starts.clear();
+    if (!treeRoot || treeRoot->IsLeaf())
+        return;
+    const zAABB3D& box = treeRoot->bbox3D;
+    const float w = box.maxs.x - box.mins.x, d = box.maxs.z - box.mins.z;
+    if (!(w > 0.0f && d > 0.0f) || !std::isfinite(w) || !std::isfinite(d))
+        return;                                                 // nothing sensible: every ray from the root
+    // About kColumnCellsPerLeaf cells a leaf, square as far as the sides allow.
+    const double cells = std::max(1.0, double(numLeafs) * kColumnCellsPerLeaf);
+    const double side = std::sqrt(double(w) * double(d) / cells);
+    nx = std::clamp(int(std::ceil(double(w) / side)), 1, kMaxColumnCellsPerSide);
+    nz = std::clamp(int(std::ceil(double(d) / side)), 1, kMaxColumnCellsPerSide);
+    x0 = box.mins.x;
+    z0 = box.mins.z;
+    const float cellX = w / float(nx), cellZ = d / float(nz);
+    invX = 1.0f / cellX;
+    invZ = 1.0f / cellZ;
+    // Cells are padded well beyond any rounding of a lookup, so a point
+    // filed in a cell lies within what its node was chosen by.
+    const float magnitude = std::max({std::fabs(box.mins.x), std::fabs(box.maxs.x), std::fabs(box.mins.z),
+                                      std::fabs(box.maxs.z)});
+    const float pad = 1.0f + magnitude * 1.0e-4f;
+    starts.assign(size_t(nx) * size_t(nz), treeRoot);
+    for (int z = 0; z < nz; ++z)
+        for (int x = 0; x < nx; ++x) {
+            const float lo[3] = { x0 + float(x) * cellX - pad, 0.0f, z0 + float(z) * cellZ - pad };
+            const float hi[3] = { x0 + float(x + 1) * cellX + pad, 0.0f, z0 + float(z + 1) * cellZ + pad };
+            const zCBspTreeNodeBase* node = treeRoot;
+            while (!node->IsLeaf()) {
+                const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
+                const int axis = inner->planeType & 3;
+                if (axis == 1)
+                    break;                                      // across y: the segment's height decides
+                const float coord = inner->plane.distance;
+                const zCBspTreeNodeBase* next = lo[axis] >= coord ? inner->front
+                                              : hi[axis] < coord  ? inner->back
+                                                                  : nullptr;
+                if (!next)
+                    break;                                      // across the cell, or no child: the trace decides
+                node = next;
+            }
+            starts[size_t(z) * size_t(nx) + size_t(x)] = node;
+        }
+    root = treeRoot;
+}
+
+const zCBspTreeNodeBase* zTBspColumnStarts::Find(const zCBspTreeNodeBase* treeRoot, const zVEC3& start,
+                                                  const zVEC3& end) const
+{
+    if (root != treeRoot)
+        return treeRoot;
+    // The cells of the track's low and high corners over x and z; not a
+    // number or outside the grid fails the tests and starts at the root.
+    const float ax = (std::fmin(start.x, end.x) - x0) * invX, bx = (std::fmax(start.x, end.x) - x0) * invX;
+    const float az = (std::fmin(start.z, end.z) - z0) * invZ, bz = (std::fmax(start.z, end.z) - z0) * invZ;
+    if (!(ax >= 0.0f && az >= 0.0f && bx < float(nx) && bz < float(nz)))
+        return treeRoot;
+    const int x = int(ax), z = int(az);
+    if (int(bx) != x || int(bz) != z)
+        return treeRoot;
+    return starts[size_t(z) * size_t(nx) + size_t(x)];
+}
+
+// ----------------------------------------------------------------------------
+//  The index
+// ----------------------------------------------------------------------------
+
 void zCBspRayIndex::Build(const zCBspTree& tree)
 {
     grids.clear();
+    columns = zTBspColumnStarts();
     if (tree.bspTreeMode != zBSP_MODE_OUTDOOR || !tree.leafList)
         return;
+    columns.Build(tree.GetRoot(), tree.numLeafs);
+    planes.clear();
+    planeList = tree.treePolyList;
+    if (planeList)
+        for (int i = 0; i < tree.numPolys; ++i) {
+            const zCPolygon* poly = planeList[i];
+            zTBspRayPlane plane;
+            if (poly) {
+                plane.normal = poly->polyPlane.normal;
+                plane.distance = poly->polyPlane.distance;
+                plane.poly = poly;
+            }
+            planes.push_back(plane);
+        }
     grids.resize(size_t(tree.numLeafs));
     for (int i = 0; i < tree.numLeafs; ++i) {
         const zCBspTreeLeaf& leaf = tree.leafList[i];
         if (leaf.numPolys >= kMinPolys && leaf.polyList)
             grids[size_t(i)].Build(leaf.polyList, leaf.numPolys);
     }
+}
+
+const zCBspTreeNodeBase* zCBspRayIndex::StartNode(const zCBspTree& tree, const zVEC3& start, const zVEC3& end) const
+{
+    return columns.Find(tree.GetRoot(), start, end);
+}
+
+const zTBspRayPlane* zCBspRayIndex::PlanesOf(const zCBspTree& tree, const zCBspTreeNodeBase* leaf) const
+{
+    if (!planeList || planeList != tree.treePolyList || !leaf->polyList || planes.empty())
+        return nullptr;
+    const std::less<zCPolygon* const*> before;
+    zCPolygon* const* first = leaf->polyList;
+    if (before(first, planeList) || before(planeList + planes.size(), first + leaf->numPolys) || leaf->numPolys < 0)
+        return nullptr;
+    return planes.data() + (first - planeList);
 }
 
 const zTBspLeafRayGrid* zCBspRayIndex::Find(const zCBspTree& tree, const zCBspTreeNodeBase* leaf) const

@@ -52,15 +52,65 @@ struct zTBspLeafRayGrid {
     bool            ForCandidates(const zVEC3& start, const zVEC3& dir, Visit&& visit, Best&& best) const;
 };
 
+// Where rays start down an outdoor tree. Most rays (every one straight up or
+// down, and the short probes) lie over x and z within a small patch, and a
+// trace walked the same planes across x and z from the root to it, a node
+// fetched from memory at each. Cells over x and z keep the node reached from
+// the root through planes across x or z that the whole cell (padded) lies
+// on one side of; a segment whose track over x and z stays within one cell
+// starts there. The trace is the one from the root: every node passed over
+// would have sent the segment the same way.
+struct zTBspColumnStarts {
+    const zCBspTreeNodeBase* root = nullptr;                    // the root it was built from
+    float           x0 = 0.0f, z0 = 0.0f;                       // the grid's low corner
+    float           invX = 0.0f, invZ = 0.0f;                   // cells per unit
+    int             nx = 0, nz = 0;
+    std::vector<const zCBspTreeNodeBase*> starts;               // nx * nz, x fastest
+
+    void            Build(const zCBspTreeNodeBase* root, int numLeafs);
+    const zCBspTreeNodeBase* Find(const zCBspTreeNodeBase* treeRoot, const zVEC3& start, const zVEC3& end) const;
+};
+
+// A polygon's plane as the ray tests read it, packed beside the others in
+// the order of the tree's polygon list: a ray passes over the faces turned
+// away from it, or whose plane it does not reach, without fetching the
+// polygons. `poly` is the polygon it was taken from; a list entry that no
+// longer holds it is tested in full.
+struct zTBspRayPlane {
+    zVEC3           normal;
+    float           distance = 0.0f;
+    const zCPolygon* poly = nullptr;
+
+    // False only where zCPolygon::CheckRayIntersection is false for the same
+    // start and direction before it looks inside the polygon: the same sums.
+    bool            MayBeHit(const zVEC3& start, const zVEC3& dir) const
+    {
+        const float d = normal * dir;
+        if (d >= 0.0f)
+            return false;
+        const float b = distance - normal * start;
+        return !(b > 0.0f) && !(b < d);
+    }
+};
+
 class zCBspRayIndex {
 public:
     static constexpr int kMinPolys = 32;                        // smaller leaves test their list
 
     void            Build(const zCBspTree& tree);               // outdoor trees only; empty otherwise
     const zTBspLeafRayGrid* Find(const zCBspTree& tree, const zCBspTreeNodeBase* leaf) const;
+    // The node the trace of the segment from `start` to `end` may start at
+    // (the tree's root when the index knows no deeper one).
+    const zCBspTreeNodeBase* StartNode(const zCBspTree& tree, const zVEC3& start, const zVEC3& end) const;
+    // The packed planes of the leaf's polygon list, entry i for its i-th
+    // polygon; null when the list is not a range of the tree's list.
+    const zTBspRayPlane* PlanesOf(const zCBspTree& tree, const zCBspTreeNodeBase* leaf) const;
 
 private:
     std::vector<zTBspLeafRayGrid> grids;                        // per leaf of the leaf array
+    std::vector<zTBspRayPlane> planes;                          // per entry of the tree's polygon list
+    zCPolygon* const* planeList = nullptr;                      // the list they were taken from
+    zTBspColumnStarts columns;
 };
 
 template <class Visit, class Best>

@@ -75,9 +75,30 @@ bool VobMayBeHit(const zCWorld& world, const zCVob* vob)
     return world.traceRayIgnoreVobFlag || !vob->ignoredByTraceRay;
 }
 
+// What the leaves' vobs are sifted by while they are collected: the world's
+// rule, and what this ray passes over anyway (the vobs it ignores; models
+// when it ignores models). A vob left out here is one TestVob would refuse,
+// so the answer and the order of the others stay as they were.
+struct zTRaySieve {
+    const zCWorld*  world;
+    int             flags;
+    const zCArray<zCVob*>* ignoreList;
+};
+
+bool PassesSieve(const zCVob* vob, const void* context)
+{
+    const zTRaySieve& sieve = *static_cast<const zTRaySieve*>(context);
+    if (!VobMayBeHit(*sieve.world, vob))
+        return false;
+    if ((sieve.flags & zTRACERAY_IGNORE_MODELS) && vob->visual->visualKind == zVISUAL_KIND_MODEL)
+        return false;
+    return !IsIgnored(vob, sieve.ignoreList);
+}
+
 // The static level through the tree, which also puts the vobs of the leaves
 // the ray passes into `vobs`, in the order met.
-void TraceLevel(zCWorld& world, const zVEC3& start, const zVEC3& ray, int flags, std::vector<zCVob*>& vobs)
+void TraceLevel(zCWorld& world, const zVEC3& start, const zVEC3& ray, int flags, const zCArray<zCVob*>* ignoreList,
+                std::vector<zCVob*>& vobs)
 {
     zTTraceRayReport& report = world.rayReport;
     report.foundVob = nullptr;
@@ -100,10 +121,8 @@ void TraceLevel(zCWorld& world, const zVEC3& start, const zVEC3& ray, int flags,
         const zVEC3 end = start + ray;
         const zAABB3D rayBox{ zVEC3(std::min(start.x, end.x), std::min(start.y, end.y), std::min(start.z, end.z)),
                               zVEC3(std::max(start.x, end.x), std::max(start.y, end.y), std::max(start.z, end.z)) };
-        const auto mayBeHit = [](const zCVob* vob, const void* context) {
-            return VobMayBeHit(*static_cast<const zCWorld*>(context), vob);
-        };
-        found = zBspTestRay(world.bspTree, start, end, polyTest, opaqueOnly, 1, hit, poly, vobs, mayBeHit, &world,
+        const zTRaySieve sieve{ &world, flags, ignoreList };
+        found = zBspTestRay(world.bspTree, start, end, polyTest, opaqueOnly, 1, hit, poly, vobs, PassesSieve, &sieve,
                             &rayBox);
     }
     report.foundHit = found ? 1 : 0;
@@ -171,7 +190,7 @@ void zCWorld::UpdateFoundPolyNormal(int flags)
 int zCWorld::RayTestAnyIgnoreList(const zVEC3& start, const zVEC3& ray, const zCArray<zCVob*>* ignoreList, int flags)
 {
     zCRayVobs met;
-    TraceLevel(*this, start, ray, flags, met.vobs);
+    TraceLevel(*this, start, ray, flags, ignoreList, met.vobs);
     if (rayReport.foundHit) {
         UpdateFoundPolyNormal(flags);
         return 1;
@@ -199,7 +218,7 @@ int zCWorld::RayTestNearestIgnoreList(const zVEC3& start, const zVEC3& ray, cons
                                       int flags)
 {
     zCRayVobs met;
-    TraceLevel(*this, start, ray, flags, met.vobs);
+    TraceLevel(*this, start, ray, flags, ignoreList, met.vobs);
     if (!(flags & zTRACERAY_STAT_ONLY)) {
         float bestDistSq = rayReport.foundHit ? (rayReport.foundIntersection - start).LengthSquared() : FLT_MAX;
         zCVob* bestVob = nullptr;
