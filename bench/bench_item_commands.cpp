@@ -2,11 +2,12 @@
 //  bench_item_commands.cpp - NPCs picking items up, dropping and throwing
 //  them, and taking a torch in and out, frame after frame
 //
-//  20 and 200 characters, each with its own figure, cycle through take,
-//  drop, throw and the torch's way up and down; every frame runs each one's
-//  commands and animations. "per NPC frame" should stay flat within 1.3x
-//  from 20 to 200; the animations' names are looked up once per character
-//  (the first frames), never per frame.
+//  20 and 200 characters, each with its own model of one shared figure
+//  (as the game loads one prototype per model file for all who wear it),
+//  cycle through take, drop, throw and the torch's way up and down; every
+//  frame runs each one's commands and animations. "per NPC frame" should
+//  stay flat within 1.3x from 20 to 200; the animations' names are looked
+//  up once per character (the first frames), never per frame.
 // ============================================================================
 #include "oActorCmdKit.h"
 #include "oNpc.h"
@@ -24,8 +25,15 @@ struct zTCrowd {
           gameBase(zGetGameBaseClassList()), character(zGetCharacterClassList()), items(zGetItemClassList()),
           npcs(zGetNpcClassList())
     {
+        zCModel* figure = oMakeFigure(oHumanFigureAnis());
+        zCModelPrototype* proto = figure->modelProtoList[0];
         for (int i = 0; i < n; ++i) {
-            auto npc = std::make_unique<oCActorNpc>("NPC", oMakeFigure(oHumanFigureAnis()), nullptr);
+            zCModel* model = figure;
+            if (i > 0) {
+                proto->refCtr++;                                // the new model's reference
+                model = new zCModel(proto);
+            }
+            auto npc = std::make_unique<oCActorNpc>("NPC", model, nullptr);
             npc->ai->StartStandAni();
             oCItem* stone = npc->NewItem(1);
             stone->SetFlag(ITEM_THROWABLE);

@@ -462,6 +462,27 @@ void oCAIGobboFlies::FlyingLook()
     }
 }
 
+// Down on its feet: it flew sneaking, and it lands running, through its
+// landing animation where its model has one, else straight into the run
+// stand. Left sneaking, it would draw its fists into a sneak stand its
+// controller never counts as drawn, and never fight.
+void oCAIGobboFlies::Land(oCNpcInterface& npc)
+{
+    zCModel* model = npc.GetModel();
+    if (model) {
+        model->rootPosTransScale = zVEC3(1.0f, 1.0f, 1.0f);
+        model->isFlying = 0;
+    }
+    oCAniCtrl_Human* ctrl = npc.GetAniCtrl();
+    if (!ctrl || ctrl->GetWalkMode() == oCAniCtrl_Human::WALKMODE_RUN)
+        return;
+    ctrl->SetWalkMode(oCAniCtrl_Human::WALKMODE_RUN);
+    if (zCModelAniInst* landing = model ? model->GetAniInst(kLandingAni) : nullptr)
+        model->StartAniInst(landing, zCModel::zMDL_STARTANI_DEFAULT);
+    else
+        ctrl->StartStandAni();
+}
+
 void oCAIGobboFlies::OnCollision(const zTCollisionReport& report, int& restart)
 {
     (void)restart;
@@ -472,10 +493,7 @@ void oCAIGobboFlies::OnCollision(const zTCollisionReport& report, int& restart)
     gobbo->collisionClass = 1;
     oCNpcInterface* npc = AsNpc(gobbo);
     if (npc)
-        if (zCModel* model = npc->GetModel()) {
-            model->rootPosTransScale = zVEC3(1.0f, 1.0f, 1.0f);
-            model->isFlying = 0;
-        }
+        Land(*npc);
     if (zCRenderCamera::activeCam)
         zCRenderCamera::activeCam->AddEarthquake(gobbo->GetWorldPosition(), 100000000.0f, 1000.0f,
                                                  zVEC3(10.0f, 30.0f, 10.0f));

@@ -14,6 +14,7 @@
 #include "oAISound.h"
 
 class oCItem;
+class oCNpcInterface;
 
 class oCAIThrow : public oCAISound {
     zCLASS_DECLARATION(oCAIThrow)
@@ -87,6 +88,7 @@ public:
     void            Init(zCVob* flyer, zCVob* thrower, zCVob* target);   // target null: 1000 ahead
     void            StartFlight(const zMAT4& trafo, float distance);     // at most 2000
     void            FlyingLook();                               // the model's sneak without moving, the walk mode's
+    void            Land(oCNpcInterface& npc);                  // moving again, running: its landing, else the stand
     void            DoAI(zCVob* vob, int& deleteRequested) override;    // nothing while it flies
     int             CanCollideWith(zCVob* other) override { return ignoreVobs.Contains(other) ? 0 : 1; }
     void            OnCollision(const zTCollisionReport& report, int& restart) override;  // lands: ended
@@ -95,6 +97,7 @@ public:
 
     static constexpr float kMaxDistance = 2000.0f;
     static constexpr float kUntargetedDistance = 1000.0f;
+    static constexpr const char* kLandingAni = "T_FLY_2_RUN";
 
     oTIgnoreList    ignoreVobs;
     zCVob*          gobbo = nullptr;

@@ -42,8 +42,13 @@ oCActorStep::oCActorStep(oCAI_NpcManager& m) : manager(m)
 {
     command = m.currentCommand;
     oCAI_NpcHost* host = m.GetNpc();
-    actor = dynamic_cast<oCAI_NpcActor*>(host);
-    self = host ? host->GetHostVob() : nullptr;
+    if (m.actorHost != host || !host) {
+        m.actorHost = host;
+        m.actorSide = dynamic_cast<oCAI_NpcActor*>(host);
+        m.actorVob = host ? host->GetHostVob() : nullptr;
+    }
+    actor = m.actorSide;
+    self = m.actorVob;
     model = host ? host->GetHostModel() : nullptr;
     ctrl = host ? host->GetHostAniCtrl() : nullptr;
     if (model)

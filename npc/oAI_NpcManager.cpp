@@ -319,6 +319,7 @@ void oCAI_NpcManager::SetNpc(oCAI_NpcHost* host)
     npc = host;
     model = host ? host->GetHostModel() : nullptr;
     aniCtrl = host ? host->GetHostAniCtrl() : nullptr;
+    actorHost = nullptr;                                        // the actor side found anew
 }
 
 void oCAI_NpcManager::SetRanges(float nearRange, float farRange)

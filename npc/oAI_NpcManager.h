@@ -71,6 +71,7 @@ enum oTAICommandType {
 };
 
 class oCAI_NpcManager;
+class oCAI_NpcActor;
 
 // ----------------------------------------------------------------------------
 //  oCAI_NpcHost - what the command manager asks of the NPC it drives
@@ -461,6 +462,11 @@ public:
     // (and again after overlays change it), by oTActorAni.
     zCModelAniInst* actorAnis[64] = {};
     const void*     actorAnisKey[3] = {};                       // model, overlay count, last prototype
+    // The NPC's actor side and vob, found once per NPC: the cast across its
+    // bases costs more than many a command's whole frame.
+    const oCAI_NpcHost* actorHost = nullptr;
+    oCAI_NpcActor*  actorSide = nullptr;
+    zCVob*          actorVob = nullptr;
     int             rangedApproaches = 0;                       // frames a ranged fighter walked (statistics)
 
 protected:

@@ -231,6 +231,58 @@ TEST_F(NpcActor, TheLargeCreatureGrabsTheSmallOneAndThrowsIt)
     EXPECT_EQ(large->aiHost.GetModelFlag(), 1);
 }
 
+// The thrown creature flies sneaking and lands running: through its landing
+// animation into the run stand where its model has one, else straight into
+// the run stand; either way its fists come out into a stand its controller
+// counts as drawn, and it fights.
+TEST_F(NpcActor, TheThrownCreatureLandsRunningAndDrawsItsFists)
+{
+    struct oTCase {
+        const char* what;
+        bool landingAni;
+    };
+    for (const oTCase& c : { oTCase{ "with a landing", true }, oTCase{ "without one", false } }) {
+        SCOPED_TRACE(c.what);
+        std::vector<oTFigureAni> anis;
+        for (const oTFigureAni& a : oSmallCreatureAnis())
+            if (c.landingAni || std::string(a.name) != oCAIGobboFlies::kLandingAni)
+                anis.push_back(a);
+        anis.push_back({ "S_SNEAK", "S_SNEAK" });
+        anis.push_back({ "T_RUN_2_FIST", "S_FIST" });
+        anis.push_back({ "S_FIST", "S_FIST" });
+        anis.push_back({ "T_FIST_2_FISTRUN", "S_FISTRUN" });
+        anis.push_back({ "T_FIST_2_FISTSNEAK", "S_FISTSNEAK" });
+        anis.push_back({ "S_FISTSNEAK", "S_FISTSNEAK" });
+        oCNpc* small = Figure("DUMMY", zVEC3(0.0f, 0.0f, 600.0f), anis);
+        small->SetEnemy(npc);
+        auto* flight = new oCAIGobboFlies;
+        small->ai = flight;
+        flight->Init(small, nullptr, npc);
+        EXPECT_EQ(small->humanAI->GetWalkMode(), oCAniCtrl_Human::WALKMODE_SNEAK);
+        zTCollisionReport report;
+        report.kind = 1;
+        report.otherVob = npc;
+        int restart = 0;
+        flight->OnCollision(report, restart);
+        EXPECT_TRUE(zCAIBase::ReleaseIfEnded(small, flight));
+        EXPECT_EQ(small->humanAI->GetWalkMode(), oCAniCtrl_Human::WALKMODE_RUN);
+        zCModel* model = small->GetModel();
+        EXPECT_EQ(model->IsAniActiveByName(oCAIGobboFlies::kLandingAni) != 0, c.landingAni);
+        EXPECT_EQ(model->IsAniActiveByName("S_SNEAKL"), 0);
+        oCAI_NpcManager* own = small->CreateNpcManager();
+        own->DeleteAllCommands();
+        own->QueueDrawWeapon(-1);
+        for (int i = 0; i < 200 && !own->IsEmpty(); ++i)
+            if (own->GetNumCommands() == 1 && own->GetCommand(0)->IsDeleted())
+                break;
+            else
+                Frame();
+        EXPECT_EQ(small->GetFightMode(), 1);
+        EXPECT_NE(model->IsAniActiveByName("S_FISTRUN"), 0);
+        own->DeleteAllCommands();
+    }
+}
+
 // A character without a model has no animation to wait for: the command
 // finishes at once without effect.
 TEST_F(NpcActor, ACharacterWithoutAModelFinishesAtOnce)
