@@ -44,6 +44,22 @@ oCNpcVobList& oCNpcVobList::operator=(std::initializer_list<zCVob*> list)
     return *this;
 }
 
+void oCNpcVobList::assign(zCVob* const* list, int count)
+{
+    int same = 0;
+    auto it = vobs.cbegin();
+    while (same < count && it != vobs.cend() && *it == list[same]) {
+        ++it;
+        ++same;
+    }
+    if (same == count && it == vobs.cend())
+        return;
+    clear();
+    auto tail = before_begin();
+    for (int i = 0; i < count; i++)
+        tail = insert_after(tail, list[i]);
+}
+
 void oCNpcVobList::clear()
 {
     for (zCVob* vob : vobs)

@@ -36,6 +36,9 @@ public:
     void            push_front(zCVob* vob);
     const_iterator  insert_after(const_iterator at, zCVob* vob);
     void            remove(zCVob* vob);                         // every entry of it
+    // The list becomes vobs[0..count-1] in that order; a list that already
+    // reads so is left as it is (nothing filed again).
+    void            assign(zCVob* const* vobs, int count);
 
     // The vob leaves every list; cost follows the lists holding it.
     static void     ForgetEverywhere(const zCVob* vob);

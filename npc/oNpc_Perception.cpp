@@ -51,6 +51,20 @@ float EstimateLength(const zVEC3& d)
     return a - a / 16.0f + rest / 4.0f + rest / 8.0f;
 }
 
+// The scan's candidates: the room stays for the next scan on this thread.
+zCArray<zCVob*>& ScanBuffer()
+{
+    thread_local zCArray<zCVob*> buffer;
+    return buffer;
+}
+
+void SwapBuffers(zCArray<zCVob*>& a, zCArray<zCVob*>& b)
+{
+    std::swap(a.array, b.array);
+    std::swap(a.numAlloc, b.numAlloc);
+    std::swap(a.numInArray, b.numInArray);
+}
+
 oCNpc* NpcOf(zCVob* vob)
 {
     return vob && vob->vobType == zVOB_TYPE_NSC ? oCNpc::FindLive(vob) : nullptr;
@@ -187,9 +201,14 @@ void oCNpc::PerceiveSurroundings()
     perceptionTimer = 0;
     scansMade++;
 
-    vobList.clear();                                                            // 3
+    // 3: the list is made anew; the candidates found are kept in place of
+    // what they were gathered in, and the list takes them at the end (a scan
+    // finding what the last one found leaves the list as it is).
     zCArray<zCVob*> found;
+    SwapBuffers(found, ScanBuffer());                   // a nested scan finds the buffer empty
+    found.numInArray = 0;
     oGatherVobsAround(this, float(std::max(0, block.sensesRange)), found);
+    int sensed = 0;
 
     oCNpc* enemyCandidate = nullptr;                                            // 4
     oCNpc* threat = nullptr;
@@ -200,7 +219,6 @@ void oCNpc::PerceiveSurroundings()
         if (!current || candidate->IsPlayerIfRequired(current))
             current = candidate;
     };
-    auto tail = vobList.before_begin();
     for (int i = 0; i < found.GetNumInArray(); i++) {
         zCVob* vob = found[i];
         if (!vob || vob == this)
@@ -212,7 +230,7 @@ void oCNpc::PerceiveSurroundings()
             continue;
         if (!CanSense(vob))
             continue;
-        tail = vobList.insert_after(tail, vob);
+        found[sensed++] = vob;
         if (kind == zVOB_TYPE_ITEM) {
             sensedItem = true;
         } else if (kind == zVOB_TYPE_MOB) {
@@ -227,6 +245,9 @@ void oCNpc::PerceiveSurroundings()
                 offer(intruder, other);
         }
     }
+
+    vobList.assign(found.array, sensed);
+    SwapBuffers(found, ScanBuffer());
 
     int perception = sm.GetHighestPerception();                                 // 5
     if (perception < 0 || !sm.CanInterrupt(perception))
@@ -408,7 +429,10 @@ bool oCNpc::CanSee(zCVob* vob)
         return false;
     zVEC3 from = GetWorldPosition();                                            // 3
     from.y = bbox3DWS.maxs.y;
-    zCArray<zCVob*> ignore;
+    // The ray test runs no script and no other sight test: one list per
+    // thread serves every call.
+    thread_local zCArray<zCVob*> ignore;
+    ignore.numInArray = 0;
     ignore.Append(this);
     ignore.Append(vob);
     sightRays++;

@@ -278,3 +278,30 @@ TEST_P(zCBspVobGridFilingTest, RaysListTheVobsMeetingTheirBoxAsAFilterOfTheWhole
 }
 
 } // namespace
+
+// A deep tree: boxes lying on the split lines (touching a plane from either
+// side), points, flat boxes and boxes that are not numbers reach the same
+// leaves in the same order as the shared walk, outdoor (axis planes) and
+// indoor (general planes).
+TEST_F(zCBspVobGridTest, BoxQueriesOnSplitLinesOfADeepTreeFindWhatTheSharedWalkFinds)
+{
+    for (const int mode : { zBSP_MODE_OUTDOOR, zBSP_MODE_INDOOR }) {
+        SCOPED_TRACE(mode);
+        TearDown();
+        vobs.clear();
+        zBspGridTree grid(tree, mode, mode == zBSP_MODE_OUTDOOR ? 16 : 4, 250.0f);   // 4000 by 4000
+        for (int i = 0; i < 400; ++i)
+            File(RandomBox(i % 10 == 0 ? 700.0f : 80.0f));
+        auto line = [this] { return 250.0f * float(int(Rand(0, 16.99f))); };
+        for (int i = 0; i < 300; ++i) {
+            const float x = line(), z = line(), w = 250.0f * float(int(Rand(0, 3.99f)));
+            ExpectLikeScan(Box(x, -10, z, x + w, 10, z + w), "on the lines");
+            ExpectLikeScan(Box(x - w, -10, z - w, x, 10, z), "ending on the lines");
+            ExpectLikeScan(Box(x, -10, z, x, 10, z), "a point on a corner");
+            ExpectLikeScan(Box(x, -10, Rand(0, 4000), x + w, 10, Rand(0, 4000)), "possibly inside out");
+        }
+        ExpectLikeScan(Box(kNaN, -10, 1000, 1200, 10, 1300), "not a number");
+        ExpectLikeScan(Box(1000, kNaN, 1000, 1200, 10, kNaN), "not a number");
+        ExpectLikeScan(Box(-1e30f, -1e30f, -1e30f, 1e30f, 1e30f, 1e30f), "everything");
+    }
+}
