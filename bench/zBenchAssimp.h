@@ -20,6 +20,7 @@
 #include "zBenchTime.h"
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <vector>
@@ -63,9 +64,18 @@ inline double zBenchThreadSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+inline long zBenchThreadPageFaults()
+{
+    rusage use{};
+    getrusage(RUSAGE_THREAD, &use);
+    return use.ru_minflt + use.ru_majflt;
+}
+
 struct zTBenchReaders {
     double          ours = 0;                                   // CPU seconds per call, medians
     double          peer = 0;
+    double          oursFaults = 0;                             // page faults per call, medians
+    double          peerFaults = 0;
     zTBenchRatio    ratio;                                      // ours over the peer's, pair by pair
 };
 
@@ -73,35 +83,43 @@ struct zTBenchReaders {
 template <class F, class G>
 zTBenchReaders zBenchReadersInTurns(F own, G peer, int pairs = 9, int warm = 2)
 {
-    auto timed = [](auto& work) {
+    auto timed = [](auto& work, std::vector<double>& faults) {
+        const long faultsBefore = zBenchThreadPageFaults();
         const double start = zBenchThreadSeconds();
         work();
-        return zBenchThreadSeconds() - start;
+        const double spent = zBenchThreadSeconds() - start;
+        faults.push_back(double(zBenchThreadPageFaults() - faultsBefore));
+        return spent;
     };
     for (int i = 0; i < warm; ++i) {
         own();
         peer();
     }
-    std::vector<double> ours, theirs, ratios;
+    std::vector<double> ours, theirs, ratios, oursFaults, theirFaults;
     for (int i = 0; i < pairs; ++i) {
-        ours.push_back(timed(own));
-        theirs.push_back(timed(peer));
+        ours.push_back(timed(own, oursFaults));
+        theirs.push_back(timed(peer, theirFaults));
         ratios.push_back(ours.back() / theirs.back());
     }
     zTBenchReaders r;
     r.ours = zBenchMedian(ours);
     r.peer = zBenchMedian(theirs);
+    r.oursFaults = zBenchMedian(oursFaults);
+    r.peerFaults = zBenchMedian(theirFaults);
     r.ratio.median = zBenchMedian(ratios);
     r.ratio.lowest = *std::min_element(ratios.begin(), ratios.end());
     r.ratio.highest = *std::max_element(ratios.begin(), ratios.end());
     return r;
 }
 
-// The counters NAME, "NAME lowest", "NAME highest" and both sides' CPU
-// milliseconds per call ("ours_cpu_ms", "assimp_cpu_ms").
+// The counters NAME, "NAME lowest", "NAME highest", both sides' CPU
+// milliseconds per call ("ours_cpu_ms", "assimp_cpu_ms") and page faults
+// per call ("ours_faults", "assimp_faults").
 inline void zBenchSetReaders(benchmark::State& state, const std::string& name, const zTBenchReaders& r)
 {
     zBenchSetRatio(state, name, r.ratio);
     state.counters["ours_cpu_ms"] = r.ours * 1e3;
     state.counters["assimp_cpu_ms"] = r.peer * 1e3;
+    state.counters["ours_faults"] = r.oursFaults;
+    state.counters["assimp_faults"] = r.peerFaults;
 }
