@@ -234,7 +234,7 @@ private:
     static zMAT4    ReadNodeTM(zCModelNode* node);
     static void     EngineAxis(zVEC3& axis, float& angle);      // converted, unit; (0, 0, 0): angle 0
     static void     FinishNodeMesh(zCModelNode* node, zCModelTreeNode* parentEntry, bool& moved);
-    static void     TransformNodeMeshes(zCModelNode* node, const zMAT4& m, bool normals = true);
+    static void     TransformNodeMeshes(zCModelNode* node, const zMAT4& m, bool normals = true, bool boxes = true);
     static void     FinishPrototype();
 
     // Materials

@@ -723,13 +723,20 @@ void zCAscReader::EngineAxis(zVEC3& axis, float& angle)
         axis *= 1.0f / len;
 }
 
-void zCAscReader::TransformNodeMeshes(zCModelNode* node, const zMAT4& m, bool normals)
+void zCAscReader::TransformNodeMeshes(zCModelNode* node, const zMAT4& m, bool normals, bool boxes)
 {
     if (!node->visual || node->visual->visualKind == zVISUAL_KIND_SOFTSKIN)
         return;
     for (zCVisual* v = node->visual; v; v = v->nextLODVisual) {
         zCMesh* mesh = static_cast<zCMesh*>(v);
-        mesh->TransformVertices(m, true);
+        if (boxes) {
+            mesh->TransformVertices(m, true);
+        } else {
+            // Polygon planes still follow every move: a polygon degenerate
+            // after a later one keeps the plane it had before it.
+            mesh->TransformVertices(m, false);
+            mesh->CalcNormals();
+        }
         if (normals)
             mesh->ComputeVertexNormals(1);
     }
@@ -752,19 +759,25 @@ void zCAscReader::FinishNodeMesh(zCModelNode* node, zCModelTreeNode* parentEntry
         }
         proto->bbox3D.Union(mesh->bbox3D);
     }
-    // The corner normals are smoothed once, after the last move (below):
-    // smoothing after every move gives the same normals at a multiple of the cost.
-    TransformNodeMeshes(node, node->trafoObjToWorld.Inverse(), false);
-
+    // A ZM_ mesh under a mesh-less BIP01 bone moves on into the bone's space.
     zCModelNode* parent = parentEntry ? parentEntry->data : nullptr;
-    if (mesh->visualKind == zVISUAL_KIND_SOFTSKIN && !node->nodeTempMatrices) {
+    const bool frameless = mesh->visualKind == zVISUAL_KIND_SOFTSKIN && !node->nodeTempMatrices;
+    const bool toParent = !frameless && parent && !parent->visual && !node->nodeTempMatrices &&
+                          node->nodeName.Search("ZS_") < 0 && node->nodeName.Search("ZM_") >= 0 &&
+                          parent->nodeName.Search("BIP01") >= 0;
+
+    // The corner normals are smoothed once, after the last move (below):
+    // smoothing after every move gives the same normals at a multiple of the
+    // cost. The box tree, made from the positions alone, likewise.
+    TransformNodeMeshes(node, node->trafoObjToWorld.Inverse(), false, !toParent);
+
+    if (frameless) {
         mesh->AddRef();
         proto->meshSoftSkinList.Append(static_cast<zCMeshSoftSkin*>(mesh));
         const zMAT4 identity = zMAT4::MakeIdentity();
         mesh->PrelightDefault(&identity);
         moved = true;
-    } else if (parent && !parent->visual && !node->nodeTempMatrices && node->nodeName.Search("ZS_") < 0 &&
-               node->nodeName.Search("ZM_") >= 0 && parent->nodeName.Search("BIP01") >= 0) {
+    } else if (toParent) {
         TransformNodeMeshes(node, node->trafo, false);
         parent->SetNodeVisual(mesh);
         moved = true;
