@@ -5,7 +5,9 @@
 //  tools/modelgen and read into a new prototype each pass. Items are the
 //  file's lines, so items per second shows the time per line across sizes;
 //  ratio_vs_assimp compares with assimp reading the same file, when it is there,
-//  timed in turns with ours.
+//  call by call in turns with ours, in CPU time (zBenchReadersInTurns). Each
+//  assimp call sets up its importers afresh (about 3 ms here), which weighs
+//  most at 1k.
 // ============================================================================
 #include "zBenchAssimp.h"
 #include "zBenchTime.h"
@@ -54,10 +56,7 @@ void BM_ReadAscMeshAndTree(benchmark::State& state)
     state.counters["lines"] = double(lines);
     const zTAssimp& ai = zTAssimp::Get();
     if (ai.import)
-        zBenchSetRatio(state, "ratio_vs_assimp", zBenchRatioInTurns(own, [&] {
-                           if (const zTAssimp::Scene* scene = ai.import(path.c_str(), 0))
-                               ai.release(scene);
-                       }));
+        zBenchSetReaders(state, "ratio_vs_assimp", zBenchReadersInTurns(own, [&] { ai.Read(path.c_str()); }));
     (void)polys;
     std::error_code ec;
     std::filesystem::remove_all(root, ec);

@@ -122,10 +122,7 @@ void BM_ReadTracks(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 50 * 1000);
     const zTAssimp& ai = zTAssimp::Get();
     if (ai.import)
-        zBenchSetRatio(state, "ratio_vs_assimp", zBenchRatioInTurns(own, [&] {
-                           if (const zTAssimp::Scene* scene = ai.import(path.c_str(), 0))
-                               ai.release(scene);
-                       }));
+        zBenchSetReaders(state, "ratio_vs_assimp", zBenchReadersInTurns(own, [&] { ai.Read(path.c_str()); }));
     proto->Release();
     std::error_code ec;
     std::filesystem::remove_all(root, ec);

@@ -84,6 +84,7 @@ public:
     int             SearchFile(const zTEXT& name) override;     // depth first, listing order; restores the working directory
 
     bool            IsOpen() const override { return stream != nullptr; }
+    int             HostDescriptor() const { return stream ? fileno(stream) : -1; }  // -1 when not open
     int             Create(const zTEXT& path) override;
     int             Create() override;                          // "w+b" on the full path
     int             Open(const zTEXT& path, bool writeAccess = false) override;

@@ -185,6 +185,17 @@ inline const zTWordSplit kBlankTabWords(" \t", " ");          // GetWord(n, kBla
 inline const zTWordSplit kFaceColonWords(":", " ");
 inline const zTWordSplit kFaceIdWords(" /t/r", " /t/r");
 
+// A face line's corners (A, B, C) and material id, picked by words as the
+// list reader picks them.
+struct zTFaceLine {
+    int             a = 0, b = 0, c = 0, matId = 0;
+    bool            operator==(const zTFaceLine&) const = default;
+};
+zTFaceLine          FaceLineByWords(std::string_view row);
+// The same from a line in the exporter's own layout, read in one pass:
+// false for any other line (FaceLineByWords reads it then).
+bool                FaceLineInLayout(std::string_view row, zTFaceLine& face);
+
 struct zTFaceInfo {
     zCPolygon*      poly = nullptr;                             // null: the face was dropped
     int             matId = 0;
@@ -200,6 +211,8 @@ public:
 
 private:
     // Lines
+    static bool     MapFile(zFILE* file);                       // data = the open file's mapped bytes
+    static void     UnmapFile();
     static bool     ReadLine();                                 // false at the end of the file
     static bool     NextView(std::string_view& view);           // the same, in place; `line` stays
     static bool     ReadUpper()                                 // the same, upper-cased
@@ -221,7 +234,7 @@ private:
     static zMAT4    ReadNodeTM(zCModelNode* node);
     static void     EngineAxis(zVEC3& axis, float& angle);      // converted, unit; (0, 0, 0): angle 0
     static void     FinishNodeMesh(zCModelNode* node, zCModelTreeNode* parentEntry, bool& moved);
-    static void     TransformNodeMeshes(zCModelNode* node, const zMAT4& m, bool normals = true);
+    static void     TransformNodeMeshes(zCModelNode* node, const zMAT4& m, bool normals = true, bool boxes = true);
     static void     FinishPrototype();
 
     // Materials
@@ -259,7 +272,8 @@ private:
     // State
     static zCModelPrototype* proto;
     static std::unique_ptr<char[]> buffer;                     // the whole file, read once
-    static std::string_view data;
+    static std::string_view data;                              // the buffer's text, or the mapped file
+    static size_t   mappedSize;                                 // 0: not mapped
     static size_t   pos;
     static zTEXT    line;
     static int      readAni, readMesh, readTree;

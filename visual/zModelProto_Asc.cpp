@@ -13,6 +13,7 @@
 #include "z3d.h"
 #include "zConfig.h"
 #include "zDisk.h"
+#include "zDisk_File.h"
 #include "zError.h"
 #include "zMaterial.h"
 #include "zObjectFactory.h"
@@ -26,14 +27,19 @@
 #include <climits>
 #include <cstdint>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 using namespace zAsc;
 
 zCModelPrototype* zCAscReader::proto = nullptr;
 std::unique_ptr<char[]> zCAscReader::buffer;
 std::string_view zCAscReader::data;
+size_t  zCAscReader::mappedSize = 0;
 size_t  zCAscReader::pos = 0;
 zTEXT   zCAscReader::line;
 int     zCAscReader::readAni = 0, zCAscReader::readMesh = 0, zCAscReader::readTree = 0;
@@ -126,6 +132,93 @@ int zAsc::WordInt(std::string_view word)
     return QuickNumber(word, value) ? int(std::clamp<long>(value, INT_MIN, INT_MAX)) : zTEXT(word).ToInt();
 }
 
+zTFaceLine zAsc::FaceLineByWords(std::string_view row)
+{
+    static const zTWordSplit beforeB("B", " "), beforeC("C", " "), beforeA("A", " ");
+    std::string_view words[12];
+    const int n = kFaceColonWords.Split(row, words, 12);
+    auto corner = [&](int number, const zTWordSplit& cut) {
+        return number > n ? 0 : WordInt(cut.Word(words[number - 1], 1));
+    };
+    zTFaceLine face;
+    face.a = corner(6, beforeB);
+    face.b = corner(9, beforeC);
+    face.c = corner(12, beforeA);
+    face.matId = WordInt(kFaceIdWords.Word(row, 18));
+    return face;
+}
+
+// The layout: tabs, "*MESH_FACE", then "N:", "A:", "B:", "C:", "AB:", "BC:"
+// and "CA:" each before blanks and a number, a tab and a blank,
+// "*MESH_SMOOTHING" and one number, a blank and a tab, "*MESH_MTLID" and its
+// number, an optional carriage return. Every number has 1 to 9 digits.
+// Read by words, such a line has the corners as the ':' words 6, 9 and 12
+// (blanks end them, no 'A', 'B' or 'C' cuts them) and the id as word 18 of
+// " /t/r" (no word before it holds a '/', 't' or 'r' or runs into the next),
+// each a plain number WordInt reads to its end or to the carriage return.
+bool zAsc::FaceLineInLayout(std::string_view row, zTFaceLine& face)
+{
+    const char* p = row.data();
+    const char* const end = p + row.size();
+    auto text = [&](std::string_view what) {
+        if (size_t(end - p) < what.size() || std::memcmp(p, what.data(), what.size()) != 0)
+            return false;
+        p += what.size();
+        return true;
+    };
+    auto blanks = [&] {
+        const char* const from = p;
+        while (p != end && *p == ' ')
+            ++p;
+        return p != from;
+    };
+    auto number = [&](int& value) {
+        const char* const from = p;
+        int v = 0;
+        while (p != end && unsigned(*p - '0') < 10u && p - from < 9)
+            v = v * 10 + (*p++ - '0');
+        value = v;
+        return p != from && (p == end || unsigned(*p - '0') >= 10u);
+    };
+    auto field = [&](std::string_view label, int& value) {
+        return blanks() && text(label) && blanks() && number(value);
+    };
+    while (p != end && *p == '\t')
+        ++p;
+    int index = 0, ab = 0, bc = 0, ca = 0, group = 0;
+    if (!text("*MESH_FACE") || !blanks() || !number(index) || !text(":") || !blanks() || !text("A:") || !blanks() ||
+        !number(face.a) || !field("B:", face.b) || !field("C:", face.c) || !field("AB:", ab) || !field("BC:", bc) ||
+        !field("CA:", ca) || !text("\t *MESH_SMOOTHING ") || !number(group) || !text(" \t*MESH_MTLID ") ||
+        !number(face.matId))
+        return false;
+    return p == end || (p + 1 == end && *p == '\r');
+}
+
+bool zCAscReader::MapFile(zFILE* file)
+{
+    // A file on disk is read where the kernel keeps it: no copy into a buffer
+    // of our own, and no fresh pages to fault in for one.
+    const zFILE_FILE* disk = dynamic_cast<const zFILE_FILE*>(file);
+    const int fd = disk ? disk->HostDescriptor() : -1;
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
+        return false;
+    void* mapped = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapped == MAP_FAILED)
+        return false;
+    madvise(mapped, size_t(info.st_size), MADV_SEQUENTIAL);
+    mappedSize = size_t(info.st_size);
+    data = std::string_view(static_cast<const char*>(mapped), mappedSize);
+    return true;
+}
+
+void zCAscReader::UnmapFile()
+{
+    if (mappedSize > 0)
+        munmap(const_cast<char*>(data.data()), mappedSize);
+    mappedSize = 0;
+}
+
 bool zCAscReader::ReadLine()
 {
     std::string_view view;
@@ -202,6 +295,7 @@ void zCAscReader::Read(zCModelPrototype* protoIn, zCModelAni*& aniOut, const zTE
             matLists.clear();
             ClearAscMaterials();
             ReleaseMadeMaterials();
+            UnmapFile();
             data = {};
             buffer.reset();
             pos = 0;
@@ -224,14 +318,14 @@ void zCAscReader::Read(zCModelPrototype* protoIn, zCModelAni*& aniOut, const zTE
         zLOG::Report(zERR_FAULT, zMDL_REPORT_ID, "D: MDL: zModel(zCModelProto::Load3DSMAXAsc): ASC can't be opened: " + fileName);
         return;
     }
-    {
+    if (!MapFile(file.get())) {
         // Read as it stands, without clearing the buffer first.
         const long size = std::max(file->Size(), 0L);
         buffer.reset(new char[size_t(size) + 1]);
         const long got = size > 0 ? file->Read(buffer.get(), size) : 0;
         data = std::string_view(buffer.get(), size_t(std::clamp(got, 0L, size)));
-        file->Close();
     }
+    file->Close();
     pos = 0;
 
     proto       = protoIn;
@@ -629,13 +723,20 @@ void zCAscReader::EngineAxis(zVEC3& axis, float& angle)
         axis *= 1.0f / len;
 }
 
-void zCAscReader::TransformNodeMeshes(zCModelNode* node, const zMAT4& m, bool normals)
+void zCAscReader::TransformNodeMeshes(zCModelNode* node, const zMAT4& m, bool normals, bool boxes)
 {
     if (!node->visual || node->visual->visualKind == zVISUAL_KIND_SOFTSKIN)
         return;
     for (zCVisual* v = node->visual; v; v = v->nextLODVisual) {
         zCMesh* mesh = static_cast<zCMesh*>(v);
-        mesh->TransformVertices(m, true);
+        if (boxes) {
+            mesh->TransformVertices(m, true);
+        } else {
+            // Polygon planes still follow every move: a polygon degenerate
+            // after a later one keeps the plane it had before it.
+            mesh->TransformVertices(m, false);
+            mesh->CalcNormals();
+        }
         if (normals)
             mesh->ComputeVertexNormals(1);
     }
@@ -658,19 +759,25 @@ void zCAscReader::FinishNodeMesh(zCModelNode* node, zCModelTreeNode* parentEntry
         }
         proto->bbox3D.Union(mesh->bbox3D);
     }
-    // The corner normals are smoothed once, after the last move (below):
-    // smoothing after every move gives the same normals at a multiple of the cost.
-    TransformNodeMeshes(node, node->trafoObjToWorld.Inverse(), false);
-
+    // A ZM_ mesh under a mesh-less BIP01 bone moves on into the bone's space.
     zCModelNode* parent = parentEntry ? parentEntry->data : nullptr;
-    if (mesh->visualKind == zVISUAL_KIND_SOFTSKIN && !node->nodeTempMatrices) {
+    const bool frameless = mesh->visualKind == zVISUAL_KIND_SOFTSKIN && !node->nodeTempMatrices;
+    const bool toParent = !frameless && parent && !parent->visual && !node->nodeTempMatrices &&
+                          node->nodeName.Search("ZS_") < 0 && node->nodeName.Search("ZM_") >= 0 &&
+                          parent->nodeName.Search("BIP01") >= 0;
+
+    // The corner normals are smoothed once, after the last move (below):
+    // smoothing after every move gives the same normals at a multiple of the
+    // cost. The box tree, made from the positions alone, likewise.
+    TransformNodeMeshes(node, node->trafoObjToWorld.Inverse(), false, !toParent);
+
+    if (frameless) {
         mesh->AddRef();
         proto->meshSoftSkinList.Append(static_cast<zCMeshSoftSkin*>(mesh));
         const zMAT4 identity = zMAT4::MakeIdentity();
         mesh->PrelightDefault(&identity);
         moved = true;
-    } else if (parent && !parent->visual && !node->nodeTempMatrices && node->nodeName.Search("ZS_") < 0 &&
-               node->nodeName.Search("ZM_") >= 0 && parent->nodeName.Search("BIP01") >= 0) {
+    } else if (toParent) {
         TransformNodeMeshes(node, node->trafo, false);
         parent->SetNodeVisual(mesh);
         moved = true;
@@ -936,18 +1043,14 @@ std::vector<zTFaceInfo> zCAscReader::ReadFaceList(zCMesh* mesh, int count)
     std::vector<zTFaceInfo> faces;
     faces.reserve(size_t(sane));
     int dropped = 0;
-    static const zTWordSplit beforeB("B", " "), beforeC("C", " "), beforeA("A", " ");
-    std::string_view row, words[12];
+    std::string_view row;
     for (int i = 0; i < count && NextView(row); ++i) {
-        const int n = kFaceColonWords.Split(row, words, 12);
-        auto corner = [&](int number, const zTWordSplit& cut) {
-            return number > n ? 0 : WordInt(cut.Word(words[number - 1], 1));
-        };
-        const int a = corner(6, beforeB);
-        const int b = corner(9, beforeC);
-        const int c = corner(12, beforeA);
+        zTFaceLine parsed;
+        if (!FaceLineInLayout(row, parsed))
+            parsed = FaceLineByWords(row);
+        const int a = parsed.a, b = parsed.b, c = parsed.c;
         zTFaceInfo face;
-        face.matId = WordInt(kFaceIdWords.Word(row, 18));
+        face.matId = parsed.matId;
         if (a < 0 || b < 0 || c < 0 || a >= mesh->numVert || b >= mesh->numVert || c >= mesh->numVert)
             ++dropped;
         else

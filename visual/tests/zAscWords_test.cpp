@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,6 +76,54 @@ TEST(AscWords, SplitAndWordPickGetWordsWordsInRandomLines)
             ASSERT_EQ(split.Split(text, first, 3), std::min(count, 3));
         }
     }
+}
+
+// Face lines in the exporter's layout are read in one pass: whatever line
+// that pass takes, it reads as the words do. Lines in the layout, and lines
+// with characters changed, added or taken away.
+TEST(AscWords, FaceLinesReadInOnePassAsByWords)
+{
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const char alphabet[] = " \t:/trABC0123456789-*\rM_EFHIOSLNTD";
+    int taken = 0, layoutLines = 0;
+    for (int round = 0; round < 20000; ++round) {
+        char text[256];
+        const int numbers[] = { int(next() % 100000), int(next() % 1000), int(next() % 100000), int(next() % 1000000000),
+                                int(next() % 7), int(next() % 40) };
+        std::snprintf(text, sizeof text,
+                      "%s*MESH_FACE %4d:    A: %4d B: %4d C: %4d AB:    1 BC:    1 CA:    1\t *MESH_SMOOTHING %d \t*MESH_MTLID %d%s",
+                      round % 3 ? "\t\t\t" : "", numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5],
+                      round % 5 ? "" : "\r");
+        std::string line(text);
+        const bool inLayout = round % 4 == 0;
+        if (!inLayout)
+            for (int edits = 1 + int(next() % 3); edits > 0; --edits) {
+                const size_t at = next() % (line.size() + 1);
+                const char c = alphabet[next() % (sizeof alphabet - 1)];
+                switch (next() % 3) {
+                    case 0: line.insert(at, 1, c); break;
+                    case 1: if (at < line.size()) line.erase(at, 1); break;
+                    default: if (at < line.size()) line[at] = c; break;
+                }
+            }
+        zAsc::zTFaceLine fast;
+        const bool read = zAsc::FaceLineInLayout(line, fast);
+        if (inLayout) {
+            ASSERT_TRUE(read) << line;
+            ++layoutLines;
+        }
+        if (read) {
+            ++taken;
+            const zAsc::zTFaceLine byWords = zAsc::FaceLineByWords(line);
+            ASSERT_EQ(fast, byWords) << "'" << line << "'";
+            EXPECT_EQ(byWords.a, zTEXT(line).GetWord(6, ":", " ").GetWord(1, "B", " ").ToInt()) << line;
+        }
+    }
+    EXPECT_GT(taken, layoutLines + 1000);                        // changed lines the pass still takes
 }
 
 TEST(AscWords, NumbersReadAsToFloatAndToIntReadThem)
