@@ -205,6 +205,8 @@ void zCModelNodeState::CalcBlending(zCModel* model)
 
 void zCModel::BlendNodes()
 {
+    // nodeList[i] is nodeStateBlock[i]: the states are walked in the block,
+    // without reading the list.
     for (int i = 0; i < nodeList.GetNumInArray(); i++)
-        nodeList[i]->CalcBlending(this);
+        nodeStateBlock[i].CalcBlending(this);
 }

@@ -180,17 +180,15 @@ void zCModel::ProcessAniFrame()
 }
 
 // The memory the frame needs, asked for at once before any of it is used:
-// the model's own fields, the active instances, the node list and the first
-// node states (the node loop asks for the rest a few nodes ahead). Without
-// this a model far from the cache would wait for each of them in turn.
+// the model's own fields, the active instances and the first node states
+// (the node loop asks for the rest a few nodes ahead; it finds them in the
+// block, in the node list's order, without reading the list). Without this a
+// model far from the cache would wait for each of them in turn.
 void zCModel::PrefetchFrameData() const
 {
     for (int a = 0; a < numActiveAnis; a++)
         __builtin_prefetch(aniChannels[a], 1);
     const int numNodes = nodeList.GetNumInArray();
-    const char* list = reinterpret_cast<const char*>(nodeList.array);
-    for (size_t offset = 0; offset < size_t(numNodes) * sizeof(zCModelNodeState*); offset += 64)
-        __builtin_prefetch(list + offset);
     for (int i = 0; i < kFramePrefetchNodes && i < numNodes; i++)
         __builtin_prefetch(&nodeStateBlock[i], 1);              // the node list's states, in its order
 }
@@ -207,7 +205,7 @@ void zCModel::ProcessAniNodes(zCModelAniInst* inst, int f, int next, bool interp
         const int idx = ani->nodeIndexList[k];
         if (idx < 0 || idx >= nodeList.GetNumInArray())
             return;
-        const char* p = reinterpret_cast<const char*>(nodeList[idx]);
+        const char* p = reinterpret_cast<const char*>(&nodeStateBlock[idx]);
         __builtin_prefetch(p, 1);
         if (entries)
             __builtin_prefetch(p + 64, 1);
@@ -220,7 +218,7 @@ void zCModel::ProcessAniNodes(zCModelAniInst* inst, int f, int next, bool interp
         const int idx = ani->nodeIndexList[k];
         if (idx < 0 || idx >= nodeList.GetNumInArray())
             continue;
-        zCModelNodeState* node = nodeList[idx];
+        zCModelNodeState* node = &nodeStateBlock[idx];         // nodeList[idx], without reading the list
         const zTMdl_AniSample& cur = ani->GetSample(f, k);
         const zQUAT rot = interp ? SlerpOf(cur.rotation, ani->GetSample(next, k).rotation, t) : cur.rotation;
         int entry = -1;

@@ -253,24 +253,42 @@ void zCMorphMesh::ProcessRandAnis(float dt)
 
 namespace {
 
-typedef float zTLanes __attribute__((vector_size(16)));
-
-// value = d * (a + (b - a) * t), four elements at a time: each lane does the
-// very operations of the plain loop (which the compiler leaves unrolled but
-// one by one), so the values are the same.
-void BlendFrames(float* value, const float* a, const float* b, float d, float t, int count)
+// One instance's listed vertices blended into the scratch: each becomes
+// d * (a + (b - a) * t) + k * itself and is marked. Four lanes at a time, each
+// doing the very operations of the plain loop, so the values are the same;
+// the fourth lane (the next vertex's first float, of the frame and of the
+// scratch, which holds one float more) is worked but never stored. An index
+// beyond the mesh is passed over.
+void BlendListed(float* out, uint8_t* mark, const int32_t* index, int count, int numVert, const float* a,
+                 const float* b, float d, float k, float t)
 {
-    const zTLanes dd = { d, d, d, d }, tt = { t, t, t, t };
-    int e = 0;
-    for (; e + 4 <= count; e += 4) {
-        zTLanes aa, bb;
-        std::memcpy(&aa, a + e, sizeof(aa));
-        std::memcpy(&bb, b + e, sizeof(bb));
-        const zTLanes r = dd * (aa + (bb - aa) * tt);
-        std::memcpy(value + e, &r, sizeof(r));
+    int j = 0;
+#if defined(__SSE2__)
+    const __m128 dd = _mm_set1_ps(d), kk = _mm_set1_ps(k), tt = _mm_set1_ps(t);
+    for (; j + 1 < count; j++) {                                // the last one reads no float beyond its frame
+        const int v = index[j];
+        if (v >= numVert)
+            continue;
+        const __m128 aa = _mm_loadu_ps(a + size_t(j) * 3), bb = _mm_loadu_ps(b + size_t(j) * 3);
+        const __m128 value = _mm_mul_ps(dd, _mm_add_ps(aa, _mm_mul_ps(_mm_sub_ps(bb, aa), tt)));
+        float* p = out + size_t(v) * 3;
+        const __m128 x = _mm_add_ps(value, _mm_mul_ps(kk, _mm_loadu_ps(p)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(p), x);
+        _mm_store_ss(p + 2, _mm_movehl_ps(x, x));
+        mark[v] = 1;
     }
-    for (; e < count; e++)
-        value[e] = d * (a[e] + (b[e] - a[e]) * t);
+#endif
+    for (; j < count; j++) {
+        const int v = index[j];
+        if (v >= numVert)
+            continue;
+        float* p = out + size_t(v) * 3;
+        for (int c = 0; c < 3; c++) {
+            const size_t e = size_t(j) * 3 + size_t(c);
+            p[c] = d * (a[e] + (b[e] - a[e]) * t) + k * p[c];
+        }
+        mark[v] = 1;
+    }
 }
 
 } // namespace
@@ -294,6 +312,8 @@ void zCMorphMesh::CalcMorphedVerts()
     listedVerts.clear();
     float* out = morphVerts.data();
     uint8_t* mark = listedMark.data();
+    // At most this many vertices are blended (an index listed twice counts
+    // twice); it only chooses how the mesh is written, not what.
     int numListed = 0;
     for (int i = 0; i < aniChannels.GetNumInArray(); i++) {
         const zTMorphAniInst* inst = aniChannels[i];
@@ -303,26 +323,8 @@ void zCMorphMesh::CalcMorphedVerts()
         const float* a = ani->GetFrame(ani->numFrames > 1 ? inst->frame : 0);
         const float* b = ani->GetFrame(ani->numFrames > 1 ? inst->nextFrame : 0);
         const float t = ani->numFrames > 1 ? inst->frac : 0.0f;
-        // The weighted values first, over contiguous arrays, then the scatter.
-        const int n3 = ani->numVert * 3;
-        blendValues.resize(size_t(n3));
-        float* value = blendValues.data();
-        BlendFrames(value, a, b, d, t, n3);
-        const int32_t* index = ani->vertIndexList.data();
-        int listed = 0;
-        for (int j = 0; j < ani->numVert; j++, value += 3) {
-            const int v = index[j];
-            if (v >= numVert)
-                continue;
-            float* p = out + size_t(v) * 3;
-            const float x = value[0] + k * p[0], y = value[1] + k * p[1], z = value[2] + k * p[2];
-            listed += 1 - mark[v];
-            mark[v] = 1;
-            p[0] = x;
-            p[1] = y;
-            p[2] = z;
-        }
-        numListed += listed;
+        BlendListed(out, mark, ani->vertIndexList.data(), ani->numVert, numVert, a, b, d, k, t);
+        numListed += ani->numVert;
     }
     // The blended vertices in the order first blended, for the next morph of
     // the shared mesh (each taken once: its mark goes to 2).

@@ -171,7 +171,6 @@ public:
 private:
     void            DrawMesh(int clipFlags);
     std::vector<float> morphVerts;                              // the blend's scratch, 3 floats a vertex
-    std::vector<float> blendValues;                             // one instance's weighted values
     std::vector<uint8_t> listedMark;                            // vertices blended in this pass
     std::vector<int32_t> listedVerts;                           // the same, in the order first blended
 };
