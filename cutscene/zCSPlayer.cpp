@@ -196,13 +196,15 @@ void zCCSPlayer::SetLibraryBlockText(int index, const zTEXT& text)
 zCCSPlayerContext* zCCSPlayer::CallCutscene(const zTEXT& name, zCVob* vob)
 {
     zCCSPlayerContext* context = nullptr;
-    for (auto* node = contexts.next; node && !context; node = node->next)
-        if (node->data->HasName(name))
-            context = node->data;
+    for (zCCSPlayerContext* running : contexts)
+        if (running->HasName(name)) {
+            context = running;
+            break;
+        }
     bool made = false;
     if (!context) {
         context = new zCCSPlayerContext(name);
-        contexts.Insert(context);
+        AddContext(context);
         made = true;
     }
     if (!vob) {
@@ -226,13 +228,12 @@ zCCSPlayerContext* zCCSPlayer::CallLibraryCutscene(int index, zCVob* vob)
         Warn("A: zCCSPlayerContext : reference not found");
         return nullptr;
     }
-    for (auto* node = contexts.next; node; node = node->next)
-        if (node->data->HasReference(index)) {
-            node->data->AddRef();
-            return node->data;
-        }
+    if (const auto running = libraryContexts.find(index); running != libraryContexts.end()) {
+        running->second->AddRef();
+        return running->second;
+    }
     auto* context = new zCCSPlayerContext(library.Share(index), index);
-    contexts.Insert(context);
+    AddContext(context);
     if (!vob) {
         Warn("A: zCCSPlayer : Cutscene called without valid AIManager!");
         RemoveContext(context);
@@ -245,7 +246,23 @@ zCCSPlayerContext* zCCSPlayer::CallLibraryCutscene(int index, zCVob* vob)
     return context;
 }
 
+void zCCSPlayer::AddContext(zCCSPlayerContext* context)
+{
+    contexts.push_front(context);
+    contextPlaces[context] = contexts.begin();
+    if (context->reference >= 0)
+        libraryContexts[context->reference] = context;
+}
+
 void zCCSPlayer::RemoveContext(zCCSPlayerContext* context)
 {
-    contexts.Remove(context);
+    const auto place = contextPlaces.find(context);
+    if (place == contextPlaces.end())
+        return;
+    contexts.erase(place->second);
+    contextPlaces.erase(place);
+    // An entry has one running context at most: a second call shares it.
+    if (const auto indexed = libraryContexts.find(context->reference);
+        indexed != libraryContexts.end() && indexed->second == context)
+        libraryContexts.erase(indexed);
 }

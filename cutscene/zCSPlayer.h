@@ -7,8 +7,9 @@
 //  creates its own command classes. The player owns the cutscene library of
 //  the current language ("MINILIB_" + code + ".CSS" in the cutscene
 //  directory, loaded on first use, written back only when it holds changes)
-//  and lists the running cutscenes, newest first. The list does not own
-//  them: a running cutscene lives as long as its actors hold it.
+//  and lists the running cutscenes, newest first, each library one also
+//  under its entry's index. The list does not own them: a running cutscene
+//  lives as long as its actors hold it.
 // ============================================================================
 #pragma once
 
@@ -16,6 +17,8 @@
 #include "zString.h"
 #include "zTree.h"
 
+#include <list>
+#include <unordered_map>
 #include <utility>
 
 class zCCSBlock;
@@ -58,8 +61,8 @@ public:
         return CallCutscene(name, vob);
     }
     zCCSPlayerContext* CallLibraryCutscene(int index, zCVob* vob);      // a library entry; null without a vob
-    void            RemoveContext(zCCSPlayerContext* context);          // the first node of it
-    int             GetNumContexts() const { return contexts.GetNumInList(); }
+    void            RemoveContext(zCCSPlayerContext* context);          // out of the list and the index
+    int             GetNumContexts() const { return int(contexts.size()); }
 
     const zTEXT&    GetLanguage() const { return languageCode; }
     const zTEXT&    GetLibraryFileName() const { return libraryFile; }
@@ -72,7 +75,14 @@ protected:
     void            EnsureLibraryLoaded();
     void            WriteLibrary();                                     // Save to the current file
 
-    zCLinkList<zCCSPlayerContext*> contexts;                            // newest first, not owned
+    void            AddContext(zCCSPlayerContext* context);             // at the front; a library one indexed
+
+    // Newest first, not owned; each context's place in it, and the library
+    // contexts by their entry's index, so that a frame of many speakers
+    // neither searches nor walks the list.
+    std::list<zCCSPlayerContext*> contexts;
+    std::unordered_map<const zCCSPlayerContext*, std::list<zCCSPlayerContext*>::iterator> contextPlaces;
+    std::unordered_map<int, zCCSPlayerContext*> libraryContexts;
     zTEXT           libraryPrefix = "MINILIB_";
     zTEXT           languageCode = "GER";
     zTEXT           libraryFile = "MINILIB_GER.CSS";

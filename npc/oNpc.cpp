@@ -183,14 +183,15 @@ oCNpc::~oCNpc()
     if (liveNext)
         liveNext->livePrev = livePrev;
     LiveByAddress().erase(static_cast<const void*>(this));
-    for (oCNpc* other = liveHead; other; other = other->liveNext) {
+    if (leader)
+        leader->followers.remove(this);
+    for (oCNpc* other = liveHead; other && linkCount > 0; other = other->liveNext) {
         if (other->enemy == this)
             other->enemy = nullptr;                             // nobody fights a character that is gone
         if (other->enemySlotHolder == this)
             other->enemySlotHolder = nullptr;
         if (other->leader == this)
             other->leader = nullptr;
-        other->followers.remove(this);
     }
     ReleaseEnemySlot();
     if (player == this)
@@ -224,6 +225,8 @@ void oCNpc::InitValues()
     SetOwnManager(nullptr);
     delete route;
     route = nullptr;
+    if (leader)                                                 // nor among its old leader's followers
+        leader->followers.remove(this);
     leader = nullptr;
     trueGuild = 0;
     spells = spellRunning = 0;

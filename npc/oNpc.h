@@ -175,6 +175,26 @@ zTEXT               GetFocusModeName();                         // "no focus" wh
 extern int          oFightAutoAimUp, oFightAutoAimSide, oFightMeleeHeading;
 extern int          oFightStep, oFightStepBack, oFightHitStep, oFightParade, oFightStumble, oFightFallen;
 
+// A character's hold on another (its enemy, the holder of its attack place,
+// its leader): reads as the pointer, and counts on the character it names
+// how many such holds there are, so that a character nobody holds goes
+// without visiting every other one.
+class oCNpcLink {
+public:
+                    oCNpcLink() = default;
+                    oCNpcLink(std::nullptr_t) {}
+                    oCNpcLink(const oCNpcLink& other) { Set(other.npc); }    // a copy holds too
+                    ~oCNpcLink() { Set(nullptr); }
+    oCNpcLink&      operator=(const oCNpcLink& other) { Set(other.npc); return *this; }
+    oCNpcLink&      operator=(oCNpc* target) { Set(target); return *this; }
+                    operator oCNpc*() const { return npc; }
+    oCNpc*          operator->() const { return npc; }
+
+private:
+    inline void     Set(oCNpc* target);
+    oCNpc*          npc = nullptr;
+};
+
 class oCNpc : public oCNpcInterface {
     zCLASS_DECLARATION(oCNpc)
 public:
@@ -664,11 +684,11 @@ public:
     oCSpellBook*    psiBook = nullptr;                          // fight mode 9
     oCSpellBook*    keptMagicBook = nullptr;                    // the own magic book while a temporary one is in use
     int             magicBookIsTemp = 0;                        // magicBook belongs to whoever set it
-    oCNpc*          enemy = nullptr;                            // not owned
+    oCNpcLink       enemy;                                      // not owned
     // The attack places: the bits this NPC handed out to its attackers, and
     // the place this NPC took at its enemy (the holder, angle and distance).
     int             enemySlots = 0;                             // saved: "enemySlots"
-    oCNpc*          enemySlotHolder = nullptr;                  // "enemySlotHolder"; let go when it goes
+    oCNpcLink       enemySlotHolder;                            // "enemySlotHolder"; let go when it goes
     float           enemySlotDegree = 0.0f;                     // "enemySlotDegree"
     float           enemySlotDist = 0.0f;                       // "enemySlotDist"
     zTEXT           lastHitReaction;                            // the stumble or fall last queued (statistics)
@@ -694,7 +714,7 @@ public:
     float           targetTeleport[3] = {};
     zTEXT           instanceName;                               // as bound or read; archived
     oCNpc*          nextNpc = nullptr;                          // the global NPC list
-    oCNpc*          leader = nullptr;
+    oCNpcLink       leader;                                     // it is among the leader's followers
     std::forward_list<oCNpc*> followers;
     oCNpcVobList    vobList;                                    // the nearby vobs; the nodes owned, not the vobs
 
@@ -751,12 +771,23 @@ private:
     // Every live NPC, listed or not, for the hooks that must reach them all.
     oCNpc*          livePrev = nullptr;
     oCNpc*          liveNext = nullptr;
+    friend class    oCNpcLink;
+    int             linkCount = 0;                              // the oCNpcLinks naming this character
     static oCNpc*   liveHead;
     static oCNpc*   npcListHead;
     static oCNpc*   npcListTail;
     static int      npcListCount;
     static int      numFocusHolders;                            // NPCs with a focus vob or NPC
 };
+
+void oCNpcLink::Set(oCNpc* target)
+{
+    if (npc)
+        npc->linkCount--;
+    npc = target;
+    if (npc)
+        npc->linkCount++;
+}
 
 // The NPC layer's part of the class registration order, after the items'.
 std::span<const zTClassEntry> zGetNpcClassList();
