@@ -14,7 +14,9 @@
 //  inserts the hall's warden and scribe through the console and looks for
 //  the three figures side by side. A fifth goes to the arena's view point
 //  and inserts the two arena fighters, who meet at their spots and fight
-//  until one lies dead (duel-fight.png, duel-down.png; off for now). The last
+//  until one lies dead (duel-fight.png, duel-down.png); saved mid-fight and
+//  loaded, they go on where they stood (duel-saved.png, duel-loaded.png,
+//  duel-loaded-down.png). The last
 //  screenshots are kept as main-menu.png, hall.png, hall-items.png, platform.png,
 //  platform-jump.png and hall-folk.png in the working folder. TAB in the hall
 //  opens the player's inventory at the right edge (hall-inventory.png); talking
@@ -608,29 +610,57 @@ bool OneLying(const Picture& shot)
 // duel-fight.png and duel-down.png.
 constexpr int kDuelFirst = 320, kDuelEvery = 16, kDuelShots = 170;
 
-TEST_F(GameOnDisplay, TheArenaFightersDuelUntilOneLiesDead)
+// Keys opening the console (F2) at `pump`, typing `typed` and, unless
+// `enter` is false, Enter and F2 again; the next free pump.
+int KeysConsoleLine(std::string& keys, int pump, const std::string& typed, bool enter = true)
+{
+    keys += std::to_string(pump) + " 59 down\n" + std::to_string(pump + 1) + " 59 up\n";
+    pump = KeysTyping(keys, pump + 2, typed);
+    if (!enter)
+        return pump;
+    keys += std::to_string(pump) + " ENTER down\n" + std::to_string(pump + 1) + " ENTER up\n";
+    keys += std::to_string(pump + 2) + " 59 down\n" + std::to_string(pump + 3) + " 59 up\n";
+    return pump + 4;
+}
+
+// "New game", the view point, both fighters inserted and the watch key
+// twice on the red one: the duel's keys up to pump 285.
+std::string KeysStartingTheDuel()
 {
     std::string keys = "40 ENTER down\n41 ENTER up\n";
-    const auto line = [&](int pump, const std::string& typed) {             // console open, the line, closed
-        keys += std::to_string(pump) + " 59 down\n" + std::to_string(pump + 1) + " 59 up\n";
-        pump = KeysTyping(keys, pump + 2, typed);
-        keys += std::to_string(pump) + " ENTER down\n" + std::to_string(pump + 1) + " ENTER up\n";
-        keys += std::to_string(pump + 2) + " 59 down\n" + std::to_string(pump + 3) + " 59 up\n";
-        return pump + 4;
-    };
-    line(100, "GWARENA_VIEW");                                              // "goto waypoint arena_view"
-    line(140, "IARENA_R");                                                  // "insert arena_red"
+    KeysConsoleLine(keys, 100, "GWARENA_VIEW");                             // "goto waypoint arena_view"
+    KeysConsoleLine(keys, 140, "IARENA_R");                                 // "insert arena_red"
     keys += "170 LEFT down\n185 LEFT up\n";
-    line(200, "IARENA_B");                                                  // "insert arena_blue"
+    KeysConsoleLine(keys, 200, "IARENA_B");                                 // "insert arena_blue"
     keys += "230 RIGHT down\n238 RIGHT up\n280 74 down\n281 74 up\n284 74 down\n285 74 up\n";
+    return keys;
+}
+
+// Escape, "Leave" and Enter from pump `end` on.
+std::string KeysLeaving(int end)
+{
+    return std::to_string(end) + " ESCAPE down\n" + std::to_string(end + 1) + " ESCAPE up\n" +
+           std::to_string(end + 64) + " UP down\n" + std::to_string(end + 65) + " UP up\n" +
+           std::to_string(end + 88) + " ENTER down\n" + std::to_string(end + 89) + " ENTER up\n";
+}
+
+// How often `text` stands in `out`.
+int CountIn(const std::string& out, const std::string& text)
+{
+    int n = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(GameOnDisplay, TheArenaFightersDuelUntilOneLiesDead)
+{
+    std::string keys = KeysStartingTheDuel();
     for (int i = 0; i < kDuelShots; ++i) {
         const int pump = kDuelFirst + kDuelEvery * i;
         keys += std::to_string(pump) + " F12 down\n" + std::to_string(pump + 1) + " F12 up\n";
     }
-    const int end = kDuelFirst + kDuelEvery * kDuelShots + 40;
-    keys += std::to_string(end) + " ESCAPE down\n" + std::to_string(end + 1) + " ESCAPE up\n" +
-            std::to_string(end + 64) + " UP down\n" + std::to_string(end + 65) + " UP up\n" +
-            std::to_string(end + 88) + " ENTER down\n" + std::to_string(end + 89) + " ENTER up\n";
+    keys += KeysLeaving(kDuelFirst + kDuelEvery * kDuelShots + 40);
     Launch(keys, "-PARSE:GAME.SRC -3D:HALLS.TVX -TESTMODE", "SKARBEL_CLOCK_STEP=40");
     ExpectLeft();
     // The first picture of a fighter lying, and the last one before it of
@@ -651,15 +681,107 @@ TEST_F(GameOnDisplay, TheArenaFightersDuelUntilOneLiesDead)
         if (n >= 0)
             Capture("convert '" + dir + "/MORVEK" + std::to_string(n) + ".TGA' -flip " + png);
     const std::string out = Capture("cat '" + dir + "/out.txt'");
-    const auto count = [&](const std::string& text) {
-        int n = 0;
-        for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
-            ++n;
-        return n;
-    };
-    EXPECT_EQ(count("U:NPC:Red Brawler died.") + count("U:NPC:Blue Brawler died."), 1) << out;
+    EXPECT_EQ(CountIn(out, "U:NPC:Red Brawler died.") + CountIn(out, "U:NPC:Blue Brawler died."), 1) << out;
     EXPECT_NE(out.find("U:AI: Reading Script-fight-ai finished"), std::string::npos) << "the fight tables were read";
-    EXPECT_EQ(count("Fault:"), 0) << out;
+    EXPECT_EQ(CountIn(out, "Fault:"), 0) << out;
+}
+
+// The red fighter toe to toe with the blue one as the watch key's camera
+// shows them straight after it cut onto the red one: the red tunic upright
+// in the middle (its raised fists make it about as wide as it is tall),
+// the blue one (the fighter it faces, mostly behind it) over its shoulders
+// within its columns.
+bool RedBeforeBlue(const Blob& red, const Blob& blue)
+{
+    return red.count >= 300 && red.Height() >= 50 && red.Height() * 4 > red.Width() * 3 && red.x0 >= 160 && red.x1 < 480 &&
+           blue.count >= 150 && blue.x0 <= red.x1 && red.x0 <= blue.x1;
+}
+
+// The same place in two pictures: every edge of the box within a few pixels.
+bool SameBox(const Blob& a, const Blob& b)
+{
+    constexpr int kSlack = 12;
+    return std::abs(a.x0 - b.x0) <= kSlack && std::abs(a.x1 - b.x1) <= kSlack && std::abs(a.y0 - b.y0) <= kSlack &&
+           std::abs(a.y1 - b.y1) <= kSlack;
+}
+
+// The pump the save's console line opens at: the duel's middle on the
+// steady clock (the two meet some 700 pumps in, and, watched, one falls some
+// 230 pumps later).
+constexpr int kDuelSave = 780;
+
+// The duel of TheArenaFightersDuelUntilOneLiesDead saved in its middle: SAVE
+// GAME typed in the console, the watch key round the list back onto the red
+// fighter (the camera cuts behind it) and, with Enter, a picture; the
+// player steps forward; LOAD GAME, the watch key twice onto the red one
+// (after a load the NPC list runs the other way round) and a picture. Both
+// pictures show the two fighters at the same place, the red one upright
+// and the blue one facing it; the fight goes on until one of them lies on
+// the floor, logged once, and no fault. Kept as duel-saved.png,
+// duel-loaded.png and duel-loaded-down.png.
+TEST_F(GameOnDisplay, TheArenaDuelSavedMidFightGoesOnAfterTheLoad)
+{
+    std::string keys = KeysStartingTheDuel();
+    int shots = 0;
+    for (int pump = kDuelFirst; pump + 30 < kDuelSave; pump += kDuelEvery, ++shots)
+        keys += std::to_string(pump) + " F12 down\n" + std::to_string(pump + 1) + " F12 up\n";
+    const auto press = [&](int pump, const char* key) {
+        keys += std::to_string(pump) + " " + key + " down\n" + std::to_string(pump + 1) + " " + key + " up\n";
+        return pump + 2;
+    };
+    int pump = KeysConsoleLine(keys, kDuelSave, "SAGAME", false);         // "save game"
+    for (int i = 0; i < 5; ++i)                                             // five NPCs: back onto the red one
+        pump = press(pump, "74");
+    keys += std::to_string(pump) + " F12 down\n" + std::to_string(pump) + " ENTER down\n" + std::to_string(pump + 1) +
+            " F12 up\n" + std::to_string(pump + 1) + " ENTER up\n";
+    const int saved = shots++;
+    pump = press(pump + 2, "59");
+    keys += std::to_string(pump) + " UP down\n" + std::to_string(pump + 10) + " UP up\n";
+    pump = KeysConsoleLine(keys, pump + 12, "LGAME", false);                // "load game"
+    pump = press(pump, "ENTER");
+    pump = press(pump, "74");
+    pump = press(pump, "74");
+    pump = press(pump, "F12");
+    const int loaded = shots++;
+    pump = press(pump, "59");
+    constexpr int kAfterTheLoad = 80;
+    for (int i = 0; i < kAfterTheLoad; ++i, pump += kDuelEvery)
+        press(pump, "F12");
+    keys += KeysLeaving(pump + 40);
+    Launch(keys, "-PARSE:GAME.SRC -3D:HALLS.TVX -TESTMODE", "SKARBEL_CLOCK_STEP=40");
+    ExpectLeft();
+
+    Picture atTheSave, afterTheLoad;
+    ASSERT_TRUE(ReadDump(dir, saved, &atTheSave)) << "no picture at the save";
+    ASSERT_TRUE(ReadDump(dir, loaded, &afterTheLoad)) << "no picture after the load";
+    Capture("convert '" + dir + "/MORVEK" + std::to_string(saved) + ".TGA' -flip duel-saved.png");
+    Capture("convert '" + dir + "/MORVEK" + std::to_string(loaded) + ".TGA' -flip duel-loaded.png");
+    const Blob red = FindBlob(atTheSave, 0, 0, kRedTunic), blue = FindBlob(atTheSave, 0, 0, kBlueTunic);
+    const Blob redAgain = FindBlob(afterTheLoad, 0, 0, kRedTunic), blueAgain = FindBlob(afterTheLoad, 0, 0, kBlueTunic);
+    EXPECT_TRUE(RedBeforeBlue(red, blue) && !OneLying(atTheSave)) << "the save came outside the fight";
+    EXPECT_TRUE(RedBeforeBlue(redAgain, blueAgain) && !OneLying(afterTheLoad)) << "after the load the two fight no more";
+    EXPECT_TRUE(SameBox(red, redAgain)) << "the red fighter moved: " << red.x0 << "-" << red.x1 << " x " << red.y0 << "-"
+                                        << red.y1 << " against " << redAgain.x0 << "-" << redAgain.x1 << " x "
+                                        << redAgain.y0 << "-" << redAgain.y1;
+    EXPECT_TRUE(SameBox(blue, blueAgain)) << "the blue fighter moved: " << blue.x0 << "-" << blue.x1 << " x " << blue.y0
+                                          << "-" << blue.y1 << " against " << blueAgain.x0 << "-" << blueAgain.x1
+                                          << " x " << blueAgain.y0 << "-" << blueAgain.y1;
+    int down = -1;
+    for (int i = loaded + 1; i <= loaded + kAfterTheLoad && down < 0; ++i) {
+        Picture shot;
+        if (ReadDump(dir, i, &shot) && OneLying(shot))
+            down = i;
+    }
+    EXPECT_GE(down, 0) << "after the load no fighter ever lay on the floor";
+    if (down >= 0)
+        Capture("convert '" + dir + "/MORVEK" + std::to_string(down) + ".TGA' -flip duel-loaded-down.png");
+    const std::string out = Capture("cat '" + dir + "/out.txt'");
+    const size_t load = out.find("D: WORLD: Loading WorldFile.. SAVEGAME0.TVX");
+    ASSERT_NE(out.find("D: WORLD: Saving World: \"SAVEGAME0.TVX\""), std::string::npos) << out;
+    ASSERT_NE(load, std::string::npos) << out;
+    EXPECT_EQ(CountIn(out, "U:NPC:Red Brawler died.") + CountIn(out, "U:NPC:Blue Brawler died."), 1) << out;
+    EXPECT_EQ(CountIn(out.substr(0, load), " died."), 0) << "nobody died before the load";
+    EXPECT_EQ(CountIn(out, "Fault:"), 0) << out;
 }
 
 } // namespace
