@@ -281,7 +281,9 @@ bool zCMshLoader::ReadMaterials(zCMshChunkReader& in)
         return Fail("material count");
     for (int i = 0; i < count && !arc.HasReadError(); ++i) {
         zTEXT name = arc.ReadString("");
-        if (zCMaterial* known = zCMaterial::SearchName(name)) {
+        // Only a name shares: an unnamed material is read as stored, or it
+        // would take the colour of whatever unnamed material exists.
+        if (zCMaterial* known = name.empty() ? nullptr : zCMaterial::SearchName(name)) {
             zTEXT chunkName;
             uint16_t version = 0;
             if (!arc.ReadChunkStart(chunkName, version))

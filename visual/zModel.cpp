@@ -59,14 +59,7 @@ void zCModelNodeState::SetNodeVisual(zCVisual* newVisual, int buildTexList)
 
 void zCModelTexAniState::BuildTexListFromMesh(zCMesh* mesh)
 {
-    for (int i = 0; i < mesh->numPoly; i++) {
-        zCMaterial* mat = mesh->polyList[i] ? mesh->polyList[i]->material : nullptr;
-        if (!mat)
-            continue;
-        // Model meshes take more of the dynamic light than level meshes.
-        mat->ambient = 0.4f;
-        mat->diffuse = 0.6f;
-    }
+    zCModelPrototype::SetModelLighting(mesh);
     const int numFound = ListTextures(mesh);
     if (numFound > zMDL_TEXANI_MAX_TEX)
         zLOG::Report(zERR_FATAL, zMDL_REPORT_ID,

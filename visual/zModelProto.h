@@ -257,6 +257,12 @@ public:
     static int      LoadMDM(const zTEXT& fileName, zCModelPrototype* proto, class zCModel* model,
                             zCModelNodeMeshList* meshLib);
     static uint32_t GetMDMFileVersion() { return 0x0501; }
+    // A model's meshes take more of the dynamic light than level meshes: the
+    // materials of the mesh get ambient 0.4 and diffuse 0.6. The export reader
+    // gives these to the materials it names (a wire-frame colour's unnamed one
+    // keeps the defaults); the caches do not hold the terms, so what they read
+    // is lit by the same rule (namedOnly) and comes back as the export gave it.
+    static void     SetModelLighting(zCMesh* mesh, bool namedOnly = false);
     void            ClearHierarchy();                           // nodes, tree, soft skins, boxes, checksum
     static bool     CacheFileExists(const zTEXT& fileName);     // in DIR_COMPILED_ANIMS
     static bool     s_autoConvertData;

@@ -22,7 +22,9 @@
 #include "zFileBin.h"
 #include "zCacheChunk.h"
 #include "zMeshSoftSkin.h"
+#include "zMaterial.h"
 #include "zModel.h"
+#include "zPolygon.h"
 #include "zResourceFile.h"
 
 #include <cstring>
@@ -84,6 +86,17 @@ bool CreateCache(zCFileBin& file, const char* what, const zTEXT& fileName)
 } // namespace
 
 bool zCModelPrototype::s_autoConvertData = false;
+
+void zCModelPrototype::SetModelLighting(zCMesh* mesh, bool namedOnly)
+{
+    for (int i = 0; mesh && i < mesh->numPoly; i++) {
+        zCMaterial* mat = mesh->polyList[i] ? mesh->polyList[i]->material : nullptr;
+        if (!mat || (namedOnly && mat->name.empty()))
+            continue;
+        mat->ambient = 0.4f;
+        mat->diffuse = 0.6f;
+    }
+}
 
 bool zCModelPrototype::CacheFileExists(const zTEXT& fileName)
 {
@@ -305,6 +318,7 @@ int zCModelPrototype::LoadMDM(const zTEXT& fileName, zCModelPrototype* proto, zC
                     mesh->Release();
                     return 0;
                 }
+                SetModelLighting(mesh, true);
                 if (node && model && meshLib)
                     meshLib->Add(node, mesh);
                 else if (node && model)
@@ -337,6 +351,7 @@ int zCModelPrototype::LoadMDM(const zTEXT& fileName, zCModelPrototype* proto, zC
                     skin->Release();
                     return 0;
                 }
+                SetModelLighting(skin, true);
                 if (model)
                     model->AddSoftSkin(skin);
                 else

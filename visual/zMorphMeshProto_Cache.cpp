@@ -13,6 +13,7 @@
 //  whose animations name vertices outside the reference mesh is rejected.
 // ============================================================================
 #include "zMorphMesh.h"
+#include "zModelProto.h"
 
 #include "zCacheChunk.h"
 #include "zConfig.h"
@@ -140,6 +141,7 @@ int zCMorphMeshProto::LoadMMB(const zTEXT& fileName)
                 mesh->Release();
                 return 0;
             }
+            zCModelPrototype::SetModelLighting(mesh, true);     // as the export reader gave them
             mesh->SetStaticLight(zTRGBA{ 255, 255, 255, 255 });
             mesh->CopyStaticToDynamicLight();
             refMesh = mesh;

@@ -427,10 +427,7 @@ TEST_F(oGameContentTest, TheHallOnceTheCameraSettledMatchesTheGolden)
 // from the caches the first wrote: both must look alike. Between the runs the
 // process-wide state is set back as a fresh process has it (the random
 // generators, and the always-walk switch that the console's typed A flips).
-// Off for now: the global console keeps the view it made in the first run,
-// whose font went with that run's engine, and the second run's console
-// output may read freed glyphs.
-TEST_F(oGameContentTest, DISABLED_TheMagesFireballHitsTheBeastAndRunsAlikeTwice)
+TEST_F(oGameContentTest, TheMagesFireballHitsTheBeastAndRunsAlikeTwice)
 {
     std::ifstream in(SKARBEL_DATA_DIR "/keyscripts/fireball.txt");
     const std::string keys((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

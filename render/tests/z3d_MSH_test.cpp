@@ -309,6 +309,30 @@ TEST_F(zCMeshMSH, AnUnknownMaterialIsReadFromTheEmbeddedArchive)
     loaded->Release();
 }
 
+// Only a name shares: an unnamed material (a wire-frame colour) is read as
+// stored, never swapped for another unnamed one that happens to exist.
+TEST_F(zCMeshMSH, AnUnnamedMaterialIsNeverSharedWithAnotherUnnamedOne)
+{
+    zCMaterial* mat = new zCMaterial;
+    mat->color = zTRGBA{51, 76, 102, 255};
+    zCMesh* mesh = Triangle(mat);
+    Save(mesh);
+    mesh->Release();
+    EXPECT_EQ(mat->Release(), 0);
+
+    zCMaterial* other = new zCMaterial;                         // unnamed, of another colour
+    other->color = zTRGBA{1, 2, 3, 255};
+    zCMesh* loaded = new zCMesh;
+    ASSERT_TRUE(Load(loaded));
+    zCMaterial* read = loaded->polyList[0]->material;
+    ASSERT_NE(read, nullptr);
+    EXPECT_NE(read, other);
+    EXPECT_EQ(read->color.GetPacked(), (zTRGBA{51, 76, 102, 255}).GetPacked());
+    EXPECT_EQ(read->GetRefCtr(), 1);
+    loaded->Release();
+    EXPECT_EQ(other->Release(), 0);
+}
+
 TEST_F(zCMeshMSH, AnOtherVersionIsReportedAndRefusedButTheNameIsKept)
 {
     zCMesh* mesh = Triangle(nullptr);

@@ -1,8 +1,12 @@
 // Tests of the model script reader, the references between anis and the model caches.
+#include "zMaterial.h"
 #include "zMeshSoftSkin.h"
+#include "zModel.h"
 #include "zModelScriptKit.h"
 
 #include <chrono>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -276,6 +280,99 @@ TEST_F(ModelScript, WhatTheMeshCacheHolds)
     ASSERT_EQ(rebuilt->meshSoftSkinList.numInArray, 1);
     EXPECT_EQ(rebuilt->nodeList.numInArray, 1);
     EXPECT_EQ(CacheBytes("TEST.MDM").size(), mdm.size() + 20);
+}
+
+// What a material's polygons are lit with, one line per distinct material of
+// the meshes, in the order the polygons use them.
+std::vector<std::string> Materials(const std::vector<zCMesh*>& meshes)
+{
+    std::vector<std::string> out;
+    std::set<const zCMaterial*> seen;
+    for (zCMesh* mesh : meshes)
+        for (int i = 0; i < mesh->numPoly; ++i) {
+            const zCMaterial* m = mesh->polyList[i]->material;
+            if (!m || !seen.insert(m).second)
+                continue;
+            std::ostringstream line;
+            line << m->name << " ambient " << m->ambient << " diffuse " << m->diffuse << " offset " << m->offset
+                 << " colour " << int(m->color.r) << "," << int(m->color.g) << "," << int(m->color.b) << ","
+                 << int(m->color.alpha) << " smooth " << m->smooth;
+            out.push_back(line.str());
+        }
+    return out;
+}
+
+std::vector<zCMesh*> Meshes(zCModelPrototype* proto)
+{
+    std::vector<zCMesh*> meshes;
+    zCArray<zCModelNode*> nodes;
+    proto->CollectMeshNodes(nodes);
+    for (int i = 0; i < nodes.numInArray; ++i)
+        meshes.push_back(static_cast<zCMesh*>(nodes[i]->visual));
+    for (int i = 0; i < proto->meshSoftSkinList.numInArray; ++i)
+        meshes.push_back(proto->meshSoftSkinList[i]);
+    return meshes;
+}
+
+// A model's meshes are lit as the export reader gave their materials, whether
+// they come from the export or from the mesh cache, on the prototype's road
+// and on a model's, where the cache is all there is.
+TEST_F(ModelScript, MaterialsReadFromTheMeshCacheAreTheExportsOwn)
+{
+    static const zTAscMesh hat = zAscTriangle(10, 0);
+    static const zTAscMesh body = zAscTriangle(20, 0);
+    static const zTAscMesh buckle = zAscTriangle(5, 0);
+    zTAscNode bip, hatNode, beltNode, skin;
+    bip.name = "Bip01";
+    hatNode.name = "ZM_HAT";
+    hatNode.parent = "Bip01";
+    hatNode.mesh = &hat;
+    hatNode.materialRef = 0;
+    beltNode.name = "ZM_BELT";                                   // a wire-frame colour: unnamed, lit as a default
+    beltNode.parent = "Bip01";
+    beltNode.mesh = &buckle;
+    beltNode.wireframe = "0.2000\t0.3000\t0.4000";
+    skin.name = "ZM_SKIN";
+    skin.mesh = &body;
+    skin.softSkin = true;
+    skin.materialRef = 1;
+    zCAscWriter w;
+    w.Header(104).Scene(0, 0).Materials({ { "FELT|0.8 0.4 0.2|" }, { "HIDE|0.1 0.5 0.9|" } }).Node(bip).Node(hatNode).Node(beltNode).Node(skin);
+    w.text += zAscSoftSkinVerts("ZM_SKIN", { { { "Bip01", 1.0f } }, { { "Bip01", 1.0f } }, { { "Bip01", 1.0f } } });
+    Put("SKEL.ASC", w.text);
+    Put("TEST.MDS", Script("\"SKEL.ASC\"", ""));
+
+    zCModelPrototype* source = Load();
+    ASSERT_NE(source, nullptr);
+    const std::vector<std::string> fromSource = Materials(Meshes(source));
+    ASSERT_EQ(fromSource.size(), 3u);
+    EXPECT_EQ(fromSource[0].find("TEST;FELT ambient 0.4 diffuse 0.6 offset 0 colour 204,102,51,255"), 0u) << fromSource[0];
+    EXPECT_EQ(fromSource[1].find(" ambient 0 diffuse 0.9 offset 0 colour 51,76,102,255"), 0u) << fromSource[1];
+    EXPECT_EQ(fromSource[2].find("TEST;HIDE ambient 0.4 diffuse 0.6 offset 0 colour 25,127,229,255"), 0u) << fromSource[2];
+
+    Unload();
+    for (const char* name : { "TEST;FELT", "TEST;HIDE" }) {
+        zTEXT n(name);
+        ASSERT_EQ(zCMaterial::SearchName(n), nullptr) << name << " outlived its model: the cache would not make it";
+    }
+    zCModelPrototype* cached = Reload();
+    ASSERT_NE(cached, nullptr);
+    EXPECT_FALSE(log.Contains("Parsing Model Hierarchy"));
+    EXPECT_EQ(Materials(Meshes(cached)), fromSource);
+
+    // A model's mesh library: the soft skin reaches the model from the cache only.
+    Unload();
+    Put("BARE.MDS", "Model (\"BARE\")\n{\n\tmeshAndTree (\"SKEL.ASC\" DONT_USE_MESH)\n}\n");
+    zCModelPrototype* bare = Load("BARE.MDS");
+    ASSERT_NE(bare, nullptr);
+    zTEXT hide("TEST;HIDE");
+    ASSERT_EQ(zCMaterial::SearchName(hide), nullptr);
+    bare->refCtr++;                                             // the model holds one
+    zCModel* model = new zCModel(bare);
+    model->ApplyMeshLib("TEST", 1);
+    ASSERT_EQ(model->meshSoftSkinList.GetNumInArray(), 1);
+    EXPECT_EQ(Materials({ model->meshSoftSkinList[0] }), std::vector<std::string>{ fromSource[2] });
+    model->Release();
 }
 
 class AniCache : public zCModelScriptTest {

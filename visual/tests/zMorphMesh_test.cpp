@@ -4,6 +4,7 @@
 // ============================================================================
 #include "zModelScriptKit.h"
 #include "zModelTestKit.h"
+#include "zMaterial.h"
 #include "zMorphMesh.h"
 #include "zParticleFXTestKit.h"
 
@@ -102,6 +103,11 @@ protected:
     static std::string Dump(const zCMorphMeshProto* p)
     {
         std::string s = std::string(p->protoName) + " verts " + std::to_string(p->refPositions.size()) + "\n";
+        // The reference mesh's materials, lit as the export reader makes them.
+        for (int i = 0; p->refMesh && i < p->refMesh->numPoly; ++i)
+            if (const zCMaterial* m = p->refMesh->polyList[i]->material)
+                s += std::string(m->name) + " ambient " + std::to_string(m->ambient) + " diffuse " +
+                     std::to_string(m->diffuse) + "\n";
         for (const zVEC3& v : p->refPositions)
             s += std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z) + "\n";
         for (const zCMorphAni* a : p->aniList) {
@@ -180,7 +186,17 @@ TEST_F(MorphProto, ScriptMakesTheAnimationsAndTheNameIsShared)
 
 TEST_F(MorphProto, CompiledFileReadsBackTheSamePrototype)
 {
+    // A named material: the export reader lights it as a model's.
+    const zTAscMesh grid = HeadGrid();
+    zTAscNode head;
+    head.name = "ZM_HEAD";
+    head.mesh = &grid;
+    head.materialRef = 0;
+    zCAscWriter w;
+    w.Header().Scene(0, 0).Materials({ { "SKIN|0.9 0.7 0.6|" } }).Node(head);
+    Put("HEAD.ASC", w.text);
     const std::string fromScript = Dump(LoadHead());
+    EXPECT_NE(fromScript.find("HEAD.ASC;SKIN ambient 0.4"), std::string::npos) << fromScript;
     Unload();
     zCMorphMeshProto* p = LoadHead();
     EXPECT_TRUE(log.Contains("D: MORPH: Loading MorphMesh: HEAD.mmb"));
