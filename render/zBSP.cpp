@@ -101,21 +101,8 @@ void zCBspTree::DisposeTree()
 }
 
 // ----------------------------------------------------------------------------
-//  Box against the node plane
+//  The node plane
 // ----------------------------------------------------------------------------
-
-int zCBspTreeNode::ClassifyBox(const zAABB3D& box) const
-{
-    if (planeType >= zBSP_PLANE_AXIS) {
-        const int axis = planeType & 3;
-        if (box.maxs[axis] <= plane.distance)
-            return zPLANE_BEHIND;
-        if (box.mins[axis] >= plane.distance)
-            return zPLANE_INFRONT;
-        return zPLANE_SPANNING;
-    }
-    return box.ClassifyToPlaneType(plane, planeType);
-}
 
 void zCBspTreeNode::CalcPlaneType(int treeMode)
 {

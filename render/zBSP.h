@@ -148,8 +148,17 @@ public:
     // The box against this node's plane: zPLANE_INFRONT, zPLANE_BEHIND or
     // zPLANE_SPANNING. General planes: a box touching from behind spans, one
     // touching from the front is in front. Axis planes: maxs <= c behind,
-    // else mins >= c in front.
-    int             ClassifyBox(const zAABB3D& box) const;
+    // else mins >= c in front (tested here: the walks down a large outdoor
+    // level's deep tree are made of them).
+    int             ClassifyBox(const zAABB3D& box) const
+    {
+        if (planeType < zBSP_PLANE_AXIS)
+            return box.ClassifyToPlaneType(plane, planeType);
+        const int axis = planeType & 3;
+        return box.maxs[axis] <= plane.distance  ? zPLANE_BEHIND
+               : box.mins[axis] >= plane.distance ? zPLANE_INFRONT
+                                                  : zPLANE_SPANNING;
+    }
     void            CalcPlaneType(int treeMode);                // planeType from the plane and the tree mode
 
     // ---- the data, after the common part, in this order ----

@@ -91,31 +91,6 @@ void FileInLeaf(zCBspTreeNodeBase* node, zCBspVob* vob)
     }
 }
 
-// zBspVisitLeafsInBox for the box queries: the same leaves in the same
-// order, an axis plane of an outdoor tree tested in place (ClassifyBox's rule:
-// maxs <= c behind, else mins >= c in front), which keeps the walk down a
-// large level's deep tree cheap.
-template <class Visit>
-void VisitLeafsInBox(const zCBspTreeNodeBase* node, const zAABB3D& box, Visit& visit)
-{
-    while (node && !node->IsLeaf()) {
-        const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
-        int side;
-        if (inner->planeType >= zBSP_PLANE_AXIS) {
-            const int axis = inner->planeType & 3;
-            const float c = inner->plane.distance;
-            side = box.maxs[axis] <= c ? zPLANE_BEHIND : box.mins[axis] >= c ? zPLANE_INFRONT : zPLANE_SPANNING;
-        } else {
-            side = inner->ClassifyBox(box);
-        }
-        if (side == zPLANE_SPANNING)
-            VisitLeafsInBox(inner->front, box, visit);
-        node = side == zPLANE_INFRONT ? inner->front : inner->back;
-    }
-    if (node)
-        visit(static_cast<const zCBspTreeLeaf&>(*node));
-}
-
 bool MeetsChild(const zCBspTreeNodeBase* child, const zCBspVob* vob)
 {
     return child && vob->bbox3DWS.IsIntersecting(child->bbox3D);
@@ -222,21 +197,22 @@ void zCBspTree::RefileVob(zCBspVob* vob)
 
 void zCBspTreeNodeBase::GatherVobsInBox(zCLinkList<zCVob*>& vobList, const zAABB3D& box) const
 {
-    auto gather = [&vobList, &box](const zCBspTreeLeaf& leaf) {
+    zBspVisitLeafsInBox(this, box, [&vobList, &box](const zCBspTreeNodeBase* node) {
+        const zCBspTreeLeaf& leaf = *static_cast<const zCBspTreeLeaf*>(node);
         const zCArray<zCBspVob*>& vobs = leaf.leafVobList;
         zBspForVobsNear(leaf, &box, [&](int i) {
             if (vobs[i]->bbox3DWS.IsIntersecting(box) && !vobList.IsInList(vobs[i]->owner))
                 vobList.Insert(vobs[i]->owner);
         });
-    };
-    VisitLeafsInBox(this, box, gather);
+    });
 }
 
 void zCBspTreeNodeBase::GatherVobsInBox(zCArray<zCVob*>& vobList, const zAABB3D& box) const
 {
     // The movement code's form: no node to allocate, the array keeps its room.
     const int first = vobList.GetNumInArray();
-    auto gather = [&vobList, &box, first](const zCBspTreeLeaf& leaf) {
+    zBspVisitLeafsInBox(this, box, [&vobList, &box, first](const zCBspTreeNodeBase* node) {
+        const zCBspTreeLeaf& leaf = *static_cast<const zCBspTreeLeaf*>(node);
         const zCArray<zCBspVob*>& vobs = leaf.leafVobList;
         zBspForVobsNear(leaf, &box, [&](int i) {
             zCVob* vob = vobs[i]->owner;
@@ -248,8 +224,7 @@ void zCBspTreeNodeBase::GatherVobsInBox(zCArray<zCVob*>& vobList, const zAABB3D&
             if (!known)
                 vobList.Append(vob);
         });
-    };
-    VisitLeafsInBox(this, box, gather);
+    });
 }
 
 // ----------------------------------------------------------------------------
