@@ -175,6 +175,8 @@ void zCBspTree::Build(zCBspConstrTree* constrTree)
     nodeCursor = nodeList;
     leafCursor = leafList;
     bspRoot = BuildRecursive(constrTree);
+    // Null polygons were left out: the array holds only what was written.
+    numPolys = int(polyCursor - treePolyList);
 
     // The old tree's vobs move over. Their leaves are the old tree's, so each
     // is unlinked first (a static light would otherwise keep them past the

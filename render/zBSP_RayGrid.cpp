@@ -126,8 +126,13 @@ void zTBspColumnStarts::Build(const zCBspTreeNodeBase* treeRoot, int numLeafs)
     // About kColumnCellsPerLeaf cells a leaf, square as far as the sides allow.
     const double cells = std::max(1.0, double(numLeafs) * kColumnCellsPerLeaf);
     const double side = std::sqrt(double(w) * double(d) / cells);
-    nx = std::clamp(int(std::ceil(double(w) / side)), 1, kMaxColumnCellsPerSide);
-    nz = std::clamp(int(std::ceil(double(d) / side)), 1, kMaxColumnCellsPerSide);
+    // Clamped before the conversion: a long thin level asks for more cells
+    // a side than an int holds.
+    const auto cellsAlong = [side](float length) {
+        return int(std::clamp(std::ceil(double(length) / side), 1.0, double(kMaxColumnCellsPerSide)));
+    };
+    nx = cellsAlong(w);
+    nz = cellsAlong(d);
     x0 = box.mins.x;
     z0 = box.mins.z;
     const float cellX = w / float(nx), cellZ = d / float(nz);

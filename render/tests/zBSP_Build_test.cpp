@@ -263,6 +263,29 @@ TEST_F(zCBspBuildTest, OutdoorNodesKeepTheirOwnPolygonsAsARange)
     EXPECT_EQ(tree.leafList[1].numPolys, 1);
 }
 
+// An outdoor tree copies every node's polygons and indexes them for rays:
+// the null entries left out must not leave unwritten places in its array.
+TEST_F(zCBspBuildTest, AnOutdoorTreeWithNullPolygonsHoldsOnlyWhatWasWritten)
+{
+    zCLogRecorder log;
+    constr.bspTreeMode = zBSP_MODE_OUTDOOR;
+    zCBspConstrNode* a = new zCBspConstrNode;
+    zCBspConstrNode* b = new zCBspConstrNode;
+    zConstrInner(&constr, zPLANE{0.0f, zVEC3(1, 0, 0)}, a, b);
+    a->AddPoly(nullptr);
+    zCPolygon* first = Poly(a, -20);
+    b->AddPoly(nullptr);
+    zCPolygon* second = Poly(b, 20);
+    zConstrCalcBoxes(&constr);
+
+    zCBspTree tree;
+    tree.Build(&constr);
+    EXPECT_EQ(log.Count("D: zBSP(zCBspTree::BuildRecursive): Illegal Poly in List !"), 2);
+    ASSERT_EQ(tree.numPolys, 2);
+    EXPECT_EQ(tree.treePolyList[0], first);
+    EXPECT_EQ(tree.treePolyList[1], second);
+}
+
 TEST_F(zCBspBuildTest, NullPolygonsAreReportedAndLeftOutAndUnlinkedPortalsReportedAndKept)
 {
     zCLogRecorder log;
