@@ -170,6 +170,10 @@ private:
 // zTEXT(word).ToFloat() and zTEXT(word).ToInt(), plain decimal numbers
 // without a copy.
 float               WordFloat(std::string_view word);
+// A plain decimal number at `at` (an optional '-', digits, an optional
+// fraction, at most 16 digits) read as WordFloat reads it, `at` moved past
+// it; false, `at` unmoved, for anything else.
+bool                DecimalPrefix(const char*& at, const char* last, float& value);
 int                 WordInt(std::string_view word);
 inline float        WordAt(const std::string_view* words, int count, int number)   // 0 for a missing word
 {
@@ -179,6 +183,8 @@ inline float        WordAt(const std::string_view* words, int count, int number)
 // zMAT4::Inverse, bit for bit, of a frame whose last row is (0, 0, 0, 1);
 // faster, as only the three upper rows are eliminated.
 zMAT4               InverseAffine(const zMAT4& m);
+// The same where it needs no Inverse (false: Inverse has to make it).
+bool                InverseAffineQuiet(const zMAT4& m, zMAT4& result);
 
 // The word sets of the list and sample lines.
 inline const zTWordSplit kBlankTabWords(" \t", " ");          // GetWord(n, kBlankTab): a tab is a word
@@ -195,6 +201,20 @@ zTFaceLine          FaceLineByWords(std::string_view row);
 // The same from a line in the exporter's own layout, read in one pass:
 // false for any other line (FaceLineByWords reads it then).
 bool                FaceLineInLayout(std::string_view row, zTFaceLine& face);
+
+// A track sample line's values: the " \t" words 7, 9, 11 and, of four, 13
+// (0 for a missing word).
+void                SampleByWords(std::string_view line, int count, float* values);
+// The part of a sample line in the exporter's layout (three tabs, the
+// keyword, blanks and the frame number before it) that its values come
+// from: it starts with a tab. False for any other line. Such a line holds a
+// "}" only where its rest does, and two such lines with the same rest have
+// the same values.
+bool                SampleRest(std::string_view line, std::string_view& rest);
+// The values of such a rest in the exporter's layout (each number after a
+// tab, a carriage return may end it), as SampleByWords reads its line;
+// false for any other rest. A rest taken holds no "}".
+bool                SampleValuesInLayout(std::string_view rest, int count, float* values);
 
 struct zTFaceInfo {
     zCPolygon*      poly = nullptr;                             // null: the face was dropped
@@ -259,8 +279,10 @@ private:
     static zMAT4*   ReadAni(zCModelNode* node);                 // window-count frames, or null
     static void     ReadPosTrack(zMAT4* frames);
     static void     ReadRotTrack(zMAT4* frames);
-    template <typename F>
-    static void     ReadTrackSamples(zMAT4* frames, F take);   // take(frame, sample line) for the window's samples
+    // take(frame, values, same) for the window's samples; `same`: the values
+    // are those of the call before.
+    template <int count, typename F>
+    static void     ReadTrackSamples(zMAT4* frames, F take);
     static void     Localize(zCModelTreeNode* root);            // children before their parents
     static zCModelAni* BuildAni(const zTEXT& fileName, const zTEXT& aniName, float frameSpeed,
                                 const std::vector<zMAT4*>& frameTable, const std::vector<zCModelTreeNode*>& entryTable);

@@ -71,16 +71,23 @@ bool QuickNumber(std::string_view word, T& value)
     return error == std::errc() && (end == last || std::isspace(static_cast<unsigned char>(*end)));
 }
 
-// The exporter's numbers: an optional '-', digits, an optional fraction,
-// the whole word or up to a blank. Digits that make an integer of at most
-// 2^53 over a power of ten of at most 10^22 are both exact doubles, and one
-// division rounds their quotient correctly: the double strtod gives.
-bool ShortDecimal(std::string_view word, double& value)
+} // namespace
+
+// The exporter's numbers: an optional '-', digits, an optional fraction.
+// Digits that make an integer of at most 2^53 over a power of ten of at
+// most 10^16 are both exact doubles, and one division rounds their quotient
+// correctly: the double strtod gives, which then goes to float. The product
+// with the power's rounded reciprocal lies within a few units of the last
+// place of that double, so the two round to the same float unless they lie
+// that close to a point halfway between two floats: only there the division
+// is made.
+bool zAsc::DecimalPrefix(const char*& at, const char* last, float& value)
 {
-    static const double kPowers[] = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
-    const char* p = word.data();
-    const char* const last = p + word.size();
+    static const double kPowers[] = { 1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                      1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16 };
+    static const double kReciprocals[] = { 1e-0, 1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7, 1e-8,
+                                           1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16 };
+    const char* p = at;
     const bool negative = p != last && *p == '-';
     p += negative;
     uint64_t digits = 0;                                        // wraps only past 19 digits, refused below
@@ -95,21 +102,44 @@ bool ShortDecimal(std::string_view word, double& value)
         fraction = int(p - point);
         count += fraction;
     }
-    if (count > 16 || (p != last && !std::isspace(static_cast<unsigned char>(*p))))
+    if (count == 0 || count > 16 || digits > (uint64_t(1) << 53))
         return false;
-    if (count == 0 || digits > (uint64_t(1) << 53))
-        return false;
-    const double magnitude = fraction > 0 ? double(digits) / kPowers[fraction] : double(digits);
-    value = negative ? -magnitude : magnitude;
+    double magnitude = double(digits);
+    if (fraction > 0) {
+        const double product = magnitude * kReciprocals[fraction];
+        uint64_t bits;
+        std::memcpy(&bits, &product, sizeof bits);
+        const uint64_t belowFloat = bits & ((uint64_t(1) << 29) - 1);   // a float's halfway point: 1 << 28
+        if (belowFloat - ((uint64_t(1) << 28) - 16) <= 32)
+            magnitude /= kPowers[fraction];
+        else
+            magnitude = product;
+    }
+    const float f = float(magnitude);
+    value = negative ? -f : f;
+    at = p;
     return true;
+}
+
+namespace {
+
+// A whole word, or one up to a blank, read by DecimalPrefix.
+bool ShortDecimal(std::string_view word, float& value)
+{
+    const char* p = word.data();
+    const char* const last = p + word.size();
+    return DecimalPrefix(p, last, value) && (p == last || std::isspace(static_cast<unsigned char>(*p)));
 }
 
 } // namespace
 
 float zAsc::WordFloat(std::string_view word)
 {
+    float quick = 0.0f;
+    if (ShortDecimal(word, quick))
+        return quick;
     double value = 0.0;
-    if (ShortDecimal(word, value) || QuickNumber(word, value))
+    if (QuickNumber(word, value))
         return float(value);
     return zTEXT(word).ToFloat();                               // hex, out of range, ...
 }
@@ -191,6 +221,57 @@ bool zAsc::FaceLineInLayout(std::string_view row, zTFaceLine& face)
         !field("CA:", ca) || !text("\t *MESH_SMOOTHING ") || !number(group) || !text(" \t*MESH_MTLID ") ||
         !number(face.matId))
         return false;
+    return p == end || (p + 1 == end && *p == '\r');
+}
+
+void zAsc::SampleByWords(std::string_view line, int count, float* values)
+{
+    std::string_view words[13];
+    const int n = kBlankTabWords.Split(line, words, 2 * count + 5);
+    for (int i = 0; i < count; ++i)
+        values[i] = WordAt(words, n, 7 + 2 * i);
+}
+
+// Read by words, the three tabs are words 1 to 3, the keyword and the frame
+// number (blanks end them, no tab runs into them) words 4 and 5, and the
+// rest's words, from its leading tab on, 6 and up.
+bool zAsc::SampleRest(std::string_view line, std::string_view& rest)
+{
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    if (line.size() < 3 || p[0] != '\t' || p[1] != '\t' || p[2] != '\t')
+        return false;
+    p += 3;
+    auto word = [&] {
+        const char* const from = p;
+        while (p != end && *p != ' ' && *p != '\t' && *p != '}')
+            ++p;
+        return p != from;
+    };
+    if (!word() || p == end || *p != ' ')
+        return false;
+    while (p != end && *p == ' ')
+        ++p;
+    if (!word() || p == end || *p != '\t')
+        return false;
+    rest = std::string_view(p, size_t(end - p));
+    return true;
+}
+
+// Each number runs from its tab to the next tab, or to the end or the
+// carriage return there, where its word ends as well (the carriage return
+// ends the number for WordFloat).
+bool zAsc::SampleValuesInLayout(std::string_view rest, int count, float* values)
+{
+    const char* p = rest.data();
+    const char* const end = p + rest.size();
+    for (int i = 0; i < count; ++i) {
+        if (p == end || *p != '\t')
+            return false;
+        ++p;
+        if (!DecimalPrefix(p, end, values[i]))
+            return false;
+    }
     return p == end || (p + 1 == end && *p == '\r');
 }
 

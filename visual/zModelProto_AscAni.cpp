@@ -79,10 +79,10 @@ bool EliminateUpper(zTRow (&a)[3], zTRow (&r)[3])
 // takes (0, 0, 0, 1) times the row's last element from each result row:
 // the same product is taken here. A zero pivot or a value beyond the finite
 // goes to Inverse itself.
-zMAT4 zAsc::InverseAffine(const zMAT4& m)
+bool zAsc::InverseAffineQuiet(const zMAT4& m, zMAT4& result)
 {
     if (!(m.v[3].x == 0.0f && m.v[3].y == 0.0f && m.v[3].z == 0.0f && m.v[3].w == 1.0f))
-        return m.Inverse();
+        return false;
     zTRow a[3], r[3];
     for (int i = 0; i < 3; i++) {
         std::memcpy(&a[i], &m.v[i], sizeof(zTRow));
@@ -90,15 +90,20 @@ zMAT4 zAsc::InverseAffine(const zMAT4& m)
     }
     if (!IsFinite(a[0]) || !IsFinite(a[1]) || !IsFinite(a[2]) || !EliminateUpper<0>(a, r) ||
         !EliminateUpper<1>(a, r) || !EliminateUpper<2>(a, r))
-        return m.Inverse();
+        return false;
     const zTRow last{ 0.0f, 0.0f, 0.0f, 1.0f };
-    zMAT4 result;
     for (int j = 0; j < 3; j++) {
         r[j] -= last * a[j][3];
         std::memcpy(&result.v[j], &r[j], sizeof(zTRow));
     }
     result.v[3] = zVEC4(0.0f, 0.0f, 0.0f, 1.0f);
-    return result;
+    return true;
+}
+
+zMAT4 zAsc::InverseAffine(const zMAT4& m)
+{
+    zMAT4 result;
+    return InverseAffineQuiet(m, result) ? result : m.Inverse();
 }
 
 // ----------------------------------------------------------------------------
@@ -159,29 +164,45 @@ zMAT4* zCAscReader::ReadAni(zCModelNode* node)
 }
 
 // The sample lines are taken in place, as views into the file's text: the
-// closing line is the one that holds "}".
-template <typename F>
+// closing line is the one that holds "}". A line in the exporter's layout
+// whose values come from the same rest as the line read before has the
+// values read then (a bone at rest repeats its samples).
+template <int count, typename F>
 void zCAscReader::ReadTrackSamples(zMAT4* frames, F take)
 {
     int index = -1;
+    float values[4] = {};
+    std::string_view last;                                      // the rest `values` came from; empty: none
     std::string_view sample;
     while (NextView(sample)) {
-        if (sample.find('}') != std::string_view::npos) {
+        std::string_view rest;
+        const bool layout = SampleRest(sample, rest);
+        const bool wanted = frames && index + 1 >= windowFirst && index + 1 <= windowLast;
+        if (layout && !last.empty() && rest == last) {          // holds no "}", as `last` does not
+            ++index;
+            if (wanted)
+                take(frames[index - windowFirst], values, true);
+            continue;
+        }
+        const bool read = wanted && layout && SampleValuesInLayout(rest, count, values);
+        if (!read && sample.find('}') != std::string_view::npos) {
             line.assign(sample);
             break;
         }
         ++index;
-        if (frames && index >= windowFirst && index <= windowLast)
-            take(frames[index - windowFirst], sample);
+        if (!wanted)
+            continue;
+        if (!read)
+            SampleByWords(sample, count, values);
+        last = layout ? rest : std::string_view();
+        take(frames[index - windowFirst], values, false);
     }
 }
 
 void zCAscReader::ReadPosTrack(zMAT4* frames)
 {
-    ReadTrackSamples(frames, [](zMAT4& m, std::string_view sample) {
-        std::string_view words[11];
-        const int n = kBlankTabWords.Split(sample, words, 11);
-        zVEC3 p(WordAt(words, n, 7), WordAt(words, n, 9), WordAt(words, n, 11));
+    ReadTrackSamples<3>(frames, [](zMAT4& m, const float* v, bool) {
+        zVEC3 p(v[0], v[1], v[2]);
         zCModelPrototype::ConvertAscAxes(p);
         m.SetTranslation(p);
     });
@@ -189,14 +210,16 @@ void zCAscReader::ReadPosTrack(zMAT4* frames)
 
 void zCAscReader::ReadRotTrack(zMAT4* frames)
 {
-    ReadTrackSamples(frames, [](zMAT4& m, std::string_view sample) {
-        std::string_view words[13];
-        const int n = kBlankTabWords.Split(sample, words, 13);
-        zVEC3 axis(WordAt(words, n, 7), WordAt(words, n, 9), WordAt(words, n, 11));
-        float angle = WordAt(words, n, 13);
-        EngineAxis(axis, angle);
+    zMAT4 rotation;
+    ReadTrackSamples<4>(frames, [&rotation](zMAT4& m, const float* v, bool same) {
+        if (!same) {
+            zVEC3 axis(v[0], v[1], v[2]);
+            float angle = v[3];
+            EngineAxis(axis, angle);
+            rotation = zMAT4::MakeRotation(axis, angle);
+        }
         const zVEC3 t = m.GetTranslation();
-        m = zMAT4::MakeRotation(axis, angle);
+        m = rotation;
         m.SetTranslation(t);
     });
 }
@@ -229,9 +252,18 @@ void zCAscReader::Localize(zCModelTreeNode* root)
             if (parent->nodeTempMatrices) {
                 std::unique_ptr<zMAT4[]>& inverse = inverses[parent];
                 if (!inverse) {
-                    inverse.reset(new zMAT4[size_t(windowCount)]);      // filled below, not cleared first
-                    for (int k = 0; k < windowCount; ++k)
-                        inverse[k] = InverseAffine(parent->nodeTempMatrices[k]);
+                    // Filled here, not cleared first; a frame equal to the
+                    // one before it has its inverse (unless Inverse made
+                    // that one, which reports a singular frame each time).
+                    const zMAT4* from = parent->nodeTempMatrices;
+                    inverse.reset(new zMAT4[size_t(windowCount)]);
+                    bool quiet = false;
+                    for (int k = 0; k < windowCount; ++k) {
+                        if (quiet && std::memcmp(&from[k], &from[k - 1], sizeof(zMAT4)) == 0)
+                            inverse[k] = inverse[k - 1];
+                        else if (!(quiet = InverseAffineQuiet(from[k], inverse[k])))
+                            inverse[k] = from[k].Inverse();
+                    }
                 }
                 for (int k = 0; k < windowCount; ++k)
                     frames[k] = inverse[k] * frames[k];

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -143,6 +145,133 @@ TEST(AscWords, NumbersReadAsToFloatAndToIntReadThem)
             EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "'" << w << "': " << got << " against " << want;
         EXPECT_EQ(zAsc::WordInt(text), text.ToInt()) << "'" << w << "'";
     }
+}
+
+// Numbers as the exporter writes them and beyond, read as strtod reads them
+// and then made float: random digits and points, decimals next to the
+// points halfway between two floats (where the quick product could round
+// the other way), exact halfway points, and the integers past 2^24.
+TEST(AscWords, GeneratedNumbersReadAsToFloatReadsThem)
+{
+    std::vector<std::string> words;
+    uint64_t seed = 2024;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 11;
+    };
+    char text[64];
+    for (int i = 0; i < 200000; ++i) {                          // 1 to 17 digits, the point anywhere
+        const int count = 1 + int(next() % 17);
+        std::string w = next() % 2 ? "-" : "";
+        const int point = int(next() % uint64_t(count + 1));
+        for (int d = 0; d < count; ++d) {
+            if (d == point)
+                w += '.';
+            w += char('0' + next() % 10);
+        }
+        words.push_back(w);
+    }
+    for (int i = 0; i < 200000; ++i) {                          // the exporter's four places
+        std::snprintf(text, sizeof text, "%.4f", double(int64_t(next() % 2000000000) - 1000000000) / 1e4);
+        words.push_back(text);
+    }
+    for (int i = 0; i < 100000; ++i) {                          // next to halfway points, 9 to 17 digits
+        const float f = std::ldexp(float(next() % (1u << 24)) / float(1 << 24) + 0.5f, int(next() % 80) - 40);
+        const double half = (double(f) + double(std::nextafter(f, INFINITY))) / 2;
+        std::snprintf(text, sizeof text, "%.*e", int(8 + next() % 9), half);
+        const std::string e(text);
+        const size_t ePos = e.find('e');
+        const int exponent = std::atoi(e.c_str() + ePos + 1);
+        if (exponent < -15 || exponent > 15)
+            continue;
+        std::snprintf(text, sizeof text, "%.*f", std::max(0, int(ePos) - 2 - exponent), half);   // the same digits, plainly
+        words.push_back(text);
+    }
+    for (int i = 0; i < 20000; ++i) {                           // exactly halfway, and the integers past 2^24
+        const int64_t n = (int64_t(1) << 23) + int64_t(next() % (1u << 23));
+        words.push_back(std::to_string(n) + ".5");
+        words.push_back(std::to_string(n) + ".50000");
+        words.push_back(std::to_string(2 * n + 1) + ".0");
+        words.push_back(std::to_string(4 * n + 2));
+    }
+    words.insert(words.end(), { "0.0000", "-0.0000", "0.", "-.5", ".", "-.", "9007199254740992", "9007199254740993",
+                                "9007199254740992.0", "0.0000000000000001", "1.000000000000001", "16777217.0",
+                                "33554434.00", "0.1\t", "7.25\r", "3.5 ", "1.5x" });
+    for (const std::string& w : words) {
+        const float got = zAsc::WordFloat(w);
+        const float want = zTEXT(w).ToFloat();
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "'" << w << "': " << got << " against " << want;
+    }
+}
+
+// Sample lines in the exporter's layout are read in one pass, and a line
+// repeating the rest of the one before takes its values: whatever the pass
+// takes, it reads as the words do, and a rest it takes holds no "}".
+TEST(AscWords, SampleLinesReadInOnePassAsByWords)
+{
+    uint32_t seed = 11;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const char alphabet[] = " \t\r0123456789.-+e}*_ABCLMOPRST";
+    int taken = 0, layoutLines = 0, restsTaken = 0;
+    std::string previous;
+    for (int round = 0; round < 40000; ++round) {
+        const int count = round % 2 ? 4 : 3;
+        char text[256];
+        auto num = [&] { return double(int(next() % 200000) - 100000) / 1e4; };
+        std::snprintf(text, sizeof text, "\t\t\t*CONTROL_%s_SAMPLE %d\t%.4f\t%.4f\t%.4f", count == 4 ? "ROT" : "POS",
+                      int(next() % 200000), num(), num(), num());
+        std::string line(text);
+        if (count == 4) {
+            std::snprintf(text, sizeof text, "\t%.4f", num());
+            line += text;
+        }
+        if (round % 5 == 0)
+            line += '\r';
+        const bool inLayout = round % 4 < 2;
+        if (!inLayout)
+            for (int edits = 1 + int(next() % 3); edits > 0; --edits) {
+                const size_t at = next() % (line.size() + 1);
+                const char c = alphabet[next() % (sizeof alphabet - 1)];
+                switch (next() % 3) {
+                    case 0: line.insert(at, 1, c); break;
+                    case 1: if (at < line.size()) line.erase(at, 1); break;
+                    default: if (at < line.size()) line[at] = c; break;
+                }
+            }
+        const zTEXT asText(line);
+        float byWords[4];
+        zAsc::SampleByWords(line, count, byWords);
+        for (int i = 0; i < count; ++i) {
+            const float want = asText.GetWord(7 + 2 * i, zAsc::kBlankTab).ToFloat();
+            ASSERT_EQ(std::memcmp(&byWords[i], &want, sizeof want), 0) << "'" << line << "' value " << i;
+        }
+        std::string_view rest;
+        if (!zAsc::SampleRest(line, rest)) {
+            ASSERT_FALSE(inLayout) << line;
+            continue;
+        }
+        ++restsTaken;
+        // The rest under another keyword and frame number reads the same.
+        const std::string other = "\t\t\t*K  " + std::to_string(next()) + std::string(rest);
+        float otherValues[4];
+        zAsc::SampleByWords(other, count, otherValues);
+        ASSERT_EQ(std::memcmp(otherValues, byWords, sizeof(float) * size_t(count)), 0) << "'" << line << "'";
+        float fast[4];
+        if (!zAsc::SampleValuesInLayout(rest, count, fast)) {
+            ASSERT_FALSE(inLayout) << line;
+            continue;
+        }
+        ++taken;
+        layoutLines += inLayout;
+        ASSERT_EQ(std::memcmp(fast, byWords, sizeof(float) * size_t(count)), 0) << "'" << line << "'";
+        ASSERT_EQ(line.find('}'), std::string::npos) << line;
+    }
+    EXPECT_EQ(layoutLines, 20000);
+    EXPECT_GT(taken, layoutLines + 1000);                        // changed lines the pass still takes
+    EXPECT_GT(restsTaken, taken + 1000);                         // and rests it does not take
 }
 
 // The track frames' inverse must give Inverse's bits exactly (the caches

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 class AscTracks : public ::testing::Test {
@@ -145,6 +147,72 @@ TEST_F(AscTracks, FallbacksAndLocalFrames)
         ExpectMatrixNear(SampleMatrix(ani->GetSample(f, 3)), fixNode->trafoObjToWorld.Inverse() * scene(f, true, true, nullptr),
                          "child of a FIX node");
     }
+}
+
+// Sample lines repeating the values of the line before, in the exporter's
+// layout and out of it: the samples are those of the same file read by
+// words line by line (each sample line behind a blank, which the words skip
+// and the layout refuses). A line in the layout with "}" after its frame
+// number closes its track.
+TEST_F(AscTracks, RepeatedAndChangedSampleLinesReadAsByWords)
+{
+    const int frames = 60;
+    const char* const positions[] = { "1.0000\t2.0000\t3.0000", "-0.5000\t0.2500\t12.1250", "0.1\t0.2\t0.3" };
+    const char* const rotations[] = { "0.0000\t0.0000\t1.0000\t0.5000", "0.5774\t0.5774\t0.5774\t1.2000",
+                                      "0.0000\t1.0000\t0.0000\t-0.3000", "12345678901234567\t0\t1\t0.1" };
+    uint32_t seed = 5;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto track = [&](const char* keyword, const char* const* values, int numValues, bool blank) {
+        std::string s;
+        int pick = 0;
+        for (int f = 0; f < frames; ++f) {
+            if (next() % 10 < 3)
+                pick = int(next() % uint32_t(numValues));
+            static const char* const fronts[] = { "\t\t\t", "\t\t\t", "\t\t\t", "\t\t" };
+            std::string line = std::string(blank ? " " : "") + fronts[next() % 4] + keyword + (next() % 5 ? " " : "  ") +
+                               std::to_string(f * 160) + "\t" + values[pick];
+            switch (next() % 6) {
+                case 0: line += "\r"; break;
+                case 1: line += " "; break;
+                default: break;
+            }
+            s += line + "\n";
+        }
+        return s + (blank ? " " : "") + "\t\t\t" + keyword + " 9999\t}\n";
+    };
+    auto anim = [&](bool blank) {
+        seed = 5;
+        zCAscWriter w;
+        w.Header(104).Scene(0, frames - 1);
+        const char* const names[] = { "Bip01", "Bip01 A", "Bip01 B" };
+        for (int i = 0; i < 3; ++i) {
+            zTAscNode n = Bone(names[i], i == 0 ? "" : names[i - 1]);
+            n.extra = std::string("\t*TM_ANIMATION {\n\t\t*NODE_NAME \"") + names[i] + "\"\n\t\t*CONTROL_POS_TRACK {\n" +
+                      track("*CONTROL_POS_SAMPLE", positions, 3, blank) + "\t\t*CONTROL_ROT_TRACK {\n" +
+                      track("*CONTROL_ROT_SAMPLE", rotations, 4, blank) + "\t}\n";
+            w.Node(n);
+        }
+        return w.text;
+    };
+    zCAscWriter tree;
+    tree.Header(104).Scene(0, frames - 1).Node(Bone("Bip01")).Node(Bone("Bip01 A", "Bip01")).Node(Bone("Bip01 B", "Bip01 A"));
+    const zCModelAni* inLayout = Read(tree.text, anim(false), 5, 50);
+    ASSERT_NE(inLayout, nullptr);
+    zAscWriteFile("BYWORDS.ASC", anim(true));
+    zCModelAni* byWords = nullptr;
+    proto->Load3DSMAXAsc(byWords, "BYWORDS.ASC", "RUN", 5, 50, 1, 0, 0, -1);
+    ASSERT_NE(byWords, nullptr);
+    ASSERT_EQ(inLayout->numFrames, 46);
+    ASSERT_EQ(byWords->numFrames, 46);
+    ASSERT_EQ(byWords->numNodes, 3);
+    EXPECT_EQ(std::memcmp(inLayout->aniSamples, byWords->aniSamples, sizeof(zTMdl_AniSample) * 46 * 3), 0);
+    bool moves = false;                                         // the values are read at all
+    for (int f = 1; f < 46; ++f)
+        moves |= std::memcmp(&byWords->GetSample(f, 2), &byWords->GetSample(0, 2), sizeof(zTMdl_AniSample)) != 0;
+    EXPECT_TRUE(moves);
 }
 
 // Beyond 256 animated nodes the tables grow.
