@@ -190,10 +190,11 @@ bool zAsc::FaceLineInLayout(std::string_view row, zTFaceLine& face)
 {
     const char* p = row.data();
     const char* const end = p + row.size();
-    auto text = [&](std::string_view what) {
-        if (size_t(end - p) < what.size() || std::memcmp(p, what.data(), what.size()) != 0)
+    auto text = [&](const auto& what) {                         // a literal: its length known here
+        constexpr size_t size = sizeof(what) - 1;
+        if (size_t(end - p) < size || std::memcmp(p, what, size) != 0)
             return false;
-        p += what.size();
+        p += size;
         return true;
     };
     auto blanks = [&] {
@@ -210,7 +211,7 @@ bool zAsc::FaceLineInLayout(std::string_view row, zTFaceLine& face)
         value = v;
         return p != from && (p == end || unsigned(*p - '0') >= 10u);
     };
-    auto field = [&](std::string_view label, int& value) {
+    auto field = [&](const auto& label, int& value) {
         return blanks() && text(label) && blanks() && number(value);
     };
     while (p != end && *p == '\t')
@@ -244,6 +245,19 @@ bool zAsc::SampleRest(std::string_view line, std::string_view& rest)
     p += 3;
     auto word = [&] {
         const char* const from = p;
+#ifdef __SSE2__
+        const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), close = _mm_set1_epi8('}');
+        while (end - p >= 16) {                                 // 16 characters at a time while the line holds them
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const int hits = _mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, tab)), _mm_cmpeq_epi8(v, close)));
+            if (hits != 0) {
+                p += __builtin_ctz(unsigned(hits));
+                return p != from;
+            }
+            p += 16;
+        }
+#endif
         while (p != end && *p != ' ' && *p != '\t' && *p != '}')
             ++p;
         return p != from;
@@ -313,11 +327,26 @@ bool zCAscReader::NextView(std::string_view& view)
 {
     if (pos >= data.size())
         return false;
-    size_t end = data.find('\n', pos);
-    if (end == std::string_view::npos)
-        end = data.size();
-    view = std::string_view(data.data() + pos, end - pos);
-    pos = end + 1;
+    const char* const from = data.data() + pos;
+    const char* const last = data.data() + data.size();
+    const char* p = from;
+#ifdef __SSE2__
+    // Lines are short: 16 characters at a time in place, no call.
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (; last - p >= 16; p += 16) {
+        const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), newline));
+        if (hits != 0) {
+            p += __builtin_ctz(unsigned(hits));
+            view = std::string_view(from, size_t(p - from));
+            pos = size_t(p - data.data()) + 1;
+            return true;
+        }
+    }
+#endif
+    while (p != last && *p != '\n')
+        ++p;
+    view = std::string_view(from, size_t(p - from));
+    pos = size_t(p - data.data()) + 1;
     return true;
 }
 
