@@ -202,10 +202,10 @@ zTFaceLine          FaceLineByWords(std::string_view row);
 // false for any other line (FaceLineByWords reads it then).
 bool                FaceLineInLayout(std::string_view row, zTFaceLine& face);
 
-// A track sample line's values: the " \t" words 7, 9, 11 and, of four, 13
-// (0 for a missing word).
+// A track sample's or a vertex list line's values: the " \t" words 7, 9,
+// 11 and, of four, 13 (0 for a missing word).
 void                SampleByWords(std::string_view line, int count, float* values);
-// The part of a sample line in the exporter's layout (three tabs, the
+// The part of such a line in the exporter's layout (three tabs, the
 // keyword, blanks and the frame number before it) that its values come
 // from: it starts with a tab. False for any other line. Such a line holds a
 // "}" only where its rest does, and two such lines with the same rest have

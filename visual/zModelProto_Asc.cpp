@@ -1136,10 +1136,12 @@ zCMesh* zCAscReader::ReadMesh(bool softSkin, zCModelNode* node, int matRef)
 void zCAscReader::ReadVertexList(zCMesh* mesh, int count)
 {
     mesh->GrowVertArray(SaneCount(count));
-    std::string_view row, words[11];
+    std::string_view row, rest;
     for (int i = 0; i < count && NextView(row); ++i) {
-        const int n = kBlankTabWords.Split(row, words, 11);
-        zVEC3 p(WordAt(words, n, 7), WordAt(words, n, 9), WordAt(words, n, 11));
+        float v[3];
+        if (!SampleRest(row, rest) || !SampleValuesInLayout(rest, 3, v))   // the words 7, 9 and 11
+            SampleByWords(row, 3, v);
+        zVEC3 p(v[0], v[1], v[2]);
         zCModelPrototype::ConvertAscAxes(p);
         mesh->AddVertex(p);
     }
@@ -1179,10 +1181,12 @@ std::vector<zVEC2> zCAscReader::ReadTVertList(int count)
 {
     std::vector<zVEC2> tverts;
     tverts.reserve(size_t(SaneCount(count)));
-    std::string_view row, words[9];
+    std::string_view row, rest;
     for (int i = 0; i < count && NextView(row); ++i) {
-        const int n = kBlankTabWords.Split(row, words, 9);
-        tverts.emplace_back(WordAt(words, n, 7), 1.0f - WordAt(words, n, 9));
+        float v[3];
+        if (!SampleRest(row, rest) || !SampleValuesInLayout(rest, 3, v))   // the words 7 and 9 (and 11)
+            SampleByWords(row, 2, v);
+        tverts.emplace_back(v[0], 1.0f - v[1]);
     }
     ReadToClose();
     return tverts;

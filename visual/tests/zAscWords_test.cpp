@@ -204,8 +204,8 @@ TEST(AscWords, GeneratedNumbersReadAsToFloatReadsThem)
     }
 }
 
-// Sample lines in the exporter's layout are read in one pass, and a line
-// repeating the rest of the one before takes its values: whatever the pass
+// Sample and vertex lines in the exporter's layout are read in one pass, and
+// a line repeating the rest of the one before takes its values: whatever the pass
 // takes, it reads as the words do, and a rest it takes holds no "}".
 TEST(AscWords, SampleLinesReadInOnePassAsByWords)
 {
@@ -221,8 +221,9 @@ TEST(AscWords, SampleLinesReadInOnePassAsByWords)
         const int count = round % 2 ? 4 : 3;
         char text[256];
         auto num = [&] { return double(int(next() % 200000) - 100000) / 1e4; };
-        std::snprintf(text, sizeof text, "\t\t\t*CONTROL_%s_SAMPLE %d\t%.4f\t%.4f\t%.4f", count == 4 ? "ROT" : "POS",
-                      int(next() % 200000), num(), num(), num());
+        static const char* const keywords[] = { "*CONTROL_POS_SAMPLE", "*MESH_VERTEX", "*MESH_TVERT" };
+        std::snprintf(text, sizeof text, "\t\t\t%s %d\t%.4f\t%.4f\t%.4f",
+                      count == 4 ? "*CONTROL_ROT_SAMPLE" : keywords[next() % 3], int(next() % 200000), num(), num(), num());
         std::string line(text);
         if (count == 4) {
             std::snprintf(text, sizeof text, "\t%.4f", num());
