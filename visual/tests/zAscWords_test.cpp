@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -80,17 +81,38 @@ TEST(AscWords, SplitAndWordPickGetWordsWordsInRandomLines)
     }
 }
 
+// The tests' random choices, a linear congruential stream.
+struct zTRandom {
+    uint32_t        seed;
+    uint32_t        operator()()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    }
+};
+
+// One to three characters of `line` inserted, taken away or changed to
+// characters of `alphabet`.
+void DamageLine(std::string& line, zTRandom& next, std::string_view alphabet)
+{
+    for (int edits = 1 + int(next() % 3); edits > 0; --edits) {
+        const size_t at = next() % (line.size() + 1);
+        const char c = alphabet[next() % alphabet.size()];
+        switch (next() % 3) {
+            case 0: line.insert(at, 1, c); break;
+            case 1: if (at < line.size()) line.erase(at, 1); break;
+            default: if (at < line.size()) line[at] = c; break;
+        }
+    }
+}
+
 // Face lines in the exporter's layout are read in one pass: whatever line
 // that pass takes, it reads as the words do. Lines in the layout, and lines
 // with characters changed, added or taken away.
 TEST(AscWords, FaceLinesReadInOnePassAsByWords)
 {
-    uint32_t seed = 7;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    const char alphabet[] = " \t:/trABC0123456789-*\rM_EFHIOSLNTD";
+    zTRandom next{ 7 };
+    const std::string_view alphabet = " \t:/trABC0123456789-*\rM_EFHIOSLNTD";
     int taken = 0, layoutLines = 0;
     for (int round = 0; round < 20000; ++round) {
         char text[256];
@@ -103,15 +125,7 @@ TEST(AscWords, FaceLinesReadInOnePassAsByWords)
         std::string line(text);
         const bool inLayout = round % 4 == 0;
         if (!inLayout)
-            for (int edits = 1 + int(next() % 3); edits > 0; --edits) {
-                const size_t at = next() % (line.size() + 1);
-                const char c = alphabet[next() % (sizeof alphabet - 1)];
-                switch (next() % 3) {
-                    case 0: line.insert(at, 1, c); break;
-                    case 1: if (at < line.size()) line.erase(at, 1); break;
-                    default: if (at < line.size()) line[at] = c; break;
-                }
-            }
+            DamageLine(line, next, alphabet);
         zAsc::zTFaceLine fast;
         const bool read = zAsc::FaceLineInLayout(line, fast);
         if (inLayout) {
@@ -209,14 +223,9 @@ TEST(AscWords, GeneratedNumbersReadAsToFloatReadsThem)
 // takes, it reads as the words do, and a rest it takes holds no "}".
 TEST(AscWords, SampleLinesReadInOnePassAsByWords)
 {
-    uint32_t seed = 11;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
-    const char alphabet[] = " \t\r0123456789.-+e}*_ABCLMOPRST";
+    zTRandom next{ 11 };
+    const std::string_view alphabet = " \t\r0123456789.-+e}*_ABCLMOPRST";
     int taken = 0, layoutLines = 0, restsTaken = 0;
-    std::string previous;
     for (int round = 0; round < 40000; ++round) {
         const int count = round % 2 ? 4 : 3;
         char text[256];
@@ -233,15 +242,7 @@ TEST(AscWords, SampleLinesReadInOnePassAsByWords)
             line += '\r';
         const bool inLayout = round % 4 < 2;
         if (!inLayout)
-            for (int edits = 1 + int(next() % 3); edits > 0; --edits) {
-                const size_t at = next() % (line.size() + 1);
-                const char c = alphabet[next() % (sizeof alphabet - 1)];
-                switch (next() % 3) {
-                    case 0: line.insert(at, 1, c); break;
-                    case 1: if (at < line.size()) line.erase(at, 1); break;
-                    default: if (at < line.size()) line[at] = c; break;
-                }
-            }
+            DamageLine(line, next, alphabet);
         const zTEXT asText(line);
         float byWords[4];
         zAsc::SampleByWords(line, count, byWords);
