@@ -401,6 +401,14 @@ void oCNpc::UpdateSlotVobs()
         oSNpcSlot& s = bodySlots[i];
         if (!s.used || s.inInventory || !s.vob)
             continue;
+        // The next held vob has arrived by now: its leaves are fetched while
+        // this one moves.
+        for (int j = i + 1; j < NPC_SLOT_COUNT; j++)
+            if (wanted >> j & 1u && bodySlots[j].used && !bodySlots[j].inInventory && bodySlots[j].vob) {
+                __builtin_prefetch(bodySlots[j].vob->leafList.array);
+                __builtin_prefetch(bodySlots[j].vob->leafSlotList.array);
+                break;
+            }
         zMAT4 trafo = GetModelNodeWorldTransformByNode(nodes[i]);
         const zVEC3 position = trafo.GetTranslation();
         const struct { float angle; zVEC3 axis; } turns[3] = {
