@@ -15,7 +15,8 @@
 //    once. The world has no level, so every vob is in its one BSP leaf, whose
 //    grid keeps each move's refiling short. The NPCs stand on a square, 50
 //    apart, as characters stand about a level: on one line the grid (at most
-//    64 cells an axis) would put ever more vobs into each cell.
+//    256 cells an axis) would put ever more vobs into each cell. The models
+//    share one prototype, as the models made from one file do in a game.
 //    "per_npc" should stay flat.
 //  NPCs are made and destroyed outside the timing. No peer.
 // ============================================================================
@@ -118,20 +119,27 @@ void BM_NpcInitialiserOnly(benchmark::State& state)
 }
 BENCHMARK(BM_NpcInitialiserOnly)->Arg(10)->Arg(100)->Arg(1000);
 
-// Root, head and the nine slot nodes, spread over the figure.
-zCModel* MakeSlotFigure()
+// Root, head and the nine slot nodes, spread over the figure: one prototype
+// the NPCs' models share, as the models of one file do in a game.
+std::vector<int> SlotFigureParents()
 {
     std::vector<int> parents(11, 0);
     parents[0] = -1;
-    zCModelProtoBuilder builder(parents, "BENCHFIG");
-    builder.proto->nodeList[1]->nodeName = "BIP01 HEAD";
-    for (int i = 0; i < NPC_SLOT_COUNT; i++) {
-        builder.proto->nodeList[2 + i]->nodeName = oNpcSlotNodeNames[i];
-        builder.proto->nodeList[2 + i]->trafo = zMAT4::MakeTranslation(zVEC3(float(i) * 7.0f - 30.0f, 100.0f, 5.0f));
-    }
-    builder.Add({.name = "S_RUN"});
-    return builder.MakeModel();
+    return parents;
 }
+
+struct zTSlotFigure {
+    zTSlotFigure() : builder(SlotFigureParents(), "BENCHFIG")
+    {
+        builder.proto->nodeList[1]->nodeName = "BIP01 HEAD";
+        for (int i = 0; i < NPC_SLOT_COUNT; i++) {
+            builder.proto->nodeList[2 + i]->nodeName = oNpcSlotNodeNames[i];
+            builder.proto->nodeList[2 + i]->trafo = zMAT4::MakeTranslation(zVEC3(float(i) * 7.0f - 30.0f, 100.0f, 5.0f));
+        }
+        builder.Add({.name = "S_RUN"});
+    }
+    zCModelProtoBuilder builder;
+};
 
 void BM_NpcUpdateSlotVobs(benchmark::State& state)
 {
@@ -142,9 +150,10 @@ void BM_NpcUpdateSlotVobs(benchmark::State& state)
     std::vector<oCNpc*> npcs;
     std::vector<zCVob*> held;
     const int side = int(std::ceil(std::sqrt(double(count))));
+    zTSlotFigure figure;
     for (int n = 0; n < count; n++) {
         auto* npc = new oCNpc;
-        npc->SetVisual(MakeSlotFigure());
+        npc->SetVisual(figure.builder.MakeModel());
         npc->Enable(float(n % side) * 50.0f, 0.0f, float(n / side) * 50.0f, nullptr);
         for (int slot = NPC_SLOT_SWORD; slot < NPC_SLOT_COUNT; slot++) {
             held.push_back(new zCVob);

@@ -21,7 +21,9 @@
 #include "zWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 const char* const oNpcSlotNodeNames[NPC_SLOT_COUNT] = {
     "ZS_RIGHTHAND", "ZS_LEFTHAND", "ZS_SWORD", "ZS_LONGSWORD", "ZS_BOW", "ZS_CROSSBOW", "ZS_SHIELD", "ZS_HELMET",
@@ -334,13 +336,80 @@ zCVob* oCNpc::DropFromSlot(int slot)
     return vob;
 }
 
+namespace {
+
+// The model's node of each slot the mask names (bit per slot), found in one
+// walk over the model's nodes: the first node of each name, as FindNode
+// gives it. Null where the model has none.
+void FindSlotNodes(zCModel* model, unsigned wanted, zCModelNodeInst* (&nodes)[NPC_SLOT_COUNT])
+{
+    static const auto kLengths = [] {
+        std::array<size_t, NPC_SLOT_COUNT> lengths{};
+        for (int i = 0; i < NPC_SLOT_COUNT; i++)
+            lengths[size_t(i)] = std::strlen(oNpcSlotNodeNames[i]);
+        return lengths;
+    }();
+    for (auto& node : nodes)
+        node = nullptr;
+    if (!model)
+        return;
+    for (int n = 0; wanted && n < model->nodeList.GetNumInArray(); n++) {
+        const zTEXT& name = model->nodeList[n]->GetNodeName();
+        for (int i = 0; i < NPC_SLOT_COUNT; i++)
+            if ((wanted >> i & 1u) && name.size() == kLengths[size_t(i)]
+                && std::memcmp(name.data(), oNpcSlotNodeNames[i], kLengths[size_t(i)]) == 0) {
+                zCModelNodeState* state = model->nodeList[n];
+                // Its placement is read next: on its way while the walk goes on.
+                __builtin_prefetch(&state->trafo);
+                __builtin_prefetch(reinterpret_cast<const char*>(&state->trafo) + sizeof(zMAT4) - 1);
+                nodes[i] = reinterpret_cast<zCModelNodeInst*>(state);
+                wanted &= ~(1u << i);
+                break;
+            }
+    }
+}
+
+// The parts of a held vob its move reads first: fetched for every slot at
+// once, while the model's nodes are looked up.
+[[gnu::always_inline]] inline void PrefetchHeldVob(const zCVob* vob)
+{
+    __builtin_prefetch(vob);
+    __builtin_prefetch(&vob->vobTreeNode);
+    __builtin_prefetch(&vob->movementMode);
+    __builtin_prefetch(&vob->bbox3DWS);
+}
+
+} // namespace
+
 void oCNpc::UpdateSlotVobs()
 {
+    unsigned wanted = 0;
+    for (int i = 0; i < NPC_SLOT_COUNT; i++) {
+        const oSNpcSlot& s = bodySlots[i];
+        if (!s.used || s.inInventory || !s.vob)
+            continue;
+        PrefetchHeldVob(s.vob);
+        wanted |= 1u << i;
+        if (s.linkedSlot >= 0 && ValidSlot(s.linkedSlot))
+            wanted |= 1u << s.linkedSlot;
+    }
+    if (!wanted)
+        return;
+    zCModelNodeInst* nodes[NPC_SLOT_COUNT];
+    FindSlotNodes(GetModel(), wanted, nodes);
     for (int i = 0; i < NPC_SLOT_COUNT; i++) {
         oSNpcSlot& s = bodySlots[i];
         if (!s.used || s.inInventory || !s.vob)
             continue;
-        zMAT4 trafo = GetModelNodeWorldTransform(oNpcSlotNodeNames[i]);
+        // The next held vob has arrived by now: its leaves are fetched while
+        // this one moves.
+        for (int j = i + 1; j < NPC_SLOT_COUNT; j++)
+            if (wanted >> j & 1u && bodySlots[j].used && !bodySlots[j].inInventory && bodySlots[j].vob) {
+                __builtin_prefetch(bodySlots[j].vob->leafList.array);
+                __builtin_prefetch(bodySlots[j].vob->leafSlotList.array);
+                break;
+            }
+        zMAT4 trafo = GetModelNodeWorldTransformByNode(nodes[i]);
         const zVEC3 position = trafo.GetTranslation();
         const struct { float angle; zVEC3 axis; } turns[3] = {
             {s.rotX, zVEC3(1, 0, 0)}, {s.rotY, zVEC3(0, 1, 0)}, {s.rotZ, zVEC3(0, 0, 1)}};
@@ -353,7 +422,7 @@ void oCNpc::UpdateSlotVobs()
             continue;
         }
         // A vob held in two hands: between them, facing where the NPC faces.
-        const zVEC3 other = GetModelNodeWorldTransform(oNpcSlotNodeNames[s.linkedSlot]).GetTranslation();
+        const zVEC3 other = GetModelNodeWorldTransformByNode(nodes[s.linkedSlot]).GetTranslation();
         const zAABB3D& box = s.vob->bbox3DWS;
         const float height = box.maxs.y - box.mins.y;
         const zVEC3 middle = (position + other) * 0.5f - zVEC3(0.0f, height * 0.5f, 0.0f);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 
 #include "oAIDrop.h"
 #include "oAIHuman.h"
@@ -274,4 +276,68 @@ TEST_F(oCNpcBodyTest, SlotVobsFollowTheirNodesAndALinkedPairHangsBetweenThem)
     kit.world.RemoveVob(pole);
     torch->Release();
     pole->Release();
+}
+
+TEST_F(oCNpcBodyTest, SlotVobsGoWhereTheNodeFoundByNameSendsThemOnAnyFigure)
+{
+    // Figures with the slot names missing, twice, shuffled among look-alikes:
+    // every slot vob stands where the first node of its slot's name puts it.
+    std::mt19937 random(77);
+    const char* const kDecoys[] = { "ZS_BO", "ZS_RIGHTHANDX", "zs_sword", "ZS_SHIELD ", "BIP01 HEAD" };
+    for (int round = 0; round < 40; round++) {
+        std::vector<zTEXT> names;
+        for (int i = 0; i < NPC_SLOT_COUNT; i++)
+            for (int copies = int(random() % 3); copies > 0; copies--)
+                names.push_back(oNpcSlotNodeNames[i]);
+        for (const char* decoy : kDecoys)
+            if (random() % 2)
+                names.push_back(decoy);
+        std::shuffle(names.begin(), names.end(), random);
+        std::vector<int> parents(names.size() + 1, 0);
+        parents[0] = -1;
+        zCModelProtoBuilder builder(parents, "SHUFFLED");
+        for (size_t n = 0; n < names.size(); n++) {
+            builder.proto->nodeList[int(n) + 1]->nodeName = names[n];
+            builder.proto->nodeList[int(n) + 1]->trafo =
+                zMAT4::MakeTranslation(zVEC3(float(n) * 3.0f - 20.0f, 50.0f + float(n), float(round)));
+        }
+        builder.Add({.name = "S_RUN"});
+        auto* figure = new oCNpc;
+        figure->SetVisual(builder.MakeModel());
+        figure->Enable(float(round) * 10.0f, 0.0f, 5.0f, nullptr);
+
+        std::vector<zCVob*> held;
+        const int linked = int(random() % NPC_SLOT_COUNT), other = int(random() % NPC_SLOT_COUNT);
+        for (int slot = 0; slot < NPC_SLOT_COUNT; slot++) {
+            if (slot == other && other != linked)
+                continue;
+            held.push_back(MakeBox(8.0f + float(slot)));
+            if (slot == linked && other != linked)
+                figure->PutInTwoSlots(slot, other, held.back(), 0);
+            else
+                figure->PutInSlot(slot, held.back(), 0);
+        }
+        figure->UpdateSlotVobs();
+
+        for (int slot = 0; slot < NPC_SLOT_COUNT; slot++) {
+            const oSNpcSlot& s = figure->bodySlots[slot];
+            if (!s.used || !s.vob)
+                continue;
+            const zVEC3 node = figure->GetModelNodeWorldTransform(oNpcSlotNodeNames[slot]).GetTranslation();
+            if (s.linkedSlot < 0) {
+                EXPECT_EQ(s.vob->GetWorldPosition(), node) << "round " << round << ", slot " << slot;
+                continue;
+            }
+            const zVEC3 second = figure->GetModelNodeWorldTransform(oNpcSlotNodeNames[s.linkedSlot]).GetTranslation();
+            const float height = s.vob->bbox3DWS.maxs.y - s.vob->bbox3DWS.mins.y;
+            EXPECT_EQ(s.vob->GetWorldPosition(), (node + second) * 0.5f - zVEC3(0.0f, height * 0.5f, 0.0f))
+                << "round " << round << ", pair " << slot << "/" << s.linkedSlot;
+        }
+        figure->Disable();
+        delete figure;
+        for (zCVob* vob : held) {
+            kit.world.RemoveVob(vob);
+            vob->Release();
+        }
+    }
 }
