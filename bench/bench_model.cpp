@@ -4,10 +4,16 @@
 //
 //  BM_ModelLoad/N: a model written by tools/modelgen (50 bones, a soft skin
 //  of 5k vertices, N anis of 100 frames) loaded through its model script;
-//  the timed loop reads the caches the first load wrote. Items are anis, so
-//  items per second shows the cache time per ani across sizes; the counter
-//  source_over_cache is the time of the first load from the exports over one
-//  load from the caches.
+//  the timed loop reads the caches the first load wrote. All figures are
+//  this thread's CPU time (medians of 7 loads beside the loop), as the
+//  machine may be busy: source_over_cache is the first load from the exports
+//  over one load from the caches; cache_ms a load from the caches, fixed_ms
+//  one of a script with the same hierarchy and meshes and no anis, so
+//  ms_per_ani = (cache_ms - fixed_ms) / N and faults_per_ani (page faults)
+//  show what each ani adds, which should not grow with N. Whether a load
+//  finds the pages the last one freed is the heap's choice; the "_fresh"
+//  figures give the heap's free memory back before each load, so each one
+//  pays for new pages, as the first load of a model does.
 //
 //  BM_ReadTracks: an ani export of 50 bones and 1000 frames read as an ani;
 //  ratio_vs_assimp is our time over assimp's for the same file, when assimp
@@ -15,8 +21,9 @@
 //
 //  BM_Skinning/V/L: V vertices of L links each deformed by DeformVertices;
 //  ratio_vs_plain is against the same sums over a plain array of entries,
-//  ratio_vs_eigen against Eigen 3 (header-only, when it is there). Items are
-//  vertex links, so items per second shows the cost per link.
+//  ratio_vs_eigen against Eigen 3 (header-only, when it is there), both in
+//  CPU time taken in turns. Items are vertex links, so items per second
+//  shows the cost per link.
 // ============================================================================
 #include "zBenchAssimp.h"
 #include "zBenchTime.h"
@@ -30,6 +37,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <malloc.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -60,6 +68,26 @@ bool Modelgen(const std::string& args)
     return std::system((std::string("python3 '") + SKARBEL_MODELGEN + "' " + args).c_str()) == 0;
 }
 
+// CPU seconds and page faults of one call of `work`, medians over `calls`;
+// `fresh`: the heap's free memory goes back to the system before each call,
+// so every call takes new pages as the first load of a model does.
+template <class F>
+void zBenchCpuMedian(F work, int calls, bool fresh, double& seconds, double& faults)
+{
+    std::vector<double> times, faultCounts;
+    for (int i = 0; i < calls; ++i) {
+        if (fresh)
+            malloc_trim(0);
+        const long faultsBefore = zBenchThreadPageFaults();
+        const double start = zBenchThreadCpuSeconds();
+        work();
+        times.push_back(zBenchThreadCpuSeconds() - start);
+        faultCounts.push_back(double(zBenchThreadPageFaults() - faultsBefore));
+    }
+    seconds = zBenchMedian(times);
+    faults = zBenchMedian(faultCounts);
+}
+
 void BM_ModelLoad(benchmark::State& state)
 {
     Quiet();
@@ -69,26 +97,45 @@ void BM_ModelLoad(benchmark::State& state)
     const std::string root = TempDir("skarbel-bench-mds");
     if (!Modelgen("--figure FIG 50 5000 " + std::to_string(anis) + " 100 '" + root + "'"))
         return state.SkipWithError("modelgen failed");
+    // The same hierarchy and meshes without anis: the part of a load that
+    // does not grow with the ani count.
+    if (FILE* base = std::fopen((root + "/FIGBASE.MDS").c_str(), "w")) {
+        std::fputs("Model (\"FIGBASE\")\n{\n\tmeshAndTree (\"FIG.ASC\")\n}\n", base);
+        std::fclose(base);
+    }
     std::filesystem::create_directories(root + "/_COMPILED/ANIMS");
     zconfig.InitDefault(root);
     zCClassRegistration foundation{ zGetFoundationClassList() };
     zCClassRegistration render{ zGetRenderClassList() };
 
-    auto load = [] {
-        zCModelPrototype* proto = zCModelPrototype::Load("FIG.MDS");
-        const int count = proto ? proto->anis.numInArray : 0;
+    auto loadScript = [](const char* script) {
+        zCModelPrototype* proto = zCModelPrototype::Load(script);
+        const int count = proto ? proto->anis.numInArray : -1;
         if (proto)
             proto->Release();
         return count;
     };
-    const auto start = std::chrono::steady_clock::now();
-    if (load() < anis)
+    auto load = [&] { return loadScript("FIG.MDS"); };
+    auto loadBase = [&] { return loadScript("FIGBASE.MDS"); };
+    const double sourceStart = zBenchThreadCpuSeconds();
+    if (load() < anis || loadBase() < 0)
         return state.SkipWithError("the model did not load");
-    const double source = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double source = zBenchThreadCpuSeconds() - sourceStart;
     for (auto _ : state)
         benchmark::DoNotOptimize(load());
     state.SetItemsProcessed(state.iterations() * anis);
-    state.counters["source_over_cache"] = source / zBenchSecondsPerCall(load);
+    for (const bool fresh : { false, true }) {
+        double cache = 0, fixed = 0, cacheFaults = 0, fixedFaults = 0;
+        zBenchCpuMedian(load, 7, fresh, cache, cacheFaults);
+        zBenchCpuMedian(loadBase, 7, fresh, fixed, fixedFaults);
+        const std::string mode = fresh ? "_fresh" : "";
+        if (!fresh)
+            state.counters["source_over_cache"] = source / cache;
+        state.counters["cache_ms" + mode] = cache * 1e3;
+        state.counters["fixed_ms" + mode] = fixed * 1e3;
+        state.counters["ms_per_ani" + mode] = (cache - fixed) * 1e3 / anis;
+        state.counters["faults_per_ani" + mode] = (cacheFaults - fixedFaults) / anis;
+    }
     zconfig.Clear();
     zFILE::SetRootDir(beforeRoot);                              // later benchmarks' paths are not below it
     std::filesystem::current_path(before);                      // the root made current goes
@@ -175,7 +222,7 @@ void BM_Skinning(benchmark::State& state)
     for (auto _ : state)
         own();
     state.SetItemsProcessed(state.iterations() * numVerts * links);
-    zBenchSetRatio(state, "ratio_vs_plain", zBenchRatioInTurns(own, plainLoop));
+    zBenchSetRatio(state, "ratio_vs_plain", zBenchCpuRatioInTurns(own, plainLoop));
 #ifdef SKARBEL_BENCH_EIGEN
     struct zTEigenEntry {
         int             node;
@@ -203,13 +250,13 @@ void BM_Skinning(benchmark::State& state)
         }
         benchmark::DoNotOptimize(eigenOut.data());
     };
-    zBenchSetRatio(state, "ratio_vs_eigen", zBenchRatioInTurns(own, eigenLoop));
+    zBenchSetRatio(state, "ratio_vs_eigen", zBenchCpuRatioInTurns(own, eigenLoop));
 #endif
     skin->Release();
 }
 
 } // namespace
 
-BENCHMARK(BM_ModelLoad)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ModelLoad)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ReadTracks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Skinning)->ArgsProduct({ { 1000, 5000, 20000 }, { 1, 2, 3 } })->Unit(benchmark::kMicrosecond);

@@ -114,7 +114,18 @@ zTBenchRatio zBenchRatioInTurns(F own, G peer, int rounds = 7, double turnSecond
     });
 }
 
-// As above, with an untimed `prepare` before each call of `own`.
+// As above in this thread's CPU time: for calls too short to time one by one
+// on a machine busy with other programs.
+template <class F, class G>
+zTBenchRatio zBenchCpuRatioInTurns(F own, G peer, int rounds = 7, double turnSeconds = 0.05)
+{
+    return zBenchRatioOfRounds(rounds, [&] {
+        const double ours = zBenchCpuSecondsPerCall(own, turnSeconds);
+        return ours / zBenchCpuSecondsPerCall(peer, turnSeconds);
+    });
+}
+
+// As zBenchRatioInTurns, with an untimed `prepare` before each call of `own`.
 template <class P, class F, class G>
 zTBenchRatio zBenchPreparedRatioInTurns(P prepare, F own, G peer, int rounds = 7, double turnSeconds = 0.05)
 {

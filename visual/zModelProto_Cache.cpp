@@ -27,7 +27,10 @@
 #include "zPolygon.h"
 #include "zResourceFile.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -51,6 +54,13 @@ const uint32_t kMdhVersion = 1;
 const uint16_t kManVersion = 9;
 const uint16_t kNoParent   = 0xFFFF;
 const size_t   kSampleSize = 28;
+
+// A sample in memory is the file's: rotation x, y, z, w, then position x, y,
+// z, little-endian floats, nothing between.
+static_assert(std::endian::native == std::endian::little);
+static_assert(sizeof(zTMdl_AniSample) == kSampleSize && offsetof(zTMdl_AniSample, position) == 16 &&
+              std::is_trivially_copyable_v<zTMdl_AniSample>);
+static_assert(sizeof(zQUAT) == 16 && offsetof(zQUAT, w) == 12 && offsetof(zVEC3, z) == 8);
 
 void WriteVec3(zCFileBin& file, const zVEC3& v)
 {
@@ -502,24 +512,29 @@ int zCModelAni::LoadMAN(const zTEXT& aniFileName, zCModelPrototype* proto, const
         } else if (id == zMAN_CHUNK_RAWDATA) {
             if (!header)
                 return 0;
-            zCChunkBody body;
-            if (!body.Load(file))
-                return 0;
-            if (body.Get<uint32_t>() != proto->nodeListChecksum || !body.ok) {
+            // The samples, nearly all of the file, are read straight into
+            // their array: their layout in memory is the file's.
+            const long size = file.nextChunk - file.BinPos();
+            uint32_t checksum = 0;
+            if (size < 4 || file.BinRead(&checksum, 4) != 4 || checksum != proto->nodeListChecksum) {
                 zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
                              "D: zModel(zCModelAni::LoadMAN): the file's node-hierarchy is incompatible to 'meshAndTree', converting ASC");
                 return 0;
             }
+            const unsigned long long left = (unsigned long long)(size - 4);
             const unsigned long long samples = (unsigned long long)numFrames * (unsigned long long)numNodes;
-            if (samples > body.Left() / kSampleSize || 4ULL * numNodes + kSampleSize * samples > body.Left())
+            if (samples > left / kSampleSize || 4ULL * numNodes + kSampleSize * samples > left)
                 return 0;                                       // counts the chunk cannot hold
+            std::vector<int32_t> indices(static_cast<size_t>(numNodes));
+            if (numNodes > 0 && file.BinRead(indices.data(), 4L * numNodes) != 4L * numNodes)
+                return 0;
             nodeIndexList.numInArray = 0;
             nodeIndexList.Grow(numNodes);
             delete[] nodeList;
             nodeList = numNodes > 0 ? new zCModelNode*[size_t(numNodes)] : nullptr;
             rootNodeIndex = -1;
             for (int i = 0; i < numNodes; ++i) {
-                const int index = body.Get<int32_t>();
+                const int index = indices[size_t(i)];
                 nodeIndexList.Append(index);
                 if (index < 0 || index >= proto->nodeList.numInArray) {
                     zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
@@ -533,15 +548,8 @@ int zCModelAni::LoadMAN(const zTEXT& aniFileName, zCModelPrototype* proto, const
             }
             delete[] aniSamples;
             aniSamples = samples > 0 ? new zTMdl_AniSample[size_t(samples)] : nullptr;
-            for (size_t i = 0; i < samples; ++i) {
-                zTMdl_AniSample& s = aniSamples[i];
-                s.rotation.x = body.Get<float>();
-                s.rotation.y = body.Get<float>();
-                s.rotation.z = body.Get<float>();
-                s.rotation.w = body.Get<float>();
-                s.position   = body.GetVec3();
-            }
-            rawData = body.ok;
+            const long bytes = long(kSampleSize * samples);
+            rawData = samples == 0 || file.BinRead(aniSamples, bytes) == bytes;
         }
         file.BinSeek(file.nextChunk);
     }

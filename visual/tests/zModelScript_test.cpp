@@ -5,6 +5,8 @@
 #include "zModelScriptKit.h"
 
 #include <chrono>
+#include <cstring>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -442,6 +444,34 @@ TEST_F(AniCache, KeptAndRebuilt)
     Patch(ChunkBody(0xA020) + 6 + 4, { 0xFF, 0xFF, 0xFF, 0x7F });   // frames the chunk cannot hold
     EXPECT_TRUE(Rebuilt());
     EXPECT_FALSE(Rebuilt());
+}
+
+// The samples come back from the cache bit for bit, whatever the bits: every
+// pattern of a float (NaNs, negative zeros, denormals) in every field.
+TEST_F(AniCache, SamplesComeBackBitForBit)
+{
+    zCModelPrototype* proto = Reload();
+    ASSERT_NE(proto, nullptr);
+    zCModelAni* ani = proto->SearchAni("A");
+    ASSERT_NE(ani, nullptr);
+    ASSERT_GT(ani->numFrames * ani->numNodes, 0);
+    const size_t bytes = size_t(ani->numFrames * ani->numNodes) * sizeof(zTMdl_AniSample);
+    std::mt19937 bits(47);
+    for (int round = 0; round < 8; ++round) {
+        std::vector<uint32_t> pattern(bytes / 4);
+        for (uint32_t& b : pattern)
+            b = round == 0 ? 0x7FC00001u + (bits() & 0xFF) : round == 1 ? 0x80000000u | (bits() & 0x7FFFFF) : bits();
+        std::memcpy(ani->aniSamples, pattern.data(), bytes);
+        ani->SaveMAN(proto, "LINE");
+        zCModelAni read;
+        ASSERT_EQ(read.LoadMAN("A.man", proto, ""), 1);
+        ASSERT_EQ(read.numFrames, ani->numFrames);
+        ASSERT_EQ(read.numNodes, ani->numNodes);
+        EXPECT_EQ(std::memcmp(read.aniSamples, pattern.data(), bytes), 0) << "round " << round;
+        EXPECT_EQ(read.rootNodeIndex, ani->rootNodeIndex);
+        for (int i = 0; i < read.numNodes; ++i)
+            EXPECT_EQ(read.nodeList[i], ani->nodeList[i]);
+    }
 }
 
 // With the switch a newer hierarchy export makes both caches anew; what the
