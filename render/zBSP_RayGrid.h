@@ -20,6 +20,7 @@
 
 #include "zAlgebra.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -162,9 +163,14 @@ private:
 template <class Visit, class Best>
 bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit&& visit, Best&& best) const
 {
+    // Not a number and infinities are turned away first: below, every
+    // value is a finite number (plain comparisons take the place of fmin).
+    // So is a track so long that rounding along it (a few parts in ten
+    // million of its length) might outgrow the padding.
     const float sx = start.x, sz = start.z, dx = dir.x, dz = dir.z;
     const float ex = sx + dx, ez = sz + dz;
-    if (!std::isfinite(sx) || !std::isfinite(sz) || !std::isfinite(ex) || !std::isfinite(ez))
+    if (!std::isfinite(sx) || !std::isfinite(sz) || !std::isfinite(ex) || !std::isfinite(ez) ||
+        (std::fabs(dx) + std::fabs(dz)) * 1.0e-6f > pad)
         return false;
     for (uint32_t index : wide)
         visit(index);
@@ -182,9 +188,10 @@ bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit
         c1 = b <= 0.0f ? 0 : b >= float(n - 1) ? n - 1 : int(b);
     };
     int m0, m1;
-    range(std::fmin(ms, ms + md), std::fmax(ms, ms + md), mOrigin, mCount, m0, m1);
+    range(std::min(ms, ms + md), std::max(ms, ms + md), mOrigin, mCount, m0, m1);
     const int step = md < 0.0f ? -1 : 1;
     const float cell = 1.0f / invCell;
+    const float perUnit = md != 0.0f ? 1.0f / md : 0.0f;        // the parameter per unit along m
     for (int m = step > 0 ? m0 : m1, last = step > 0 ? m1 : m0;; m += step) {
         // The segment's part within this slab (padded; the border slabs
         // reach to infinity): its parameters.
@@ -192,19 +199,21 @@ bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit
         if (md != 0.0f) {
             const float low = m == 0 ? -INFINITY : mOrigin + float(m) * cell - pad;
             const float high = m == mCount - 1 ? INFINITY : mOrigin + float(m + 1) * cell + pad;
-            float a = (low - ms) / md, b = (high - ms) / md;
+            float a = (low - ms) * perUnit, b = (high - ms) * perUnit;
             if (a > b)
                 std::swap(a, b);
-            t0 = std::fmax(a, 0.0f);
-            t1 = std::fmin(b, 1.0f);
+            t0 = a > 0.0f ? a : 0.0f;
+            t1 = b < 1.0f ? b : 1.0f;
         }
-        int c0, c1;
         if (t0 <= t1) {
             const float na = ns + nd * t0, nb = ns + nd * t1;
-            range(std::fmin(na, nb), std::fmax(na, nb), nOrigin, nCount, c0, c1);
+            int c0, c1;
+            range(std::min(na, nb), std::max(na, nb), nOrigin, nCount, c0, c1);
+            const size_t first = alongX ? size_t(c0) * size_t(nx) + size_t(m) : size_t(m) * size_t(nx) + size_t(c0);
+            const size_t stride = alongX ? size_t(nx) : 1;
             for (int c = c0; c <= c1; ++c) {
-                const size_t at = alongX ? size_t(c) * size_t(nx) + size_t(m) : size_t(m) * size_t(nx) + size_t(c);
-                for (uint32_t k = cellStart[at]; k < cellStart[at + 1]; ++k)
+                const size_t at = first + size_t(c - c0) * stride;
+                for (uint32_t k = cellStart[at], end = cellStart[at + 1]; k < end; ++k)
                     visit(items[k]);
             }
         }
@@ -214,7 +223,7 @@ bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit
         // enters the next slab (padded): a nearer hit found ends the walk.
         if (md != 0.0f) {
             const float edge = step > 0 ? mOrigin + float(m + 1) * cell - pad : mOrigin + float(m) * cell + pad;
-            if (best() < (edge - ms) / md)
+            if (best() < (edge - ms) * perUnit)
                 break;
         }
     }
