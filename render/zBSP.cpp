@@ -278,22 +278,23 @@ const zTBspRayPlane* PlanesOf(const zTBspRayState& ray, const zCBspTreeNodeBase*
 
 // False when the packed plane of the leaf's i-th polygon shows the ray
 // cannot hit it; the polygon itself is not read then.
-bool PlaneMayBeHit(const zTBspRayPlane* planes, int i, const zCPolygon* poly, const zVEC3& start, const zVEC3& dir)
+bool PlaneMayBeHit(const zTBspRayPlane* planes, int i, const zCPolygon* poly, const zTBspRaySegment& seg)
 {
-    return !planes || planes[i].poly != poly || planes[i].MayBeHit(start, dir);
+    return !planes || planes[i].poly != poly || planes[i].MayBeHit(seg);
 }
 
 int LeafFirstHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC3& start, const zVEC3& end, zVEC3& hit)
 {
     const zVEC3 dir = (end - start) * 1.01f;
     const zTBspRayPlane* planes = PlanesOf(ray, leaf);
+    const zTBspRaySegment seg(start, dir);
     // Through the grid: the hit of the lowest index among the candidates.
     if (const zTBspLeafRayGrid* grid = GridOf(ray, leaf)) {
         int first = leaf->numPolys;
         zVEC3 firstPoint;
         const bool searched = grid->ForCandidates(start, dir, [&](uint32_t i) {
             zCPolygon* poly = leaf->polyList[i];
-            if (int(i) >= first || !PlaneMayBeHit(planes, int(i), poly, start, dir) || poly->GetPortalKind() != 0 ||
+            if (int(i) >= first || !PlaneMayBeHit(planes, int(i), poly, seg) || poly->GetPortalKind() != 0 ||
                 SkippedByOpacity(ray, poly))
                 return;
             zVEC3 point;
@@ -313,7 +314,7 @@ int LeafFirstHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC3&
     }
     for (int i = 0; i < leaf->numPolys; ++i) {
         zCPolygon* poly = leaf->polyList[i];
-        if (!PlaneMayBeHit(planes, i, poly, start, dir) || poly->GetPortalKind() != 0 || SkippedByOpacity(ray, poly))
+        if (!PlaneMayBeHit(planes, i, poly, seg) || poly->GetPortalKind() != 0 || SkippedByOpacity(ray, poly))
             continue;
         float t;
         if (poly->CheckRayIntersection(start, dir, hit, t)) {
@@ -333,9 +334,10 @@ int LeafNearestHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC
     zVEC3 bestPoint;
     // The nearest hit; of equal ones the lowest index, as the list's order gives.
     const zTBspRayPlane* planes = PlanesOf(ray, leaf);
+    const zTBspRaySegment seg(start, dir);
     auto test = [&](int i) {
         zCPolygon* poly = leaf->polyList[i];
-        if (!PlaneMayBeHit(planes, i, poly, start, dir) || (ray.skipPortals && poly->GetPortalKind() != 0) ||
+        if (!PlaneMayBeHit(planes, i, poly, seg) || (ray.skipPortals && poly->GetPortalKind() != 0) ||
             SkippedByOpacity(ray, poly))
             return;
         zVEC3 point;

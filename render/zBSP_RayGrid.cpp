@@ -7,6 +7,7 @@
 #include "zPolygon.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -23,11 +24,11 @@ bool zTBspLeafRayGrid::Covers(const zCBspTreeNodeBase* leaf) const
     return nx > 0 && leaf->polyList == polys && leaf->numPolys == numPolys;
 }
 
-void zTBspLeafRayGrid::Build(zCPolygon* const* list, int count)
+void zTBspLeafRayGrid::Build(zCPolygon* const* list, int count, const float* region)
 {
     polys = list;
     numPolys = count;
-    // The polygons' extent over x and z.
+    // The polygons' extent over x and z, within the region where it has one.
     float minX = FLT_MAX, minZ = FLT_MAX, maxX = -FLT_MAX, maxZ = -FLT_MAX;
     for (int i = 0; i < count; ++i)
         for (int k = 0; k < list[i]->polyNumVert; ++k) {
@@ -37,6 +38,16 @@ void zTBspLeafRayGrid::Build(zCPolygon* const* list, int count)
             minZ = std::fmin(minZ, p.z);
             maxZ = std::fmax(maxZ, p.z);
         }
+    if (region) {
+        const float x0r = std::fmax(minX, region[0]), z0r = std::fmax(minZ, region[1]);
+        const float x1r = std::fmin(maxX, region[2]), z1r = std::fmin(maxZ, region[3]);
+        if (x0r <= x1r && z0r <= z1r) {
+            minX = x0r;
+            minZ = z0r;
+            maxX = x1r;
+            maxZ = z1r;
+        }
+    }
     const float w = maxX - minX, d = maxZ - minZ;
     if (!(w >= 0.0f && d >= 0.0f) || !std::isfinite(w) || !std::isfinite(d)) {
         nx = nz = 0;                                            // nothing sensible to file: the plain list
@@ -112,10 +123,11 @@ constexpr int kMaxColumnCellsPerSide = 256;
 
 } // namespace
 
-void zTBspColumnStarts::Build(const zCBspTreeNodeBase* treeRoot, int numLeafs)
+void zTBspColumnStarts::Build(const zCBspTreeNodeBase* treeRoot, int numLeafs, int maxNodes)
 {
     root = nullptr;
     nx = nz = 0;
+    nodes.clear();
     starts.clear();
     if (!treeRoot || treeRoot->IsLeaf())
         return;
@@ -123,46 +135,91 @@ void zTBspColumnStarts::Build(const zCBspTreeNodeBase* treeRoot, int numLeafs)
     const float w = box.maxs.x - box.mins.x, d = box.maxs.z - box.mins.z;
     if (!(w > 0.0f && d > 0.0f) || !std::isfinite(w) || !std::isfinite(d))
         return;                                                 // nothing sensible: every ray from the root
-    // About kColumnCellsPerLeaf cells a leaf, square as far as the sides allow.
+
+    // Every node's cell, each node after its parent. Below a plane across y
+    // a cell holds nothing (the segment's height decides there). A tree
+    // with more nodes than it says it has is not walked.
+    nodes.push_back({ treeRoot, -1, { -INFINITY, -INFINITY }, { INFINITY, INFINITY } });
+    std::vector<std::array<int, 2>> children;                   // front and back, -1 for none
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const zTNode here = nodes[i];
+        children.push_back({ -1, -1 });
+        if (here.node->IsLeaf())
+            continue;
+        const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(here.node);
+        const int axis = inner->planeType & 3;
+        const float coord = inner->plane.distance;
+        for (const zCBspTreeNodeBase* child : { inner->front, inner->back }) {
+            if (!child)
+                continue;
+            if (int(nodes.size()) >= maxNodes) {
+                nodes.clear();
+                nx = nz = 0;
+                return;
+            }
+            children[i][child == inner->front ? 0 : 1] = int(nodes.size());
+            zTNode next{ child, int(i), { here.lo[0], here.lo[1] }, { here.hi[0], here.hi[1] } };
+            if (axis == 1) {
+                next.lo[0] = next.lo[1] = INFINITY;
+                next.hi[0] = next.hi[1] = -INFINITY;
+            } else {
+                const int k = axis == 0 ? 0 : 1;
+                if (child == inner->front)
+                    next.lo[k] = std::max(next.lo[k], coord);
+                else
+                    next.hi[k] = std::min(next.hi[k], coord);
+            }
+            nodes.push_back(next);
+        }
+    }
+
+    // About kColumnCellsPerLeaf cells a leaf, square as far as the sides
+    // allow, a power of two a side: an outdoor tree halves its box, so the
+    // grid's lines fall on its planes. Clamped before the conversion: a long
+    // thin level asks for more cells a side than an int holds.
     const double cells = std::max(1.0, double(numLeafs) * kColumnCellsPerLeaf);
     const double side = std::sqrt(double(w) * double(d) / cells);
-    // Clamped before the conversion: a long thin level asks for more cells
-    // a side than an int holds.
     const auto cellsAlong = [side](float length) {
-        return int(std::clamp(std::ceil(double(length) / side), 1.0, double(kMaxColumnCellsPerSide)));
+        const double wanted = std::clamp(std::ceil(double(length) / side), 1.0, double(kMaxColumnCellsPerSide));
+        int n = 1;
+        while (n < wanted)
+            n *= 2;
+        return n;
     };
     nx = cellsAlong(w);
     nz = cellsAlong(d);
     x0 = box.mins.x;
     z0 = box.mins.z;
-    const float cellX = w / float(nx), cellZ = d / float(nz);
-    invX = 1.0f / cellX;
-    invZ = 1.0f / cellZ;
-    // Cells are padded well beyond any rounding of a lookup, so a point
-    // filed in a cell lies within what its node was chosen by.
-    const float magnitude = std::max({std::fabs(box.mins.x), std::fabs(box.maxs.x), std::fabs(box.mins.z),
-                                      std::fabs(box.maxs.z)});
-    const float pad = 1.0f + magnitude * 1.0e-4f;
-    starts.assign(size_t(nx) * size_t(nz), treeRoot);
+    const double cellX = double(w) / nx, cellZ = double(d) / nz;
+    invX = float(1.0 / cellX);
+    invZ = float(1.0 / cellZ);
+    // Each grid cell: down from the root while the cell lies on one side of
+    // the plane. Only a hint, a lookup checks the node's own cell: a plane
+    // that rounding put a hair inside the cell does not stop it.
+    starts.assign(size_t(nx) * size_t(nz), 0);
+    const double hairX = cellX / 64.0, hairZ = cellZ / 64.0;
     for (int z = 0; z < nz; ++z)
         for (int x = 0; x < nx; ++x) {
-            const float lo[3] = { x0 + float(x) * cellX - pad, 0.0f, z0 + float(z) * cellZ - pad };
-            const float hi[3] = { x0 + float(x + 1) * cellX + pad, 0.0f, z0 + float(z + 1) * cellZ + pad };
-            const zCBspTreeNodeBase* node = treeRoot;
-            while (!node->IsLeaf()) {
+            const double lo[3] = { x0 + x * cellX + hairX, 0.0, z0 + z * cellZ + hairZ };
+            const double hi[3] = { x0 + (x + 1) * cellX - hairX, 0.0, z0 + (z + 1) * cellZ - hairZ };
+            int at = 0;
+            for (;;) {
+                const zCBspTreeNodeBase* node = nodes[size_t(at)].node;
+                if (node->IsLeaf())
+                    break;
                 const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
                 const int axis = inner->planeType & 3;
                 if (axis == 1)
-                    break;                                      // across y: the segment's height decides
-                const float coord = inner->plane.distance;
-                const zCBspTreeNodeBase* next = lo[axis] >= coord ? inner->front
-                                              : hi[axis] < coord  ? inner->back
-                                                                  : nullptr;
-                if (!next)
-                    break;                                      // across the cell, or no child: the trace decides
-                node = next;
+                    break;
+                const double coord = inner->plane.distance;
+                const int next = lo[axis] >= coord ? children[size_t(at)][0]
+                               : hi[axis] <= coord ? children[size_t(at)][1]
+                                                   : -1;
+                if (next < 0)
+                    break;                              // across the cell, or no child: the trace decides
+                at = next;
             }
-            starts[size_t(z) * size_t(nx) + size_t(x)] = node;
+            starts[size_t(z) * size_t(nx) + size_t(x)] = at;
         }
     root = treeRoot;
 }
@@ -172,16 +229,53 @@ const zCBspTreeNodeBase* zTBspColumnStarts::Find(const zCBspTreeNodeBase* treeRo
 {
     if (root != treeRoot)
         return treeRoot;
-    // The cells of the track's low and high corners over x and z; not a
-    // number or outside the grid fails the tests and starts at the root.
-    const float ax = (std::fmin(start.x, end.x) - x0) * invX, bx = (std::fmax(start.x, end.x) - x0) * invX;
-    const float az = (std::fmin(start.z, end.z) - z0) * invZ, bz = (std::fmax(start.z, end.z) - z0) * invZ;
-    if (!(ax >= 0.0f && az >= 0.0f && bx < float(nx) && bz < float(nz)))
-        return treeRoot;
-    const int x = int(ax), z = int(az);
-    if (int(bx) != x || int(bz) != z)
-        return treeRoot;
-    return starts[size_t(z) * size_t(nx) + size_t(x)];
+    const float loX = start.x < end.x ? start.x : end.x, hiX = start.x < end.x ? end.x : start.x;
+    const float loZ = start.z < end.z ? start.z : end.z, hiZ = start.z < end.z ? end.z : start.z;
+    const float cx = (start.x - x0) * invX, cz = (start.z - z0) * invZ;
+    if (!(cx >= 0.0f && cz >= 0.0f && cx < float(nx) && cz < float(nz)))
+        return treeRoot;                                        // off the grid, or not a number
+    for (int at = starts[size_t(int(cz)) * size_t(nx) + size_t(int(cx))]; at > 0; at = nodes[size_t(at)].parent) {
+        const zTNode& n = nodes[size_t(at)];
+        if (loX >= n.lo[0] && hiX < n.hi[0] && loZ >= n.lo[1] && hiZ < n.hi[1])
+            return n.node;
+    }
+    return treeRoot;
+}
+
+// ----------------------------------------------------------------------------
+//  The packed planes
+// ----------------------------------------------------------------------------
+
+void zTBspRayPlane::Take(const zCPolygon* polygon)
+{
+    normal = polygon->polyPlane.normal;
+    distance = polygon->polyPlane.distance;
+    poly = polygon;
+    // The outline test projects along the dominant axis m and looks at
+    // u = m + 1 and v = m + 2: a point it finds inside lies within the
+    // corners' range on u and v (beyond the last corner on either side no
+    // edge is crossed, or every crossing is counted, an even number). A
+    // polygon without corners is inside nothing: an empty box. A corner
+    // that is not a number breaks that count: no box then.
+    const int m = polygon->GetDominantAxis();
+    const int u = (m + 1) % 3, v = (m + 2) % 3;
+    float boxLo[3] = { -INFINITY, -INFINITY, -INFINITY }, boxHi[3] = { INFINITY, INFINITY, INFINITY };
+    bool numbers = true;
+    if (polygon->polyNumVert == 0) {
+        boxLo[u] = boxLo[v] = INFINITY;
+        boxHi[u] = boxHi[v] = -INFINITY;
+    }
+    for (int k = 0; k < polygon->polyNumVert; ++k)
+        for (const int a : {u, v}) {
+            const float c = polygon->vertex[k]->position[a];
+            numbers = numbers && c == c;
+            boxLo[a] = k == 0 ? c : std::min(boxLo[a], c);
+            boxHi[a] = k == 0 ? c : std::max(boxHi[a], c);
+        }
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = numbers ? boxLo[a] : -INFINITY;
+        hi[a] = numbers ? boxHi[a] : INFINITY;
+    }
 }
 
 // ----------------------------------------------------------------------------
@@ -194,25 +288,50 @@ void zCBspRayIndex::Build(const zCBspTree& tree)
     columns = zTBspColumnStarts();
     if (tree.bspTreeMode != zBSP_MODE_OUTDOOR || !tree.leafList)
         return;
-    columns.Build(tree.GetRoot(), tree.numLeafs);
+    columns.Build(tree.GetRoot(), tree.numLeafs, tree.numNodes + tree.numLeafs + 1);
     planes.clear();
     planeList = tree.treePolyList;
     if (planeList)
         for (int i = 0; i < tree.numPolys; ++i) {
             const zCPolygon* poly = planeList[i];
             zTBspRayPlane plane;
-            if (poly) {
-                plane.normal = poly->polyPlane.normal;
-                plane.distance = poly->polyPlane.distance;
-                plane.poly = poly;
-            }
+            if (poly)
+                plane.Take(poly);
             planes.push_back(plane);
         }
     grids.resize(size_t(tree.numLeafs));
-    for (int i = 0; i < tree.numLeafs; ++i) {
-        const zCBspTreeLeaf& leaf = tree.leafList[i];
-        if (leaf.numPolys >= kMinPolys && leaf.polyList)
-            grids[size_t(i)].Build(leaf.polyList, leaf.numPolys);
+    // Each leaf's cell of the tree over x and z: the root's box cut by the
+    // planes across x and z on the way down.
+    struct zTCell {
+        const zCBspTreeNodeBase* node;
+        float box[4];                                           // low x, low z, high x, high z
+    };
+    const zAABB3D& all = tree.GetRoot()->bbox3D;
+    std::vector<zTCell> stack{ { tree.GetRoot(), { all.mins.x, all.mins.z, all.maxs.x, all.maxs.z } } };
+    while (!stack.empty()) {
+        const zTCell cell = stack.back();
+        stack.pop_back();
+        if (!cell.node)
+            continue;
+        if (!cell.node->IsLeaf()) {
+            const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(cell.node);
+            const int axis = inner->planeType & 3;
+            zTCell front{ inner->front, { cell.box[0], cell.box[1], cell.box[2], cell.box[3] } };
+            zTCell back{ inner->back, { cell.box[0], cell.box[1], cell.box[2], cell.box[3] } };
+            if (axis == 0 || axis == 2) {
+                const int k = axis == 0 ? 0 : 1;
+                front.box[k] = std::fmax(front.box[k], inner->plane.distance);
+                back.box[k + 2] = std::fmin(back.box[k + 2], inner->plane.distance);
+            }
+            stack.push_back(front);
+            stack.push_back(back);
+            continue;
+        }
+        const auto* leaf = static_cast<const zCBspTreeLeaf*>(cell.node);
+        if (leaf < tree.leafList || leaf >= tree.leafList + tree.numLeafs)
+            continue;
+        if (leaf->numPolys >= kMinPolys && leaf->polyList)
+            grids[size_t(leaf - tree.leafList)].Build(leaf->polyList, leaf->numPolys, cell.box);
     }
 }
 

@@ -20,6 +20,7 @@
 
 #include "zAlgebra.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -41,7 +42,12 @@ struct zTBspLeafRayGrid {
     std::vector<uint32_t> wide;                                 // polygons over many cells
 
     bool            Covers(const zCBspTreeNodeBase* leaf) const;
-    void            Build(zCPolygon* const* list, int count);
+    // Over the polygons' extent within `region` (low x, low z, high x, high
+    // z: the leaf's cell of the tree; null for none): a ground sheet filed
+    // in every leaf stretches the extent far beyond the leaf. A polygon or a
+    // track beyond the grid goes to its border cells, and the border slabs
+    // reach to infinity.
+    void            Build(zCPolygon* const* list, int count, const float* region = nullptr);
 
     // Calls visit(index) for every polygon the segment from `start` along
     // `dir` may hit (some more than once), nearer cells first; stops early once
@@ -55,47 +61,88 @@ struct zTBspLeafRayGrid {
 // Where rays start down an outdoor tree. Most rays (every one straight up or
 // down, and the short probes) lie over x and z within a small patch, and a
 // trace walked the same planes across x and z from the root to it, a node
-// fetched from memory at each. Cells over x and z keep the node reached from
-// the root through planes across x or z that the whole cell (padded) lies
-// on one side of; a segment whose track over x and z stays within one cell
-// starts there. The trace is the one from the root: every node passed over
-// would have sent the segment the same way.
+// fetched from memory at each. Every node knows its cell over x and z: the
+// planes across x and z on the way down from the root bound it (a segment
+// wholly in front of a plane, at or past it, or wholly behind it); a node
+// below a plane across y has none. A segment whose track over x and z lies
+// in a node's cell goes down to that node from the root without a turn, so
+// its trace may start there. Cells of a grid over x and z keep the deepest
+// node whose cell holds them whole; a lookup takes the grid cell of the
+// track's start and goes up from its node to the first whose cell holds the
+// track (the root holds every track, or is where a track that is not a
+// number starts).
 struct zTBspColumnStarts {
+    struct zTNode {
+        const zCBspTreeNodeBase* node = nullptr;
+        int         parent = -1;                                // the root's is -1
+        float       lo[2] = { 0.0f, 0.0f };                     // x and z: the track's low end at or past
+        float       hi[2] = { 0.0f, 0.0f };                     // x and z: its high end before
+    };
     const zCBspTreeNodeBase* root = nullptr;                    // the root it was built from
     float           x0 = 0.0f, z0 = 0.0f;                       // the grid's low corner
     float           invX = 0.0f, invZ = 0.0f;                   // cells per unit
     int             nx = 0, nz = 0;
-    std::vector<const zCBspTreeNodeBase*> starts;               // nx * nz, x fastest
+    std::vector<zTNode> nodes;                                  // the root first
+    std::vector<int> starts;                                    // nx * nz, x fastest: places in nodes
 
-    void            Build(const zCBspTreeNodeBase* root, int numLeafs);
+    void            Build(const zCBspTreeNodeBase* root, int numLeafs, int maxNodes);
     const zCBspTreeNodeBase* Find(const zCBspTreeNodeBase* treeRoot, const zVEC3& start, const zVEC3& end) const;
 };
 
+// The part of the segment from `start` along `dir` (the parameter from 0 to
+// 1) a polygon test can take its hit point from, as the ray tests compute
+// that point: start + dir * t with t in [0, 1]. Rounding to nearest never
+// leaves the range between start and start + dir, so every such point lies
+// within lo and hi on each axis (a part that is not a number compares false
+// everywhere and rejects nothing).
+struct zTBspRaySegment {
+    zVEC3           start, dir;
+    float           lo[3], hi[3];
+
+    zTBspRaySegment(const zVEC3& s, const zVEC3& d) : start(s), dir(d)
+    {
+        for (int a = 0; a < 3; ++a) {
+            const float e = s[a] + d[a];
+            lo[a] = e < s[a] ? e : s[a];
+            hi[a] = e < s[a] ? s[a] : e;
+        }
+    }
+};
+
 // A polygon's plane as the ray tests read it, packed beside the others in
-// the order of the tree's polygon list: a ray passes over the faces turned
-// away from it, or whose plane it does not reach, without fetching the
-// polygons. `poly` is the polygon it was taken from; a list entry that no
-// longer holds it is tested in full.
+// the order of the tree's polygon list, with the box of its corners over
+// the two axes its inside test looks at: a ray passes over the faces turned
+// away from it, whose plane it does not reach, or whose corners lie off its
+// track, without fetching the polygons. `poly` is the polygon it was taken
+// from; a list entry that no longer holds it is tested in full.
 struct zTBspRayPlane {
     zVEC3           normal;
     float           distance = 0.0f;
+    float           lo[3] = { 0.0f, 0.0f, 0.0f };               // the corners' box; the axis the polygon
+    float           hi[3] = { -1.0f, -1.0f, -1.0f };            // is projected along is unbounded
     const zCPolygon* poly = nullptr;
 
+    void            Take(const zCPolygon* polygon);
     // False only where zCPolygon::CheckRayIntersection is false for the same
-    // start and direction before it looks inside the polygon: the same sums.
-    bool            MayBeHit(const zVEC3& start, const zVEC3& dir) const
+    // start and direction: the plane by the same sums; a hit point inside
+    // the polygon's outline lies within its corners' range on both axes of
+    // the outline test, and every hit point lies within the segment's box.
+    bool            MayBeHit(const zTBspRaySegment& seg) const
     {
-        const float d = normal * dir;
+        if (seg.hi[0] < lo[0] || seg.lo[0] > hi[0] || seg.hi[1] < lo[1] || seg.lo[1] > hi[1] || seg.hi[2] < lo[2] ||
+            seg.lo[2] > hi[2])
+            return false;
+        const float d = normal * seg.dir;
         if (d >= 0.0f)
             return false;
-        const float b = distance - normal * start;
+        const float b = distance - normal * seg.start;
         return !(b > 0.0f) && !(b < d);
     }
 };
 
 class zCBspRayIndex {
 public:
-    static constexpr int kMinPolys = 32;                        // smaller leaves test their list
+    static constexpr int kMinPolys = 12;                        // smaller leaves test their list
 
     void            Build(const zCBspTree& tree);               // outdoor trees only; empty otherwise
     const zTBspLeafRayGrid* Find(const zCBspTree& tree, const zCBspTreeNodeBase* leaf) const;
@@ -116,9 +163,14 @@ private:
 template <class Visit, class Best>
 bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit&& visit, Best&& best) const
 {
+    // Not a number and infinities are turned away first: below, every
+    // value is a finite number (plain comparisons take the place of fmin).
+    // So is a track so long that rounding along it (a few parts in ten
+    // million of its length) might outgrow the padding.
     const float sx = start.x, sz = start.z, dx = dir.x, dz = dir.z;
     const float ex = sx + dx, ez = sz + dz;
-    if (!std::isfinite(sx) || !std::isfinite(sz) || !std::isfinite(ex) || !std::isfinite(ez))
+    if (!std::isfinite(sx) || !std::isfinite(sz) || !std::isfinite(ex) || !std::isfinite(ez) ||
+        (std::fabs(dx) + std::fabs(dz)) * 1.0e-6f > pad)
         return false;
     for (uint32_t index : wide)
         visit(index);
@@ -129,39 +181,41 @@ bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit
     const float mOrigin = alongX ? x0 : z0, nOrigin = alongX ? z0 : x0;
     const int mCount = alongX ? nx : nz, nCount = alongX ? nz : nx;
     // Cell coordinates of a range of world coordinates, clamped to the grid
-    // (false: wholly outside).
+    // as the polygons' were.
     auto range = [this](float lo, float hi, float origin, int n, int& c0, int& c1) {
         const float a = (lo - pad - origin) * invCell, b = (hi + pad - origin) * invCell;
-        if (b < 0.0f || a >= float(n))
-            return false;
-        c0 = a <= 0.0f ? 0 : int(a);
-        c1 = b >= float(n - 1) ? n - 1 : int(b);
-        return true;
+        c0 = a <= 0.0f ? 0 : a >= float(n - 1) ? n - 1 : int(a);
+        c1 = b <= 0.0f ? 0 : b >= float(n - 1) ? n - 1 : int(b);
     };
     int m0, m1;
-    if (!range(std::fmin(ms, ms + md), std::fmax(ms, ms + md), mOrigin, mCount, m0, m1))
-        return true;
+    range(std::min(ms, ms + md), std::max(ms, ms + md), mOrigin, mCount, m0, m1);
     const int step = md < 0.0f ? -1 : 1;
     const float cell = 1.0f / invCell;
+    const float perUnit = md != 0.0f ? 1.0f / md : 0.0f;        // the parameter per unit along m
     for (int m = step > 0 ? m0 : m1, last = step > 0 ? m1 : m0;; m += step) {
-        // The segment's part within this slab (padded): its parameters.
+        // The segment's part within this slab (padded; the border slabs
+        // reach to infinity): its parameters.
         float t0 = 0.0f, t1 = 1.0f;
         if (md != 0.0f) {
-            float a = (mOrigin + float(m) * cell - pad - ms) / md, b = (mOrigin + float(m + 1) * cell + pad - ms) / md;
+            const float low = m == 0 ? -INFINITY : mOrigin + float(m) * cell - pad;
+            const float high = m == mCount - 1 ? INFINITY : mOrigin + float(m + 1) * cell + pad;
+            float a = (low - ms) * perUnit, b = (high - ms) * perUnit;
             if (a > b)
                 std::swap(a, b);
-            t0 = std::fmax(a, 0.0f);
-            t1 = std::fmin(b, 1.0f);
+            t0 = a > 0.0f ? a : 0.0f;
+            t1 = b < 1.0f ? b : 1.0f;
         }
-        int c0, c1;
         if (t0 <= t1) {
             const float na = ns + nd * t0, nb = ns + nd * t1;
-            if (range(std::fmin(na, nb), std::fmax(na, nb), nOrigin, nCount, c0, c1))
-                for (int c = c0; c <= c1; ++c) {
-                    const size_t at = alongX ? size_t(c) * size_t(nx) + size_t(m) : size_t(m) * size_t(nx) + size_t(c);
-                    for (uint32_t k = cellStart[at]; k < cellStart[at + 1]; ++k)
-                        visit(items[k]);
-                }
+            int c0, c1;
+            range(std::min(na, nb), std::max(na, nb), nOrigin, nCount, c0, c1);
+            const size_t first = alongX ? size_t(c0) * size_t(nx) + size_t(m) : size_t(m) * size_t(nx) + size_t(c0);
+            const size_t stride = alongX ? size_t(nx) : 1;
+            for (int c = c0; c <= c1; ++c) {
+                const size_t at = first + size_t(c - c0) * stride;
+                for (uint32_t k = cellStart[at], end = cellStart[at + 1]; k < end; ++k)
+                    visit(items[k]);
+            }
         }
         if (m == last)
             break;
@@ -169,7 +223,7 @@ bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit
         // enters the next slab (padded): a nearer hit found ends the walk.
         if (md != 0.0f) {
             const float edge = step > 0 ? mOrigin + float(m + 1) * cell - pad : mOrigin + float(m) * cell + pad;
-            if (best() < (edge - ms) / md)
+            if (best() < (edge - ms) * perUnit)
                 break;
         }
     }

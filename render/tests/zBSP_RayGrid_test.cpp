@@ -1,6 +1,8 @@
 // ============================================================================
 //  zBSP_RayGrid_test.cpp - ray tests through the grids of large outdoor
-//  leaves answer exactly as the leaves' plain polygon lists do
+//  leaves answer exactly as the leaves' plain polygon lists do; a packed
+//  plane never turns away a polygon the full test hits; rays start down
+//  the tree where the walk from the root passes
 // ============================================================================
 #include "zBSP.h"
 
@@ -185,6 +187,220 @@ TEST_F(zCBspRayGridTest, RaysThatAreNotNumbersAndChangedLeavesTakeThePlainLists)
     EXPECT_EQ(tree.rayIndex->Find(tree, big), nullptr);
     big->numPolys++;
     EXPECT_EQ(tree.rayIndex->Find(tree, big) != nullptr, true);
+}
+
+// Random polygons (triangles to hexagons, flat, tilted, thin, huge and tiny
+// coordinates) against random segments, many of them grazing an edge or a
+// corner: wherever the full test hits, the packed plane lets the polygon by.
+TEST(zTBspRayPlaneTest, NeverTurnsAwayAPolygonTheFullTestHits)
+{
+    zCClassRegistration foundation{ zGetFoundationClassList() };
+    zCClassRegistration render{ zGetRenderClassList() };
+    zCMesh* mesh = new zCMesh;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), pick(0.0f, 1.0f);
+    const float scales[] = { 1e-3f, 1.0f, 100.0f, 5000.0f, 3e5f };
+    int hits = 0, turnedAway = 0;
+    for (int n = 0; n < 4000; ++n) {
+        const float scale = scales[n % 5];
+        const zVEC3 center = zVEC3(unit(rng), unit(rng), unit(rng)) * scale * 10.0f;
+        const zVEC3 a = zVEC3(unit(rng), unit(rng), unit(rng)).Normalize();
+        zVEC3 b = zVEC3(unit(rng), unit(rng), unit(rng));
+        b = (b - a * (a * b)).Normalize();
+        if (n % 7 == 0)
+            b = zVEC3(b.x, 0.0f, b.z).Normalize();              // a wall
+        const int corners = 3 + n % 4;
+        std::vector<zCMeshVertex*> verts;
+        const float squash = n % 3 == 0 ? 0.01f : 1.0f;         // thin slivers too
+        for (int k = 0; k < corners; ++k) {
+            const float angle = 6.2831853f * float(k) / float(corners);
+            verts.push_back(mesh->AddVertex(center + (a * std::cos(angle) + b * (std::sin(angle) * squash)) * scale));
+        }
+        zCPolygon* poly = mesh->AddPoly();
+        for (zCMeshVertex* v : verts)
+            poly->AddVertex(v);
+        poly->CalcNormal();
+        zTBspRayPlane packed;
+        packed.Take(poly);
+        for (int r = 0; r < 40; ++r) {
+            // Through a point on an edge, a corner, or inside; from either side.
+            const zCMeshVertex* p = verts[size_t(rng() % verts.size())];
+            const zCMeshVertex* q = verts[(size_t(rng() % verts.size()))];
+            const zVEC3 target = r % 3 == 0 ? p->position : p->position + (q->position - p->position) * pick(rng);
+            const zVEC3 from = target + zVEC3(unit(rng), unit(rng), unit(rng)) * scale * 3.0f;
+            const float reach = r % 4 == 0 ? 1.0f : 0.5f + pick(rng);
+            const zVEC3 dir = (target - from) * reach;
+            zVEC3 hit;
+            float t;
+            const bool full = poly->CheckRayIntersection(from, dir, hit, t);
+            const bool mayBe = packed.MayBeHit(zTBspRaySegment(from, dir));
+            hits += full ? 1 : 0;
+            turnedAway += mayBe ? 0 : 1;
+            ASSERT_TRUE(!full || mayBe) << "polygon " << n << " ray " << r;
+        }
+    }
+    EXPECT_GT(hits, 10000);
+    EXPECT_GT(turnedAway, 10000);                               // the box turns most misses away
+
+    // A corner that is not a number: no box, the plane alone decides.
+    zCPolygon* broken = mesh->AddPoly(mesh->AddVertex(zVEC3(0, 0, 0)), mesh->AddVertex(zVEC3(0, 0, 10)),
+                                      mesh->AddVertex(zVEC3(10, 0, 0)));
+    broken->CalcNormal();
+    broken->vertex[2]->position.x = std::numeric_limits<float>::quiet_NaN();
+    zTBspRayPlane packedBroken;
+    packedBroken.Take(broken);
+    const zVEC3 facing = broken->polyPlane.normal;
+    EXPECT_TRUE(packedBroken.MayBeHit(zTBspRaySegment(zVEC3(500, 0, 500) + facing * 10.0f, facing * -20.0f)));
+    // No corners: nothing is hit.
+    zCPolygon* empty = mesh->AddPoly();
+    empty->polyPlane = broken->polyPlane;
+    zTBspRayPlane packedEmpty;
+    packedEmpty.Take(empty);
+    EXPECT_FALSE(packedEmpty.MayBeHit(zTBspRaySegment(zVEC3(1, 0, 1) + facing * 10.0f, facing * -20.0f)));
+    mesh->Release();
+}
+
+// Rays on the tree's own planes, crossing them by a hair, along them, and
+// straight down at every grid line: each starts at a node the walk from the
+// root passes through, and answers as from the root.
+TEST_F(zCBspRayGridTest, RaysStartWhereTheWalkFromTheRootPasses)
+{
+    BuildLevel(5);
+    ASSERT_TRUE(tree.rayIndex);
+    std::vector<std::pair<int, float>> planes;                  // axis, coordinate
+    for (int i = 0; i < tree.numNodes; ++i) {
+        const zCBspTreeNode& node = tree.nodeList[i];
+        if (!node.IsLeaf() && (node.front || node.back))
+            planes.push_back({ node.planeType & 3, node.plane.distance });
+    }
+    ASSERT_GT(planes.size(), 20u);
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> pos(-100.0f, 4100.0f), up(0.0f, 400.0f), unit(-1.0f, 1.0f);
+    std::vector<std::pair<zVEC3, zVEC3>> rays;
+    for (int i = 0; i < 3000; ++i) {
+        const auto& [axis, coord] = planes[size_t(rng() % planes.size())];
+        zVEC3 a(pos(rng), up(rng), pos(rng));
+        a[axis] = coord;
+        switch (i % 6) {
+        case 0: rays.push_back({ a, a - zVEC3(0, 100000, 0) }); break;             // down the plane
+        case 1: { zVEC3 b = a + zVEC3(unit(rng), unit(rng), unit(rng)) * 50.0f; b[axis] = coord; rays.push_back({ a, b }); } break;
+        case 2: { zVEC3 b = a; a[axis] = coord - (i % 12 == 2 ? 0.5f : 0.001f); rays.push_back({ a, b }); } break;
+        case 3: { zVEC3 b = a; a[axis] = std::nextafter(coord, -INFINITY); b[axis] = coord + 0.5f; rays.push_back({ a, b }); } break;
+        case 4: rays.push_back({ a, a + zVEC3(unit(rng), -0.5f, unit(rng)) * 300.0f }); break;
+        default: { const zVEC3 c(pos(rng), up(rng), pos(rng)); rays.push_back({ c, c - zVEC3(0, 100000, 0) }); }
+        }
+    }
+    // Vertical rays off the planes and over the level: most start at their leaf.
+    int atLeaf = 0, vertical = 0;
+    const zAABB3D& all = tree.GetRoot()->bbox3D;
+    for (size_t i = 0; i < rays.size(); ++i) {
+        const auto& [a, b] = rays[i];
+        const zCBspTreeNodeBase* from = tree.rayIndex->StartNode(tree, a, b);
+        const zCBspTreeNodeBase* node = tree.GetRoot();
+        while (node != from && node && !node->IsLeaf()) {
+            const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
+            const int axis = inner->planeType & 3;
+            const float c = inner->plane.distance;
+            node = a[axis] >= c && b[axis] >= c ? inner->front : a[axis] < c && b[axis] < c ? inner->back : nullptr;
+        }
+        ASSERT_EQ(node, from) << "from (" << a.x << ", " << a.y << ", " << a.z << ") to (" << b.x << ", " << b.y
+                              << ", " << b.z << ")";
+        if (i % 6 == 5 && a.x > all.mins.x && a.x < all.maxs.x && a.z > all.mins.z && a.z < all.maxs.z) {
+            ++vertical;
+            atLeaf += from->IsLeaf() ? 1 : 0;
+        }
+    }
+    EXPECT_GT(vertical, 300);
+    EXPECT_GT(atLeaf, vertical * 9 / 10);
+
+    for (int polyTest = 0; polyTest <= 1; ++polyTest) {
+        std::vector<zTAnswer> indexed;
+        for (const auto& [a, b] : rays)
+            indexed.push_back(Ray(a, b, polyTest, 0));
+        std::unique_ptr<zCBspRayIndex> index = std::move(tree.rayIndex);
+        for (size_t i = 0; i < rays.size(); ++i) {
+            const zTAnswer plain = Ray(rays[i].first, rays[i].second, polyTest, 0);
+            ASSERT_EQ(indexed[i].hit, plain.hit) << i;
+            ASSERT_EQ(indexed[i].poly, plain.poly) << i;
+            if (plain.hit) {
+                EXPECT_EQ(indexed[i].point.x, plain.point.x) << i;
+                EXPECT_EQ(indexed[i].point.y, plain.point.y) << i;
+                EXPECT_EQ(indexed[i].point.z, plain.point.z) << i;
+            }
+        }
+        tree.rayIndex = std::move(index);
+    }
+}
+
+// A grid laid over part of its polygons' extent (a leaf's cell of the tree,
+// which ground sheets and walls filed in several leaves reach beyond): every
+// polygon a segment hits is among its candidates, also beyond the grid and
+// with the walk ended early at the nearest hit found, which is the nearest
+// of all.
+TEST(zTBspLeafRayGridTest, AGridOverPartOfItsPolygonsFindsEveryHitBeyondIt)
+{
+    zCClassRegistration foundation{ zGetFoundationClassList() };
+    zCClassRegistration render{ zGetRenderClassList() };
+    zCMesh* mesh = new zCMesh;
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> pos(0.0f, 1000.0f), size(5.0f, 120.0f), unit(-1.0f, 1.0f);
+    std::vector<zCPolygon*> list;
+    auto quad = [&](const zVEC3& a, const zVEC3& b, const zVEC3& c, const zVEC3& d) {
+        zCPolygon* p = mesh->AddQuad(mesh->AddVertex(a), mesh->AddVertex(b), mesh->AddVertex(c), mesh->AddVertex(d));
+        p->CalcNormal();
+        list.push_back(p);
+    };
+    for (int i = 0; i < 300; ++i) {
+        const float x = pos(rng), z = pos(rng), w = size(rng), h = size(rng);
+        if (i % 3 == 0)                                         // floors facing up or down
+            quad(zVEC3(x, h, z), zVEC3(x, h, z + w), zVEC3(x + w, h, z + w), zVEC3(x + w, h, z));
+        else if (i % 3 == 1)
+            quad(zVEC3(x, h, z), zVEC3(x + w, h, z), zVEC3(x + w, h, z + w), zVEC3(x, h, z + w));
+        else                                                    // walls, either way round
+            quad(zVEC3(x, 0, z), zVEC3(x, h, z), zVEC3(x + w, h, z + w * unit(rng)), zVEC3(x + w, 0, z + w * unit(rng)));
+    }
+    const float region[4] = { 300.0f, 350.0f, 650.0f, 700.0f };
+    zTBspLeafRayGrid grid;
+    grid.Build(list.data(), int(list.size()), region);
+    ASSERT_GT(grid.nx * grid.nz, 16);
+
+    int hits = 0;
+    std::vector<char> seen(list.size());
+    for (int r = 0; r < 8000; ++r) {
+        const zVEC3 start(pos(rng) * 1.4f - 200.0f, pos(rng) * 0.15f, pos(rng) * 1.4f - 200.0f);
+        const zVEC3 dir = r % 4 == 0 ? zVEC3(unit(rng), -1.0f, unit(rng)) * 200.0f
+                                     : zVEC3(unit(rng), unit(rng) * 0.1f, unit(rng)) * (r % 2 ? 300.0f : 1500.0f);
+        // Every candidate, and the nearest with the early end.
+        std::fill(seen.begin(), seen.end(), 0);
+        ASSERT_TRUE(grid.ForCandidates(start, dir, [&](uint32_t i) { seen[i] = 1; }, [] { return 9999.0f; }));
+        float nearest = 9999.0f;
+        int nearestIndex = -1;
+        ASSERT_TRUE(grid.ForCandidates(start, dir, [&](uint32_t i) {
+            zVEC3 hit;
+            float t;
+            if (list[i]->CheckRayIntersection(start, dir, hit, t) && (t < nearest || (t == nearest && int(i) < nearestIndex))) {
+                nearest = t;
+                nearestIndex = int(i);
+            }
+        }, [&] { return nearest; }));
+        float best = 9999.0f;
+        int bestIndex = -1;
+        for (size_t i = 0; i < list.size(); ++i) {
+            zVEC3 hit;
+            float t;
+            if (!list[i]->CheckRayIntersection(start, dir, hit, t))
+                continue;
+            ++hits;
+            ASSERT_TRUE(seen[i]) << "ray " << r << " polygon " << i;
+            if (t < best) {
+                best = t;
+                bestIndex = int(i);
+            }
+        }
+        ASSERT_EQ(nearestIndex, bestIndex) << "ray " << r;
+    }
+    EXPECT_GT(hits, 1000);
+    mesh->Release();
 }
 
 } // namespace
