@@ -246,7 +246,8 @@ void zCModel::RootMotionStep(zCModelAniInst* inst, zCModelNodeState* node, int e
                              bool interp, bool wrapped, float t, const zQUAT& rot)
 {
     zCModelAni* ani = inst->protoAni;
-    node->trafo.SetTranslation(zVEC3(0, 0, 0));
+    zMAT4& trafo = nodeFrameBlock[node - nodeStateBlock].trafo;    // node->trafo, without a look at the node
+    trafo.SetTranslation(zVEC3(0, 0, 0));
     if (interp && wrapped) {
         const zVEC3 d = inst->rootPosLast - inst->rootPosStart;
         inst->rootPosStart = inst->rootPosLast;
@@ -276,7 +277,7 @@ void zCModel::RootMotionStep(zCModelAniInst* inst, zCModelNodeState* node, int e
     }
     if (entry < 0) {
         vobRot = QuatMul(Conjugate(inst->rootRotLast), inst->rootRotCurrent);
-        zQuatToMatrix(inst->rootRotBase, node->trafo);
+        zQuatToMatrix(inst->rootRotBase, trafo);
     } else {
         node->nodeAniList[entry].quat = inst->rootRotBase;
     }
