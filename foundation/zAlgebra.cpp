@@ -3,6 +3,7 @@
 //  inverses, rotations, quaternion conversions and the text forms
 // ============================================================================
 #include "zAlgebra.h"
+#include "zAlgebraInline.h"
 #include "zError.h"
 
 #include <cmath>
@@ -409,16 +410,7 @@ void zMAT4::SetTranslationByString(const zTEXT& text)
 // ---------------------------------------------------------------------------
 void zQUAT::ToMatrix(zMAT4& m) const
 {
-    const float xx = x * x, yy = y * y, zz = z * z, ww = w * w;
-    m.v[0].x = ww + xx - yy - zz;
-    m.v[0].y = 2.0f * (x * y + z * w);
-    m.v[0].z = 2.0f * (x * z - y * w);
-    m.v[1].x = 2.0f * (x * y - z * w);
-    m.v[1].y = ww - xx + yy - zz;
-    m.v[1].z = 2.0f * (y * z + x * w);
-    m.v[2].x = 2.0f * (x * z + y * w);
-    m.v[2].y = 2.0f * (y * z - x * w);
-    m.v[2].z = ww - xx - yy + zz;
+    zQuatToMatrix(*this, m);
 }
 
 void zQUAT::FromMatrix(const zMAT4& m)

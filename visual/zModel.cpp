@@ -13,6 +13,7 @@
 #include "z3d.h"
 
 #include <cstring>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -34,10 +35,20 @@ std::span<const zTClassEntry> zGetModelClassList()
 // ----------------------------------------------------------------------------
 //  Node states
 // ----------------------------------------------------------------------------
+zCModelNodeState::zCModelNodeState(zTModelNodeFrame* frame)
+    : ownFrame(frame ? nullptr : new zTModelNodeFrame()),
+      numNodeAnis((frame ? frame : ownFrame)->numNodeAnis),
+      weightsMoving((frame ? frame : ownFrame)->weightsMoving),
+      parentNode((frame ? frame : ownFrame)->parentNode),
+      trafo((frame ? frame : ownFrame)->trafo)
+{
+}
+
 zCModelNodeState::~zCModelNodeState()
 {
     if (nodeVisual)
         nodeVisual->Release();
+    delete ownFrame;
 }
 
 void zCModelNodeState::SetNodeVisual(zCVisual* newVisual, int buildTexList)
@@ -134,10 +145,18 @@ zCModel::zCModel(zCModelPrototype* proto)
         skin->AddRef();
         AddSoftSkin(skin);
     }
-    // The node states lie side by side: the frame walks them in order.
-    if (proto->nodeList.GetNumInArray() > 0)
-        nodeStateBlock = new zCModelNodeState[size_t(proto->nodeList.GetNumInArray())];
-    for (int i = 0; i < proto->nodeList.GetNumInArray(); i++) {
+    // The node states lie side by side, their frame fields side by side in
+    // their own array: the frame walks both in order.
+    const int numNodes = proto->nodeList.GetNumInArray();
+    if (numNodes > 0) {
+        nodeFrameBlock = new zTModelNodeFrame[size_t(numNodes)];
+        nodeStateBlock = static_cast<zCModelNodeState*>(::operator new[](
+            sizeof(zCModelNodeState) * size_t(numNodes), std::align_val_t(alignof(zCModelNodeState))));
+        for (int i = 0; i < numNodes; i++)
+            new (&nodeStateBlock[i]) zCModelNodeState(&nodeFrameBlock[i]);
+        numNodeStates = numNodes;
+    }
+    for (int i = 0; i < numNodes; i++) {
         zCModelNode* pnode = proto->nodeList[i];
         zCModelNodeState* node = &nodeStateBlock[i];
         node->protoNode = pnode;
@@ -164,7 +183,12 @@ zCModel::~zCModel()
 {
     for (int i = 0; i < aniInstList.GetNumInArray(); i++)
         delete aniInstList[i];
-    delete[] nodeStateBlock;
+    if (nodeStateBlock) {
+        for (int i = numNodeStates - 1; i >= 0; i--)
+            nodeStateBlock[i].~zCModelNodeState();
+        ::operator delete[](nodeStateBlock, std::align_val_t(alignof(zCModelNodeState)));
+    }
+    delete[] nodeFrameBlock;
     RemoveSoftSkins();
     for (int i = 0; i < aniMeshLibList.GetNumInArray(); i++)
         delete aniMeshLibList[i].meshLib;

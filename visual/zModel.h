@@ -101,13 +101,27 @@ public:
 };
 
 // ----------------------------------------------------------------------------
+//  zTModelNodeFrame - what the per-frame advance touches of a node with one
+//  steady entry: the entry count, the moving mark, the parent and the local
+//  transform it writes. A model keeps these of all its nodes side by side in
+//  one array, in the node list's order, so that its frame streams through
+//  them (a few lines per model) instead of picking one line out of each node
+//  state. The node state reaches its own through the members of the same
+//  names.
+// ----------------------------------------------------------------------------
+struct zTModelNodeFrame {
+    int             numNodeAnis = 0;
+    int             weightsMoving = 0;                          // an entry may have a blend speed; 0: none has
+    zCModelNodeState* parentNode = nullptr;
+    zMAT4           trafo;                                      // local: relative to the parent
+};
+
+// ----------------------------------------------------------------------------
 //  zCModelNodeState - one model's state of one node
 //
-//  What the per-frame advance touches of a node with one steady entry (the
-//  entry count, the moving mark, the parent and the three rows of the local
-//  transform it writes) fills the first cache line, so that such a node costs
-//  one line of memory per frame; the transform's last row, which the advance
-//  never writes, starts the second. The entries follow.
+//  Its per-frame fields lie in the model's array (zTModelNodeFrame); one made
+//  on its own keeps them itself. The entries follow the links to them, so a
+//  node that blends several entries starts its entry list on its first line.
 // ----------------------------------------------------------------------------
 class alignas(64) zCModelNodeState {
 public:
@@ -121,7 +135,8 @@ public:
         zQUAT           quat = zQUAT(0, 0, 0, 1);
     };
 
-                    zCModelNodeState() = default;
+                    zCModelNodeState() : zCModelNodeState(nullptr) {}  // its frame fields its own
+    explicit        zCModelNodeState(zTModelNodeFrame* frame);  // a model's: frame is its slot in the model's array
                     ~zCModelNodeState();                        // releases the visual
                     zCModelNodeState(const zCModelNodeState&) = delete;
     zCModelNodeState& operator=(const zCModelNodeState&) = delete;
@@ -139,11 +154,14 @@ public:
     void            AddWeight(int index, float delta);
     void            CalcBlending(zCModel* model);
 
-    // The data, the frame's first.
-    int             numNodeAnis = 0;
-    int             weightsMoving = 0;                          // an entry may have a blend speed; 0: none has
-    zCModelNodeState* parentNode = nullptr;
-    zMAT4           trafo;                                      // local: relative to the parent
+    // The data. The first four are the node's slot in the frame array.
+private:
+    zTModelNodeFrame* ownFrame = nullptr;                       // a node state made on its own: its slot
+public:
+    int&            numNodeAnis;
+    int&            weightsMoving;
+    zCModelNodeState*& parentNode;
+    zMAT4&          trafo;
     zTNodeAni       nodeAniList[zMDL_MAX_ANIS_PER_NODE];
     int             masterAni = -1;
     zCModelNode*    protoNode = nullptr;
@@ -312,6 +330,8 @@ public:
 
 private:
     zCModelNodeState* nodeStateBlock = nullptr;                 // the node states nodeList points into
+    zTModelNodeFrame* nodeFrameBlock = nullptr;                 // their frame fields, in the same order
+    int             numNodeStates = 0;                          // in each block
 
     void            StartEventPfx(const zCModelAniEventRec& ev);
     void            StopEventPfx(float key);

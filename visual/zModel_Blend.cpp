@@ -3,6 +3,7 @@
 // ============================================================================
 #include "zModel.h"
 
+#include "zAlgebraInline.h"
 #include "zError.h"
 #include "zFrameClock.h"
 
@@ -200,13 +201,20 @@ void zCModelNodeState::CalcBlending(zCModel* model)
         }
         n = m;
     }
-    rot[0].ToMatrix(trafo);
+    zQuatToMatrix(rot[0], trafo);
 }
 
 void zCModel::BlendNodes()
 {
-    // nodeList[i] is nodeStateBlock[i]: the states are walked in the block,
-    // without reading the list.
-    for (int i = 0; i < nodeList.GetNumInArray(); i++)
+    // nodeList[i] is nodeStateBlock[i], its frame fields nodeFrameBlock[i]:
+    // both are walked in their blocks, without reading the list. A node with
+    // at most one entry whose weights stand still has nothing to blend, which
+    // its slot tells without a look at the node state.
+    const int numNodes = nodeList.GetNumInArray();
+    for (int i = 0; i < numNodes; i++) {
+        const zTModelNodeFrame& slot = nodeFrameBlock[i];
+        if (slot.numNodeAnis < 2 && !slot.weightsMoving)
+            continue;
         nodeStateBlock[i].CalcBlending(this);
+    }
 }

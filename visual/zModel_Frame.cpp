@@ -3,6 +3,7 @@
 // ============================================================================
 #include "zModel.h"
 
+#include "zAlgebraInline.h"
 #include "zError.h"
 #include "zFrameClock.h"
 #include "zRandom.h"
@@ -180,35 +181,38 @@ void zCModel::ProcessAniFrame()
 }
 
 // The memory the frame needs, asked for at once before any of it is used:
-// the model's own fields, the active instances and the first node states
-// (the node loop asks for the rest a few nodes ahead; it finds them in the
-// block, in the node list's order, without reading the list). Without this a
-// model far from the cache would wait for each of them in turn.
+// the active instances and the first node slots of the frame array (the
+// node loop asks for the rest a few nodes ahead; it finds them in the array,
+// in the node list's order, without reading the list). Without this a model
+// far from the cache would wait for each of them in turn.
 void zCModel::PrefetchFrameData() const
 {
     for (int a = 0; a < numActiveAnis; a++)
         __builtin_prefetch(aniChannels[a], 1);
     const int numNodes = nodeList.GetNumInArray();
     for (int i = 0; i < kFramePrefetchNodes && i < numNodes; i++)
-        __builtin_prefetch(&nodeStateBlock[i], 1);              // the node list's states, in its order
+        __builtin_prefetch(&nodeFrameBlock[i], 1);
 }
 
 void zCModel::ProcessAniNodes(zCModelAniInst* inst, int f, int next, bool interp, bool wrapped, float t, bool move)
 {
     zCModelAni* ani = inst->protoAni;
-    // The cache lines the frame touches of the node of sample k: the first,
-    // and the entry list's start where nodes hold several entries. The first
+    // What the frame touches of the node of sample k: its slot in the frame
+    // array (which may cross a line) and, where nodes hold several entries,
+    // the node state's first line, which starts the entry list. The first
     // few are asked for at once, the rest a few nodes ahead.
     constexpr int kPrefetchAhead = kFramePrefetchNodes;
+    const int numNodes = nodeList.GetNumInArray();
     const bool entries = numActiveAnis > 1;
     auto prefetchNode = [&](int k) {
         const int idx = ani->nodeIndexList[k];
-        if (idx < 0 || idx >= nodeList.GetNumInArray())
+        if (idx < 0 || idx >= numNodes)
             return;
-        const char* p = reinterpret_cast<const char*>(&nodeStateBlock[idx]);
+        const char* p = reinterpret_cast<const char*>(&nodeFrameBlock[idx]);
         __builtin_prefetch(p, 1);
+        __builtin_prefetch(p + sizeof(zTModelNodeFrame) - 1, 1);
         if (entries)
-            __builtin_prefetch(p + 64, 1);
+            __builtin_prefetch(&nodeStateBlock[idx], 1);
     };
     for (int k = 0; k < kPrefetchAhead && k < ani->numNodes; k++)
         prefetchNode(k);
@@ -216,24 +220,25 @@ void zCModel::ProcessAniNodes(zCModelAniInst* inst, int f, int next, bool interp
         if (k + kPrefetchAhead < ani->numNodes)
             prefetchNode(k + kPrefetchAhead);
         const int idx = ani->nodeIndexList[k];
-        if (idx < 0 || idx >= nodeList.GetNumInArray())
+        if (idx < 0 || idx >= numNodes)
             continue;
-        zCModelNodeState* node = &nodeStateBlock[idx];         // nodeList[idx], without reading the list
+        zTModelNodeFrame& slot = nodeFrameBlock[idx];          // nodeList[idx]'s, without reading the list
         const zTMdl_AniSample& cur = ani->GetSample(f, k);
         const zQUAT rot = interp ? SlerpOf(cur.rotation, ani->GetSample(next, k).rotation, t) : cur.rotation;
         int entry = -1;
-        if (node->numNodeAnis == 1) {
-            rot.ToMatrix(node->trafo);
+        if (slot.numNodeAnis == 1) {
+            zQuatToMatrix(rot, slot.trafo);
         } else {
+            zCModelNodeState* node = &nodeStateBlock[idx];
             entry = node->FindAni(inst);
             if (entry < 0)
                 continue;
             node->nodeAniList[entry].quat = rot;
         }
-        if (move && !node->parentNode)
-            RootMotionStep(inst, node, entry, k, f, next, interp, wrapped, t, rot);
+        if (move && !slot.parentNode)
+            RootMotionStep(inst, &nodeStateBlock[idx], entry, k, f, next, interp, wrapped, t, rot);
         else
-            node->trafo.SetTranslation(cur.position);
+            slot.trafo.SetTranslation(cur.position);
     }
 }
 
@@ -241,7 +246,8 @@ void zCModel::RootMotionStep(zCModelAniInst* inst, zCModelNodeState* node, int e
                              bool interp, bool wrapped, float t, const zQUAT& rot)
 {
     zCModelAni* ani = inst->protoAni;
-    node->trafo.SetTranslation(zVEC3(0, 0, 0));
+    zMAT4& trafo = nodeFrameBlock[node - nodeStateBlock].trafo;    // node->trafo, without a look at the node
+    trafo.SetTranslation(zVEC3(0, 0, 0));
     if (interp && wrapped) {
         const zVEC3 d = inst->rootPosLast - inst->rootPosStart;
         inst->rootPosStart = inst->rootPosLast;
@@ -271,7 +277,7 @@ void zCModel::RootMotionStep(zCModelAniInst* inst, zCModelNodeState* node, int e
     }
     if (entry < 0) {
         vobRot = QuatMul(Conjugate(inst->rootRotLast), inst->rootRotCurrent);
-        inst->rootRotBase.ToMatrix(node->trafo);
+        zQuatToMatrix(inst->rootRotBase, trafo);
     } else {
         node->nodeAniList[entry].quat = inst->rootRotBase;
     }

@@ -366,6 +366,30 @@ TEST_F(ModelTest, FadingEntryAtZeroStopsItsAniAndHandsOnItsLoss)
     EXPECT_EQ(m->nodeList[1]->numNodeAnis, 1);                  // gone from every node
 }
 
+TEST_F(ModelTest, SoleEntryFadingOutIsBlendedByTheFrame)
+{
+    // A node whose one entry fades still has its weight moved every frame,
+    // and the ani stops where it reaches 0.
+    b.Add({ .name = "S_A", .frames = 100, .next = "S_A", .blendOut = -4 });
+    zCModel* m = Make();
+    m->StartAni("S_A", 0);
+    zTestSetFrameTime(100);
+    m->ProcessAniFrame();
+    m->BlendOutAni(Inst("S_A"));
+    const float expected[] = { 0.6f, 0.2f };
+    for (float w : expected) {
+        m->ProcessAniFrame();
+        ASSERT_TRUE(Inst("S_A")->IsActive());
+        for (int n = 0; n < m->nodeList.GetNumInArray(); n++)
+            EXPECT_NEAR(m->nodeList[n]->nodeAniList[0].weight, w, 1e-6f) << n;
+    }
+    m->ProcessAniFrame();
+    EXPECT_FALSE(Inst("S_A")->IsActive());
+    EXPECT_EQ(m->numActiveAnis, 0);
+    for (int n = 0; n < m->nodeList.GetNumInArray(); n++)
+        EXPECT_EQ(m->nodeList[n]->numNodeAnis, 0) << n;
+}
+
 TEST_F(ModelTest, PairwiseBlendIsEasedAndCarriesTheOddOne)
 {
     struct Case { float w[3]; int n; float yaw; };
