@@ -114,6 +114,17 @@ zTBenchRatio zBenchRatioInTurns(F own, G peer, int rounds = 7, double turnSecond
     });
 }
 
+// As zBenchRatioInTurns in the thread's CPU time: on a loaded machine the
+// wall clock also counts the time other work held the core.
+template <class F, class G>
+zTBenchRatio zBenchCpuRatioInTurns(F own, G peer, int rounds = 7, double turnSeconds = 0.05)
+{
+    return zBenchRatioOfRounds(rounds, [&] {
+        const double ours = zBenchCpuSecondsPerCall(own, turnSeconds);
+        return ours / zBenchCpuSecondsPerCall(peer, turnSeconds);
+    });
+}
+
 // As above, with an untimed `prepare` before each call of `own`.
 template <class P, class F, class G>
 zTBenchRatio zBenchPreparedRatioInTurns(P prepare, F own, G peer, int rounds = 7, double turnSeconds = 0.05)
