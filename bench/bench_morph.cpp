@@ -6,7 +6,8 @@
 //  are listed vertices of all instances, so items per second shows the cost
 //  per instance and listed vertex; ratio_vs_eigen is our time over Eigen 3
 //  doing the same blend (clear, interpolate, weigh, add the base) with array
-//  expressions over contiguous columns, when Eigen is there.
+//  expressions over contiguous columns (in turns, in CPU time), when Eigen
+//  is there.
 //
 //  BM_MorphLoad: the same head from a morph script over its exports (a
 //  reference and four animations of ten frames); the timed loop loads the
@@ -122,7 +123,7 @@ void BM_MorphVerts(benchmark::State& state)
         pos += base;
         benchmark::DoNotOptimize(pos.data());
     };
-    zBenchSetRatio(state, "ratio_vs_eigen", zBenchRatioInTurns(own, eigenLoop));
+    zBenchSetRatio(state, "ratio_vs_eigen", zBenchCpuRatioInTurns(own, eigenLoop));
 #endif
     mesh->Release();
 }

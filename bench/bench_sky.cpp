@@ -4,7 +4,7 @@
 //  BM_SkyCloudShadow tints N level vertices (quads of four) through the light
 //  table, without and with cloud shadows (the sine road); the goal: cost per
 //  vertex flat from 10k to 1M, the sine road at most 3 x the table road
-//  (ratio_to_table: the two roads timed in turns).
+//  (ratio_to_table: the two roads timed in turns, in CPU time).
 //  BM_SkyInterpolate blends the presets and rebuilds the light table for a
 //  moving time; the goal: constant per call. BM_SkyBoardFrame draws an
 //  outdoor frame at 640 x 480 on the software board over terrain grids of
@@ -89,7 +89,7 @@ void BM_SkyCloudShadow(benchmark::State& state)
                 benchmark::ClobberMemory();
             };
         };
-        zBenchSetRatio(state, "ratio_to_table", zBenchRatioInTurns(pass(1.0f), pass(0.0f), 15, 0.02));
+        zBenchSetRatio(state, "ratio_to_table", zBenchCpuRatioInTurns(pass(1.0f), pass(0.0f), 15, 0.02));
     }
     zrenderer = nullptr;
 }

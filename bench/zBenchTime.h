@@ -114,14 +114,33 @@ zTBenchRatio zBenchRatioInTurns(F own, G peer, int rounds = 7, double turnSecond
     });
 }
 
-// As above in this thread's CPU time: for calls too short to time one by one
-// on a machine busy with other programs.
+// CPU seconds per call of `work`, the clock read after batches of calls
+// that double in size (reading this clock is a system call, as long as a
+// call of a microsecond's work).
+template <class F>
+double zBenchCpuSecondsPerCallBatched(F work, double minSeconds)
+{
+    const double start = zBenchThreadCpuSeconds();
+    long passes = 0, batch = 1;
+    double spent = 0;
+    do {
+        for (long i = 0; i < batch; ++i)
+            work();
+        passes += batch;
+        batch *= 2;
+        spent = zBenchThreadCpuSeconds() - start;
+    } while (spent < minSeconds);
+    return spent / double(passes);
+}
+
+// As zBenchRatioInTurns in the thread's CPU time: on a loaded machine the
+// wall clock also counts the time other work held the core.
 template <class F, class G>
 zTBenchRatio zBenchCpuRatioInTurns(F own, G peer, int rounds = 7, double turnSeconds = 0.05)
 {
     return zBenchRatioOfRounds(rounds, [&] {
-        const double ours = zBenchCpuSecondsPerCall(own, turnSeconds);
-        return ours / zBenchCpuSecondsPerCall(peer, turnSeconds);
+        const double ours = zBenchCpuSecondsPerCallBatched(own, turnSeconds);
+        return ours / zBenchCpuSecondsPerCallBatched(peer, turnSeconds);
     });
 }
 

@@ -258,7 +258,7 @@ namespace {
 // doing the very operations of the plain loop, so the values are the same;
 // the fourth lane (the next vertex's first float, of the frame and of the
 // scratch, which holds one float more) is worked but never stored. An index
-// beyond the mesh is passed over.
+// outside the mesh (negative or beyond) is passed over.
 void BlendListed(float* out, uint8_t* mark, const int32_t* index, int count, int numVert, const float* a,
                  const float* b, float d, float k, float t)
 {
@@ -267,7 +267,7 @@ void BlendListed(float* out, uint8_t* mark, const int32_t* index, int count, int
     const __m128 dd = _mm_set1_ps(d), kk = _mm_set1_ps(k), tt = _mm_set1_ps(t);
     for (; j + 1 < count; j++) {                                // the last one reads no float beyond its frame
         const int v = index[j];
-        if (v >= numVert)
+        if (unsigned(v) >= unsigned(numVert))
             continue;
         const __m128 aa = _mm_loadu_ps(a + size_t(j) * 3), bb = _mm_loadu_ps(b + size_t(j) * 3);
         const __m128 value = _mm_mul_ps(dd, _mm_add_ps(aa, _mm_mul_ps(_mm_sub_ps(bb, aa), tt)));
@@ -280,7 +280,7 @@ void BlendListed(float* out, uint8_t* mark, const int32_t* index, int count, int
 #endif
     for (; j < count; j++) {
         const int v = index[j];
-        if (v >= numVert)
+        if (unsigned(v) >= unsigned(numVert))
             continue;
         float* p = out + size_t(v) * 3;
         for (int c = 0; c < 3; c++) {
@@ -303,11 +303,13 @@ void zCMorphMesh::CalcMorphedVerts()
     const int numVert = mesh->numVert;
 
     // The blend runs over a contiguous copy, from 0 at each listed vertex;
-    // every other vertex ends at its base position. The copy starts at 0
-    // everywhere and the scatter marks the vertices it blends, without a
-    // branch on whether a vertex was blended before. One float more: the
-    // write-back reads four at a time.
-    morphVerts.assign(size_t(numVert) * 3 + 1, 0.0f);
+    // every other vertex ends at its base position. The copy is 0 everywhere
+    // between morphs (each road below clears what it blended), and the
+    // scatter marks the vertices it blends, without a branch on whether a
+    // vertex was blended before. One float more: the write-back reads four
+    // at a time.
+    if (morphVerts.size() != size_t(numVert) * 3 + 1)
+        morphVerts.assign(size_t(numVert) * 3 + 1, 0.0f);
     listedMark.resize(size_t(numVert), 0);
     listedVerts.clear();
     float* out = morphVerts.data();
@@ -337,7 +339,7 @@ void zCMorphMesh::CalcMorphedVerts()
             const int32_t* index = ani->vertIndexList.data();
             for (int j = 0; j < ani->numVert; j++) {
                 const int v = index[j];
-                if (v < numVert && mark[v] == 1) {
+                if (unsigned(v) < unsigned(numVert) && mark[v] == 1) {
                     mark[v] = 2;
                     list[n++] = v;
                 }
@@ -360,6 +362,7 @@ void zCMorphMesh::CalcMorphedVerts()
         }
         proto->allOffBase = 1;
         std::fill(listedMark.begin(), listedMark.end(), 0);
+        std::fill(morphVerts.begin(), morphVerts.end(), 0.0f);
         return;
     }
     // The reference positions are the base: the vertices an earlier morph of
@@ -375,9 +378,13 @@ void zCMorphMesh::CalcMorphedVerts()
         // Four floats of the copy and of the base at a time (the fourth one
         // is the next vertex's and is not stored): the same sums, the choice
         // by a mask.
+        const __m128 zero = _mm_setzero_ps();
         for (; v + 1 < numRef; v++) {
+            float* p = out + size_t(v) * 3;
             const __m128 base = _mm_loadu_ps(&ref[v].x);
-            const __m128 blended = _mm_add_ps(_mm_loadu_ps(out + size_t(v) * 3), base);
+            const __m128 blended = _mm_add_ps(_mm_loadu_ps(p), base);
+            _mm_storel_pi(reinterpret_cast<__m64*>(p), zero);  // the copy cleared behind the read
+            _mm_store_ss(p + 2, zero);
             const __m128 take = _mm_castsi128_ps(_mm_set1_epi32(-int(mark[v] != 0)));
             const __m128 pos = _mm_or_ps(_mm_and_ps(take, blended), _mm_andnot_ps(take, base));
             zVEC3& dst = verts[v]->position;
@@ -386,10 +393,11 @@ void zCMorphMesh::CalcMorphedVerts()
         }
 #endif
         for (; v < numVert; v++) {
-            const float* p = out + size_t(v) * 3;
+            float* p = out + size_t(v) * 3;
             const zVEC3 base = baseOf(v);
             const zVEC3 blended(p[0] + base.x, p[1] + base.y, p[2] + base.z);
             verts[v]->position = mark[v] ? blended : base;
+            p[0] = p[1] = p[2] = 0.0f;
         }
         if (numListed * 4 >= numVert) {
             // So many that the next morph sets every vertex again.
@@ -404,9 +412,10 @@ void zCMorphMesh::CalcMorphedVerts()
             if (v < numVert && mark[v] != 2)                    // not blended again now
                 verts[v]->position = baseOf(v);
         for (int32_t v : listedVerts) {
-            const float* p = out + size_t(v) * 3;
+            float* p = out + size_t(v) * 3;
             const zVEC3 base = baseOf(v);
             verts[v]->position = zVEC3(p[0] + base.x, p[1] + base.y, p[2] + base.z);
+            p[0] = p[1] = p[2] = 0.0f;
         }
     }
     proto->offBaseVerts.swap(listedVerts);

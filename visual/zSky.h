@@ -121,6 +121,9 @@ public:
     float           GetFarZ() override { return farZ; }
     void            UpdateWorldLight() override;
     void            ApplyCloudShadow(zCPolygon* poly) override;
+    // One corner's shade at cloud time t (255 in full light): what
+    // ApplyCloudShadow gives each corner, several at once where it can.
+    static int      CornerCloudShade(float t, float strength, const zVEC3& position);
     void            RenderSkyPre() override;
     void            RenderSkyPost() override;
     int             IsOutdoor() const override { return 1; }

@@ -167,56 +167,81 @@ inline bool CloudShade4(__m128 t, __m128 strength, __m128 sum, __m128i& shade)
 }
 #endif
 
+// Corners from..to - 1 one at a time (one far off gets a held shade, whose
+// light is then clamped like any other): the road of a group the four lanes
+// gave up on, and of every corner when the shades may not fit the lanes.
+[[gnu::noinline, gnu::cold]] void ShadeCornersOneByOne(zCMeshVertex* const* vert, zCMeshFeature* const* feat,
+                                                       int from, int to, float t, float strength,
+                                                       const zTRGBA* table)
+{
+    constexpr int kLast = zCSkyControler_Outdoor::LIGHT_TABLE_SIZE - 1;
+    for (int i = from; i < to; ++i) {
+        const long index = (long(feat[i]->lightStat.r) * CloudShade(t, strength, vert[i]->position)) >> 8;
+        feat[i]->lightDyn = table[std::clamp<long>(index, 0, kLast)];
+    }
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// Four corners (i0..i3, in that order) at once; false, with nothing written,
+// when the lanes gave up.
+inline bool ShadeFour(zCMeshVertex* const* vert, zCMeshFeature* const* feat, int i0, int i1, int i2, int i3,
+                      __m128 t, __m128 strength, const zTRGBA* table)
+{
+    constexpr int kLast = zCSkyControler_Outdoor::LIGHT_TABLE_SIZE - 1;
+    // x + z of each corner, from its first four floats loaded at once.
+    const __m128 a = _mm_shuffle_ps(Position4(vert[i0]), Position4(vert[i1]), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 b = _mm_shuffle_ps(Position4(vert[i2]), Position4(vert[i3]), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 sum =
+        _mm_add_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    __m128i shade;
+    if (!CloudShade4(t, strength, sum, shade)) [[unlikely]]
+        return false;
+    zCMeshFeature *f0 = feat[i0], *f1 = feat[i1], *f2 = feat[i2], *f3 = feat[i3];
+    // The levels gathered as four 16-bit numbers, each widened to 32 bits.
+    const uint64_t levels = uint64_t(f0->lightStat.r) | uint64_t(f1->lightStat.r) << 16 |
+                            uint64_t(f2->lightStat.r) << 32 | uint64_t(f3->lightStat.r) << 48;
+    const __m128i level = _mm_unpacklo_epi16(_mm_cvtsi64_si128(int64_t(levels)), _mm_setzero_si128());
+    __m128i index = _mm_srai_epi32(_mm_madd_epi16(level, shade), 8);     // level x shade, in 16 bits
+    index = _mm_packs_epi32(index, index);
+    index = _mm_min_epi16(_mm_max_epi16(index, _mm_setzero_si128()), _mm_set1_epi16(kLast));
+    const uint64_t indices = uint64_t(_mm_cvtsi128_si64(index));
+    // In corner order.
+    f0->lightDyn = table[indices & 0xFFFF];
+    f1->lightDyn = table[indices >> 16 & 0xFFFF];
+    f2->lightDyn = table[indices >> 32 & 0xFFFF];
+    f3->lightDyn = table[indices >> 48];
+    return true;
+}
+#endif
+
 // The light of `count` corners under the clouds at cloud time t: the level
 // (the static red) times the shade, through the light table.
 void ShadeCorners(zCMeshVertex* const* vert, zCMeshFeature* const* feat, int count, float t, float strength,
                   const zTRGBA* table)
 {
-    constexpr int kLast = zCSkyControler_Outdoor::LIGHT_TABLE_SIZE - 1;
-    // One corner (one far off gets a held shade, whose light is then clamped
-    // like any other).
-    auto shadeCorner = [&](int i) {
-        const long index = (long(feat[i]->lightStat.r) * CloudShade(t, strength, vert[i]->position)) >> 8;
-        feat[i]->lightDyn = table[std::clamp<long>(index, 0, kLast)];
-    };
-    int i = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
-    // Four corners at a time; a short last group repeats its last corner.
-    if (std::fabs(strength) < 60.0f) {
+    if (count > 0 && std::fabs(strength) < 60.0f) {
         const __m128 t4 = _mm_set1_ps(t), strength4 = _mm_set1_ps(strength);
-        for (; i < count; i += 4) {
-            const int last = count - 1;
-            const int i1 = std::min(i + 1, last), i2 = std::min(i + 2, last), i3 = std::min(i + 3, last);
-            // x + z of each corner, from its first four floats loaded at once.
-            const __m128 a = _mm_shuffle_ps(Position4(vert[i]), Position4(vert[i1]), _MM_SHUFFLE(2, 0, 2, 0));
-            const __m128 b = _mm_shuffle_ps(Position4(vert[i2]), Position4(vert[i3]), _MM_SHUFFLE(2, 0, 2, 0));
-            const __m128 sum =
-                _mm_add_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-            __m128i shade;
-            if (!CloudShade4(t4, strength4, sum, shade)) {
-                for (int k = i; k <= i3; ++k)
-                    shadeCorner(k);
-                continue;
-            }
-            zCMeshFeature *f0 = feat[i], *f1 = feat[i1], *f2 = feat[i2], *f3 = feat[i3];
-            // The levels gathered as four 16-bit numbers, each widened to 32 bits.
-            const uint64_t levels = uint64_t(f0->lightStat.r) | uint64_t(f1->lightStat.r) << 16 |
-                                    uint64_t(f2->lightStat.r) << 32 | uint64_t(f3->lightStat.r) << 48;
-            const __m128i level = _mm_unpacklo_epi16(_mm_cvtsi64_si128(int64_t(levels)), _mm_setzero_si128());
-            __m128i index = _mm_srai_epi32(_mm_madd_epi16(level, shade), 8);     // level x shade, in 16 bits
-            index = _mm_packs_epi32(index, index);
-            index = _mm_min_epi16(_mm_max_epi16(index, _mm_setzero_si128()), _mm_set1_epi16(kLast));
-            const uint64_t indices = uint64_t(_mm_cvtsi128_si64(index));
-            // In corner order; a repeated last corner writes its light again.
-            f0->lightDyn = table[indices & 0xFFFF];
-            f1->lightDyn = table[indices >> 16 & 0xFFFF];
-            f2->lightDyn = table[indices >> 32 & 0xFFFF];
-            f3->lightDyn = table[indices >> 48];
+        if (count < 4) {
+            // A triangle (or less) repeats its last corner in the spare lanes.
+            const int last = count - 1, i1 = std::min(1, last), i2 = std::min(2, last);
+            if (!ShadeFour(vert, feat, 0, i1, i2, last, t4, strength4, table))
+                ShadeCornersOneByOne(vert, feat, 0, count, t, strength, table);
+            return;
+        }
+        // Groups of four; the last one, when short, moves back over corners
+        // already done, which then take the same light again. Each corner's
+        // last write still comes in corner order.
+        for (int i = 0;; i += 4) {
+            const int g = std::min(i, count - 4);
+            if (!ShadeFour(vert, feat, g, g + 1, g + 2, g + 3, t4, strength4, table))
+                ShadeCornersOneByOne(vert, feat, g, g + 4, t, strength, table);
+            if (g + 4 >= count)
+                return;
         }
     }
 #endif
-    for (; i < count; ++i)
-        shadeCorner(i);
+    ShadeCornersOneByOne(vert, feat, 0, count, t, strength, table);
 }
 
 zCVob* CameraVob(const zCRenderCamera* cam)
@@ -400,6 +425,11 @@ void zCSkyControler_Outdoor::SetLayerTexture(int stateIndex, int layer)
 // ----------------------------------------------------------------------------
 //  The level's light and the fog
 // ----------------------------------------------------------------------------
+
+int zCSkyControler_Outdoor::CornerCloudShade(float t, float strength, const zVEC3& position)
+{
+    return CloudShade(t, strength, position);
+}
 
 void zCSkyControler_Outdoor::ApplyCloudShadow(zCPolygon* poly)
 {

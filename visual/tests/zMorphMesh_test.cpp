@@ -598,3 +598,46 @@ TEST_F(MorphVisual, FewOrManyListedVerticesGiveThePlainBlendEverywhere)
     }
     grid->Release();
 }
+
+// An animation made in memory may list vertices outside the mesh, negative
+// ones too: they are passed over, the listed ones inside still move, and the
+// rest stay at their reference positions, with few or many listed.
+TEST_F(MorphVisual, IndicesOutsideTheMeshArePassedOver)
+{
+    constexpr int kVerts = 12;
+    zCMorphMeshProto* grid = new zCMorphMeshProto;
+    zCMesh* gridMesh = new zCMesh;
+    std::vector<zCMeshVertex*> corner;
+    for (int i = 0; i < kVerts; i++)
+        corner.push_back(gridMesh->AddVertex(zVEC3(float(i), 1.0f, 2.0f)));
+    for (int i = 0; i + 2 < kVerts; i += 3)
+        gridMesh->AddPoly(corner[size_t(i)], corner[size_t(i + 1)], corner[size_t(i + 2)]);
+    grid->SetRefMesh(gridMesh);
+    const std::vector<int32_t> lists[] = { { -1, 2, kVerts, INT32_MIN },
+                                           { -5, 0, 1, 2, 3, 4, 5, 6, -1, kVerts + 3, 7 } };
+    for (const std::vector<int32_t>& list : lists) {
+        SCOPED_TRACE(list.size());
+        zCMorphAni* ani = new zCMorphAni;
+        ani->aniName = "T_OUTSIDE" + std::to_string(list.size());
+        ani->flags = zCMorphAni::zMORPH_FLAG_HOLD;
+        ani->numVert = int(list.size());
+        ani->numFrames = 1;
+        ani->vertIndexList = list;
+        ani->frameData.assign(list.size() * 3, 10.0f);
+        grid->aniList.push_back(ani);
+        zCMorphMesh* morph = new zCMorphMesh(grid);
+        morph->StartAni(ani, 1.0f, -2.0f);
+        ASSERT_EQ(morph->aniChannels.GetNumInArray(), 1);
+        morph->aniChannels[0]->weight = 1.0f;
+        for (int pass = 0; pass < 2; pass++) {                  // the second from the first one's result
+            morph->CalcMorphedVerts();
+            for (int v = 0; v < kVerts; v++) {
+                const bool moved = std::find(list.begin(), list.end(), v) != list.end();
+                const zVEC3 want = moved ? zVEC3(float(v) + 10.0f, 11.0f, 12.0f) : zVEC3(float(v), 1.0f, 2.0f);
+                EXPECT_EQ(gridMesh->vertList[v]->position, want) << v;
+            }
+        }
+        morph->Release();
+    }
+    grid->Release();
+}

@@ -355,6 +355,48 @@ TEST_F(zSky, CloudShadowShadesEveryCornerByItsOwnPlace)
     }
 }
 
+// The corners shaded several at a time take exactly the light the single
+// corner's shade gives, over generated polygons of 1 to 11 corners (short
+// and overlapping last groups), times, strengths, levels and places near and
+// far, a few not numbers.
+TEST_F(zSky, CloudShadowOfEveryCornerIsTheSingleCornersShade)
+{
+    zCSkyControler_Outdoor sky;
+    sky.SetTime(0.4f);
+    sky.Interpolate();
+    zCPolyKit kit;
+    uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    auto unit = [&next] { return float(next() >> 8) * (1.0f / 16777216.0f); };
+    int compared = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int corners = 1 + round % 11;
+        zCPolygon* poly = kit.Make({}, false);
+        for (int i = 0; i < corners; ++i)
+            poly->AddVertex(kit.Vert(zVEC3(0.0f)));
+        const float spread = round % 3 == 0 ? 2.0e6f : round % 3 == 1 ? 40000.0f : 300.0f;
+        for (int i = 0; i < corners; ++i) {
+            float x = (unit() - 0.5f) * spread, z = (unit() - 0.5f) * spread;
+            if (next() % 997 == 0)
+                z = std::numeric_limits<float>::quiet_NaN();
+            poly->vertex[i]->position = zVEC3(x, unit() * 100.0f, z);
+            poly->feature[i]->lightStat = zTRGBA{uint8_t(next()), 0, 0, 255};
+        }
+        poly->ResetClipVertList();
+        sky.cloudShadowScale = round % 5 == 0 ? 170.0f : 0.05f + unit() * 3.0f;     // 170: over the lanes' range
+        zframeClock.totalTimeFloat = unit() * 1.0e6f;
+        sky.ApplyCloudShadow(poly);
+        const float t = zframeClock.totalTimeFloat * 0.0007142857f, strength = sky.cloudShadowScale * 0.35f;
+        for (int i = 0; i < corners; ++i, ++compared) {
+            const int shade = zCSkyControler_Outdoor::CornerCloudShade(t, strength, poly->vertex[i]->position);
+            const long index = std::clamp<long>((long(poly->feature[i]->lightStat.r) * shade) >> 8, 0, 254);
+            ASSERT_EQ(poly->feature[i]->lightDyn.ToText(), sky.polyLightTable[index].ToText())
+                << "round " << round << " corner " << i;
+        }
+    }
+    EXPECT_GT(compared, 15000);
+}
+
 // ---- Fog ---------------------------------------------------------------------------------------------------------
 
 TEST_F(zSky, FogThickensAsTheCameraSinksIntoTheLevelsLowerBand)
