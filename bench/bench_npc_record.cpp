@@ -5,11 +5,10 @@
 //  - BM_NpcBindScriptInstance: 10, 100 and 1,000 NPCs bound to an instance
 //    of the engine's C_NPC class (a prototype, names, attributes, talents,
 //    the waypoint, a daily routine) and given their human AI and command
-//    manager; "per_npc" (of the binding's wall time alone) should stay flat
-//    over the counts.
-//  - BM_NpcInitialiserOnly: the same instance's initialiser and routine run
-//    on as many blocks, alone: the share of the binding the scripts take
-//    (the rest is the human AI, the manager and the binding's log lines).
+//    manager; "per_npc" (of the binding's CPU time alone) should stay flat
+//    over the counts. "initialiser_share": the instance's initialiser and
+//    routine run alone on as many fresh NPCs, over the binding (the rest is
+//    the block's blanking, the human AI, the manager and the log lines).
 //  - BM_NpcUpdateSlotVobs: 10, 100 and 1,000 NPCs on a model with nine
 //    world vobs in their slots (one pair linked), each following its nodes
 //    once. The world has no level, so every vob is in its one BSP leaf, whose
@@ -27,7 +26,9 @@
 #include "zModelTestKit.h"
 #include "zModelVisuals.h"
 
-#include <chrono>
+#include "zBenchTime.h"
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -71,6 +72,41 @@ bool Ready(benchmark::State& state, const zTNpcBench& bench)
     return false;
 }
 
+// The thread's CPU time of an empty timing: what a reading of the clock
+// adds to each timed stretch (the median of many, taken once).
+double ClockCost()
+{
+    static const double cost = [] {
+        std::vector<double> pairs;
+        for (int i = 0; i < 201; i++) {
+            const double start = zBenchThreadCpuSeconds();
+            pairs.push_back(zBenchThreadCpuSeconds() - start);
+        }
+        return zBenchMedian(pairs);
+    }();
+    return cost;
+}
+
+// The thread's CPU seconds of `work` over fresh NPCs made (and destroyed)
+// outside the timing, less the clock's own cost.
+template <class F>
+double TimeOnFreshNpcs(std::vector<oCNpc*>& npcs, F work)
+{
+    for (oCNpc*& npc : npcs)
+        npc = new oCNpc;
+    const double start = zBenchThreadCpuSeconds();
+    for (oCNpc* npc : npcs)
+        work(npc);
+    const double spent = std::max(0.0, zBenchThreadCpuSeconds() - start - ClockCost());
+    for (oCNpc* npc : npcs)
+        delete npc;
+    return spent;
+}
+
+// Each iteration binds `count` fresh NPCs (timed: the iteration's time),
+// then runs the instance's initialiser and routine alone on as many fresh
+// ones, the way binding runs them: "initialiser_share" is the second time
+// over the first, both in the thread's CPU time and from the same state.
 void BM_NpcBindScriptInstance(benchmark::State& state)
 {
     zTNpcBench ready;
@@ -79,45 +115,21 @@ void BM_NpcBindScriptInstance(benchmark::State& state)
         return;
     const int count = int(state.range(0));
     std::vector<oCNpc*> npcs(size_t(count), nullptr);
-    // Timed by hand around the binding alone: pausing the benchmark's own
-    // clocks reads the process's CPU time, which at 10 NPCs would cost more
-    // than the binding.
+    double bound = 0, initialised = 0;
     for (auto _ : state) {
-        for (oCNpc*& npc : npcs)
-            npc = new oCNpc;
-        const auto start = std::chrono::steady_clock::now();
-        for (oCNpc* npc : npcs)
-            npc->BindScriptInstance(bench->instance, 0);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        for (oCNpc* npc : npcs)
-            delete npc;
-    }
-    SetPerNpc(state, count);
-}
-BENCHMARK(BM_NpcBindScriptInstance)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime();
-
-void BM_NpcInitialiserOnly(benchmark::State& state)
-{
-    zTNpcBench ready;
-    zTNpcBench* bench = &ready;
-    if (!Ready(state, ready))
-        return;
-    const int count = int(state.range(0));
-    std::vector<oCNpc*> npcs(size_t(count), nullptr);
-    for (oCNpc*& npc : npcs)
-        npc = new oCNpc;
-    for (auto _ : state) {
-        for (oCNpc* npc : npcs) {
-            npc->block = oSNpcBlock{};
+        const double binding = TimeOnFreshNpcs(npcs, [&](oCNpc* npc) { npc->BindScriptInstance(bench->instance, 0); });
+        state.SetIterationTime(binding);
+        bound += binding;
+        initialised += TimeOnFreshNpcs(npcs, [&](oCNpc* npc) {
             bench->kit.parser.CreateInstance(bench->instance, npc);
             zCScriptParser::CallScriptFunction(&bench->kit.parser, npc->block.dailyRoutine);
-        }
+        });
     }
-    for (oCNpc* npc : npcs)
-        delete npc;
     SetPerNpc(state, count);
+    state.counters["initialiser_share"] = bound > 0 ? initialised / bound : 0.0;
+    state.counters["clock_ns"] = ClockCost() * 1e9;
 }
-BENCHMARK(BM_NpcInitialiserOnly)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(BM_NpcBindScriptInstance)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime();
 
 // Root, head and the nine slot nodes, spread over the figure: one prototype
 // the NPCs' models share, as the models of one file do in a game.

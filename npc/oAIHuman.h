@@ -15,6 +15,7 @@
 #pragma once
 
 #include "oAniCtrl_Human.h"
+#include "zBlockPool.h"
 #include "zString.h"
 
 #include <forward_list>
@@ -35,6 +36,8 @@ class oCAIHuman : public oCAniCtrl_Human {
 public:
                     oCAIHuman();
                     ~oCAIHuman() override;
+    // Every character binds one: they come from a pool, side by side.
+    zBLOCKPOOL_OPERATORS(oCAIHuman)
 
     // ---- zCObject, zCAIBase ----
     void            Archive(zCArchiver& arc) override;          // the controller's, then "mobInteract" in savegames

@@ -187,6 +187,7 @@ class oCAI_NpcManager : public zCAIManager {
 public:
                     oCAI_NpcManager();                          // mode 2, disRange 2500, ranges 10 and 50
                     ~oCAI_NpcManager() override;                // frees the direction list
+    zBLOCKPOOL_OPERATORS(oCAI_NpcManager)                       // one per character, from a pool
 
     void            Archive(zCArchiver& arc) override;          // savegames: group "NpcManager"
     void            Unarchive(zCArchiver& arc) override;        // directions in their saved order
@@ -468,6 +469,7 @@ public:
     oCAI_NpcActor*  actorSide = nullptr;
     zCVob*          actorVob = nullptr;
     int             rangedApproaches = 0;                       // frames a ranged fighter walked (statistics)
+    oCNpc*          owner = nullptr;                            // the character owning it (oCNpc::SetOwnManager)
 
 protected:
     oCAI_NpcCommand* NewCommand(int type);                      // with the defaults

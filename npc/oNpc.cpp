@@ -21,8 +21,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 zCLASS_DEFINITION(oCNpc)
+
+void oSNpcBlock::Blank()
+{
+    id = 0;
+    for (zSTRINGSLOT& text : name)
+        text.Clear();
+    slot.Clear();
+    // The numbers from memoryFlag up to the waypoint lie in one stretch.
+    char* const bytes = reinterpret_cast<char*>(this);
+    std::memset(bytes + offsetof(oSNpcBlock, memoryFlag), 0,
+                offsetof(oSNpcBlock, scriptWp) - offsetof(oSNpcBlock, memoryFlag));
+    scriptWp.Clear();
+}
 
 oCNpc* oCNpc::player = nullptr;
 oCNpc* oCNpc::liveHead = nullptr;
@@ -93,6 +107,13 @@ struct zTNamedSymbol {
         return in.GetSymbol(index);
     }
 };
+// An Info report would go out (as zLOG::Report decides): only then is the
+// binding's instance line worth building.
+bool InfoGoesOut()
+{
+    return zERR_INFO >= zLOG::minLevel && (zLOG::GetConsoleOutput() || zLOG::GetViewerOutput());
+}
+
 zTNamedSymbol s_npcClass{"C_NPC"};
 zTNamedSymbol s_selfInstance{"SELF"};
 
@@ -205,7 +226,7 @@ oCNpc::~oCNpc()
 
 void oCNpc::InitValues()
 {
-    block = oSNpcBlock{};                                       // 1: the slots free their strings
+    block.Blank();                                              // 1: the slots free their strings
     for (oSNpcSlot& slot : bodySlots)
         slot.used = 0;
     FreeSpellBooks();                                           // 2
@@ -261,7 +282,8 @@ void oCNpc::BindScriptInstance(int instanceIndex, int fromSaveGame)
     static const zTEXT kLoading("U: (NPC) Loading Script-NPC ");
     static const zTEXT kFinished("U: (NPC) Finished Script-NPC.");
     zLOG::Info(kLoading);                                                       // 2
-    zLOG::Info("U: (NPC) NPC - Instance ; " + (symbol ? symbol->name : zTEXT()));
+    if (InfoGoesOut())
+        zLOG::Info("U: (NPC) NPC - Instance ; " + (symbol ? symbol->name : zTEXT()));
     if (!symbol) {
         // Missing game scripts leave the player's instance unknown: the game
         // goes on with an NPC that is bound to nothing.
@@ -276,7 +298,7 @@ void oCNpc::BindScriptInstance(int instanceIndex, int fromSaveGame)
         return;
     instance = instanceIndex;                                                   // 4
     instanceName = symbol->name;
-    block = oSNpcBlock{};
+    block.Blank();
     ogameParser->CreateInstance(instanceIndex, this);
     trueGuild = block.guild;                                                    // 5
     int* atr = block.attribute;                                                 // 6

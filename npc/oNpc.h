@@ -93,6 +93,10 @@ struct oSNpcBlock {
     int32_t         sensesRange;            // 444
     int32_t         scriptVars[50];         // 448 script use
     zSTRINGSLOT     scriptWp;               // 648 waypoint of the routine entry
+
+    // Every number 0 and every slot's string freed: what assigning a new
+    // block does, without making one.
+    void            Blank();
 };
 static_assert(sizeof(oSNpcBlock) == 664);
 static_assert(offsetof(oSNpcBlock, memoryFlag) == 100);
@@ -759,9 +763,7 @@ private:
     void            FileHeldVob(zCVob* vob);
     void            UnfileHeldVobs();                           // when the character goes
     static std::unordered_map<const zCVob*, std::vector<oCNpc*>>& HeldVobIndex();
-    static std::unordered_map<const oCAI_NpcManager*, oCNpc*>& ManagerOwners();   // as SetOwnManager set them
     static std::unordered_map<const void*, oCNpc*>& LiveByAddress();   // every live NPC, for FindLive
-    const oCAI_NpcManager* managerFiled = nullptr;              // its entry there
     std::vector<zCVob*> heldVobsFiled;                          // the vobs it is filed under
     void            UnarchiveSaveGame(zCArchiver& arc);
     void            UnarchiveSlot(zCArchiver& arc, int slot, const zTEXT& who);

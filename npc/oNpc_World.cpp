@@ -57,32 +57,18 @@ oCNpc* oCNpc::FindLive(const void* object)
     return at != live.end() ? at->second : nullptr;
 }
 
-std::unordered_map<const oCAI_NpcManager*, oCNpc*>& oCNpc::ManagerOwners()
-{
-    // Never destroyed: characters held in statics go at exit after it.
-    static auto* owners = new std::unordered_map<const oCAI_NpcManager*, oCNpc*>;
-    return *owners;
-}
-
 oCNpc* oCNpc::FindByManager(const oCAI_NpcManager* manager)
 {
-    if (!manager)
-        return nullptr;
-    const auto& owners = ManagerOwners();
-    const auto at = owners.find(manager);
-    return at != owners.end() && at->second->npcManager == manager ? at->second : nullptr;
+    oCNpc* owner = manager ? manager->owner : nullptr;
+    return owner && owner->npcManager == manager ? owner : nullptr;
 }
 
 void oCNpc::SetOwnManager(oCAI_NpcManager* manager)
 {
-    auto& owners = ManagerOwners();
-    if (const auto at = owners.find(managerFiled); at != owners.end() && at->second == this)
-        owners.erase(at);
     delete npcManager;
     npcManager = manager;
-    managerFiled = manager;
     if (manager)
-        owners[manager] = this;
+        manager->owner = this;
 }
 
 void oCNpc::LinkIntoNpcList()

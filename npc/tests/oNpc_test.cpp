@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <fstream>
 
 #include "oAniCtrl_Human.h"
@@ -92,6 +93,31 @@ TEST_F(oCNpcTest, KindsAndScriptBlocks)
 }
 
 // Made by tools and tests without a running game, an NPC is in no vob list.
+// Blanking in place leaves the bytes a new block has, whatever the old one
+// held: numbers of any value, set and unset strings.
+TEST(oSNpcBlockTest, BlankingLeavesTheBytesOfANewBlock)
+{
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const oSNpcBlock fresh{};
+    for (int round = 0; round < 50; round++) {
+        oSNpcBlock block;
+        block.id = int32_t(next());
+        char* const bytes = reinterpret_cast<char*>(&block);
+        for (size_t at = offsetof(oSNpcBlock, memoryFlag); at < offsetof(oSNpcBlock, scriptWp); at++)
+            bytes[at] = char(next());
+        zSTRINGSLOT* const slots[] = {&block.name[0], &block.name[1], &block.name[2], &block.name[3],
+                                      &block.name[4], &block.slot, &block.scriptWp};
+        for (zSTRINGSLOT* text : slots)
+            if (next() % 3 != 0)
+                text->Set(zTEXT("text ") + zTEXT(int(next() % 1000)));
+        block.Blank();
+        EXPECT_EQ(std::memcmp(&block, &fresh, sizeof(oSNpcBlock)), 0) << "round " << round;
+        for (zSTRINGSLOT* text : slots)
+            EXPECT_FALSE(text->IsSet());
+    }
+}
+
 TEST_F(oCNpcTest, WithoutAGameWorldAnNpcIsMadeAndEntersNoList)
 {
     ogameSessionLink = nullptr;
