@@ -12,7 +12,9 @@
 //    (within 1.3 times between 10 and 500 at the same neighbours);
 //    "rays_per_neighbour" is the sight rays per neighbour in range, 1;
 //    "sensed_per_scan" the NPCs sensed, the neighbours (each faces its
-//    group's middle).
+//    group's middle); "nodes_from_root" and "nodes_from_start" the tree
+//    nodes and leaves a scan's box query passes from the root and from the
+//    node the tree's index starts it at.
 //  - BM_NotifyNoise: one noise among 10, 100, 500 NPCs (1 neighbour);
 //    "per_npc" stays flat: a noise costs a test per NPC.
 //  A group of 11 among 10 NPCs has 9 neighbours.
@@ -22,8 +24,10 @@
 
 #include "oNpcMoveKit.h"
 #include "oNpcTestKit.h"
+#include "zBSP.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -90,6 +94,32 @@ void BM_PerceptionScan(benchmark::State& state)
         rays += npc->sightRays;
         sensed += std::distance(npc->vobList.begin(), npc->vobList.end());
     }
+    // The tree nodes a scan's box query passes, walking from the root and
+    // from the node the tree's index starts it at.
+    const zCBspTree& tree = scene.level.world.GetBspTree();
+    std::function<int(const zCBspTreeNodeBase*, const zAABB3D&)> nodes = [&](const zCBspTreeNodeBase* n, const zAABB3D& box) {
+        int count = 0;
+        while (n && !n->IsLeaf()) {
+            const auto* inner = static_cast<const zCBspTreeNode*>(n);
+            const int side = inner->ClassifyBox(box);
+            count++;
+            if (side == zPLANE_SPANNING)
+                count += nodes(inner->front, box);
+            n = side == zPLANE_INFRONT ? inner->front : inner->back;
+        }
+        return count + (n ? 1 : 0);
+    };
+    int64_t fromRoot = 0, fromStart = 0;
+    for (auto& npc : scene.npcs) {
+        const zVEC3 at = npc->GetWorldPosition();
+        zAABB3D box;
+        box.mins = at - zVEC3(float(kSensesRange));
+        box.maxs = at + zVEC3(float(kSensesRange));
+        fromRoot += nodes(tree.GetRoot(), box);
+        fromStart += nodes(tree.GetBoxStart(box), box);
+    }
+    state.counters["nodes_from_root"] = double(fromRoot) / double(scene.npcs.size());
+    state.counters["nodes_from_start"] = double(fromStart) / double(scene.npcs.size());
     state.counters["per_scan"] = benchmark::Counter(double(scans), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["sensed_per_scan"] = double(sensed) / double(scene.npcs.size());
     state.counters["rays_per_neighbour"] = scans && scene.inRange ? double(rays) / (double(scans) * scene.inRange) : 0.0;

@@ -92,14 +92,13 @@ void Raise(zCVob* v, float by)
 
 void oGatherVobsAround(const zCVob* centre, float range, zCArray<zCVob*>& found)
 {
-    const zCBspTreeNodeBase* root = centre && centre->homeWorld ? centre->homeWorld->GetBspTree().GetRoot() : nullptr;
-    if (!root)
+    if (!centre || !centre->homeWorld)
         return;
     const zVEC3 at = centre->GetWorldPosition();
     zAABB3D box;
     box.mins = at - zVEC3(range);
     box.maxs = at + zVEC3(range);
-    root->GatherVobsInBox(found, box);
+    centre->homeWorld->GetBspTree().GatherVobsInBox(found, box);
 }
 
 oCSpellBook* oGetCasterBook(oCNpcInterface* npc)

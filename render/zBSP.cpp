@@ -5,6 +5,7 @@
 #include "zBSP_Ray.h"
 
 #include "z3d.h"
+#include "zBSP_BoxStarts.h"
 #include "zBSP_RayGrid.h"
 #include "zBSP_VobGrid.h"
 #include "zMaterial.h"
@@ -56,6 +57,7 @@ void zCBspTree::FreeStorage()
     treePolyList = nullptr;
     numNodes = numLeafs = numPolys = 0;
     rayIndex.reset();
+    boxStarts.reset();
     UnlinkSectorMaterials();
     for (int i = 0; i < sectorList.GetNumInArray(); ++i)
         delete sectorList[i];

@@ -48,6 +48,7 @@
 #include <memory>
 #include <type_traits>
 
+class zCBspBoxStarts;
 class zCBspConstrNode;
 class zCBspLeafVobGrid;
 class zCBspRayIndex;
@@ -338,6 +339,17 @@ public:
     std::unique_ptr<zCBspRayIndex> rayIndex;                    // ray grids of the large outdoor leaves (built
                                                                 // with the tree; null for trees wired by hand)
     void            BuildRayIndex();                            // after the leaves' polygon lists are final
+
+    // ---- box queries (zBSP_BoxStarts.cpp) ----
+    // The node a walk of the box may start at: one every walk of it from the
+    // root reaches without branching (an outdoor tree's index), or the root.
+    const zCBspTreeNodeBase* GetBoxStart(const zAABB3D& box) const;
+    // As the root's GatherVobsInBox (the same vobs in the same order), from
+    // the box's start node.
+    void            GatherVobsInBox(zCArray<zCVob*>& vobList, const zAABB3D& box) const;
+    std::unique_ptr<zCBspBoxStarts> boxStarts;                  // outdoor trees: where box walks start (built
+                                                                // with the tree; null for trees wired by hand)
+    void            BuildBoxStarts();                           // after the nodes are final
 
     // ---- process-wide ----
     static zCBspTree* s_currentTree;                            // set by SaveBIN, LoadBIN and the render pass

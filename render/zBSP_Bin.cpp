@@ -568,6 +568,7 @@ int zCBspTree::LoadBIN(zCFileBin& file, int skip)
         return 0;
     loader.MoveInto(*this);
     BuildRayIndex();
+    BuildBoxStarts();
     LinkSectorMaterials();
     return 1;
 }

@@ -192,6 +192,7 @@ void zCBspTree::Build(zCBspConstrTree* constrTree)
     }
     SortLeafPolys(bspRoot);
     BuildRayIndex();
+    BuildBoxStarts();
     zLOG::Info("D: RBSP: ... Finished Building RENDER-BSP.");
 }
 

@@ -199,13 +199,12 @@ void zCVob::CollectVobsHitByModelNode(zCModelNodeInst* node, bool wantContacts, 
 {
     if (!homeWorld || !node || !IsModelVisual(visual) || !zmodelCalls.GetNodeBBox3D)
         return;
-    const zCBspTreeNodeBase* root = homeWorld->GetBspTree().GetRoot();
-    if (!root)
+    if (!homeWorld->GetBspTree().GetRoot())
         return;
 
     const zAABB3D nodeBox = zmodelCalls.GetNodeBBox3D(visual, node, trafoOSToWS);
     zCArray<zCVob*> found;
-    root->GatherVobsInBox(found, nodeBox);
+    homeWorld->GetBspTree().GatherVobsInBox(found, nodeBox);
 
     for (int i = 0; i < found.GetNumInArray(); ++i) {
         zCVob* other = found[i];

@@ -643,8 +643,7 @@ bool zCVob::DetectDynamicCollision(int testType)
     if (testType != 0) {
         move.dynCandidates.numInArray = 0;
         move.touchList.numInArray = 0;
-        if (const zCBspTreeNodeBase* root = homeWorld->GetBspTree().GetRoot())
-            root->GatherVobsInBox(move.dynCandidates, bbox3DWS);
+        homeWorld->GetBspTree().GatherVobsInBox(move.dynCandidates, bbox3DWS);
         int kept = 0;
         for (int i = 0; i < move.dynCandidates.GetNumInArray(); ++i) {
             zCVob* other = move.dynCandidates[i];

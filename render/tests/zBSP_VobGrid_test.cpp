@@ -78,12 +78,17 @@ protected:
         tree.bspRoot->GatherVobsInBox(found, box);
         zCLinkList<zCVob*> listed;
         tree.bspRoot->GatherVobsInBox(listed, box);
-        std::vector<zCVob*> out, fromList;
+        zCArray<zCVob*> fromStart;
+        tree.GatherVobsInBox(fromStart, box);                  // from the box's start node, when indexed
+        std::vector<zCVob*> out, fromList, started;
         for (int i = 0; i < found.GetNumInArray(); ++i)
             out.push_back(found[i]);
         for (const zCLinkList<zCVob*>* n = listed.next; n; n = n->next)
             fromList.insert(fromList.begin(), n->data);         // new ones in front
+        for (int i = 0; i < fromStart.GetNumInArray(); ++i)
+            started.push_back(fromStart[i]);
         EXPECT_EQ(fromList, out);
+        EXPECT_EQ(started, out);
         return out;
     }
     void ExpectLikeScan(const zAABB3D& box, const char* what)
@@ -282,7 +287,8 @@ TEST_P(zCBspVobGridFilingTest, RaysListTheVobsMeetingTheirBoxAsAFilterOfTheWhole
 // A deep tree: boxes lying on the split lines (touching a plane from either
 // side), points, flat boxes and boxes that are not numbers reach the same
 // leaves in the same order as the shared walk, outdoor (axis planes) and
-// indoor (general planes).
+// indoor (general planes); the outdoor tree's walks start where its index
+// says (its cells' edges lie on the split lines too), mostly below the root.
 TEST_F(zCBspVobGridTest, BoxQueriesOnSplitLinesOfADeepTreeFindWhatTheSharedWalkFinds)
 {
     for (const int mode : { zBSP_MODE_OUTDOOR, zBSP_MODE_INDOOR }) {
@@ -290,18 +296,47 @@ TEST_F(zCBspVobGridTest, BoxQueriesOnSplitLinesOfADeepTreeFindWhatTheSharedWalkF
         TearDown();
         vobs.clear();
         zBspGridTree grid(tree, mode, mode == zBSP_MODE_OUTDOOR ? 16 : 4, 250.0f);   // 4000 by 4000
+        tree.BuildBoxStarts();
+        EXPECT_EQ(tree.boxStarts != nullptr, mode == zBSP_MODE_OUTDOOR);
         for (int i = 0; i < 400; ++i)
             File(RandomBox(i % 10 == 0 ? 700.0f : 80.0f));
+        int started = 0, boxes = 0;
+        const auto expectLeafs = [&](const zAABB3D& box, const char* what) {
+            ExpectLikeScan(box, what);
+            const zCBspTreeNodeBase* start = tree.GetBoxStart(box);
+            std::vector<const zCBspTreeNodeBase*> fromRoot, fromStart;
+            const zCBspTreeNodeBase* root = tree.bspRoot;
+            zBspVisitLeafsInBox(root, box, [&](const zCBspTreeNodeBase* n) { fromRoot.push_back(n); });
+            zBspVisitLeafsInBox(start, box, [&](const zCBspTreeNodeBase* n) { fromStart.push_back(n); });
+            EXPECT_EQ(fromStart, fromRoot) << what << " " << box.mins.x << " " << box.mins.z << " " << box.maxs.x
+                                           << " " << box.maxs.z;
+            started += start != root;
+            boxes++;
+        };
         auto line = [this] { return 250.0f * float(int(Rand(0, 16.99f))); };
         for (int i = 0; i < 300; ++i) {
             const float x = line(), z = line(), w = 250.0f * float(int(Rand(0, 3.99f)));
-            ExpectLikeScan(Box(x, -10, z, x + w, 10, z + w), "on the lines");
-            ExpectLikeScan(Box(x - w, -10, z - w, x, 10, z), "ending on the lines");
-            ExpectLikeScan(Box(x, -10, z, x, 10, z), "a point on a corner");
-            ExpectLikeScan(Box(x, -10, Rand(0, 4000), x + w, 10, Rand(0, 4000)), "possibly inside out");
+            expectLeafs(Box(x, -10, z, x + w, 10, z + w), "on the lines");
+            expectLeafs(Box(x - w, -10, z - w, x, 10, z), "ending on the lines");
+            expectLeafs(Box(x, -10, z, x, 10, z), "a point on a corner");
+            expectLeafs(Box(x, -10, Rand(0, 4000), x + w, 10, Rand(0, 4000)), "possibly inside out");
+            const float e = Rand(0, 0.05f);                     // just either side of a line
+            expectLeafs(Box(x - e, -10, z + e, x + e + w, 10, z + w - e), "a hair across");
+            expectLeafs(Box(x - 600, -10, z - 600, x - 600 + Rand(0, 900), 10, z - 600 + Rand(0, 900)),
+                        "partly outside");
         }
-        ExpectLikeScan(Box(kNaN, -10, 1000, 1200, 10, 1300), "not a number");
-        ExpectLikeScan(Box(1000, kNaN, 1000, 1200, 10, kNaN), "not a number");
-        ExpectLikeScan(Box(-1e30f, -1e30f, -1e30f, 1e30f, 1e30f, 1e30f), "everything");
+        expectLeafs(Box(kNaN, -10, 1000, 1200, 10, 1300), "not a number");
+        expectLeafs(Box(1000, kNaN, 1000, 1200, 10, kNaN), "not a number");
+        expectLeafs(Box(1000, -10, 1000, 1200, 10, kNaN), "not a number");
+        expectLeafs(Box(-1e30f, -1e30f, -1e30f, 1e30f, 1e30f, 1e30f), "everything");
+        expectLeafs(Box(-1e30f, -10, 100, -1e29f, 10, 200), "far off");
+        expectLeafs(Box(5000, -10, 5000, 1e30f, 10, 1e30f), "beyond, to far off");
+        const float inf = std::numeric_limits<float>::infinity();
+        expectLeafs(Box(-inf, -10, 100, 100, 10, 200), "from minus infinity");
+        expectLeafs(Box(3900, -10, 100, inf, 10, 200), "to infinity");
+        if (mode == zBSP_MODE_OUTDOOR)
+            EXPECT_GT(started, boxes / 2);
+        else
+            EXPECT_EQ(started, 0);
     }
 }

@@ -247,6 +247,11 @@ TEST_F(zCBspTest, OutdoorTreeWritesItsSectorsEvenNoneAndNamesWithBlanksSurvive)
     EXPECT_EQ(read->activated, -1);
     EXPECT_EQ(read->rendered, -1);
     EXPECT_EQ(back.GetSectorByName("BIG HALL"), read);
+    // Box walks of the tree read start at their cells' nodes: a box inside
+    // one of its 100-unit cells at that leaf.
+    ASSERT_TRUE(back.boxStarts);
+    const zCBspTreeNodeBase* cellLeaf = back.GetRoot()->FindLeaf(zVEC3(125, 0, 125));
+    EXPECT_EQ(back.GetBoxStart(Box(120, -10, 120, 130, 10, 130)), cellLeaf);
 
     // Saved again, the node records are the same byte for byte.
     const std::vector<uint8_t> first = Find(Chunks(Bytes()), 0xC040)->data;
