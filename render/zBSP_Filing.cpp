@@ -218,9 +218,12 @@ void zCBspTreeNodeBase::GatherVobsInBox(zCArray<zCVob*>& vobList, const zAABB3D&
             zCVob* vob = vobs[i]->owner;
             if (!vobs[i]->bbox3DWS.IsIntersecting(box))
                 return;
+            // A walk reaches each leaf once, so only a vob filed in several
+            // leaves can come up twice (a crowd of small vobs searches nothing).
             bool known = false;
-            for (int k = first; k < vobList.GetNumInArray() && !known; ++k)
-                known = vobList[k] == vob;
+            if (vobs[i]->leafList.GetNumInArray() > 1 || !vob)
+                for (int k = first; k < vobList.GetNumInArray() && !known; ++k)
+                    known = vobList[k] == vob;
             if (!known)
                 vobList.Append(vob);
         });
