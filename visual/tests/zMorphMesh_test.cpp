@@ -502,6 +502,22 @@ TEST_F(MorphVisual, NoTimeStillRedrawsAndFramesMoveInOrder)
     EXPECT_EQ(Inst(0)->nextFrame, 0);                           // wraps
 }
 
+// A prototype over a mesh of `count` vertices at `place(i)`, every three in
+// a row a triangle.
+template <class F>
+zCMorphMeshProto* TriangleProto(int count, zCMesh*& mesh, F place)
+{
+    zCMorphMeshProto* proto = new zCMorphMeshProto;
+    mesh = new zCMesh;
+    std::vector<zCMeshVertex*> corner;
+    for (int i = 0; i < count; i++)
+        corner.push_back(mesh->AddVertex(place(i)));
+    for (int i = 0; i + 2 < count; i += 3)
+        mesh->AddPoly(corner[size_t(i)], corner[size_t(i + 1)], corner[size_t(i + 2)]);
+    proto->SetRefMesh(mesh);
+    return proto;
+}
+
 } // namespace
 
 // A mesh's morphs in turn, with few listed vertices (only those set back and
@@ -511,14 +527,10 @@ TEST_F(MorphVisual, NoTimeStillRedrawsAndFramesMoveInOrder)
 TEST_F(MorphVisual, FewOrManyListedVerticesGiveThePlainBlendEverywhere)
 {
     constexpr int kVerts = 40;
-    zCMorphMeshProto* grid = new zCMorphMeshProto;
-    zCMesh* gridMesh = new zCMesh;
-    std::vector<zCMeshVertex*> corner;
-    for (int i = 0; i < kVerts; i++)
-        corner.push_back(gridMesh->AddVertex(zVEC3(i == 3 ? -0.0f : float(i), float(i % 5), -0.0f)));
-    for (int i = 0; i + 2 < kVerts; i += 3)
-        gridMesh->AddPoly(corner[size_t(i)], corner[size_t(i + 1)], corner[size_t(i + 2)]);
-    grid->SetRefMesh(gridMesh);
+    zCMesh* gridMesh = nullptr;
+    zCMorphMeshProto* grid = TriangleProto(kVerts, gridMesh, [](int i) {
+        return zVEC3(i == 3 ? -0.0f : float(i), float(i % 5), -0.0f);
+    });
     struct zTCaseAni {
         int layer;
         bool additive;
@@ -605,14 +617,8 @@ TEST_F(MorphVisual, FewOrManyListedVerticesGiveThePlainBlendEverywhere)
 TEST_F(MorphVisual, IndicesOutsideTheMeshArePassedOver)
 {
     constexpr int kVerts = 12;
-    zCMorphMeshProto* grid = new zCMorphMeshProto;
-    zCMesh* gridMesh = new zCMesh;
-    std::vector<zCMeshVertex*> corner;
-    for (int i = 0; i < kVerts; i++)
-        corner.push_back(gridMesh->AddVertex(zVEC3(float(i), 1.0f, 2.0f)));
-    for (int i = 0; i + 2 < kVerts; i += 3)
-        gridMesh->AddPoly(corner[size_t(i)], corner[size_t(i + 1)], corner[size_t(i + 2)]);
-    grid->SetRefMesh(gridMesh);
+    zCMesh* gridMesh = nullptr;
+    zCMorphMeshProto* grid = TriangleProto(kVerts, gridMesh, [](int i) { return zVEC3(float(i), 1.0f, 2.0f); });
     const std::vector<int32_t> lists[] = { { -1, 2, kVerts, INT32_MIN },
                                            { -5, 0, 1, 2, 3, 4, 5, 6, -1, kVerts + 3, 7 } };
     for (const std::vector<int32_t>& list : lists) {
