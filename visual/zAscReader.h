@@ -215,6 +215,9 @@ bool                SampleRest(std::string_view line, std::string_view& rest);
 // tab, a carriage return may end it), as SampleByWords reads its line;
 // false for any other rest. A rest taken holds no "}".
 bool                SampleValuesInLayout(std::string_view rest, int count, float* values);
+// The same for a rest at `at` that runs on into the text after its line:
+// `at` is moved to the line's end (its line feed, or `end`).
+bool                SampleValuesToLineEnd(const char*& at, const char* end, int count, float* values);
 
 struct zTFaceInfo {
     zCPolygon*      poly = nullptr;                             // null: the face was dropped

@@ -235,7 +235,9 @@ void zAsc::SampleByWords(std::string_view line, int count, float* values)
 
 // Read by words, the three tabs are words 1 to 3, the keyword and the frame
 // number (blanks end them, no tab runs into them) words 4 and 5, and the
-// rest's words, from its leading tab on, 6 and up.
+// rest's words, from its leading tab on, 6 and up. A line feed ends the
+// keyword and the number as the end of the text does, so `line` may run on
+// into the lines after it (the rest then runs on as well).
 bool zAsc::SampleRest(std::string_view line, std::string_view& rest)
 {
     const char* p = line.data();
@@ -246,11 +248,13 @@ bool zAsc::SampleRest(std::string_view line, std::string_view& rest)
     auto word = [&] {
         const char* const from = p;
 #ifdef __SSE2__
-        const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), close = _mm_set1_epi8('}');
+        const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), close = _mm_set1_epi8('}'),
+                      feed = _mm_set1_epi8('\n');
         while (end - p >= 16) {                                 // 16 characters at a time while the line holds them
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const int hits = _mm_movemask_epi8(_mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, tab)), _mm_cmpeq_epi8(v, close)));
+            const int hits = _mm_movemask_epi8(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, tab)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, feed))));
             if (hits != 0) {
                 p += __builtin_ctz(unsigned(hits));
                 return p != from;
@@ -258,7 +262,7 @@ bool zAsc::SampleRest(std::string_view line, std::string_view& rest)
             p += 16;
         }
 #endif
-        while (p != end && *p != ' ' && *p != '\t' && *p != '}')
+        while (p != end && *p != ' ' && *p != '\t' && *p != '}' && *p != '\n')
             ++p;
         return p != from;
     };
@@ -279,6 +283,14 @@ bool zAsc::SampleValuesInLayout(std::string_view rest, int count, float* values)
 {
     const char* p = rest.data();
     const char* const end = p + rest.size();
+    return SampleValuesToLineEnd(p, end, count, values) && p == end;
+}
+
+// No number holds a line feed, so the numbers are those of the line's own
+// rest, and the line ends where that rest ends.
+bool zAsc::SampleValuesToLineEnd(const char*& at, const char* end, int count, float* values)
+{
+    const char* p = at;
     for (int i = 0; i < count; ++i) {
         if (p == end || *p != '\t')
             return false;
@@ -286,7 +298,12 @@ bool zAsc::SampleValuesInLayout(std::string_view rest, int count, float* values)
         if (!DecimalPrefix(p, end, values[i]))
             return false;
     }
-    return p == end || (p + 1 == end && *p == '\r');
+    if (p != end && *p == '\r' && (p + 1 == end || p[1] == '\n'))
+        ++p;
+    if (p != end && *p != '\n')
+        return false;
+    at = p;
+    return true;
 }
 
 bool zCAscReader::MapFile(zFILE* file)

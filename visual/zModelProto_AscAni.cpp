@@ -32,34 +32,54 @@ const int   kMaxLinksKept = 3;
 const float kWeakLink     = 0.01f;
 
 typedef float zTRow __attribute__((vector_size(16)));
+typedef int32_t zTLanes __attribute__((vector_size(16)));       // a lane's bits all set: true
 
-bool IsFinite(zTRow row)                                        // no infinite or undefined lane
+zTLanes NotFinite(zTRow row)                                    // the infinite and undefined lanes
 {
-    const zTRow zero = row * 0.0f;
-    return zero[0] == 0.0f && zero[1] == 0.0f && zero[2] == 0.0f && zero[3] == 0.0f;
+    return row * 0.0f != 0.0f;
 }
 
-// Column d of the elimination Inverse runs, over the three upper rows; false
-// at a zero pivot or where the scaled pivot row is not finite.
+bool Any(zTLanes lanes)
+{
+#ifdef __SSE2__
+    return _mm_movemask_ps(_mm_castsi128_ps(__m128i(lanes))) != 0;
+#else
+    return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) != 0;
+#endif
+}
+
+zTRow Magnitude(zTRow row)
+{
+    return zTRow(zTLanes(row) & 0x7FFFFFFF);
+}
+
+zTRow Pick(zTLanes take, zTRow yes, zTRow no)
+{
+    return zTRow((zTLanes(yes) & take) | (zTLanes(no) & ~take));
+}
+
+// Lane d's answer in every lane.
+template <int d>
+zTLanes Spread(zTLanes lanes)
+{
+    return __builtin_shuffle(lanes, zTLanes{ d, d, d, d });
+}
+
+// Column d of the elimination Inverse runs, over the three upper rows (the
+// pivot row already in place); false at a zero pivot or where the scaled
+// pivot row is not finite.
 template <int d>
 bool EliminateUpper(zTRow (&a)[3], zTRow (&r)[3])
 {
-    int pivotRow = d;
-    for (int row = d + 1; row < 3; row++)
-        if (std::fabs(a[row][d]) > std::fabs(a[pivotRow][d]))
-            pivotRow = row;
-    if (pivotRow != d) {
-        std::swap(a[d], a[pivotRow]);
-        std::swap(r[d], r[pivotRow]);
-    }
     const float pivot = a[d][d];
     if (pivot == 0.0f)
         return false;
     const float scale = 1.0f / pivot;
     a[d] *= scale;
     r[d] *= scale;
-    if (!IsFinite(a[d]) || !IsFinite(r[d]))
+    if (Any(NotFinite(a[d]) | NotFinite(r[d])))
         return false;
+#pragma GCC unroll 3
     for (int j = 0; j < 3; j++) {
         if (j == d)
             continue;
@@ -78,7 +98,9 @@ bool EliminateUpper(zTRow (&a)[3], zTRow (&r)[3])
 // in both the matrix and the result. Its column 3 then has the pivot 1 and
 // takes (0, 0, 0, 1) times the row's last element from each result row:
 // the same product is taken here. A zero pivot or a value beyond the finite
-// goes to Inverse itself.
+// goes to Inverse itself. The pivot rows are picked as Inverse picks them
+// (the first of equally large ones), by masks rather than branches, since
+// which row wins changes from frame to frame.
 bool zAsc::InverseAffineQuiet(const zMAT4& m, zMAT4& result)
 {
     if (!(m.v[3].x == 0.0f && m.v[3].y == 0.0f && m.v[3].z == 0.0f && m.v[3].w == 1.0f))
@@ -88,10 +110,39 @@ bool zAsc::InverseAffineQuiet(const zMAT4& m, zMAT4& result)
         std::memcpy(&a[i], &m.v[i], sizeof(zTRow));
         r[i] = zTRow{ float(i == 0), float(i == 1), float(i == 2), 0.0f };
     }
-    if (!IsFinite(a[0]) || !IsFinite(a[1]) || !IsFinite(a[2]) || !EliminateUpper<0>(a, r) ||
-        !EliminateUpper<1>(a, r) || !EliminateUpper<2>(a, r))
+    if (Any(NotFinite(a[0]) | NotFinite(a[1]) | NotFinite(a[2])))
+        return false;
+    {
+        // Column 0: row 1 wins over row 0 if larger, row 2 over the winner
+        // so far; the winner and row 0 trade places.
+        const zTLanes one = Spread<0>(Magnitude(a[1]) > Magnitude(a[0]));
+        const zTLanes two = Spread<0>(Magnitude(a[2]) > Magnitude(Pick(one, a[1], a[0])));
+        const zTLanes oneOnly = one & ~two;
+        auto trade = [&](zTRow (&rows)[3]) {
+            const zTRow row0 = rows[0];
+            rows[0] = Pick(two, rows[2], Pick(one, rows[1], row0));
+            rows[1] = Pick(oneOnly, row0, rows[1]);
+            rows[2] = Pick(two, row0, rows[2]);
+        };
+        trade(a);
+        trade(r);
+    }
+    if (!EliminateUpper<0>(a, r))
+        return false;
+    {
+        const zTLanes two = Spread<1>(Magnitude(a[2]) > Magnitude(a[1]));
+        auto trade = [&](zTRow (&rows)[3]) {
+            const zTRow row1 = rows[1];
+            rows[1] = Pick(two, rows[2], row1);
+            rows[2] = Pick(two, row1, rows[2]);
+        };
+        trade(a);
+        trade(r);
+    }
+    if (!EliminateUpper<1>(a, r) || !EliminateUpper<2>(a, r))
         return false;
     const zTRow last{ 0.0f, 0.0f, 0.0f, 1.0f };
+#pragma GCC unroll 3
     for (int j = 0; j < 3; j++) {
         r[j] -= last * a[j][3];
         std::memcpy(&result.v[j], &r[j], sizeof(zTRow));
@@ -114,8 +165,7 @@ zMAT4* zCAscReader::ReadAni(zCModelNode* node)
     zMAT4* frames = nullptr;
     if (windowCount > 0 && framesMade + windowCount <= kMaxFrameMatrices) {
         frames = new zMAT4[size_t(windowCount)];
-        for (int k = 0; k < windowCount; ++k)
-            frames[k].SetIdentity();
+        std::fill(frames, frames + windowCount, zMAT4::MakeIdentity());
         framesMade += windowCount;
     } else if (windowCount > 0) {
         zLOG::Report(zERR_WARN, zMDL_REPORT_ID,
@@ -151,14 +201,21 @@ zMAT4* zCAscReader::ReadAni(zCModelNode* node)
     // Every frame shaped like the exported transform: rotation times the
     // scale signs, the position in the translation column; a missing track
     // takes the exported pose.
+    // (PostScale's products, in place.)
     const zMAT4 exportedRot = zMAT4::MakeRotation(node->nodeRotAxis, node->nodeRotAngle);
     const zVEC3 exportedPos = node->trafoObjToWorld.GetTranslation();
+    const zVEC3 s = nodeScaleSigns;
     for (int k = 0; k < windowCount; ++k) {
-        const zVEC3 t = posTrack ? frames[k].GetTranslation() : exportedPos;
-        zMAT4 v = rotTrack ? frames[k] : exportedRot;
-        v.PostScale(nodeScaleSigns);
+        zMAT4& v = frames[k];
+        const zVEC3 t = posTrack ? v.GetTranslation() : exportedPos;
+        if (!rotTrack)
+            v = exportedRot;
+        for (int i = 0; i < 3; ++i) {
+            v.v[i].x *= s.x;
+            v.v[i].y *= s.y;
+            v.v[i].z *= s.z;
+        }
         v.SetTranslation(t);
-        frames[k] = v;
     }
     return frames;
 }
@@ -166,7 +223,9 @@ zMAT4* zCAscReader::ReadAni(zCModelNode* node)
 // The sample lines are taken in place, as views into the file's text: the
 // closing line is the one that holds "}". A line in the exporter's layout
 // whose values come from the same rest as the line read before has the
-// values read then (a bone at rest repeats its samples).
+// values read then (a bone at rest repeats its samples). A wanted line in
+// the layout is read in one pass from where it starts, its end found on the
+// way; any other goes by its view.
 template <int count, typename F>
 void zCAscReader::ReadTrackSamples(zMAT4* frames, F take)
 {
@@ -174,10 +233,35 @@ void zCAscReader::ReadTrackSamples(zMAT4* frames, F take)
     float values[4] = {};
     std::string_view last;                                      // the rest `values` came from; empty: none
     std::string_view sample;
-    while (NextView(sample)) {
-        std::string_view rest;
-        const bool layout = SampleRest(sample, rest);
+    const char* const textEnd = data.data() + data.size();
+    for (;;) {
         const bool wanted = frames && index + 1 >= windowFirst && index + 1 <= windowLast;
+        std::string_view rest;
+        if (wanted && pos < data.size() && SampleRest(data.substr(pos), rest)) {
+            // `rest` runs on to the end of the text; it is the line's own up
+            // to the next line feed, which no rest in the layout holds.
+            const char* at = rest.data();
+            const size_t size = last.size();
+            if (size > 0 && size_t(textEnd - at) >= size && std::memcmp(at, last.data(), size) == 0 &&
+                (size_t(textEnd - at) == size || at[size] == '\n')) {
+                pos = size_t(at + size - data.data()) + 1;
+                ++index;
+                take(frames[index - windowFirst], values, true);
+                continue;
+            }
+            float read[count];
+            if (SampleValuesToLineEnd(at, textEnd, count, read)) {
+                std::memcpy(values, read, sizeof read);
+                last = std::string_view(rest.data(), size_t(at - rest.data()));
+                pos = size_t(at - data.data()) + 1;
+                ++index;
+                take(frames[index - windowFirst], values, false);
+                continue;
+            }
+        }
+        if (!NextView(sample))
+            break;
+        const bool layout = SampleRest(sample, rest);
         if (layout && !last.empty() && rest == last) {          // holds no "}", as `last` does not
             ++index;
             if (wanted)

@@ -278,8 +278,9 @@ TEST(AscWords, SampleLinesReadInOnePassAsByWords)
 
 // The track frames' inverse must give Inverse's bits exactly (the caches
 // store what comes of them): rotations with the exporter's scale signs,
-// general affine frames, signed zeros, near-singular and singular ones, and
-// frames that are not affine or not finite (taken by Inverse itself).
+// general affine frames, frames whose pivots tie, signed zeros,
+// near-singular and singular ones, and frames that are not affine or not
+// finite (taken by Inverse itself).
 TEST(AscInverse, AffineFramesInvertToInversesBits)
 {
     std::vector<zMAT4> frames;
@@ -300,6 +301,14 @@ TEST(AscInverse, AffineFramesInvertToInversesBits)
         for (int r = 0; r < 3; ++r)
             g.v[r] = zVEC4(next(), next(), next(), next());
         frames.push_back(g);
+    }
+    for (int i = 0; i < 3000; ++i) {                            // few magnitudes: pivots tie (the first one wins)
+        static const float kFew[] = { -2.0f, -1.0f, -0.5f, -0.0f, 0.0f, 0.5f, 1.0f, 2.0f };
+        auto few = [&] { return kFew[uint32_t(next() * 1e4f) % 8u]; };
+        zMAT4 t = zMAT4::MakeIdentity();
+        for (int r = 0; r < 3; ++r)
+            t.v[r] = zVEC4(few(), few(), few(), next());
+        frames.push_back(t);
     }
     zMAT4 z = zMAT4::MakeIdentity();                           // signed zeros
     z.v[0] = zVEC4(-0.0f, 1.0f, -0.0f, -0.0f);
