@@ -211,6 +211,13 @@ void                SampleByWords(std::string_view line, int count, float* value
 // "}" only where its rest does, and two such lines with the same rest have
 // the same values.
 bool                SampleRest(std::string_view line, std::string_view& rest);
+// The head of such a line: its tabs, keyword and blanks, up to the frame
+// number before `rest` (SampleRest's rest of `line`).
+std::string_view    SampleHead(std::string_view line, std::string_view rest);
+// SampleRest for a line that starts with the head of one it took before: the
+// same answer where the frame number follows the head; false where
+// SampleRest has to look itself.
+bool                SampleRestAfterHead(std::string_view line, std::string_view head, std::string_view& rest);
 // The values of such a rest in the exporter's layout (each number after a
 // tab, a carriage return may end it), as SampleByWords reads its line;
 // false for any other rest. A rest taken holds no "}".

@@ -276,6 +276,33 @@ bool zAsc::SampleRest(std::string_view line, std::string_view& rest)
     return true;
 }
 
+// The head SampleRest passed holds three tabs, a keyword ending at a blank
+// and the blanks after it, so SampleRest passes it again the same way and
+// then takes the number word where the head ends (a word does not start
+// with a blank).
+bool zAsc::SampleRestAfterHead(std::string_view line, std::string_view head, std::string_view& rest)
+{
+    if (head.empty() || line.size() <= head.size() || std::memcmp(line.data(), head.data(), head.size()) != 0)
+        return false;
+    const char* p = line.data() + head.size();
+    const char* const from = p;
+    const char* const end = line.data() + line.size();
+    while (p != end && *p != ' ' && *p != '\t' && *p != '}' && *p != '\n')
+        ++p;
+    if (p == from || p == end || *p != '\t')
+        return false;
+    rest = std::string_view(p, size_t(end - p));
+    return true;
+}
+
+std::string_view zAsc::SampleHead(std::string_view line, std::string_view rest)
+{
+    const char* p = rest.data();
+    while (p[-1] != ' ')                                        // back over the number word to its blank
+        --p;
+    return std::string_view(line.data(), size_t(p - line.data()));
+}
+
 // Each number runs from its tab to the next tab, or to the end or the
 // carriage return there, where its word ends as well (the carriage return
 // ends the number for WordFloat).

@@ -234,10 +234,18 @@ void zCAscReader::ReadTrackSamples(zMAT4* frames, F take)
     std::string_view last;                                      // the rest `values` came from; empty: none
     std::string_view sample;
     const char* const textEnd = data.data() + data.size();
+    std::string_view head;                                      // tabs, keyword and blanks of the last line in the layout
     for (;;) {
         const bool wanted = frames && index + 1 >= windowFirst && index + 1 <= windowLast;
         std::string_view rest;
-        if (wanted && pos < data.size() && SampleRest(data.substr(pos), rest)) {
+        bool layout = false;
+        if (wanted && pos < data.size()) {
+            const std::string_view tail = data.substr(pos);
+            layout = SampleRestAfterHead(tail, head, rest);
+            if (!layout && (layout = SampleRest(tail, rest)))
+                head = SampleHead(tail, rest);
+        }
+        if (layout) {
             // `rest` runs on to the end of the text; it is the line's own up
             // to the next line feed, which no rest in the layout holds.
             const char* at = rest.data();
@@ -261,7 +269,7 @@ void zCAscReader::ReadTrackSamples(zMAT4* frames, F take)
         }
         if (!NextView(sample))
             break;
-        const bool layout = SampleRest(sample, rest);
+        layout = SampleRest(sample, rest);
         if (layout && !last.empty() && rest == last) {          // holds no "}", as `last` does not
             ++index;
             if (wanted)

@@ -220,12 +220,15 @@ TEST(AscWords, GeneratedNumbersReadAsToFloatReadsThem)
 
 // Sample and vertex lines in the exporter's layout are read in one pass, and
 // a line repeating the rest of the one before takes its values: whatever the pass
-// takes, it reads as the words do, and a rest it takes holds no "}".
+// takes, it reads as the words do, and a rest it takes holds no "}". Read in
+// place, where the text runs on past the line, the pass ends where the line
+// does, and a line after the head of one before has the rest it has alone.
 TEST(AscWords, SampleLinesReadInOnePassAsByWords)
 {
     zTRandom next{ 11 };
     const std::string_view alphabet = " \t\r0123456789.-+e}*_ABCLMOPRST";
-    int taken = 0, layoutLines = 0, restsTaken = 0;
+    int taken = 0, layoutLines = 0, restsTaken = 0, takenAfterHeads = 0;
+    std::vector<std::string> heads;                             // of lines taken before
     for (int round = 0; round < 40000; ++round) {
         const int count = round % 2 ? 4 : 3;
         char text[256];
@@ -250,22 +253,44 @@ TEST(AscWords, SampleLinesReadInOnePassAsByWords)
             const float want = asText.GetWord(7 + 2 * i, zAsc::kBlankTab).ToFloat();
             ASSERT_EQ(std::memcmp(&byWords[i], &want, sizeof want), 0) << "'" << line << "' value " << i;
         }
-        std::string_view rest;
-        if (!zAsc::SampleRest(line, rest)) {
+        // Run on into the next line, a line has its own rest, and after
+        // the head of an earlier line the same rest or none.
+        const std::string runOn = line + "\n\t\t\t*K 7\t1.5\t2.5\t3.5\t4.5\n";
+        std::string_view rest, runOnRest;
+        const bool hasRest = zAsc::SampleRest(line, rest);
+        ASSERT_EQ(zAsc::SampleRest(runOn, runOnRest), hasRest) << line;
+        for (const std::string& head : heads) {
+            std::string_view afterHead;
+            if (!zAsc::SampleRestAfterHead(runOn, head, afterHead))
+                continue;
+            ASSERT_TRUE(hasRest) << line;
+            ASSERT_EQ(afterHead.data(), runOnRest.data()) << line;
+            ++takenAfterHeads;
+        }
+        if (!hasRest) {
             ASSERT_FALSE(inLayout) << line;
             continue;
         }
+        ASSERT_EQ(runOnRest.data() - runOn.data(), rest.data() - line.data()) << line;
+        const std::string head(zAsc::SampleHead(line, rest));
+        if (heads.size() < 64 && std::find(heads.begin(), heads.end(), head) == heads.end())
+            heads.push_back(head);
         ++restsTaken;
         // The rest under another keyword and frame number reads the same.
         const std::string other = "\t\t\t*K  " + std::to_string(next()) + std::string(rest);
         float otherValues[4];
         zAsc::SampleByWords(other, count, otherValues);
         ASSERT_EQ(std::memcmp(otherValues, byWords, sizeof(float) * size_t(count)), 0) << "'" << line << "'";
-        float fast[4];
-        if (!zAsc::SampleValuesInLayout(rest, count, fast)) {
+        float fast[4], runOnValues[4];
+        const char* at = runOnRest.data();
+        const bool valuesTaken = zAsc::SampleValuesInLayout(rest, count, fast);
+        ASSERT_EQ(zAsc::SampleValuesToLineEnd(at, runOn.data() + runOn.size(), count, runOnValues), valuesTaken) << line;
+        if (!valuesTaken) {
             ASSERT_FALSE(inLayout) << line;
             continue;
         }
+        ASSERT_EQ(at, runOn.data() + line.size()) << line;
+        ASSERT_EQ(std::memcmp(runOnValues, fast, sizeof(float) * size_t(count)), 0) << line;
         ++taken;
         layoutLines += inLayout;
         ASSERT_EQ(std::memcmp(fast, byWords, sizeof(float) * size_t(count)), 0) << "'" << line << "'";
@@ -274,6 +299,7 @@ TEST(AscWords, SampleLinesReadInOnePassAsByWords)
     EXPECT_EQ(layoutLines, 20000);
     EXPECT_GT(taken, layoutLines + 1000);                        // changed lines the pass still takes
     EXPECT_GT(restsTaken, taken + 1000);                         // and rests it does not take
+    EXPECT_GT(takenAfterHeads, 20000);
 }
 
 // The track frames' inverse must give Inverse's bits exactly (the caches
