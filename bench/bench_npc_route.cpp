@@ -8,12 +8,20 @@
 //  by side as there are tens of NPCs, each room with its own net and ten
 //  walkers, so that the NPCs stand as densely at every N and only their
 //  number grows. An NPC whose route ended gets the next in its room at once.
-//  One iteration is one frame of every NPC at 40 ms.
+//  One iteration is one scenario: a fresh level whose walkers set off from
+//  their start nodes (25 frames, untimed), then 100 timed frames of every NPC
+//  at 40 ms. Walkers crossing each other's way bump and over the game time
+//  stand in knots for good (after some 2,000 frames hardly one moves), so
+//  every N is timed over the same frames of its scenarios: a number of frames
+//  set by the clock would time walkers at 500 NPCs and knots at 10. Each
+//  scenario has its own seed for the start and goal nodes.
 //  npc_frame_us: the time per NPC-frame, which should stay flat within 1.3x
 //  as the NPCs grow in number. rays_per_npc_frame: the movement AI's and the
-//  walk's ray tests per NPC-frame; bare_ray_us: one bare RayTestNearest along
-//  a walker's facing in the same level; ray_cost_ratio: the frame's cost per
-//  ray over that bare ray (within 1.5x), both in this thread's CPU time.
+//  walk's ray tests per NPC-frame (the collision's search for a free place
+//  casts rays of its own, not counted); bare_ray_us: one bare RayTestNearest
+//  along a walker's facing in the last scenario's level; ray_cost_ratio: the
+//  whole frame's cost per counted ray over that bare ray (within 1.5x), both
+//  in this thread's CPU time.
 //  No peer: the movement code is the engine's own.
 // ============================================================================
 #include "oNpcMoveKit.h"
@@ -23,16 +31,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 
 namespace {
 
+constexpr int kStartFrames = 25;                                // untimed: the walkers set off
+constexpr int kTimedFrames = 100;
+
 class oCRouteBench {
 public:
     static constexpr int kNpcsPerRoom = 10;
 
-    oCRouteBench(int polys, int nodes, int npcs)
+    oCRouteBench(int polys, int nodes, int npcs, unsigned seed) : random(seed)
     {
         const float span = 4000.0f, clear = 1600.0f;
         const int rooms = std::max(1, npcs / kNpcsPerRoom);
@@ -99,42 +111,54 @@ public:
     std::vector<int> room;                                      // each NPC's
     std::vector<std::vector<oCNpc*>> byRoom;
     std::vector<zVEC3> centers;
-    std::minstd_rand random{ 7 };
+    std::minstd_rand random;
     int             side = 0;
 };
 
 void BM_NpcRoutes(benchmark::State& state)
 {
-    const int npcs = int(state.range(2));
-    oCRouteBench bench(int(state.range(0)), int(state.range(1)), npcs);
-    for (int i = 0; i < 25; ++i)
-        bench.Frame();
-    const long raysBefore = bench.Rays();
-    long frames = 0;
-    const double cpuBefore = zBenchThreadCpuSeconds();
+    const int polys = int(state.range(0)), nodes = int(state.range(1)), npcs = int(state.range(2));
+    std::unique_ptr<oCRouteBench> bench;
+    long rays = 0, npcFrames = 0;
+    double scenarioCpu = 0;
+    unsigned seed = 7;
     for (auto _ : state) {
-        bench.Frame();
-        ++frames;
+        state.PauseTiming();
+        bench.reset();
+        bench = std::make_unique<oCRouteBench>(polys, nodes, npcs, seed++);
+        for (int i = 0; i < kStartFrames; ++i)
+            bench->Frame();
+        const long raysBefore = bench->Rays();
+        state.ResumeTiming();
+        const double cpuBefore = zBenchThreadCpuSeconds();
+        for (int i = 0; i < kTimedFrames; ++i)
+            bench->Frame();
+        scenarioCpu += zBenchThreadCpuSeconds() - cpuBefore;
+        state.PauseTiming();
+        rays += bench->Rays() - raysBefore;
+        npcFrames += long(kTimedFrames) * npcs;
+        state.ResumeTiming();
     }
-    const double npcFrames = double(frames) * npcs;
-    const double frameCpu = (zBenchThreadCpuSeconds() - cpuBefore) / npcFrames;
-    const double raysPerFrame = double(bench.Rays() - raysBefore) / npcFrames;
+    const double raysPerFrame = double(rays) / double(npcFrames);
     state.counters["npc_frame_us"] =
-        benchmark::Counter(npcFrames * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(double(npcFrames) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["rays_per_npc_frame"] = raysPerFrame;
-    // One bare ray along each walker's facing, as the probe ahead casts it.
-    // Timed in this thread's CPU time, as npc_frame_us is.
-    zCWorld& world = bench.w.level.world;
+    // One bare ray along each walker's facing, as the probe ahead casts it,
+    // in the last scenario's level as it stands. Timed in this thread's CPU
+    // time, as npc_frame_us is.
+    zCWorld& world = bench->w.level.world;
     const double bareRay = zBenchCpuSecondsPerCall([&] {
-        for (oCNpc* npc : bench.w.npcs)
+        for (oCNpc* npc : bench->w.npcs)
             benchmark::DoNotOptimize(
                 world.RayTestNearest(npc->GetWorldPosition(), npc->GetWorldAtVector() * 80.0f, npc, 16));
     }, 0.05) / double(npcs);
     state.counters["bare_ray_us"] = bareRay * 1e6;
+    const double frameCpu = state.iterations() > 0 ? scenarioCpu / double(npcFrames) : 0.0;
     state.counters["ray_cost_ratio"] = raysPerFrame > 0 ? frameCpu / raysPerFrame / bareRay : 0.0;
-    state.counters["polys"] = bench.w.level.numPolys;
-    state.counters["nodes"] = bench.side * bench.side;           // in each room
-    state.counters["rooms"] = double(bench.names.size());
+    state.counters["polys"] = bench->w.level.numPolys;
+    state.counters["nodes"] = bench->side * bench->side;         // in each room
+    state.counters["rooms"] = double(bench->names.size());
+    state.counters["scenarios"] = double(seed - 7);
 }
 BENCHMARK(BM_NpcRoutes)
     ->ArgNames({ "polys", "nodes", "npcs" })

@@ -229,12 +229,22 @@ int CompareNames(const zTEXT& a, const zTEXT& b)
 }
 } // namespace
 
+// The instances stand in the order of the base prototype's anis they were
+// made from, and an overlay only puts another ani of the same name in a
+// place, so the names at each place are the base prototype's. Those anis are
+// shared by every model of the prototype: searching them touches none of this
+// model's instances but the one found. An ani added to the prototype after
+// the model was made (the counts differ) sends the search to the instances.
 zCModelAniInst* zCModel::GetAniInst(const zTEXT& name) const
 {
-    int lo = 0, hi = aniInstList.GetNumInArray() - 1;
+    const int num = aniInstList.GetNumInArray();
+    const zCModelPrototype* base = GetBaseProto();
+    const bool byBase = base && base->anis.GetNumInArray() == num;
+    int lo = 0, hi = num - 1;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
-        int c = CompareNames(aniInstList[mid]->protoAni->aniName, name);
+        const zCModelAni* ani = byBase ? base->anis[mid] : aniInstList[mid]->protoAni;
+        int c = CompareNames(ani->aniName, name);
         if (c == 0)
             return aniInstList[mid];
         if (c < 0)

@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
+#include <random>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -717,6 +721,90 @@ TEST_F(ModelTest, StartReplacesTheLayersAniBehindAFadingOne)
     m->StopAniInst(Inst("S_A"));
     m->StopAniInst(Inst("T_B"));
     EXPECT_EQ(m->IsAniActiveAloneByName("T_C"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The search over the model's own instances by their names, as the model
+// searched before it took the names from its prototype.
+zCModelAniInst* InstanceByOwnNames(const zCModel& m, const zTEXT& name)
+{
+    int lo = 0, hi = m.aniInstList.GetNumInArray() - 1;
+    while (lo <= hi) {
+        const int mid = (lo + hi) / 2;
+        const zTEXT& own = m.aniInstList[mid]->protoAni->aniName;
+        const size_t n = std::min(own.size(), name.size());
+        int c = n ? std::memcmp(own.data(), name.data(), n) : 0;
+        if (c == 0)
+            c = own.size() < name.size() ? -1 : (own.size() > name.size() ? 1 : 0);
+        if (c == 0)
+            return m.aniInstList[mid];
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return nullptr;
+}
+
+// Generated names, with overlays put on and taken off, and anis added to the
+// prototype after a model was made: every name asked (each ani's, cut short,
+// lengthened, unknown, empty) finds what the search over the instances finds.
+TEST_F(ModelTest, AnisByNameAreTheOnesTheSearchOverTheInstancesFinds)
+{
+    std::minstd_rand random(71);
+    const char kLetters[] = "ST_AB2\xe4z";
+    auto makeName = [&] {
+        std::string name(1 + random() % 14, ' ');
+        for (char& ch : name)
+            ch = kLetters[random() % (sizeof(kLetters) - 1)];
+        return name;
+    };
+    std::set<std::string> names;
+    while (names.size() < 60)
+        names.insert(makeName());
+    for (const std::string& name : names)
+        b.Add({ .name = name.c_str() });
+    zCModelProtoBuilder overlayA{ { -1, 0, 0 }, "OVL_A" }, overlayB{ { -1, 0, 0 }, "OVL_B" };
+    int k = 0;
+    for (const std::string& name : names) {
+        if (k % 3 == 0)
+            overlayA.Add({ .name = name.c_str() });
+        if (k % 4 == 1)
+            overlayB.Add({ .name = name.c_str() });
+        ++k;
+    }
+    overlayA.Add({ .name = "ONLY_IN_OVERLAY" });
+    zCModel* m = Make();
+    std::vector<zTEXT> asked{ zTEXT(), "ONLY_IN_OVERLAY", "\xff" };
+    for (const std::string& name : names) {
+        asked.push_back(name);
+        asked.push_back(name.substr(0, name.size() - 1));
+        asked.push_back(name + "_");
+        asked.push_back(makeName());
+    }
+    auto expectSame = [&](const zCModel& model, const char* when) {
+        for (const zTEXT& name : asked)
+            EXPECT_EQ(model.GetAniInst(name), InstanceByOwnNames(model, name)) << when << ": " << name;
+    };
+    expectSame(*m, "base");
+    m->ApplyModelProtoOverlay(overlayA.proto);
+    m->ApplyModelProtoOverlay(overlayB.proto);
+    expectSame(*m, "two overlays");
+    m->RemoveModelProtoOverlay(overlayA.proto);
+    expectSame(*m, "the lower one taken off");
+    // Anis added to the prototype now sort before and among the model's.
+    for (const char* late : { "AAA", "S_", "T_LATE", "zzz" })
+        b.Add({ .name = late });
+    asked.insert(asked.end(), { "AAA", "S_", "T_LATE", "zzz" });
+    expectSame(*m, "prototype grown");
+    std::unique_ptr<zCModel> later(b.MakeModel());
+    later->ApplyModelProtoOverlay(overlayB.proto);
+    expectSame(*later, "made after it grew");
+    EXPECT_NE(later->GetAniInst("T_LATE"), nullptr);
+    EXPECT_EQ(m->GetAniInst("T_LATE"), nullptr);
 }
 
 } // namespace
