@@ -8,10 +8,16 @@
 #include "zFrameClock.h"
 #include "zRandom.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
+
+// Node states the frame asks for ahead of the one it works on: far enough for
+// a model whose nodes wait in memory, not in any cache.
+constexpr int kNodeStatePrefetchNodes = 16;
 
 // Hamilton product a * b.
 zQUAT QuatMul(const zQUAT& a, const zQUAT& b)
@@ -185,10 +191,39 @@ void zCModel::ProcessAniFrame()
 // node loop asks for the rest a few nodes ahead; it finds them in the array,
 // in the node list's order, without reading the list). Without this a model
 // far from the cache would wait for each of them in turn.
+//
+// A prefetch whose page is not in the address cache may be dropped (no page
+// walk is made for it), and the node states of a model cover several pages:
+// one byte of each such page and of each instance is read first. These reads
+// go out together, so the model waits about once for all its pages, and the
+// prefetches after them are not lost.
 void zCModel::PrefetchFrameData() const
 {
+    constexpr size_t kPage = 4096;
+    unsigned touched = 0;
+    auto touchPages = [&touched](const void* first, size_t bytes) {
+        const char* p = static_cast<const char*>(first);
+        const char* end = p + bytes;
+        for (; p < end; p += kPage - (reinterpret_cast<uintptr_t>(p) & (kPage - 1)))
+            touched += *reinterpret_cast<const volatile unsigned char*>(p);
+        touched += *reinterpret_cast<const volatile unsigned char*>(end - 1);
+    };
     for (int a = 0; a < numActiveAnis; a++)
-        __builtin_prefetch(aniChannels[a], 1);
+        touchPages(aniChannels[a], sizeof(zCModelAniInst));
+    if (numNodeStates > 0) {
+        touchPages(nodeFrameBlock, sizeof(zTModelNodeFrame) * size_t(numNodeStates));
+        if (numActiveAnis > 1)                                  // only then are the node states read
+            touchPages(nodeStateBlock, sizeof(zCModelNodeState) * size_t(numNodeStates));
+    }
+    asm volatile("" ::"r"(touched));
+    // Every line of each active instance: the frame reads its frame state,
+    // its links and its root fields, which lie on different lines.
+    for (int a = 0; a < numActiveAnis; a++) {
+        const char* p = reinterpret_cast<const char*>(aniChannels[a]);
+        for (size_t b = 0; b < sizeof(zCModelAniInst); b += 64)
+            __builtin_prefetch(p + b, 1);
+        __builtin_prefetch(p + sizeof(zCModelAniInst) - 1, 1);
+    }
     const int numNodes = nodeList.GetNumInArray();
     for (int i = 0; i < kFramePrefetchNodes && i < numNodes; i++)
         __builtin_prefetch(&nodeFrameBlock[i], 1);
@@ -199,11 +234,16 @@ void zCModel::ProcessAniNodes(zCModelAniInst* inst, int f, int next, bool interp
     zCModelAni* ani = inst->protoAni;
     // What the frame touches of the node of sample k: its slot in the frame
     // array (which may cross a line) and, where nodes hold several entries,
-    // the node state's first line, which starts the entry list. The first
-    // few are asked for at once, the rest a few nodes ahead.
-    constexpr int kPrefetchAhead = kFramePrefetchNodes;
+    // the node state's lines that hold them. The first few are asked for at
+    // once, the rest a few nodes ahead.
+    constexpr int kPrefetchAhead = kNodeStatePrefetchNodes;
     const int numNodes = nodeList.GetNumInArray();
-    const bool entries = numActiveAnis > 1;
+    // Where nodes hold several entries, each active ani has about one: the
+    // lines up to the last of them (the list starts on the node's first line).
+    // Asked for on the first ani's pass; the later ones find them in the cache.
+    const int numEntries = numActiveAnis > 1 && inst == aniChannels[0]
+                               ? std::min<int>(numActiveAnis, zCModelNodeState::zMDL_MAX_ANIS_PER_NODE)
+                               : 0;
     auto prefetchNode = [&](int k) {
         const int idx = ani->nodeIndexList[k];
         if (idx < 0 || idx >= numNodes)
@@ -211,8 +251,13 @@ void zCModel::ProcessAniNodes(zCModelAniInst* inst, int f, int next, bool interp
         const char* p = reinterpret_cast<const char*>(&nodeFrameBlock[idx]);
         __builtin_prefetch(p, 1);
         __builtin_prefetch(p + sizeof(zTModelNodeFrame) - 1, 1);
-        if (entries)
-            __builtin_prefetch(&nodeStateBlock[idx], 1);
+        if (numEntries > 0) {
+            const zCModelNodeState& node = nodeStateBlock[idx];
+            const char* e = reinterpret_cast<const char*>(&node);
+            const char* end = reinterpret_cast<const char*>(&node.nodeAniList[numEntries]);
+            for (; e < end; e += 64)
+                __builtin_prefetch(e, 1);
+        }
     };
     for (int k = 0; k < kPrefetchAhead && k < ani->numNodes; k++)
         prefetchNode(k);

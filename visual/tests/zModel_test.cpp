@@ -2,6 +2,7 @@
 //  zModel_test.cpp - the model visual: nodes, starts, weights, the advance
 // ============================================================================
 #include "zModel.h"
+#include "zAlgebraInline.h"
 #include "zCamera.h"
 #include "zMeshSoftSkin.h"
 #include "zModelTestKit.h"
@@ -9,13 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <numbers>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -482,6 +487,120 @@ TEST_F(ModelTest, WholeFrameStepsAreNotInterpolated)
     m->isVisible = 0;                                           // not drawn: no interpolation
     m->ProcessAniFrame();
     EXPECT_NEAR(YawOf(m->nodeList[1]->trafo), 0.2f, 1e-5f);
+}
+
+// Many models side by side, each starting, fading and stopping up to six
+// anis on their own and shared layers at random: after each frame every node
+// holds what its entries say, worked out here from the samples alone (each
+// entry's sample at the frame its instance stood at, interpolated or not,
+// then the pairwise eased blend), bit for bit.
+TEST_F(ModelTest, EveryNodeOfManyModelsHoldsTheBlendOfItsEntriesSamples)
+{
+    constexpr int kNodes = 20, kModels = 24, kAnis = 8;
+    std::vector<int> parents(kNodes);
+    for (int i = 0; i < kNodes; i++)
+        parents[size_t(i)] = i == 0 ? -1 : (i - 1) / 2;
+    zCModelProtoBuilder pb(parents);
+    const char* const names[kAnis] = { "S_A0", "S_A1", "S_A2", "S_A3", "S_A4", "S_A5", "S_A6", "S_A7" };
+    for (int a = 0; a < kAnis; a++)
+        pb.Add({ .name = names[a], .layer = a % 6 + 1, .frames = 7 + a, .next = names[a],
+                 .blendIn = a % 3 == 0 ? kInstantIn : 3.0f + float(a), .blendOut = a % 4 == 0 ? kInstantOut : -5.0f,
+                 .rot = [a](int f, int k) { return zTestQuatY(0.3f * float(f) + 0.07f * float(k * (a + 1))); },
+                 .pos = [a](int f, int k) { return zVEC3(float(k), float(a), float(f)); } });
+    std::vector<std::unique_ptr<zCModel>> models;
+    for (int m = 0; m < kModels; m++)
+        models.emplace_back(pb.MakeModel());
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    auto sampleOf = [](const zCModelAniInst* inst, float frame, int k, bool interp) {
+        zCModelAni* ani = inst->protoAni;
+        const int f = std::min(std::max(int(frame), 0), ani->numFrames - 1);
+        const zQUAT& cur = ani->GetSample(f, k).rotation;
+        if (!interp)
+            return cur;
+        zQUAT q;
+        q.Slerp(frame - std::floor(frame), cur, ani->GetSample(f + 1 < ani->numFrames ? f + 1 : 0, k).rotation);
+        return q;
+    };
+    int blended = 0;
+    for (int step = 0; step < 80; step++) {
+        const bool interp = next(2) == 0;
+        zTestSetFrameTime(interp ? 20.0f : 40.0f);
+        // Before the step: each instance's frame and direction, each node's entry count.
+        std::vector<std::vector<std::pair<float, int>>> frameOf(kModels);
+        std::vector<std::vector<int>> entriesOf(kModels);
+        for (int m = 0; m < kModels; m++) {
+            zCModel* model = models[size_t(m)].get();
+            const int action = next(6);
+            zCModelAniInst* inst = model->GetAniInst(names[next(kAnis)]);
+            if (action <= 2)
+                model->StartAniInst(inst, action);
+            else if (action == 3)
+                model->BlendOutAni(inst);
+            else if (action == 4 && next(3) == 0)
+                model->StopAniInst(inst);
+            model->modelDistToCam = 100;
+            for (int i = 0; i < model->aniInstList.GetNumInArray(); i++)
+                frameOf[size_t(m)].emplace_back(model->aniInstList[i]->actFrame, model->aniInstList[i]->direction);
+            for (int k = 0; k < kNodes; k++)
+                entriesOf[size_t(m)].push_back(model->nodeList[k]->numNodeAnis);
+        }
+        for (auto& model : models)
+            model->ProcessAniFrame();
+        for (int m = 0; m < kModels; m++) {
+            zCModel* model = models[size_t(m)].get();
+            auto before = [&](const zCModelAniInst* inst) {
+                for (int i = 0; i < model->aniInstList.GetNumInArray(); i++)
+                    if (model->aniInstList[i] == inst)
+                        return frameOf[size_t(m)][size_t(i)];
+                return std::pair<float, int>(-1.0f, 0);
+            };
+            for (int k = 0; k < kNodes; k++) {
+                const zCModelNodeState* node = model->nodeList[k];
+                const int n = node->numNodeAnis;
+                if (n == 0 || n != entriesOf[size_t(m)][size_t(k)])
+                    continue;                                   // an ani stopped by the fade: blended next frame
+                zQUAT rot[zCModelNodeState::zMDL_MAX_ANIS_PER_NODE];
+                float weight[zCModelNodeState::zMDL_MAX_ANIS_PER_NODE];
+                for (int e = 0; e < n; e++) {
+                    const zCModelAniInst* inst = node->nodeAniList[e].modelAni;
+                    ASSERT_TRUE(inst->IsActive()) << step << " " << m << " " << k;
+                    const auto [frame, direction] = before(inst);
+                    rot[e] = sampleOf(inst, frame, k, interp && direction == 1);
+                    weight[e] = node->nodeAniList[e].weight;
+                    if (n > 1) {
+                        EXPECT_EQ(std::memcmp(&node->nodeAniList[e].quat, &rot[e], sizeof(zQUAT)), 0)
+                            << "step " << step << " model " << m << " node " << k << " entry " << e;
+                    }
+                }
+                for (int c = n; c > 1;) {
+                    int o = 0;
+                    for (int i = 0; i + 1 < c; i += 2, o++) {
+                        const float s = weight[i] + weight[i + 1];
+                        zQUAT q;
+                        q.Slerp(zMdlEaseWeight(s == 0 ? 0.5f : weight[i + 1] / s), rot[i], rot[i + 1]);
+                        rot[o] = q;
+                        weight[o] = s;
+                    }
+                    if (c & 1) {
+                        rot[o] = rot[c - 1];
+                        weight[o] = weight[c - 1];
+                        o++;
+                    }
+                    c = o;
+                }
+                zMAT4 expected = node->trafo;
+                zQuatToMatrix(rot[0], expected);
+                EXPECT_EQ(std::memcmp(&expected, &node->trafo, sizeof(zMAT4)), 0)
+                    << "step " << step << " model " << m << " node " << k << " entries " << n;
+                blended += n > 1;
+            }
+        }
+    }
+    EXPECT_GT(blended, 1000);                                   // the blend was reached often
 }
 
 TEST_F(ModelTest, LoopWrapsAndTheRootRepeatsItsStep)
