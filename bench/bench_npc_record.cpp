@@ -9,6 +9,8 @@
 //    over the counts. "initialiser_share": the instance's initialiser and
 //    routine run alone on as many fresh NPCs, over the binding (the rest is
 //    the block's blanking, the human AI, the manager and the log lines).
+//    The NPCs are made ten at a time, each ten bound right after, as a game
+//    binds a character it has just made.
 //  - BM_NpcUpdateSlotVobs: 10, 100 and 1,000 NPCs on a model with nine
 //    world vobs in their slots (one pair linked), each following its nodes
 //    once. The world has no level, so every vob is in its one BSP leaf, whose
@@ -87,17 +89,27 @@ double ClockCost()
     return cost;
 }
 
+// A game binds each character right after making it (a world's vob read,
+// a script's insert): the NPCs are made a few at a time, outside the
+// timing, each few bound while they are fresh; all stay until the count is
+// reached, as characters stay in a world.
+constexpr size_t kNpcsMadeTogether = 10;
+
 // The thread's CPU seconds of `work` over fresh NPCs made (and destroyed)
 // outside the timing, less the clock's own cost.
 template <class F>
 double TimeOnFreshNpcs(std::vector<oCNpc*>& npcs, F work)
 {
-    for (oCNpc*& npc : npcs)
-        npc = new oCNpc;
-    const double start = zBenchThreadCpuSeconds();
-    for (oCNpc* npc : npcs)
-        work(npc);
-    const double spent = std::max(0.0, zBenchThreadCpuSeconds() - start - ClockCost());
+    double spent = 0;
+    for (size_t first = 0; first < npcs.size(); first += kNpcsMadeTogether) {
+        const size_t end = std::min(npcs.size(), first + kNpcsMadeTogether);
+        for (size_t i = first; i < end; i++)
+            npcs[i] = new oCNpc;
+        const double start = zBenchThreadCpuSeconds();
+        for (size_t i = first; i < end; i++)
+            work(npcs[i]);
+        spent += std::max(0.0, zBenchThreadCpuSeconds() - start - ClockCost());
+    }
     for (oCNpc* npc : npcs)
         delete npc;
     return spent;

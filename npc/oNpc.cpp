@@ -107,11 +107,16 @@ struct zTNamedSymbol {
         return in.GetSymbol(index);
     }
 };
-// An Info report would go out (as zLOG::Report decides): only then is the
-// binding's instance line worth building.
-bool InfoGoesOut()
+// An Info report's text would be used (as zLOG::Report decides: it goes out
+// and reaches the console, a viewer that runs, the message log or the box):
+// only then is the binding's instance line worth building.
+bool InfoTextIsUsed()
 {
-    return zERR_INFO >= zLOG::minLevel && (zLOG::GetConsoleOutput() || zLOG::GetViewerOutput());
+    const bool console = zLOG::GetConsoleOutput() != 0;
+    const bool viewer = zLOG::GetViewerOutput() != 0;
+    if (zERR_INFO < zLOG::minLevel || (!console && !viewer))
+        return false;
+    return console || (viewer && zLOG::viewerHook) || zLOG::IsMessageLogOpen() || zERR_INFO >= zLOG::msgBoxLevel;
 }
 
 zTNamedSymbol s_npcClass{"C_NPC"};
@@ -282,7 +287,7 @@ void oCNpc::BindScriptInstance(int instanceIndex, int fromSaveGame)
     static const zTEXT kLoading("U: (NPC) Loading Script-NPC ");
     static const zTEXT kFinished("U: (NPC) Finished Script-NPC.");
     zLOG::Info(kLoading);                                                       // 2
-    if (InfoGoesOut())
+    if (InfoTextIsUsed())
         zLOG::Info("U: (NPC) NPC - Instance ; " + (symbol ? symbol->name : zTEXT()));
     if (!symbol) {
         // Missing game scripts leave the player's instance unknown: the game

@@ -363,6 +363,8 @@ void oCNpc::EquipItem(oCItem* item)
 
 void oCNpc::ReequipInventory()
 {
+    if (inventory.IsEmpty())                                    // most characters bind with nothing
+        return;
     for (int i = 0; i < inventory.GetNumItemsTotal(); i++) {
         oCItem* item = inventory.GetItemOfAll(i);
         if (!IsEquipped(item))

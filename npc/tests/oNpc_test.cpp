@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "oAniCtrl_Human.h"
 #include "oItem.h"
@@ -174,6 +176,72 @@ TEST_F(oCNpcTest, BindingRunsTheInstanceAndFillsTheDefaults)
     EXPECT_EQ(guard->block.scriptWp.Get(), "");
     delete guard;
     delete smith;
+}
+
+// The instance line is built only when a report's text is used: it must
+// still reach each place that takes the text, whichever is the only one.
+TEST_F(oCNpcTest, BindingsInstanceLineReachesWhateverTakesTheText)
+{
+    ASSERT_TRUE(kit.Parse("instance GUARD(C_NPC) { id = 5; };\n"));
+    const int guard = kit.parser.GetIndex("GUARD");
+    const std::string line = "U: (NPC) NPC - Instance ; GUARD";
+    const int console = zLOG::GetConsoleOutput(), viewer = zLOG::GetViewerOutput();
+    const int boxLevel = zLOG::msgBoxLevel, minLevel = zLOG::minLevel;
+    auto* const hook = zLOG::viewerHook;
+    auto* const boxHook = zLOG::messageBoxHook;
+    static std::string s_boxes;
+    s_boxes.clear();
+    const auto restore = [&] {
+        zLOG::SetConsoleOutput(console);
+        zLOG::SetViewerOutput(viewer);
+        zLOG::msgBoxLevel = boxLevel;
+        zLOG::minLevel = minLevel;
+        zLOG::viewerHook = hook;
+        zLOG::messageBoxHook = boxHook;
+    };
+    const auto bind = [&] {
+        oCNpc npc;
+        npc.BindScriptInstance(guard, 1);
+    };
+    // Only the console.
+    zLOG::SetViewerOutput(0);
+    zLOG::SetConsoleOutput(1);
+    testing::internal::CaptureStdout();
+    bind();
+    const std::string out = testing::internal::GetCapturedStdout();
+    restore();
+    EXPECT_NE(out.find(line), std::string::npos) << "console";
+
+    // Only the message log, behind a viewer that does not run.
+    const std::string path = testing::TempDir() + "NPC_BIND_MESSAGES.LOG";
+    zLOG::SetConsoleOutput(0);
+    zLOG::SetViewerOutput(1);
+    zLOG::viewerHook = nullptr;
+    zLOG::OpenMessageLog(path.c_str());
+    bind();
+    zLOG::Done();
+    restore();
+    std::ifstream file(path);
+    const std::string logged((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find(line), std::string::npos) << "message log";
+    std::remove(path.c_str());
+
+    // Only the box.
+    zLOG::SetConsoleOutput(0);
+    zLOG::SetViewerOutput(1);
+    zLOG::viewerHook = nullptr;
+    zLOG::msgBoxLevel = zERR_INFO;
+    zLOG::messageBoxHook = [](const zTEXT&, const zTEXT& text) { s_boxes += std::string(text) + "\n"; };
+    bind();
+    restore();
+    EXPECT_NE(s_boxes.find("NPC - Instance ; GUARD"), std::string::npos) << "box (broken after the bracket)";
+
+    // Reports below the minimum level: none at all.
+    zLOG::minLevel = zERR_WARN;
+    log.Clear();
+    bind();
+    restore();
+    EXPECT_FALSE(log.Contains(line));
 }
 
 // From a savegame the archive brings the AI, the manager and the equipment:
