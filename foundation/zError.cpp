@@ -215,6 +215,18 @@ zTEXT zLOG::ElapsedText(long seconds)
     return text.Align(zSTR_LEFT, 8, ' ');
 }
 
+bool zLOG::IsLineUsed()
+{
+    return consoleOutput || (viewerOutput && viewerHook) || messageLog;
+}
+
+bool zLOG::IsTextUsed(int level)
+{
+    if (level < minLevel || (!consoleOutput && !viewerOutput))
+        return false;
+    return IsLineUsed() || level >= msgBoxLevel;
+}
+
 int zLOG::Report(int level, int id, const zTEXT& text)
 {
     if (level < minLevel)
@@ -227,7 +239,7 @@ int zLOG::Report(int level, int id, const zTEXT& text)
 
     // The line is built only for an output that takes it.
     zTEXT line;
-    if (consoleOutput || (viewerOutput && viewerHook) || messageLog) {
+    if (IsLineUsed()) {
         const long elapsed = static_cast<long>(difftime(zGetTime(), startTime));
         line = ElapsedText(elapsed) + " " + LevelPrefix(level) + " " + text;
     }

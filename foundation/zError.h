@@ -83,8 +83,13 @@ public:
     static int      GetViewerOutput()   { return viewerOutput; }
     static int      IsMessageLogOpen()  { return messageLog != nullptr; }
     static int      IsOpenedFilesLogOpen() { return openedFilesLog != nullptr; }
+    // A report of this level would go out and its text reach an output (the
+    // console, a viewer that runs, the message log or the box): a caller may
+    // skip building a text nobody reads.
+    static bool     IsTextUsed(int level);
 
 private:
+    static bool     IsLineUsed();                     // an output takes the formatted line
     static void     SendToViewer(int isCommand, const zTEXT& text);
     static void     ShowErrorBox(const zTEXT& text);
 

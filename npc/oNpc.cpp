@@ -107,18 +107,6 @@ struct zTNamedSymbol {
         return in.GetSymbol(index);
     }
 };
-// An Info report's text would be used (as zLOG::Report decides: it goes out
-// and reaches the console, a viewer that runs, the message log or the box):
-// only then is the binding's instance line worth building.
-bool InfoTextIsUsed()
-{
-    const bool console = zLOG::GetConsoleOutput() != 0;
-    const bool viewer = zLOG::GetViewerOutput() != 0;
-    if (zERR_INFO < zLOG::minLevel || (!console && !viewer))
-        return false;
-    return console || (viewer && zLOG::viewerHook) || zLOG::IsMessageLogOpen() || zERR_INFO >= zLOG::msgBoxLevel;
-}
-
 zTNamedSymbol s_npcClass{"C_NPC"};
 zTNamedSymbol s_selfInstance{"SELF"};
 
@@ -287,7 +275,7 @@ void oCNpc::BindScriptInstance(int instanceIndex, int fromSaveGame)
     static const zTEXT kLoading("U: (NPC) Loading Script-NPC ");
     static const zTEXT kFinished("U: (NPC) Finished Script-NPC.");
     zLOG::Info(kLoading);                                                       // 2
-    if (InfoTextIsUsed())
+    if (zLOG::IsTextUsed(zERR_INFO))
         zLOG::Info("U: (NPC) NPC - Instance ; " + (symbol ? symbol->name : zTEXT()));
     if (!symbol) {
         // Missing game scripts leave the player's instance unknown: the game
