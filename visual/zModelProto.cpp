@@ -13,7 +13,12 @@
 #include <cfloat>
 #include <cmath>
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <type_traits>
+
+#include <sys/mman.h>
 
 bool zMdlNextLine(const std::string& data, size_t& pos, zTEXT& line)
 {
@@ -116,7 +121,80 @@ zCModelAni::~zCModelAni()
         return;                                                 // the aliased ani owns these
     delete[] aniEvents;
     delete[] nodeList;
-    delete[] aniSamples;
+    FreeSamples();
+}
+
+void zCModelAni::FreeSamples()
+{
+    if (!samplesInBlock)
+        delete[] aniSamples;
+    aniSamples     = nullptr;
+    samplesInBlock = false;
+}
+
+// ----------------------------------------------------------------------------
+//  zCModelSampleBlock
+// ----------------------------------------------------------------------------
+//  A block starts with its link to the one before; the samples follow.
+struct zCModelSampleBlock::zTBlock {
+    zTBlock*        next;
+};
+
+namespace {
+
+constexpr size_t kHugePage       = size_t(2) << 20;
+constexpr size_t kBlockHead      = 16;
+constexpr size_t kSmallAniBytes  = 64 * 1024;                  // fewer pages than a block's first fault is worth
+
+static_assert(std::is_trivially_default_constructible_v<zTMdl_AniSample> &&
+              std::is_trivially_destructible_v<zTMdl_AniSample> && kBlockHead % alignof(zTMdl_AniSample) == 0 &&
+              kBlockHead >= sizeof(void*));
+
+} // namespace
+
+zCModelSampleBlock::~zCModelSampleBlock()
+{
+    while (blocks) {
+        zTBlock* next = blocks->next;
+        std::free(blocks);
+        blocks = next;
+    }
+}
+
+zTMdl_AniSample* zCModelSampleBlock::Take(size_t count)
+{
+    if (count == 0 || count > (SIZE_MAX - kBlockHead - kHugePage) / sizeof(zTMdl_AniSample))
+        return nullptr;
+    const size_t bytes = count * sizeof(zTMdl_AniSample);
+    if (bytes > roomLeft) {
+        if (!blocks && bytes < kSmallAniBytes)
+            return nullptr;
+        // What is left of the block before stays unused: its pages were
+        // never touched unless they came as one huge page.
+        const size_t size = (kBlockHead + bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* memory = std::aligned_alloc(kHugePage, size);
+        if (!memory)
+            return nullptr;
+        madvise(memory, size, MADV_HUGEPAGE);                   // a hint: without huge pages the block still serves
+        zTBlock* block = static_cast<zTBlock*>(memory);
+        block->next = blocks;
+        blocks      = block;
+        room        = static_cast<char*>(memory) + kBlockHead;
+        roomLeft    = size - kBlockHead;
+    }
+    zTMdl_AniSample* samples = reinterpret_cast<zTMdl_AniSample*>(room);
+    room += bytes;
+    roomLeft -= bytes;
+    return samples;
+}
+
+void zCModelSampleBlock::GiveBack(const zTMdl_AniSample* samples, size_t count)
+{
+    const size_t bytes = count * sizeof(zTMdl_AniSample);
+    if (samples && reinterpret_cast<const char*>(samples) + bytes == room) {
+        room -= bytes;
+        roomLeft += bytes;
+    }
 }
 
 void zCModelAni::SetFlags(const zTEXT& text)
@@ -158,8 +236,7 @@ void zCModelAni::BuildSamples(zMAT4** keyMatrices, float maxFps)
             ++numFrames;
         }
     }
-    delete[] aniSamples;
-    aniSamples = nullptr;
+    FreeSamples();
     if (numFrames <= 0 || numNodes <= 0)
         return;
     aniSamples = new zTMdl_AniSample[size_t(numFrames) * size_t(numNodes)];

@@ -117,6 +117,32 @@ struct zTMdl_AniSample {
 };
 
 // ----------------------------------------------------------------------------
+//  zCModelSampleBlock - where a prototype's anis read from caches keep samples
+// ----------------------------------------------------------------------------
+//  Anis one after the other in blocks of 2 MB or more, asked for as huge
+//  pages: new memory costs a page fault per page taken, and one array per
+//  ani took one per 4 KB of samples. The samples live as long as the block,
+//  that is as long as the prototype holding it.
+class zCModelSampleBlock {
+public:
+                    zCModelSampleBlock() = default;
+                    ~zCModelSampleBlock();
+                    zCModelSampleBlock(const zCModelSampleBlock&) = delete;
+    zCModelSampleBlock& operator=(const zCModelSampleBlock&) = delete;
+
+    // Room for count samples; null when there is no memory for it or when a
+    // small ani would open the first block (it keeps an array of its own).
+    zTMdl_AniSample* Take(size_t count);
+    void            GiveBack(const zTMdl_AniSample* samples, size_t count);   // only the last taken is taken again
+
+private:
+    struct zTBlock;
+    zTBlock*        blocks = nullptr;                           // the newest first
+    char*           room = nullptr;                             // the newest block's unused end
+    size_t          roomLeft = 0;
+};
+
+// ----------------------------------------------------------------------------
 //  zCModelAni - one animation
 // ----------------------------------------------------------------------------
 class zCModelAni {
@@ -147,6 +173,7 @@ public:
     int             ResolveComb(zCModelPrototype* proto);
     void            TakeSourceOf(const zCModelAni& source);     // source file, rates, root and node indices
     zTMdl_AniSample& GetSample(int frame, int node) { return aniSamples[frame * numNodes + node]; }
+    void            FreeSamples();                              // null after; a block's samples stay in the block
 
     zTEXT           aniName;
     zTEXT           ascName;
@@ -171,7 +198,8 @@ public:
     int             rootNodeIndex = -1;
     zCArray<int>    nodeIndexList;
     zCModelNode**   nodeList = nullptr;                         // owned unless an alias
-    zTMdl_AniSample* aniSamples = nullptr;                      // owned unless an alias
+    zTMdl_AniSample* aniSamples = nullptr;                      // owned unless an alias or in a block
+    bool            samplesInBlock = false;                     // in the prototype's sample block
     zCModelAniInst* newestAniInst = nullptr;
     zCModelNodeMeshList* meshLib = nullptr;
 
@@ -282,6 +310,7 @@ public:
     zAABB3D         bbox3D{};
     zAABB3D         bbox3DCollDet{};
     zVEC3           rootNodeTrans = zVEC3(0, 0, 0);
+    zCModelSampleBlock sampleBlock;                             // the samples of anis read from caches
 
 private:
                     ~zCModelPrototype();

@@ -546,10 +546,20 @@ int zCModelAni::LoadMAN(const zTEXT& aniFileName, zCModelPrototype* proto, const
                 if (!nodeList[i]->parent)
                     rootNodeIndex = i;
             }
-            delete[] aniSamples;
-            aniSamples = samples > 0 ? new zTMdl_AniSample[size_t(samples)] : nullptr;
+            FreeSamples();
+            if (samples > 0) {
+                aniSamples     = proto->sampleBlock.Take(size_t(samples));
+                samplesInBlock = aniSamples != nullptr;
+                if (!aniSamples)
+                    aniSamples = new zTMdl_AniSample[size_t(samples)];
+            }
             const long bytes = long(kSampleSize * samples);
             rawData = samples == 0 || file.BinRead(aniSamples, bytes) == bytes;
+            if (!rawData && samplesInBlock) {
+                proto->sampleBlock.GiveBack(aniSamples, size_t(samples));
+                aniSamples     = nullptr;
+                samplesInBlock = false;
+            }
         }
         file.BinSeek(file.nextChunk);
     }

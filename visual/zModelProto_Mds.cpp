@@ -582,9 +582,8 @@ int zCModelAni::ResolveComb(zCModelPrototype* proto)
     aniDir = first->aniDir;
     TakeSourceOf(*first);
     delete[] nodeList;
-    delete[] aniSamples;
+    FreeSamples();
     nodeList   = nullptr;
-    aniSamples = nullptr;
     if (first->nodeList && numNodes > 0)
         nodeList = new zCModelNode*[size_t(numNodes)];
     for (int i = 0; nodeList && i < numNodes; ++i)

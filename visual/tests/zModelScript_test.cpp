@@ -4,6 +4,7 @@
 #include "zModel.h"
 #include "zModelScriptKit.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -488,6 +489,70 @@ TEST_F(AniCache, TouchedHierarchyExportRebuildsWithTheSwitch)
     EXPECT_TRUE(log.Contains("Parsing Model Hierarchy"));
     EXPECT_EQ(proto->nodeList.numInArray, 2);
     EXPECT_EQ(fatal.Count(), 0);
+}
+
+// Anis read from caches share their prototype's sample block (a small first
+// ani keeps an array of its own): every ani comes back with the samples the
+// exports gave, none in another's room, across more than one block.
+TEST_F(ModelScript, CachedAnisInTheSampleBlockMatchTheExports)
+{
+    Put("SKEL.ASC", Skeleton(10));
+    Put("WALK.ASC", Skeleton(20000));
+    const std::vector<int> lastFrames{ 9, 1199, 4, 19999, 14999, 19999, 19999, 0 };
+    std::string anis;
+    for (size_t i = 0; i < lastFrames.size(); ++i)
+        anis += "\t\tani (\"A" + std::to_string(i) + "\" 1 \"\" 0 0 M. \"WALK.ASC\" F 0 " + std::to_string(lastFrames[i]) + ")\n";
+    Put("TEST.MDS", Script("\"SKEL.ASC\"", anis));
+    auto bytesOf = [](const zCModelAni* ani) {
+        const size_t n = size_t(ani->numFrames) * size_t(ani->numNodes) * sizeof(zTMdl_AniSample);
+        const auto* b = reinterpret_cast<const uint8_t*>(ani->aniSamples);
+        return std::vector<uint8_t>(b, b + n);
+    };
+    std::vector<std::vector<uint8_t>> fromExports;
+    zCModelPrototype* proto = Load();
+    ASSERT_NE(proto, nullptr);
+    for (size_t i = 0; i < lastFrames.size(); ++i) {
+        const zCModelAni* ani = proto->SearchAni(("A" + std::to_string(i)).c_str());
+        ASSERT_NE(ani, nullptr);
+        ASSERT_EQ(ani->numFrames, lastFrames[i] + 1);
+        EXPECT_FALSE(ani->samplesInBlock);
+        fromExports.push_back(bytesOf(ani));
+    }
+
+    proto = Reload();
+    ASSERT_NE(proto, nullptr);
+    EXPECT_FALSE(log.Contains("Parsing Ani"));
+    std::vector<std::pair<const uint8_t*, size_t>> ranges;
+    for (size_t i = 0; i < lastFrames.size(); ++i) {
+        const zCModelAni* ani = proto->SearchAni(("A" + std::to_string(i)).c_str());
+        ASSERT_NE(ani, nullptr);
+        EXPECT_EQ(ani->samplesInBlock, i != 0) << i;             // the first is small, the block opens with the second
+        EXPECT_TRUE(bytesOf(ani) == fromExports[i]) << i;
+        ranges.emplace_back(reinterpret_cast<const uint8_t*>(ani->aniSamples), fromExports[i].size());
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (size_t i = 1; i < ranges.size(); ++i)
+        EXPECT_LE(ranges[i - 1].first + ranges[i - 1].second, ranges[i].first);
+}
+
+TEST(SampleBlock, TakesInTurnAndTakesTheLastAgain)
+{
+    zCModelSampleBlock block;
+    EXPECT_EQ(block.Take(0), nullptr);
+    EXPECT_EQ(block.Take(100), nullptr);                        // small: no block opens for it
+    zTMdl_AniSample* first = block.Take(5000);
+    ASSERT_NE(first, nullptr);
+    zTMdl_AniSample* small = block.Take(100);                   // the block is there: small ones join
+    EXPECT_EQ(small, first + 5000);
+    block.GiveBack(first, 5000);                                // not the last: kept
+    EXPECT_EQ(block.Take(1), small + 100);
+    block.GiveBack(small + 100, 1);
+    EXPECT_EQ(block.Take(2), small + 100);
+    zTMdl_AniSample* big = block.Take(200000);                  // more than the block's room: a block of its own
+    ASSERT_NE(big, nullptr);
+    EXPECT_TRUE(big + 200000 <= first || big >= small + 102);
+    std::fill_n(reinterpret_cast<uint8_t*>(big), 200000 * sizeof(zTMdl_AniSample), uint8_t(0xA5));
+    EXPECT_EQ(block.Take(SIZE_MAX / 4), nullptr);
 }
 
 } // namespace
