@@ -17,6 +17,51 @@ namespace {
 constexpr int kMaxCellsPerSide = 128;
 constexpr int kWideCells = 16;                                  // a polygon over more is tested once per ray
 
+// The box every point the ray tests can find inside the polygon lies in.
+// The outline test looks at the axes u and v after the dominant one m: a
+// point inside lies within the corners' range on both. The point is taken
+// on the plane, so over the third axis it lies within the plane's range over
+// that rectangle (a corner off the plane widens nothing). A plane that is
+// steep over the third axis, or a corner that is not a number, gives no box.
+void HitBox(const zCPolygon& poly, float lo[3], float hi[3])
+{
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = -INFINITY;
+        hi[a] = INFINITY;
+    }
+    const int m = poly.GetDominantAxis();
+    const int u = (m + 1) % 3, v = (m + 2) % 3, w = 3 - u - v;
+    float rect[2][2] = { { INFINITY, -INFINITY }, { INFINITY, -INFINITY } };
+    for (int k = 0; k < poly.polyNumVert; ++k) {
+        const zVEC3& p = poly.vertex[k]->position;
+        if (!(p[u] == p[u] && p[v] == p[v]))
+            return;
+        rect[0][0] = std::min(rect[0][0], p[u]);
+        rect[0][1] = std::max(rect[0][1], p[u]);
+        rect[1][0] = std::min(rect[1][0], p[v]);
+        rect[1][1] = std::max(rect[1][1], p[v]);
+    }
+    lo[u] = rect[0][0];
+    hi[u] = rect[0][1];
+    lo[v] = rect[1][0];
+    hi[v] = rect[1][1];
+    const zVEC3& n = poly.polyPlane.normal;
+    if (!(std::fabs(n[w]) >= 0.5f) || !std::isfinite(n[u]) || !std::isfinite(n[v]) ||
+        !std::isfinite(poly.polyPlane.distance))
+        return;
+    double low = INFINITY, high = -INFINITY;
+    for (const float cu : rect[0])
+        for (const float cv : rect[1]) {
+            const double c = (double(poly.polyPlane.distance) - double(n[u]) * cu - double(n[v]) * cv) / double(n[w]);
+            low = std::min(low, c);
+            high = std::max(high, c);
+        }
+    if (std::isfinite(low) && std::isfinite(high)) {
+        lo[w] = float(low);
+        hi[w] = float(high);
+    }
+}
+
 } // namespace
 
 bool zTBspLeafRayGrid::Covers(const zCBspTreeNodeBase* leaf) const
@@ -64,9 +109,12 @@ void zTBspLeafRayGrid::Build(zCPolygon* const* list, int count, const float* reg
     x0 = minX;
     z0 = minZ;
 
-    // Each polygon's cell rectangle (padded); wide ones apart.
+    // Each polygon's cell rectangle (padded) over its corners and the box
+    // its hits lie in (wider only for a polygon off its plane); wide ones
+    // apart.
     struct zTRect { int c0, c1, r0, r1; };
     std::vector<zTRect> rects(size_t(count), zTRect{0, -1, 0, -1});
+    std::vector<zTCellBox> hitBoxes(static_cast<size_t>(count));
     auto toCell = [this](float v, float origin, int n) {
         const float c = (v - origin) * invCell;
         return c <= 0.0f ? 0 : c >= float(n - 1) ? n - 1 : int(c);
@@ -85,6 +133,12 @@ void zTBspLeafRayGrid::Build(zCPolygon* const* list, int count, const float* reg
         }
         if (poly->polyNumVert == 0)
             continue;                                           // no corner: no hit
+        zTCellBox& hits = hitBoxes[size_t(i)];
+        HitBox(*poly, hits.lo, hits.hi);
+        lx = std::min(lx, hits.lo[0]);
+        hx = std::max(hx, hits.hi[0]);
+        lz = std::min(lz, hits.lo[2]);
+        hz = std::max(hz, hits.hi[2]);
         zTRect r{toCell(lx - pad, x0, nx), toCell(hx + pad, x0, nx), toCell(lz - pad, z0, nz), toCell(hz + pad, z0, nz)};
         if ((r.c1 - r.c0 + 1) * (r.r1 - r.r0 + 1) > kWideCells) {
             wide.push_back(uint32_t(i));
@@ -103,12 +157,20 @@ void zTBspLeafRayGrid::Build(zCPolygon* const* list, int count, const float* reg
     }
     cellStart.back() = sum;
     items.assign(sum, 0);
+    cellBoxes.assign(size_t(nx) * size_t(nz), zTCellBox{ { INFINITY, INFINITY, INFINITY }, { -INFINITY, -INFINITY, -INFINITY } });
     std::vector<uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
     for (int i = 0; i < count; ++i) {
         const zTRect& r = rects[size_t(i)];
+        const zTCellBox& hits = hitBoxes[size_t(i)];
         for (int z = r.r0; z <= r.r1; ++z)
-            for (int x = r.c0; x <= r.c1; ++x)
+            for (int x = r.c0; x <= r.c1; ++x) {
                 items[fill[size_t(z * nx + x)]++] = uint32_t(i);
+                zTCellBox& box = cellBoxes[size_t(z * nx + x)];
+                for (int a = 0; a < 3; ++a) {
+                    box.lo[a] = std::min(box.lo[a], hits.lo[a]);
+                    box.hi[a] = std::max(box.hi[a], hits.hi[a]);
+                }
+            }
     }
 }
 

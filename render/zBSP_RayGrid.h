@@ -40,6 +40,15 @@ struct zTBspLeafRayGrid {
     std::vector<uint32_t> cellStart;                            // nx * nz + 1 offsets into items
     std::vector<uint32_t> items;                                // polygon indexes, rising within a cell
     std::vector<uint32_t> wide;                                 // polygons over many cells
+    // Per cell, the box every hit on its polygons lies in (empty for an
+    // empty cell): a segment whose part over the cell's slab stays off it
+    // passes the cell without reading its list. Over the two axes of a
+    // polygon's outline test, the range of its corners; over the third,
+    // the range of its plane over those, where the hit point is taken from.
+    struct zTCellBox {
+        float       lo[3], hi[3];
+    };
+    std::vector<zTCellBox> cellBoxes;
 
     bool            Covers(const zCBspTreeNodeBase* leaf) const;
     // Over the polygons' extent within `region` (low x, low z, high x, high
@@ -174,6 +183,12 @@ bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit
         return false;
     for (uint32_t index : wide)
         visit(index);
+    // Where every coordinate of the segment is small enough that rounding
+    // along it stays far within the padding, a cell whose box the segment's
+    // part in the slab stays off is passed over.
+    const float reach = pad * 1.0e5f;
+    const bool boxed = std::fabs(sx) + std::fabs(dx) <= reach && std::fabs(sz) + std::fabs(dz) <= reach &&
+                       std::fabs(start.y) + std::fabs(dir.y) <= reach;
     // Slabs across the axis the segment runs most along, in its direction;
     // within each the cells its part of the track (padded) passes.
     const bool alongX = std::fabs(dx) > std::fabs(dz);
@@ -211,8 +226,22 @@ bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit
             range(std::min(na, nb), std::max(na, nb), nOrigin, nCount, c0, c1);
             const size_t first = alongX ? size_t(c0) * size_t(nx) + size_t(m) : size_t(m) * size_t(nx) + size_t(c0);
             const size_t stride = alongX ? size_t(nx) : 1;
+            // The box of the segment's part in the slab, padded: a hit in
+            // one of these cells lies there (its parameter within t0 to t1).
+            float lo[3], hi[3];
+            for (int a = 0; a < 3; ++a) {
+                const float p = start[a] + dir[a] * t0, q = start[a] + dir[a] * t1;
+                lo[a] = (p < q ? p : q) - pad;
+                hi[a] = (p < q ? q : p) + pad;
+            }
             for (int c = c0; c <= c1; ++c) {
                 const size_t at = first + size_t(c - c0) * stride;
+                if (boxed) {
+                    const zTCellBox& b = cellBoxes[at];
+                    if (b.lo[0] > hi[0] || b.hi[0] < lo[0] || b.lo[1] > hi[1] || b.hi[1] < lo[1] || b.lo[2] > hi[2] ||
+                        b.hi[2] < lo[2])
+                        continue;
+                }
                 for (uint32_t k = cellStart[at], end = cellStart[at + 1]; k < end; ++k)
                     visit(items[k]);
             }

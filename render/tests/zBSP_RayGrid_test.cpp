@@ -403,4 +403,139 @@ TEST(zTBspLeafRayGridTest, AGridOverPartOfItsPolygonsFindsEveryHitBeyondIt)
     mesh->Release();
 }
 
+// Triangles and quads off their own plane (a corner moved along the normal
+// by up to 40 after the plane was taken), tilted walls, floors and slivers:
+// the cells a segment's part passes over by their boxes never hold a
+// polygon it hits there, and many cells are passed over.
+TEST(zTBspLeafRayGridTest, CellsPassedOverByTheirBoxesHoldNoHit)
+{
+    zCClassRegistration foundation{ zGetFoundationClassList() };
+    zCClassRegistration render{ zGetRenderClassList() };
+    zCMesh* mesh = new zCMesh;
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> pos(0.0f, 2000.0f), size(4.0f, 80.0f), unit(-1.0f, 1.0f);
+    std::vector<zCPolygon*> list;
+    for (int i = 0; i < 600; ++i) {
+        const zVEC3 at(pos(rng), size(rng), pos(rng));
+        zVEC3 a, b;
+        switch (i % 4) {
+        case 0: a = zVEC3(1, 0, 0); b = zVEC3(0, 0, 1); break;                                  // floor
+        case 1: a = zVEC3(unit(rng), 0, unit(rng)).Normalize(); b = zVEC3(0, 1, 0); break;       // wall
+        case 2: a = zVEC3(1, 0, unit(rng)).Normalize(); b = zVEC3(unit(rng), 1, 0).Normalize(); break;
+        default: a = zVEC3(0, 0, 1); b = zVEC3(0.05f, 1, 0).Normalize(); break;                  // along x
+        }
+        const float w = size(rng), h = i % 5 == 0 ? 0.3f : size(rng);
+        zCPolygon* p = mesh->AddQuad(mesh->AddVertex(at), mesh->AddVertex(at + b * h), mesh->AddVertex(at + a * w + b * h),
+                                     mesh->AddVertex(at + a * w));
+        p->CalcNormal();
+        if (i % 3 != 0)                                         // off the plane by up to 30
+            p->vertex[rng() % 4]->position += p->polyPlane.normal * (unit(rng) * 40.0f);
+        list.push_back(p);
+    }
+    zTBspLeafRayGrid grid;
+    grid.Build(list.data(), int(list.size()));
+    ASSERT_GT(grid.nx * grid.nz, 64);
+    zTBspLeafRayGrid unboxed = grid;                            // every cell's list read
+    for (zTBspLeafRayGrid::zTCellBox& box : unboxed.cellBoxes)
+        for (int a = 0; a < 3; ++a) {
+            box.lo[a] = -INFINITY;
+            box.hi[a] = INFINITY;
+        }
+
+    int hits = 0;
+    long visits = 0, unboxedVisits = 0;
+    std::vector<char> seen(list.size());
+    for (int r = 0; r < 6000; ++r) {
+        // Aimed from the front at the plane just inside a corner (where a
+        // polygon off its plane reaches past its corners), or across the level.
+        const zCPolygon* aim = list[rng() % list.size()];
+        const zVEC3 corner = aim->vertex[rng() % 4]->position * 0.9f + aim->GetCenter() * 0.1f;
+        const zVEC3& normal = aim->polyPlane.normal;
+        const zVEC3 target = corner + normal * (aim->polyPlane.distance - normal * corner);
+        const zVEC3 from = r % 4 == 0 ? zVEC3(pos(rng), pos(rng) * 0.1f, pos(rng))
+                                      : target + (normal + zVEC3(unit(rng), unit(rng), unit(rng)) * 0.5f) * 400.0f;
+        const zVEC3 dir = (target - from) * 1.2f;
+        std::fill(seen.begin(), seen.end(), 0);
+        ASSERT_TRUE(grid.ForCandidates(from, dir, [&](uint32_t i) { seen[i] = 1; ++visits; }, [] { return 9999.0f; }));
+        ASSERT_TRUE(unboxed.ForCandidates(from, dir, [&](uint32_t) { ++unboxedVisits; }, [] { return 9999.0f; }));
+        for (size_t i = 0; i < list.size(); ++i) {
+            zVEC3 hit;
+            float t;
+            if (!list[i]->CheckRayIntersection(from, dir, hit, t))
+                continue;
+            ++hits;
+            ASSERT_TRUE(seen[i]) << "ray " << r << " polygon " << i;
+        }
+    }
+    EXPECT_GT(hits, 3000);
+    EXPECT_LT(visits * 4, unboxedVisits * 3);                   // many cells along the tracks passed over
+    mesh->Release();
+}
+
+// A triangle alone in its cells, off its plane: the plane, where hits are
+// taken from, reaches up to about 70 past the corners there. Each hit near
+// the moved corner is among the candidates.
+TEST(zTBspLeafRayGridTest, HitsWhereThePlaneReachesPastTheCornersAreCandidates)
+{
+    zCClassRegistration foundation{ zGetFoundationClassList() };
+    zCClassRegistration render{ zGetRenderClassList() };
+    std::mt19937 rng(37);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), pick(0.0f, 1.0f);
+    int hits = 0, past = 0;
+    for (int n = 0; n < 1500; ++n) {
+        zCMesh* mesh = new zCMesh;
+        std::vector<zCPolygon*> list;
+        // Specks at the corners of a square of 600 make cells of about 100.
+        for (int k = 0; k < 11; ++k) {
+            const zVEC3 at(k % 2 ? 600.0f : 0.0f, 0.0f, k % 4 < 2 ? 0.0f : 600.0f);
+            list.push_back(mesh->AddPoly(mesh->AddVertex(at), mesh->AddVertex(at + zVEC3(0, 0, 0.5f)),
+                                         mesh->AddVertex(at + zVEC3(0.5f, 0, 0))));
+            list.back()->CalcNormal();
+        }
+        const zVEC3 c(300.0f + unit(rng) * 100.0f, unit(rng) * 100.0f, 300.0f + unit(rng) * 100.0f);
+        zCPolygon* tri = mesh->AddPoly(mesh->AddVertex(c + zVEC3(unit(rng), unit(rng), unit(rng)) * 60.0f),
+                                       mesh->AddVertex(c + zVEC3(unit(rng), unit(rng), unit(rng)) * 60.0f),
+                                       mesh->AddVertex(c + zVEC3(unit(rng), unit(rng), unit(rng)) * 60.0f));
+        tri->CalcNormal();
+        const zVEC3 normal = tri->polyPlane.normal;
+        const float distance = tri->polyPlane.distance;
+        if (!(normal.LengthSquared() > 0.5f)) {
+            mesh->Release();
+            continue;
+        }
+        zCMeshVertex* moved = tri->vertex[n % 3];
+        moved->position += normal * ((n % 2 ? 1.0f : -1.0f) * (15.0f + 25.0f * pick(rng)));
+        list.push_back(tri);
+        zTBspLeafRayGrid grid;
+        grid.Build(list.data(), int(list.size()));
+        const zVEC3 center = tri->GetCenter();
+        for (int r = 0; r < 8; ++r) {
+            // At the plane just inside the moved corner, from the front.
+            const zVEC3 near = moved->position + (center - moved->position) * (0.02f + 0.1f * pick(rng));
+            const zVEC3 target = near + normal * (distance - normal * near);
+            const zVEC3 from = target + (normal + zVEC3(unit(rng), unit(rng), unit(rng)) * 0.6f) * 300.0f;
+            const zVEC3 dir = (target - from) * 1.1f;
+            zVEC3 hit;
+            float t;
+            if (!tri->CheckRayIntersection(from, dir, hit, t))
+                continue;
+            ++hits;
+            const int w = tri->GetDominantAxis();
+            float lo = INFINITY, hi = -INFINITY;
+            for (int k = 0; k < 3; ++k) {
+                lo = std::min(lo, tri->vertex[k]->position[w]);
+                hi = std::max(hi, tri->vertex[k]->position[w]);
+            }
+            past += hit[w] < lo - 5.0f || hit[w] > hi + 5.0f ? 1 : 0;
+            bool found = false;
+            ASSERT_TRUE(grid.ForCandidates(from, dir, [&](uint32_t i) { found = found || list[i] == tri; },
+                                           [] { return 9999.0f; }));
+            ASSERT_TRUE(found) << "triangle " << n << " ray " << r;
+        }
+        mesh->Release();
+    }
+    EXPECT_GT(hits, 2000);
+    EXPECT_GT(past, 200);
+}
+
 } // namespace
