@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
@@ -135,18 +136,13 @@ inline __m128 Position4(const zCMeshVertex* v)
 // that, or an angle far off or not a number, makes it give up (false), and
 // the group takes the single corners' road. |strength| must stay below 60:
 // the shades then fit 16 bits.
-inline bool CloudShade4(__m128 t, __m128 strength, __m128 sum, __m128i& shade)
+[[gnu::always_inline]] inline bool CloudShade4(__m128 t, __m128 strength, __m128 sum, __m128i& shade)
 {
-    static const __m128 kSign = {-0.0f, -0.0f, -0.0f, -0.0f}, kOne = {1.0f, 1.0f, 1.0f, 1.0f},
-        kStep = {0.0005f, 0.0005f, 0.0005f, 0.0005f}, kNear = {1.0e6f, 1.0e6f, 1.0e6f, 1.0e6f},
-        kEdge = {0.5f - 0x1p-23f, 0.5f - 0x1p-23f, 0.5f - 0x1p-23f, 0.5f - 0x1p-23f},
-        kTurns = {1.0f / (2.0f * kPi), 1.0f / (2.0f * kPi), 1.0f / (2.0f * kPi), 1.0f / (2.0f * kPi)},
-        kTurn = {2.0f * kPi, 2.0f * kPi, 2.0f * kPi, 2.0f * kPi}, kHalfTurn = {kPi, kPi, kPi, kPi},
-        kC3 = {1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f},
-        kC5 = {1.0f / 120.0f, 1.0f / 120.0f, 1.0f / 120.0f, 1.0f / 120.0f},
-        kC7 = {1.0f / 5040.0f, 1.0f / 5040.0f, 1.0f / 5040.0f, 1.0f / 5040.0f},
-        kC9 = {1.0f / 362880.0f, 1.0f / 362880.0f, 1.0f / 362880.0f, 1.0f / 362880.0f},
-        kFull = {255.0f, 255.0f, 255.0f, 255.0f};
+    const __m128 kSign = _mm_set1_ps(-0.0f), kOne = _mm_set1_ps(1.0f), kStep = _mm_set1_ps(0.0005f),
+        kNear = _mm_set1_ps(1.0e6f), kEdge = _mm_set1_ps(0.5f - 0x1p-23f), kTurns = _mm_set1_ps(1.0f / (2.0f * kPi)),
+        kTurn = _mm_set1_ps(2.0f * kPi), kHalfTurn = _mm_set1_ps(kPi), kC3 = _mm_set1_ps(1.0f / 6.0f),
+        kC5 = _mm_set1_ps(1.0f / 120.0f), kC7 = _mm_set1_ps(1.0f / 5040.0f), kC9 = _mm_set1_ps(1.0f / 362880.0f),
+        kFull = _mm_set1_ps(255.0f);
     const __m128 x = _mm_sub_ps(t, _mm_mul_ps(sum, kStep));
     const __m128 turns = _mm_mul_ps(x, kTurns);
     const __m128 k = _mm_cvtepi32_ps(_mm_cvtps_epi32(turns));
@@ -182,10 +178,24 @@ inline bool CloudShade4(__m128 t, __m128 strength, __m128 sum, __m128i& shade)
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
+// The static reds of four corners, one in each 32-bit lane.
+static_assert(sizeof(zTRGBA) == 4 && offsetof(zTRGBA, r) == 0);
+[[gnu::always_inline]] inline __m128i Levels4(const zCMeshFeature* f0, const zCMeshFeature* f1,
+                                              const zCMeshFeature* f2, const zCMeshFeature* f3)
+{
+    auto word = [](const zCMeshFeature* f) {
+        int32_t w;
+        std::memcpy(&w, &f->lightStat, sizeof(w));
+        return _mm_cvtsi32_si128(w);
+    };
+    const __m128i low = _mm_unpacklo_epi32(word(f0), word(f1)), high = _mm_unpacklo_epi32(word(f2), word(f3));
+    return _mm_and_si128(_mm_unpacklo_epi64(low, high), _mm_set1_epi32(0xFF));
+}
+
 // Four corners (i0..i3, in that order) at once; false, with nothing written,
 // when the lanes gave up.
-inline bool ShadeFour(zCMeshVertex* const* vert, zCMeshFeature* const* feat, int i0, int i1, int i2, int i3,
-                      __m128 t, __m128 strength, const zTRGBA* table)
+[[gnu::always_inline]] inline bool ShadeFour(zCMeshVertex* const* vert, zCMeshFeature* const* feat, int i0, int i1,
+                                             int i2, int i3, __m128 t, __m128 strength, const zTRGBA* table)
 {
     constexpr int kLast = zCSkyControler_Outdoor::LIGHT_TABLE_SIZE - 1;
     // x + z of each corner, from its first four floats loaded at once.
@@ -197,11 +207,8 @@ inline bool ShadeFour(zCMeshVertex* const* vert, zCMeshFeature* const* feat, int
     if (!CloudShade4(t, strength, sum, shade)) [[unlikely]]
         return false;
     zCMeshFeature *f0 = feat[i0], *f1 = feat[i1], *f2 = feat[i2], *f3 = feat[i3];
-    // The levels gathered as four 16-bit numbers, each widened to 32 bits.
-    const uint64_t levels = uint64_t(f0->lightStat.r) | uint64_t(f1->lightStat.r) << 16 |
-                            uint64_t(f2->lightStat.r) << 32 | uint64_t(f3->lightStat.r) << 48;
-    const __m128i level = _mm_unpacklo_epi16(_mm_cvtsi64_si128(int64_t(levels)), _mm_setzero_si128());
-    __m128i index = _mm_srai_epi32(_mm_madd_epi16(level, shade), 8);     // level x shade, in 16 bits
+    // level x shade: the shade fits 16 bits, the level's upper half is 0.
+    __m128i index = _mm_srai_epi32(_mm_madd_epi16(Levels4(f0, f1, f2, f3), shade), 8);
     index = _mm_packs_epi32(index, index);
     index = _mm_min_epi16(_mm_max_epi16(index, _mm_setzero_si128()), _mm_set1_epi16(kLast));
     const uint64_t indices = uint64_t(_mm_cvtsi128_si64(index));
@@ -212,33 +219,40 @@ inline bool ShadeFour(zCMeshVertex* const* vert, zCMeshFeature* const* feat, int
     f3->lightDyn = table[indices >> 48];
     return true;
 }
+
+// Any count of corners in groups of four. A polygon of fewer corners repeats
+// its last one in the spare lanes; the last group of a larger one, when
+// short, moves back over corners already done, which then take the same
+// light again. Each corner's last write still comes in corner order.
+[[gnu::noinline]] void ShadeCornerGroups(zCMeshVertex* const* vert, zCMeshFeature* const* feat, int count, float t,
+                                         float strength, const zTRGBA* table)
+{
+    const __m128 t4 = _mm_set1_ps(t), strength4 = _mm_set1_ps(strength);
+    const int last = count - 1, lastGroup = std::max(count - 4, 0);
+    for (int i = 0;; i += 4) {
+        const int g = std::min(i, lastGroup);
+        if (!ShadeFour(vert, feat, g, std::min(g + 1, last), std::min(g + 2, last), std::min(g + 3, last), t4,
+                       strength4, table)) [[unlikely]]
+            ShadeCornersOneByOne(vert, feat, g, std::min(g + 4, count), t, strength, table);
+        if (g + 4 >= count)
+            return;
+    }
+}
 #endif
 
 // The light of `count` corners under the clouds at cloud time t: the level
 // (the static red) times the shade, through the light table.
-void ShadeCorners(zCMeshVertex* const* vert, zCMeshFeature* const* feat, int count, float t, float strength,
-                  const zTRGBA* table)
+[[gnu::always_inline]] inline void ShadeCorners(zCMeshVertex* const* vert, zCMeshFeature* const* feat, int count, float t, float strength,
+                         const zTRGBA* table)
 {
 #if defined(__SSE2__) && defined(__x86_64__)
     if (count > 0 && std::fabs(strength) < 60.0f) {
-        const __m128 t4 = _mm_set1_ps(t), strength4 = _mm_set1_ps(strength);
-        if (count < 4) {
-            // A triangle (or less) repeats its last corner in the spare lanes.
-            const int last = count - 1, i1 = std::min(1, last), i2 = std::min(2, last);
-            if (!ShadeFour(vert, feat, 0, i1, i2, last, t4, strength4, table))
-                ShadeCornersOneByOne(vert, feat, 0, count, t, strength, table);
+        if (count != 4) {
+            ShadeCornerGroups(vert, feat, count, t, strength, table);
             return;
         }
-        // Groups of four; the last one, when short, moves back over corners
-        // already done, which then take the same light again. Each corner's
-        // last write still comes in corner order.
-        for (int i = 0;; i += 4) {
-            const int g = std::min(i, count - 4);
-            if (!ShadeFour(vert, feat, g, g + 1, g + 2, g + 3, t4, strength4, table))
-                ShadeCornersOneByOne(vert, feat, g, g + 4, t, strength, table);
-            if (g + 4 >= count)
-                return;
-        }
+        if (ShadeFour(vert, feat, 0, 1, 2, 3, _mm_set1_ps(t), _mm_set1_ps(strength), table)) [[likely]]
+            return;
     }
 #endif
     ShadeCornersOneByOne(vert, feat, 0, count, t, strength, table);
@@ -431,20 +445,51 @@ int zCSkyControler_Outdoor::CornerCloudShade(float t, float strength, const zVEC
     return CloudShade(t, strength, position);
 }
 
-void zCSkyControler_Outdoor::ApplyCloudShadow(zCPolygon* poly)
+namespace {
+
+// The corners' light: through the table by level, or under the clouds.
+[[gnu::always_inline]] inline void ApplyCloudShadowTo(zCSkyControler_Outdoor& sky, zCPolygon* poly)
 {
-    if (!poly)
-        return;
     const int count = std::min<int>(poly->numClipVert, zCPolygon::MAX_CLIP_VERT);
-    if (cloudShadowScale > 0.0f && !(poly->flags & 8)) {
+    if (sky.cloudShadowScale > 0.0f && !(poly->flags & 8)) {
         const float t = zframeClock.totalTimeFloat * 0.0007142857f;
-        ShadeCorners(poly->clipVert, poly->clipFeat, count, t, cloudShadowScale * 0.35f, polyLightTable);
+        ShadeCorners(poly->clipVert, poly->clipFeat, count, t, sky.cloudShadowScale * 0.35f, sky.polyLightTable);
         return;
     }
     for (int i = 0; i < count; ++i) {
         zCMeshFeature* feat = poly->clipFeat[i];
-        feat->lightDyn = polyLightTable[std::min<int>(feat->lightStat.r, LIGHT_TABLE_SIZE - 1)];
+        feat->lightDyn = sky.polyLightTable[std::min<int>(feat->lightStat.r, zCSkyControler_Outdoor::LIGHT_TABLE_SIZE - 1)];
     }
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// The same operations in the AVX encoding, where the processor has it: fewer
+// instructions per polygon, so the work of more polygons overlaps. (No fused
+// multiply-add: that would change the bits.)
+[[gnu::target("avx")]] void ApplyCloudShadowAvx(zCSkyControler_Outdoor& sky, zCPolygon* poly)
+{
+    ApplyCloudShadowTo(sky, poly);
+}
+
+const bool kHasAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+#endif
+
+} // namespace
+
+void zCSkyControler_Outdoor::ApplyCloudShadow(zCPolygon* poly)
+{
+    if (!poly)
+        return;
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (kHasAvx) {
+        ApplyCloudShadowAvx(*this, poly);
+        return;
+    }
+#endif
+    ApplyCloudShadowTo(*this, poly);
 }
 
 void zCSkyControler_Outdoor::UpdateWorldLight()
