@@ -62,7 +62,7 @@ zTRow Pick(zTLanes take, zTRow yes, zTRow no)
 template <int d>
 zTLanes Spread(zTLanes lanes)
 {
-    return __builtin_shuffle(lanes, zTLanes{ d, d, d, d });
+    return __builtin_shufflevector(lanes, lanes, d, d, d, d);
 }
 
 // Column d of the elimination Inverse runs, over the three upper rows (the
