@@ -330,7 +330,7 @@ TEST(AscInverse, AffineFramesInvertToInversesBits)
     }
     for (int i = 0; i < 3000; ++i) {                            // few magnitudes: pivots tie (the first one wins)
         static const float kFew[] = { -2.0f, -1.0f, -0.5f, -0.0f, 0.0f, 0.5f, 1.0f, 2.0f };
-        auto few = [&] { return kFew[uint32_t(next() * 1e4f) % 8u]; };
+        auto few = [&] { return kFew[uint32_t(int32_t(next() * 1e4f)) % 8u]; };
         zMAT4 t = zMAT4::MakeIdentity();
         for (int r = 0; r < 3; ++r)
             t.v[r] = zVEC4(few(), few(), few(), next());
