@@ -57,6 +57,49 @@ bool IsEquipped(const oCItem* item)
     return item && item->HasFlag(ITEM_EQUIPPED);
 }
 
+// The inventory's items in GetItemOfAll's order (list by list), one node
+// after the other: a walk over n items costs n steps, not the n squared of
+// counting each index from the first list. Whoever changes the lists while
+// walking seeks the place again by its index, which counts from the first
+// list as GetItemOfAll does.
+class zTItemWalk {
+public:
+    explicit zTItemWalk(const oCNpcInventory2& items) : inventory(items) { Seek(0); }
+
+    bool    AtEnd() const { return node == nullptr; }
+    oCItem* Item() const { return node->GetData(); }
+    int     Index() const { return index; }
+    void    Next()                                              // at the end: stays there
+    {
+        if (!node)
+            return;
+        node = node->GetNextInList();
+        index++;
+        SkipEmptyLists();
+    }
+    void    Seek(int at)
+    {
+        category = 0;
+        node = inventory.GetCategoryList(0);
+        index = 0;
+        SkipEmptyLists();
+        while (node && index < at)
+            Next();
+    }
+
+private:
+    void SkipEmptyLists()
+    {
+        while (!node && ++category < oCNpcInventory2::kNumCategories)
+            node = inventory.GetCategoryList(category);
+    }
+
+    const oCNpcInventory2& inventory;
+    int                    category = 0;
+    oTItemList*            node = nullptr;
+    int                    index = 0;
+};
+
 // Whether an item's attribute index names an attribute this NPC has; an index
 // outside 0..17 names none: it counts for nothing, and one warning per call
 // tells of the first such index.
@@ -270,18 +313,20 @@ void oCNpc::WearItem(oCItem* item)
         zLOG::Fault("U:oNPC (WearItem) Ungueltiger 'wear'-Wert von " + item->GetName());
         return;
     }
-    for (int i = 0; i < inventory.GetNumItemsTotal(); i++) {
-        oCItem* worn = inventory.GetItemOfAll(i);
-        if (worn != item && IsEquipped(worn) && worn->HasFlag(FLAG_ARMOR) && worn->block.wear == item->block.wear)
+    for (zTItemWalk walk(inventory); !walk.AtEnd(); walk.Next()) {
+        oCItem* worn = walk.Item();
+        if (worn != item && IsEquipped(worn) && worn->HasFlag(FLAG_ARMOR) && worn->block.wear == item->block.wear) {
             RemoveItemEffects(worn);
+            walk.Seek(walk.Index());                            // taking off may have changed the lists
+        }
     }
     ApplyItemEffects(item);
 }
 
 oCItem* oCNpc::GetEquippedArmor() const
 {
-    for (int i = 0; i < inventory.GetNumItemsTotal(); i++) {
-        oCItem* item = inventory.GetItemOfAll(i);
+    for (zTItemWalk walk(inventory); !walk.AtEnd(); walk.Next()) {
+        oCItem* item = walk.Item();
         if (IsEquipped(item) && item->HasFlag(FLAG_ARMOR))
             return item;
     }
@@ -290,8 +335,8 @@ oCItem* oCNpc::GetEquippedArmor() const
 
 int oCNpc::EquipBestArmor()
 {
-    for (int i = 0; i < inventory.GetNumItemsTotal(); i++) {
-        oCItem* item = inventory.GetItemOfAll(i);
+    for (zTItemWalk walk(inventory); !walk.AtEnd(); walk.Next()) {
+        oCItem* item = walk.Item();
         if (!item || GetItemCategory(*item) != 4 || !item->HasFlag(FLAG_ARMOR) || !MeetsRequirements(*item))
             continue;
         if (IsEquipped(item))                                   // worn already: nothing to do
@@ -314,8 +359,8 @@ int oCNpc::UnequipArmor()
 
 int oCNpc::EquipFirstWeapon()
 {
-    for (int i = 0; i < inventory.GetNumItemsTotal(); i++) {
-        oCItem* item = inventory.GetItemOfAll(i);
+    for (zTItemWalk walk(inventory); !walk.AtEnd(); walk.Next()) {
+        oCItem* item = walk.Item();
         if (item && GetItemCategory(*item) == 1) {
             EquipMeleeWeapon(item);
             return 1;
@@ -365,8 +410,8 @@ void oCNpc::ReequipInventory()
 {
     if (inventory.IsEmpty())                                    // most characters bind with nothing
         return;
-    for (int i = 0; i < inventory.GetNumItemsTotal(); i++) {
-        oCItem* item = inventory.GetItemOfAll(i);
+    for (zTItemWalk walk(inventory); !walk.AtEnd(); walk.Next()) {
+        oCItem* item = walk.Item();
         if (!IsEquipped(item))
             continue;
         item->ClearFlag(ITEM_EQUIPPED);
@@ -376,6 +421,7 @@ void oCNpc::ReequipInventory()
         case 4: WearItem(item); break;
         default: break;                                         // other categories stay off
         }
+        walk.Seek(walk.Index());                                // equipping may have changed the lists
     }
 }
 

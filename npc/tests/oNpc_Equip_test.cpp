@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+#include <vector>
+
 #include "oItem.h"
 #include "oSessionManagers.h"
 #include "zTestSupport.h"
@@ -322,4 +326,120 @@ TEST_F(oCNpcEquipTest, CreateInvItemsStacksOrRepeats)
     delete two;
     npc.CreateInvItems(Index("PLAIN"), 1);
     EXPECT_EQ(npc.inventory.GetNumItemsTotal(), 4) << "an NPC instance makes no item";
+}
+
+namespace {
+
+// What an NPC carries and wears, by the items' places in GetItemOfAll's
+// order: each item's instance and flags, the attributes and guild, and the
+// place of the item on each body slot (-1: none or not from the inventory).
+std::vector<int> Outfit(oCNpc& npc)
+{
+    std::vector<int> seen;
+    const int total = npc.inventory.GetNumItemsTotal();
+    for (int i = 0; i < total; i++) {
+        oCItem* item = npc.inventory.GetItemOfAll(i);
+        seen.push_back(item ? item->GetInstance() : -1);
+        seen.push_back(item ? item->block.flags : 0);
+    }
+    seen.insert(seen.end(), std::begin(npc.block.attribute), std::end(npc.block.attribute));
+    seen.push_back(npc.block.guild);
+    for (int slot = 0; slot < NPC_SLOT_COUNT; slot++) {
+        const oCItem* held = npc.GetSlotItem(slot);
+        int at = -1;
+        for (int i = 0; i < total && at < 0; i++)
+            if (held && npc.inventory.GetItemOfAll(i) == held)
+                at = i;
+        seen.push_back(at);
+    }
+    return seen;
+}
+
+// Re-equipping by counting every index from the first list: the walk's
+// reference.
+void ReequipByIndex(oCNpc& npc)
+{
+    for (int i = 0; i < npc.inventory.GetNumItemsTotal(); i++) {
+        oCItem* item = npc.inventory.GetItemOfAll(i);
+        if (!item || !item->HasFlag(ITEM_EQUIPPED))
+            continue;
+        item->ClearFlag(ITEM_EQUIPPED);
+        switch (oCNpc::GetItemCategory(*item)) {
+        case 1: npc.EquipMeleeWeapon(item); break;
+        case 2: npc.EquipRangedWeapon(item); break;
+        case 4: npc.WearItem(item); break;
+        default: break;
+        }
+    }
+}
+
+} // namespace
+
+// Generated inventories (weapons, shields, bows, armour of two wear kinds,
+// food, munition; some marked equipped; strong and weak wearers): binding's
+// re-equip walk puts on what indexing item by item puts on, and the armour
+// and weapon searches find the item the first index that fits names.
+TEST_F(oCNpcEquipTest, ReequipWalkEquipsWhatIndexingEachItemEquips)
+{
+    static const char* const kPool[] = {"CLEAVER", "BUCKLER", "GREATAXE", "HEAVYAXE", "LONGBOW", "JERKIN",
+                                        "BREAD",   "MAIL",    "HIDE",     "HOOD",     "CROSSBOW", "ODDBLADE",
+                                        "PLAINBLADE", "ARROWS"};
+    std::mt19937 random(68);
+    int compared = 0, equippedSomething = 0;
+    for (int round = 0; round < 150; round++) {
+        oCNpc walked, indexed;
+        walked.BindScriptInstance(Index("PLAIN"), 0);
+        indexed.BindScriptInstance(Index("PLAIN"), 0);
+        const int strength = random() % 2 ? 100 : 10;
+        walked.block.attribute[NPC_ATR_STRENGTH] = indexed.block.attribute[NPC_ATR_STRENGTH] = strength;
+        const int count = int(random() % 24);
+        for (int n = 0; n < count; n++) {
+            const char* name = kPool[random() % std::size(kPool)];
+            walked.inventory.Insert(new oCItem(Index(name), 1));
+            indexed.inventory.Insert(new oCItem(Index(name), 1));
+        }
+        const int total = walked.inventory.GetNumItemsTotal();
+        ASSERT_EQ(indexed.inventory.GetNumItemsTotal(), total);
+        for (int i = 0; i < total; i++)
+            if (random() % 3 == 0) {
+                walked.inventory.GetItemOfAll(i)->SetFlag(ITEM_EQUIPPED);
+                indexed.inventory.GetItemOfAll(i)->SetFlag(ITEM_EQUIPPED);
+            }
+        ASSERT_EQ(Outfit(walked), Outfit(indexed)) << "round " << round;
+
+        walked.ReequipInventory();
+        ReequipByIndex(indexed);
+        ASSERT_EQ(Outfit(walked), Outfit(indexed)) << "round " << round;
+        equippedSomething += walked.GetEquippedMeleeWeapon() || walked.GetEquippedRangedWeapon() ? 1 : 0;
+
+        // The searches that stop at the first fitting item, against indexing.
+        oCItem* firstArmour = nullptr;
+        for (int i = 0; i < total && !firstArmour; i++)
+            if (oCItem* item = walked.inventory.GetItemOfAll(i); item->HasFlag(ITEM_EQUIPPED) && item->HasFlag(8))
+                firstArmour = item;
+        EXPECT_EQ(walked.GetEquippedArmor(), firstArmour) << "round " << round;
+        int firstWeapon = -1, bestArmour = -1;
+        for (int i = 0; i < total; i++) {
+            oCItem* item = indexed.inventory.GetItemOfAll(i);
+            if (firstWeapon < 0 && oCNpc::GetItemCategory(*item) == 1)
+                firstWeapon = i;
+            if (bestArmour < 0 && oCNpc::GetItemCategory(*item) == 4 && item->HasFlag(8) && indexed.MeetsRequirements(*item))
+                bestArmour = i;
+        }
+        EXPECT_EQ(walked.EquipFirstWeapon(), firstWeapon >= 0 ? 1 : 0) << "round " << round;
+        if (firstWeapon >= 0)
+            indexed.EquipMeleeWeapon(indexed.inventory.GetItemOfAll(firstWeapon));
+        ASSERT_EQ(Outfit(walked), Outfit(indexed)) << "round " << round << ": the first weapon";
+        int wore = 0;
+        if (oCItem* best = bestArmour >= 0 ? indexed.inventory.GetItemOfAll(bestArmour) : nullptr;
+            best && !best->HasFlag(ITEM_EQUIPPED)) {
+            indexed.WearItem(best);
+            wore = best->HasFlag(ITEM_EQUIPPED) ? 1 : 0;
+        }
+        EXPECT_EQ(walked.EquipBestArmor(), wore) << "round " << round;
+        ASSERT_EQ(Outfit(walked), Outfit(indexed)) << "round " << round << ": the best armour";
+        compared++;
+    }
+    EXPECT_EQ(compared, 150);
+    EXPECT_GT(equippedSomething, 50) << "the generated marks put weapons on";
 }
