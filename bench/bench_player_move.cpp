@@ -56,6 +56,14 @@ public:
             const float z0 = -0.5f * spacing * float(perRow);
             const zVEC3 feet(x0 + (float(k % perRow) + 0.37f) * spacing, 0.0f, z0 + (float(k / perRow) + 0.37f) * spacing);
             zCVob* vob = sim->AddCharacter(feet, zVEC3(0, 0, 1), 0.0f);
+            // The runner files a character at the origin and moves it to its
+            // feet with collision, so a block in the way stops it short (a
+            // sixth of them ended in a heap near the origin, growing with the
+            // count). A game puts a character on its place: it is set there
+            // again with the level's collision off.
+            vob->SetStaticCollision(false);
+            vob->SetWorldPosition(feet + zVEC3(0, 100, 0));
+            vob->SetStaticCollision(true);
             sim->StartAni("S_RUN");
             vobs.push_back(vob);
             ais.push_back(sim->ai);
