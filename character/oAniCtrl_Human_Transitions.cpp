@@ -7,10 +7,15 @@
 //  finds none may try again next frame without anything having changed.
 // ============================================================================
 #include "oAniCtrl_Human.h"
+#include "oAniNameHint.h"
 
 #include "oNpcInterface.h"
 #include "oWorld.h"
 #include "zModel.h"
+#include "zModelProto.h"
+
+#include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -19,7 +24,53 @@ constexpr int kWeaponlessSneakGuild = 19;
 constexpr int kLastHumanGuild = 17;
 constexpr int kSneakTalentMask = 1;
 
+// Where a name asked by oFindAniByName stood last; keyed by the name's
+// address, so that a clash only costs a search.
+struct zTAniHint {
+    const char* name = nullptr;
+    int         at = -1;
+};
+constexpr size_t kNumAniHints = 64;
+thread_local zTAniHint aniHints[kNumAniHints];
+
 } // namespace
+
+// The posture tests ask the model for the same few names every frame. Each
+// name keeps the place in the model's list (sorted by name) where it was
+// found or would stand; where the neighbours there still prove it (the name
+// there and unique, or absent between them), that is the search's answer
+// without the search. Any other place sends the name to the model's search
+// and moves the hint.
+zCModelAniInst* oFindAniByName(const zCModel& model, const char* name)
+{
+    const int num = model.aniInstList.GetNumInArray();
+    const zCModelPrototype* base = model.GetBaseProto();
+    const bool byBase = base && base->anis.GetNumInArray() == num;  // as the model's search reads the names
+    const auto nameAt = [&](int i) -> std::string_view {
+        return byBase ? base->anis[i]->aniName : model.aniInstList[i]->protoAni->aniName;
+    };
+    const std::string_view key(name);
+    zTAniHint& hint = aniHints[(reinterpret_cast<uintptr_t>(name) >> 3) % kNumAniHints];
+    if (hint.name == name && hint.at >= 0 && hint.at <= num) {
+        const int at = hint.at;
+        const bool below = at == 0 || nameAt(at - 1) < key;
+        if (below && at < num && nameAt(at) == key && (at + 1 == num || key < nameAt(at + 1)))
+            return model.aniInstList[at];
+        if (below && (at == num || key < nameAt(at)))
+            return nullptr;
+    }
+    zCModelAniInst* found = model.GetAniInst(name);
+    int lo = 0, hi = num;                                       // where the name stands or would stand
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (nameAt(mid) < key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    hint = { name, lo };
+    return found;
+}
 
 const char* oCAniCtrl_Human::GetWalkWord(int walkMode)
 {
@@ -33,8 +84,8 @@ const char* oCAniCtrl_Human::GetWalkWord(int walkMode)
 
 bool oCAniCtrl_Human::IsActive(zCModelAniInst* ani) const { return ani && ani->IsActive(); }
 bool oCAniCtrl_Human::IsAlone(zCModelAniInst* ani) const { return model && ani && model->IsAniActiveAlone(ani); }
-bool oCAniCtrl_Human::IsActiveByName(const char* name) const { return model && model->IsAniActiveByName(name); }
-bool oCAniCtrl_Human::IsAloneByName(const char* name) const { return model && model->IsAniActiveAloneByName(name); }
+bool oCAniCtrl_Human::IsActiveByName(const char* name) const { return model && IsActive(oFindAniByName(*model, name)); }
+bool oCAniCtrl_Human::IsAloneByName(const char* name) const { return model && IsAlone(oFindAniByName(*model, name)); }
 
 void oCAniCtrl_Human::Start(zCModelAniInst* ani)
 {

@@ -4,7 +4,12 @@
 // ============================================================================
 #include "oAniCtrl_HumanTest.h"
 
+#include "oAniNameHint.h"
 #include "oWorld.h"
+#include "zModelProto.h"
+
+#include <memory>
+#include <random>
 
 namespace {
 
@@ -213,6 +218,43 @@ TEST_F(oCAniCtrlTransitionTest, StandUpkeepReplacesALeftoverWalkStandWhileSneaki
     ctrl->CheckStandAni();
     EXPECT_EQ(Active(), "S_RUN");
     EXPECT_EQ(ctrl->walkMode, 0);
+}
+
+// The name tests remember where each name stood in the last model asked.
+// Models of different anis asked in turn (and one whose prototype gained an
+// ani after it was made, which the search reads through the instances) must
+// get the model's own search's answer every time, present or absent.
+TEST_F(oCAniCtrlTransitionTest, NameTestsAnswerAsTheModelsSearchAcrossModels)
+{
+    static const char* const kPool[] = { "S_A", "S_AB", "S_ABC", "S_LEAN", "S_LIEB", "S_LIEF", "S_SITB", "S_SITF",
+        "S_KNEEL", "T_DIVE_2_DIVEF", "T_DIVEF_2_DIVE", "T_LEAN_2_STAND", "T_A", "T_AA", "R_X", "S_", "S_Z", "T_Z" };
+    constexpr int kPoolSize = int(std::size(kPool));
+    std::mt19937 random(71);
+    std::vector<std::unique_ptr<zCModel>> models;
+    for (int m = 0; m < 6; m++) {
+        std::vector<std::string> names;
+        for (const char* name : kPool)
+            if (random() % 2)
+                names.push_back(name);
+        names.push_back(kPool[m]);                              // none empty
+        models.emplace_back(oMakeTestModel(names));
+        zCModel& model = *models.back();
+        model.StartAniInst(model.aniInstList[int(random() % unsigned(model.aniInstList.GetNumInArray()))],
+                           zCModel::zMDL_STARTANI_DEFAULT);
+    }
+    auto* late = new zCModelAni;                                // the counts differ from here on
+    late->aniName = "S_LATE";
+    models[5]->GetBaseProto()->AddAni(late);
+    int found = 0;
+    for (int i = 0; i < 3000; i++) {
+        const zCModel& model = *models[random() % models.size()];
+        const char* name = kPool[random() % kPoolSize];
+        zCModelAniInst* expected = model.GetAniInst(name);
+        ASSERT_EQ(oFindAniByName(model, name), expected) << name << " in model " << &model << " at step " << i;
+        found += expected != nullptr;
+    }
+    EXPECT_GT(found, 500);
+    EXPECT_LT(found, 2500);
 }
 
 } // namespace
