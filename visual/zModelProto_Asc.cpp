@@ -1215,20 +1215,20 @@ zCMesh* zCAscReader::ReadMesh(bool softSkin, zCModelNode* node, int matRef)
     int numVert = 0, numFaces = 0, numTVert = 0, numTFaces = 0;
     std::vector<zTFaceInfo> faces;
     std::vector<zVEC2> tverts;
+    auto count = [] { return line.GetWord(2, " ").ToInt(); };   // the count rows' number
     while (ReadUpper()) {
-        const zTEXT word = line.GetWord(2, " ");
         if (Has("*MESH_NUMVERTEX"))
-            numVert = word.ToInt();
+            numVert = count();
         else if (Has("*MESH_NUMFACES"))
-            numFaces = word.ToInt();
+            numFaces = count();
         else if (Has("*MESH_VERTEX_LIST"))
             ReadVertexList(mesh, numVert);
         else if (Has("*MESH_FACE_LIST"))
             faces = ReadFaceList(mesh, numFaces);
         else if (Has("*MESH_NUMTVERTEX"))
-            numTVert = word.ToInt();
+            numTVert = count();
         else if (Has("*MESH_NUMTVFACES"))
-            numTFaces = word.ToInt();
+            numTFaces = count();
         else if (Has("*MESH_TVERTLIST"))
             tverts = ReadTVertList(numTVert);
         else if (Has("*MESH_TFACELIST"))
