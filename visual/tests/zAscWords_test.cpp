@@ -106,6 +106,17 @@ void DamageLine(std::string& line, zTRandom& next, std::string_view alphabet)
     }
 }
 
+// A round's line: every fourth one as written (inLayout), the others with
+// characters changed, added or taken away.
+std::string RoundsLine(int round, const char* text, zTRandom& next, std::string_view alphabet, bool& inLayout)
+{
+    std::string line(text);
+    inLayout = round % 4 == 0;
+    if (!inLayout)
+        DamageLine(line, next, alphabet);
+    return line;
+}
+
 // Face lines in the exporter's layout are read in one pass: whatever line
 // that pass takes, it reads as the words do. Lines in the layout, and lines
 // with characters changed, added or taken away.
@@ -122,10 +133,8 @@ TEST(AscWords, FaceLinesReadInOnePassAsByWords)
                       "%s*MESH_FACE %4d:    A: %4d B: %4d C: %4d AB:    1 BC:    1 CA:    1\t *MESH_SMOOTHING %d \t*MESH_MTLID %d%s",
                       round % 3 ? "\t\t\t" : "", numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5],
                       round % 5 ? "" : "\r");
-        std::string line(text);
-        const bool inLayout = round % 4 == 0;
-        if (!inLayout)
-            DamageLine(line, next, alphabet);
+        bool inLayout = false;
+        const std::string line = RoundsLine(round, text, next, alphabet, inLayout);
         zAsc::zTFaceLine fast;
         const bool read = zAsc::FaceLineInLayout(line, fast);
         if (inLayout) {
@@ -155,10 +164,8 @@ TEST(AscWords, TextureFaceLinesReadInOnePassAsByWords)
         std::snprintf(text, sizeof text, "\t\t\t*MESH_TFACE %d\t%d\t%d\t%d%s", int(next() % 100000),
                       int(next() % (round % 7 ? 100000 : 1000000000)), int(next() % 100000), int(next() % 100000),
                       round % 5 ? "" : "\r");
-        std::string line(text);
-        const bool inLayout = round % 4 == 0;
-        if (!inLayout)
-            DamageLine(line, next, alphabet);
+        bool inLayout = false;
+        const std::string line = RoundsLine(round, text, next, alphabet, inLayout);
         int byWords[3];
         zAsc::TFaceLineByWords(line, byWords);
         const zTEXT asText(line);
