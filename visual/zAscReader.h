@@ -191,6 +191,12 @@ inline const zTWordSplit kBlankTabWords(" \t", " ");          // GetWord(n, kBla
 inline const zTWordSplit kFaceColonWords(":", " ");
 inline const zTWordSplit kFaceIdWords(" /t/r", " /t/r");
 
+// The " \t" words 2, 3 and 4 of a line, blanks and tabs skipped, read as
+// GetWord(n, " \t", " \t").ToFloat() reads them (a missing word as the
+// empty one).
+inline const zTWordSplit kBlankTabSkipWords(" \t", " \t");
+void                VectorByWords(std::string_view line, float* values);
+
 // A face line's corners (A, B, C) and material id, picked by words as the
 // list reader picks them.
 struct zTFaceLine {
@@ -201,6 +207,14 @@ zTFaceLine          FaceLineByWords(std::string_view row);
 // The same from a line in the exporter's own layout, read in one pass:
 // false for any other line (FaceLineByWords reads it then).
 bool                FaceLineInLayout(std::string_view row, zTFaceLine& face);
+
+// A texture face line's corners: the " \t" words 7, 9 and 11 (0 for a
+// missing word), as the list reader picks them.
+void                TFaceLineByWords(std::string_view row, int* corners);
+// The same from a line in the exporter's layout (three tabs, the keyword,
+// blanks, the face number, then each corner after a tab, a carriage return
+// may end the line), read in one pass: false for any other line.
+bool                TFaceLineInLayout(std::string_view row, int* corners);
 
 // A track sample's or a vertex list line's values: the " \t" words 7, 9,
 // 11 and, of four, 13 (0 for a missing word).
@@ -306,6 +320,9 @@ private:
     static std::unique_ptr<char[]> buffer;                     // the whole file, read once
     static std::string_view data;                              // the buffer's text, or the mapped file
     static size_t   mappedSize;                                 // 0: not mapped
+    static std::unique_ptr<char[]> kept;                       // a small file's bytes, kept for the next one
+    static size_t   keptCapacity;
+    static constexpr size_t kCopyAtMost = size_t(4) << 20;      // larger files are mapped
     static size_t   pos;
     static zTEXT    line;
     static int      readAni, readMesh, readTree;

@@ -33,6 +33,7 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zAsc;
 
@@ -40,6 +41,8 @@ zCModelPrototype* zCAscReader::proto = nullptr;
 std::unique_ptr<char[]> zCAscReader::buffer;
 std::string_view zCAscReader::data;
 size_t  zCAscReader::mappedSize = 0;
+std::unique_ptr<char[]> zCAscReader::kept;
+size_t  zCAscReader::keptCapacity = 0;
 size_t  zCAscReader::pos = 0;
 zTEXT   zCAscReader::line;
 int     zCAscReader::readAni = 0, zCAscReader::readMesh = 0, zCAscReader::readTree = 0;
@@ -162,6 +165,14 @@ int zAsc::WordInt(std::string_view word)
     return QuickNumber(word, value) ? int(std::clamp<long>(value, INT_MIN, INT_MAX)) : zTEXT(word).ToInt();
 }
 
+void zAsc::VectorByWords(std::string_view line, float* values)
+{
+    std::string_view words[4];
+    kBlankTabSkipWords.Split(line, words, 4);
+    for (int i = 0; i < 3; ++i)
+        values[i] = WordFloat(words[i + 1]);
+}
+
 zTFaceLine zAsc::FaceLineByWords(std::string_view row)
 {
     static const zTWordSplit beforeB("B", " "), beforeC("C", " "), beforeA("A", " ");
@@ -222,6 +233,38 @@ bool zAsc::FaceLineInLayout(std::string_view row, zTFaceLine& face)
         !field("CA:", ca) || !text("\t *MESH_SMOOTHING ") || !number(group) || !text(" \t*MESH_MTLID ") ||
         !number(face.matId))
         return false;
+    return p == end || (p + 1 == end && *p == '\r');
+}
+
+void zAsc::TFaceLineByWords(std::string_view row, int* corners)
+{
+    std::string_view words[11];
+    const int n = kBlankTabWords.Split(row, words, 11);
+    for (int i = 0; i < 3; ++i)
+        corners[i] = n >= 7 + 2 * i ? WordInt(words[6 + 2 * i]) : 0;
+}
+
+// After SampleRest the corners are the rest's words 2, 4 and 6 (its tabs
+// are words of their own): each one to nine digits running to the next tab,
+// the last to the end or the carriage return there, which WordInt reads to.
+bool zAsc::TFaceLineInLayout(std::string_view row, int* corners)
+{
+    std::string_view rest;
+    if (!SampleRest(row, rest))
+        return false;
+    const char* p = rest.data();
+    const char* const end = p + rest.size();
+    for (int i = 0; i < 3; ++i) {
+        if (p == end || *p != '\t')
+            return false;
+        const char* const from = ++p;
+        int v = 0;
+        while (p != end && unsigned(*p - '0') < 10u && p - from < 9)
+            v = v * 10 + (*p++ - '0');
+        if (p == from)
+            return false;
+        corners[i] = v;
+    }
     return p == end || (p + 1 == end && *p == '\r');
 }
 
@@ -335,13 +378,35 @@ bool zAsc::SampleValuesToLineEnd(const char*& at, const char* end, int count, fl
 
 bool zCAscReader::MapFile(zFILE* file)
 {
-    // A file on disk is read where the kernel keeps it: no copy into a buffer
-    // of our own, and no fresh pages to fault in for one.
+    // A large file on disk is read where the kernel keeps it: no copy into a
+    // buffer of our own, and no fresh pages to fault in for one. A small one
+    // is copied into the buffer the reader keeps from file to file: mapping
+    // and unmapping it (page tables, a flush of the address space) costs more
+    // than the copy.
     const zFILE_FILE* disk = dynamic_cast<const zFILE_FILE*>(file);
     const int fd = disk ? disk->HostDescriptor() : -1;
     struct stat info {};
     if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
         return false;
+    if (size_t(info.st_size) <= kCopyAtMost) {
+        const size_t size = size_t(info.st_size);
+        if (keptCapacity < size) {
+            kept.reset();
+            kept.reset(new char[size]);
+            keptCapacity = size;
+        }
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t n = pread(fd, kept.get() + got, size - got, off_t(got));
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        if (got == size) {
+            data = std::string_view(kept.get(), size);
+            return true;
+        }
+    }
     void* mapped = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (mapped == MAP_FAILED)
         return false;
@@ -414,8 +479,9 @@ void zCAscReader::ReadToClose()
 
 zVEC3 zCAscReader::ReadAscVector()
 {
-    return zVEC3(line.GetWord(2, kBlankTab, kBlankTab).ToFloat(), line.GetWord(3, kBlankTab, kBlankTab).ToFloat(),
-                 line.GetWord(4, kBlankTab, kBlankTab).ToFloat());
+    float v[3];
+    VectorByWords(line, v);
+    return zVEC3(v[0], v[1], v[2]);
 }
 
 int zCAscReader::SaneCount(int count)
@@ -1149,20 +1215,20 @@ zCMesh* zCAscReader::ReadMesh(bool softSkin, zCModelNode* node, int matRef)
     int numVert = 0, numFaces = 0, numTVert = 0, numTFaces = 0;
     std::vector<zTFaceInfo> faces;
     std::vector<zVEC2> tverts;
+    auto count = [] { return line.GetWord(2, " ").ToInt(); };   // the count rows' number
     while (ReadUpper()) {
-        const zTEXT word = line.GetWord(2, " ");
         if (Has("*MESH_NUMVERTEX"))
-            numVert = word.ToInt();
+            numVert = count();
         else if (Has("*MESH_NUMFACES"))
-            numFaces = word.ToInt();
+            numFaces = count();
         else if (Has("*MESH_VERTEX_LIST"))
             ReadVertexList(mesh, numVert);
         else if (Has("*MESH_FACE_LIST"))
             faces = ReadFaceList(mesh, numFaces);
         else if (Has("*MESH_NUMTVERTEX"))
-            numTVert = word.ToInt();
+            numTVert = count();
         else if (Has("*MESH_NUMTVFACES"))
-            numTFaces = word.ToInt();
+            numTFaces = count();
         else if (Has("*MESH_TVERTLIST"))
             tverts = ReadTVertList(numTVert);
         else if (Has("*MESH_TFACELIST"))
@@ -1239,15 +1305,14 @@ std::vector<zVEC2> zCAscReader::ReadTVertList(int count)
 void zCAscReader::ReadTFaceList(const std::vector<zTFaceInfo>& faces, const std::vector<zVEC2>& tverts, int count)
 {
     auto tvert = [&](int i) { return i >= 0 && size_t(i) < tverts.size() ? tverts[size_t(i)] : zVEC2(0, 0); };
-    std::string_view row, words[11];
+    std::string_view row;
     for (int i = 0; i < count && NextView(row); ++i) {
         if (size_t(i) >= faces.size() || !faces[size_t(i)].poly)
             continue;                                           // its face was dropped, or there is none
-        const int n = kBlankTabWords.Split(row, words, 11);
-        const int a = n >= 7 ? WordInt(words[6]) : 0;
-        const int b = n >= 9 ? WordInt(words[8]) : 0;
-        const int c = n >= 11 ? WordInt(words[10]) : 0;
-        faces[size_t(i)].poly->SetMapping(tvert(a), tvert(b), tvert(c));
+        int corner[3];
+        if (!TFaceLineInLayout(row, corner))
+            TFaceLineByWords(row, corner);
+        faces[size_t(i)].poly->SetMapping(tvert(corner[0]), tvert(corner[1]), tvert(corner[2]));
     }
     ReadToClose();
 }

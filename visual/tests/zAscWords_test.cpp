@@ -106,6 +106,17 @@ void DamageLine(std::string& line, zTRandom& next, std::string_view alphabet)
     }
 }
 
+// A round's line: every fourth one as written (inLayout), the others with
+// characters changed, added or taken away.
+std::string RoundsLine(int round, const char* text, zTRandom& next, std::string_view alphabet, bool& inLayout)
+{
+    std::string line(text);
+    inLayout = round % 4 == 0;
+    if (!inLayout)
+        DamageLine(line, next, alphabet);
+    return line;
+}
+
 // Face lines in the exporter's layout are read in one pass: whatever line
 // that pass takes, it reads as the words do. Lines in the layout, and lines
 // with characters changed, added or taken away.
@@ -122,10 +133,8 @@ TEST(AscWords, FaceLinesReadInOnePassAsByWords)
                       "%s*MESH_FACE %4d:    A: %4d B: %4d C: %4d AB:    1 BC:    1 CA:    1\t *MESH_SMOOTHING %d \t*MESH_MTLID %d%s",
                       round % 3 ? "\t\t\t" : "", numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5],
                       round % 5 ? "" : "\r");
-        std::string line(text);
-        const bool inLayout = round % 4 == 0;
-        if (!inLayout)
-            DamageLine(line, next, alphabet);
+        bool inLayout = false;
+        const std::string line = RoundsLine(round, text, next, alphabet, inLayout);
         zAsc::zTFaceLine fast;
         const bool read = zAsc::FaceLineInLayout(line, fast);
         if (inLayout) {
@@ -140,6 +149,75 @@ TEST(AscWords, FaceLinesReadInOnePassAsByWords)
         }
     }
     EXPECT_GT(taken, layoutLines + 1000);                        // changed lines the pass still takes
+}
+
+// Texture face lines in the exporter's layout are read in one pass: whatever
+// line that pass takes, it reads as the words do, and the words as GetWord
+// and ToInt read them.
+TEST(AscWords, TextureFaceLinesReadInOnePassAsByWords)
+{
+    zTRandom next{ 5 };
+    const std::string_view alphabet = " \t\r0123456789-+*_ACEFMT}";
+    int taken = 0, layoutLines = 0;
+    for (int round = 0; round < 20000; ++round) {
+        char text[160];
+        std::snprintf(text, sizeof text, "\t\t\t*MESH_TFACE %d\t%d\t%d\t%d%s", int(next() % 100000),
+                      int(next() % (round % 7 ? 100000 : 1000000000)), int(next() % 100000), int(next() % 100000),
+                      round % 5 ? "" : "\r");
+        bool inLayout = false;
+        const std::string line = RoundsLine(round, text, next, alphabet, inLayout);
+        int byWords[3];
+        zAsc::TFaceLineByWords(line, byWords);
+        const zTEXT asText(line);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(byWords[i], asText.GetWord(7 + 2 * i, zAsc::kBlankTab).ToInt()) << "'" << line << "' corner " << i;
+        int fast[3] = { -1, -1, -1 };
+        const bool read = zAsc::TFaceLineInLayout(line, fast);
+        if (inLayout) {
+            ASSERT_TRUE(read) << line;
+            ++layoutLines;
+        }
+        if (read) {
+            ++taken;
+            for (int i = 0; i < 3; ++i)
+                ASSERT_EQ(fast[i], byWords[i]) << "'" << line << "' corner " << i;
+        }
+    }
+    EXPECT_EQ(layoutLines, 5000);
+    EXPECT_GT(taken, layoutLines + 1000);                        // changed lines the pass still takes
+}
+
+// The vector rows (the node's translation, scale and axis, a material's
+// colour) read their words 2 to 4 as GetWord and ToFloat do: lines in the
+// exporter's layout, changed ones, and random ones.
+TEST(AscWords, VectorRowsReadAsGetWordAndToFloat)
+{
+    zTRandom next{ 13 };
+    const std::string_view alphabet = " \t\r0123456789.-+eE*_AMOTRW";
+    for (int round = 0; round < 20000; ++round) {
+        std::string line;
+        if (round % 3 == 2) {
+            for (size_t i = 0, length = next() % 60; i < length; ++i)
+                line += alphabet[next() % alphabet.size()];
+        } else {
+            char text[160];
+            auto num = [&] { return double(int(next() % 2000000) - 1000000) / 1e4; };
+            std::snprintf(text, sizeof text, "\t\t*TM_ROW3 %.4f\t%.4f\t%.4f%s", num(), num(), num(), round % 5 ? "" : "\r");
+            line = text;
+            if (round % 3 == 1)
+                DamageLine(line, next, alphabet);
+        }
+        float got[3];
+        zAsc::VectorByWords(line, got);
+        const zTEXT asText(line);
+        for (int i = 0; i < 3; ++i) {
+            const float want = asText.GetWord(2 + i, zAsc::kBlankTab, zAsc::kBlankTab).ToFloat();
+            if (std::isnan(want))
+                ASSERT_TRUE(std::isnan(got[i])) << "'" << line << "' value " << i;
+            else
+                ASSERT_EQ(std::memcmp(&got[i], &want, sizeof want), 0) << "'" << line << "' value " << i;
+        }
+    }
 }
 
 TEST(AscWords, NumbersReadAsToFloatAndToIntReadThem)
