@@ -3,6 +3,7 @@
 //  guilds, attitudes and the memory flag
 // ============================================================================
 #include "oNpc.h"
+#include "oNpcLiveTable.h"
 #include "zWayNet.h"
 
 #include "oGuilds.h"
@@ -171,7 +172,7 @@ oCNpc::oCNpc()
     if (liveHead)
         liveHead->livePrev = this;
     liveHead = this;
-    LiveByAddress()[static_cast<const void*>(this)] = this;
+    LiveByAddress().Add(this);
     stateMachine.InitValues(this);
     InitValues();
     inventory.SetOwner(this);
@@ -196,7 +197,7 @@ oCNpc::~oCNpc()
     (livePrev ? livePrev->liveNext : liveHead) = liveNext;
     if (liveNext)
         liveNext->livePrev = livePrev;
-    LiveByAddress().erase(static_cast<const void*>(this));
+    LiveByAddress().Remove(this);
     if (leader)
         leader->followers.remove(this);
     for (oCNpc* other = liveHead; other && linkCount > 0; other = other->liveNext) {

@@ -45,6 +45,7 @@ class oCAI_AskBox;
 class oCDialogInfo;
 class oCSpellBook;
 class oCNpc;
+class oCNpcLiveTable;
 class zCView;
 class zCWorld;
 class zFILE;
@@ -763,7 +764,7 @@ private:
     void            FileHeldVob(zCVob* vob);
     void            UnfileHeldVobs();                           // when the character goes
     static std::unordered_map<const zCVob*, std::vector<oCNpc*>>& HeldVobIndex();
-    static std::unordered_map<const void*, oCNpc*>& LiveByAddress();   // every live NPC, for FindLive
+    static oCNpcLiveTable& LiveByAddress();                     // every live NPC, for FindLive
     std::vector<zCVob*> heldVobsFiled;                          // the vobs it is filed under
     void            UnarchiveSaveGame(zCArchiver& arc);
     void            UnarchiveSlot(zCArchiver& arc, int slot, const zTEXT& who);

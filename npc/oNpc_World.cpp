@@ -3,6 +3,7 @@
 //  and leaving the world, the old text form, the player switch
 // ============================================================================
 #include "oNpc.h"
+#include "oNpcLiveTable.h"
 
 #include "oScriptObject.h"
 #include "zAICamera.h"
@@ -41,20 +42,16 @@ bool oCNpc::IsInNpcList() const
     return ListedBefore().count(this) != 0;
 }
 
-std::unordered_map<const void*, oCNpc*>& oCNpc::LiveByAddress()
+oCNpcLiveTable& oCNpc::LiveByAddress()
 {
     // Never destroyed: characters held in statics go at exit after it.
-    static auto* live = new std::unordered_map<const void*, oCNpc*>;
+    static auto* live = new oCNpcLiveTable;
     return *live;
 }
 
 oCNpc* oCNpc::FindLive(const void* object)
 {
-    if (!object)
-        return nullptr;
-    const auto& live = LiveByAddress();
-    const auto at = live.find(object);
-    return at != live.end() ? at->second : nullptr;
+    return LiveByAddress().Find(object);
 }
 
 oCNpc* oCNpc::FindByManager(const oCAI_NpcManager* manager)

@@ -20,6 +20,9 @@
 
 namespace {
 
+constexpr int kPrefetchVobs = 8;                                // a leaf's vob boxes fetched ahead, at most
+constexpr int kWalkStack = 64;                                  // back sides a box walk keeps waiting
+
 // The slot list follows the leaf list; entries it has lost track of (leaf
 // lists changed by hand) are -1.
 void SyncSlots(zCBspVob* vob)
@@ -211,9 +214,13 @@ void zCBspTreeNodeBase::GatherVobsInBox(zCArray<zCVob*>& vobList, const zAABB3D&
 {
     // The movement code's form: no node to allocate, the array keeps its room.
     const int first = vobList.GetNumInArray();
-    zBspVisitLeafsInBox(this, box, [&vobList, &box, first](const zCBspTreeNodeBase* node) {
+    auto take = [&vobList, &box, first](const zCBspTreeNodeBase* node) {
         const zCBspTreeLeaf& leaf = *static_cast<const zCBspTreeLeaf*>(node);
         const zCArray<zCBspVob*>& vobs = leaf.leafVobList;
+        // A few vobs' boxes are asked for together, not one after another.
+        if (vobs.GetNumInArray() <= kPrefetchVobs)
+            for (int i = 0; i < vobs.GetNumInArray(); ++i)
+                __builtin_prefetch(&vobs[i]->bbox3DWS);
         zBspForVobsNear(leaf, &box, [&](int i) {
             zCVob* vob = vobs[i]->owner;
             if (!vobs[i]->bbox3DWS.IsIntersecting(box))
@@ -227,7 +234,37 @@ void zCBspTreeNodeBase::GatherVobsInBox(zCArray<zCVob*>& vobList, const zAABB3D&
             if (!known)
                 vobList.Append(vob);
         });
-    });
+    };
+    // zBspVisitLeafsInBox's walk (front side first), with the back sides of
+    // the planes the box spans kept on a stack of its own: each is fetched
+    // from memory while the walk of its front side runs. A stack full (a
+    // tree deeper than any level makes) walks that front side by recursion.
+    const zCBspTreeNodeBase* pending[kWalkStack];
+    int top = 0;
+    const zCBspTreeNodeBase* node = this;
+    for (;;) {
+        while (node && !node->IsLeaf()) {
+            const auto* inner = static_cast<const zCBspTreeNode*>(node);
+            const int side = inner->ClassifyBox(box);
+            if (side == zPLANE_SPANNING) {
+                if (top == kWalkStack) {
+                    zBspVisitLeafsInBox(static_cast<const zCBspTreeNodeBase*>(inner->front), box, take);
+                    node = inner->back;
+                    continue;
+                }
+                __builtin_prefetch(inner->back);
+                pending[top++] = inner->back;
+                node = inner->front;
+            } else {
+                node = side == zPLANE_INFRONT ? inner->front : inner->back;
+            }
+        }
+        if (node)
+            take(node);
+        if (top == 0)
+            return;
+        node = pending[--top];
+    }
 }
 
 // ----------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -338,5 +339,55 @@ TEST_F(zCBspVobGridTest, BoxQueriesOnSplitLinesOfADeepTreeFindWhatTheSharedWalkF
             EXPECT_GT(started, boxes / 2);
         else
             EXPECT_EQ(started, 0);
+    }
+}
+
+// A box spanning more planes down one path than the walk keeps waiting: a
+// chain of 150 planes across x, each with a leaf behind it and the next
+// plane in front, the last ending in a leaf. Every leaf holds the vob of its
+// own and one shared by its neighbour; the gathered vobs come in the order
+// the shared walk visits the leaves, each once.
+TEST_F(zCBspVobGridTest, ABoxSpanningAChainOfPlanesDeeperThanTheWalksStackGathersInTheSharedWalksOrder)
+{
+    constexpr int kPlanes = 150;
+    std::deque<zCBspTreeNode> nodes(kPlanes);
+    std::deque<zCBspTreeLeaf> leafs(kPlanes + 1);
+    std::deque<zTGridVob> own(kPlanes + 1), shared(kPlanes);
+    for (int i = 0; i < kPlanes; ++i) {
+        nodes[size_t(i)].plane.distance = float(i);
+        nodes[size_t(i)].planeType = zBSP_PLANE_AXIS + 0;
+        nodes[size_t(i)].back = &leafs[size_t(i)];
+        nodes[size_t(i)].front = i + 1 < kPlanes ? static_cast<zCBspTreeNodeBase*>(&nodes[size_t(i) + 1])
+                                                 : &leafs[size_t(kPlanes)];
+    }
+    const auto fileIn = [](zTGridVob& v, zCBspTreeLeaf& leaf) {
+        leaf.leafVobList.Append(&v);
+        v.leafList.Append(&leaf);
+    };
+    for (int i = 0; i <= kPlanes; ++i) {
+        own[size_t(i)].bbox3DWS = Box(float(i) - 0.5f, 0, 0, float(i) - 0.25f, 1, 1);
+        fileIn(own[size_t(i)], leafs[size_t(i)]);
+        if (i < kPlanes) {
+            shared[size_t(i)].bbox3DWS = Box(float(i) - 0.5f, 0, 0, float(i) + 0.5f, 1, 1);
+            fileIn(shared[size_t(i)], leafs[size_t(i)]);
+            fileIn(shared[size_t(i)], leafs[size_t(i) + 1]);
+        }
+    }
+    // Reaching 10 and 100 planes: the leaves and shared vobs up to there and
+    // the one just beyond; 1000: all 150 planes spanned, everything.
+    for (const auto& [reach, count] : { std::pair(10.0f, 22), std::pair(100.0f, 202), std::pair(1000.0f, 301) }) {
+        const zAABB3D box = Box(-reach, 0, 0, reach, 1, 1);
+        std::vector<zCVob*> expected;
+        zBspVisitLeafsInBox(static_cast<const zCBspTreeNodeBase*>(&nodes[0]), box, [&](const zCBspTreeNodeBase* n) {
+            const zCArray<zCBspVob*>& list = static_cast<const zCBspTreeLeaf*>(n)->leafVobList;
+            for (int i = 0; i < list.GetNumInArray(); ++i)
+                if (list[i]->bbox3DWS.IsIntersecting(box) &&
+                    std::find(expected.begin(), expected.end(), list[i]->owner) == expected.end())
+                    expected.push_back(list[i]->owner);
+        });
+        zCArray<zCVob*> found;
+        nodes[0].GatherVobsInBox(found, box);
+        EXPECT_EQ(std::vector<zCVob*>(found.array, found.array + found.GetNumInArray()), expected) << reach;
+        EXPECT_EQ(found.GetNumInArray(), count) << reach;
     }
 }
