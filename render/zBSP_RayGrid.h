@@ -254,8 +254,7 @@ bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit
         return b.lo[0] > hi[0] || b.hi[0] < lo[0] || b.lo[1] > hi[1] || b.hi[1] < lo[1] || b.lo[2] > hi[2] ||
                b.hi[2] < lo[2];
     };
-    const bool runs = boxed && !runBoxesX.empty() && !runBoxesZ.empty();
-    if (runs) {
+    if (boxed && !runBoxesX.empty() && !runBoxesZ.empty()) {
         float lo[3], hi[3];
         partBox(0.0f, 1.0f, lo, hi);
         if (off(contents, lo, hi))
@@ -271,6 +270,8 @@ bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit
         return best() < (edge - ms) * perUnit;
     };
     const int last = step > 0 ? m1 : m0;
+    // Runs only pay on walks longer than one.
+    const bool runs = boxed && !runBoxesX.empty() && !runBoxesZ.empty() && m1 - m0 >= kRun;
     for (int m = step > 0 ? m0 : m1;; m += step) {
         float t0, t1;
         int c0 = 0, c1 = -1;
