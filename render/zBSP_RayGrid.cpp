@@ -172,6 +172,30 @@ void zTBspLeafRayGrid::Build(zCPolygon* const* list, int count, const float* reg
                 }
             }
     }
+    BuildRuns();
+}
+
+void zTBspLeafRayGrid::BuildRuns()
+{
+    const zTCellBox none{ { INFINITY, INFINITY, INFINITY }, { -INFINITY, -INFINITY, -INFINITY } };
+    auto join = [](zTCellBox& into, const zTCellBox& box) {
+        for (int a = 0; a < 3; ++a) {
+            into.lo[a] = std::min(into.lo[a], box.lo[a]);
+            into.hi[a] = std::max(into.hi[a], box.hi[a]);
+        }
+    };
+    runsX = (nx + kRun - 1) / kRun;
+    runsZ = (nz + kRun - 1) / kRun;
+    runBoxesX.assign(size_t(runsX) * size_t(nz), none);
+    runBoxesZ.assign(size_t(runsZ) * size_t(nx), none);
+    contents = none;
+    for (int z = 0; z < nz; ++z)
+        for (int x = 0; x < nx; ++x) {
+            const zTCellBox& box = cellBoxes[size_t(z) * size_t(nx) + size_t(x)];
+            join(runBoxesX[size_t(z) * size_t(runsX) + size_t(x / kRun)], box);
+            join(runBoxesZ[size_t(z / kRun) * size_t(nx) + size_t(x)], box);
+            join(contents, box);
+        }
 }
 
 // ----------------------------------------------------------------------------

@@ -49,6 +49,16 @@ struct zTBspLeafRayGrid {
         float       lo[3], hi[3];
     };
     std::vector<zTCellBox> cellBoxes;
+    // Coarser boxes over the same cells, for long walks past cells that hold
+    // nothing the segment meets: per run of kRun slabs across x, per cell
+    // row over z, the box of their cells (runBoxesX, the row's runs side by
+    // side), and the same with x and z swapped (runBoxesZ, by run, then
+    // cell across); `contents` the box of every cell. A run whose box the
+    // segment's part in it stays off is passed over whole. Empty: no runs.
+    static constexpr int kRun = 4;
+    int             runsX = 0, runsZ = 0;
+    std::vector<zTCellBox> runBoxesX, runBoxesZ;
+    zTCellBox       contents{ { INFINITY, INFINITY, INFINITY }, { -INFINITY, -INFINITY, -INFINITY } };
 
     bool            Covers(const zCBspTreeNodeBase* leaf) const;
     // Over the polygons' extent within `region` (low x, low z, high x, high
@@ -57,6 +67,8 @@ struct zTBspLeafRayGrid {
     // track beyond the grid goes to its border cells, and the border slabs
     // reach to infinity.
     void            Build(zCPolygon* const* list, int count, const float* region = nullptr);
+    // The run boxes and `contents` over the cell boxes as they are.
+    void            BuildRuns();
 
     // Calls visit(index) for every polygon the segment from `start` along
     // `dir` may hit (some more than once), nearer cells first; stops early once
@@ -207,54 +219,100 @@ bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit
     const int step = md < 0.0f ? -1 : 1;
     const float cell = 1.0f / invCell;
     const float perUnit = md != 0.0f ? 1.0f / md : 0.0f;        // the parameter per unit along m
-    for (int m = step > 0 ? m0 : m1, last = step > 0 ? m1 : m0;; m += step) {
-        // The segment's part within this slab (padded; the border slabs
-        // reach to infinity): its parameters.
-        float t0 = 0.0f, t1 = 1.0f;
+    // The segment's part within slabs `a` to `b` (padded; the border slabs
+    // reach to infinity): its parameters, and the cells across it passes.
+    // A part over more slabs holds the part over fewer, its cells and its
+    // box (every step below keeps the order of its inputs).
+    auto part = [&](int a, int b, float& t0, float& t1, int& c0, int& c1) {
+        t0 = 0.0f;
+        t1 = 1.0f;
         if (md != 0.0f) {
-            const float low = m == 0 ? -INFINITY : mOrigin + float(m) * cell - pad;
-            const float high = m == mCount - 1 ? INFINITY : mOrigin + float(m + 1) * cell + pad;
-            float a = (low - ms) * perUnit, b = (high - ms) * perUnit;
-            if (a > b)
-                std::swap(a, b);
-            t0 = a > 0.0f ? a : 0.0f;
-            t1 = b < 1.0f ? b : 1.0f;
+            const float low = a == 0 ? -INFINITY : mOrigin + float(a) * cell - pad;
+            const float high = b == mCount - 1 ? INFINITY : mOrigin + float(b + 1) * cell + pad;
+            float u = (low - ms) * perUnit, v = (high - ms) * perUnit;
+            if (u > v)
+                std::swap(u, v);
+            t0 = u > 0.0f ? u : 0.0f;
+            t1 = v < 1.0f ? v : 1.0f;
         }
         if (t0 <= t1) {
             const float na = ns + nd * t0, nb = ns + nd * t1;
-            int c0, c1;
             range(std::min(na, nb), std::max(na, nb), nOrigin, nCount, c0, c1);
+        }
+        return t0 <= t1;
+    };
+    // The box of the segment's part from t0 to t1, padded: a hit in one of
+    // the cells it passes lies there (its parameter within t0 to t1).
+    auto partBox = [&](float t0, float t1, float lo[3], float hi[3]) {
+        for (int a = 0; a < 3; ++a) {
+            const float p = start[a] + dir[a] * t0, q = start[a] + dir[a] * t1;
+            lo[a] = (p < q ? p : q) - pad;
+            hi[a] = (p < q ? q : p) + pad;
+        }
+    };
+    auto off = [](const zTCellBox& b, const float lo[3], const float hi[3]) {
+        return b.lo[0] > hi[0] || b.hi[0] < lo[0] || b.lo[1] > hi[1] || b.hi[1] < lo[1] || b.lo[2] > hi[2] ||
+               b.hi[2] < lo[2];
+    };
+    if (boxed && !runBoxesX.empty() && !runBoxesZ.empty()) {
+        float lo[3], hi[3];
+        partBox(0.0f, 1.0f, lo, hi);
+        if (off(contents, lo, hi))
+            return true;                                        // no cell holds anything near the segment
+    }
+    // Every polygon still to come past slab m is met no earlier than where
+    // the track enters the next slab (padded): a nearer hit found ends the
+    // walk.
+    auto endsAfter = [&](int m) {
+        if (md == 0.0f)
+            return false;
+        const float edge = step > 0 ? mOrigin + float(m + 1) * cell - pad : mOrigin + float(m) * cell + pad;
+        return best() < (edge - ms) * perUnit;
+    };
+    const int last = step > 0 ? m1 : m0;
+    // Runs only pay on walks longer than one.
+    const bool runs = boxed && !runBoxesX.empty() && !runBoxesZ.empty() && m1 - m0 >= kRun;
+    for (int m = step > 0 ? m0 : m1;; m += step) {
+        float t0, t1;
+        int c0 = 0, c1 = -1;
+        // Entering a run: when the segment's part over it stays off every
+        // run box it passes, its slabs are passed over together (a slab's
+        // cells would all be passed over by their own boxes; the walk would
+        // end within the run as it ends after it: nothing was met there).
+        if (runs && (m % kRun == (step > 0 ? 0 : kRun - 1) || m == (step > 0 ? m0 : m1))) {
+            const int a = m - m % kRun, b = std::min(a + kRun - 1, mCount - 1);
+            bool near = false;
+            if (part(a, b, t0, t1, c0, c1)) {
+                float lo[3], hi[3];
+                partBox(t0, t1, lo, hi);
+                const int r = a / kRun;
+                for (int c = c0; c <= c1 && !near; ++c)
+                    near = !off(alongX ? runBoxesX[size_t(c) * size_t(runsX) + size_t(r)]
+                                       : runBoxesZ[size_t(r) * size_t(nx) + size_t(c)], lo, hi);
+            }
+            if (!near) {
+                const int exit = step > 0 ? std::min(b, last) : std::max(a, last);
+                if (exit == last || endsAfter(exit))
+                    break;
+                m = exit;
+                continue;
+            }
+        }
+        if (part(m, m, t0, t1, c0, c1)) {
             const size_t first = alongX ? size_t(c0) * size_t(nx) + size_t(m) : size_t(m) * size_t(nx) + size_t(c0);
             const size_t stride = alongX ? size_t(nx) : 1;
-            // The box of the segment's part in the slab, padded: a hit in
-            // one of these cells lies there (its parameter within t0 to t1).
             float lo[3], hi[3];
-            for (int a = 0; a < 3; ++a) {
-                const float p = start[a] + dir[a] * t0, q = start[a] + dir[a] * t1;
-                lo[a] = (p < q ? p : q) - pad;
-                hi[a] = (p < q ? q : p) + pad;
-            }
+            partBox(t0, t1, lo, hi);
             for (int c = c0; c <= c1; ++c) {
                 const size_t at = first + size_t(c - c0) * stride;
-                if (boxed) {
-                    const zTCellBox& b = cellBoxes[at];
-                    if (b.lo[0] > hi[0] || b.hi[0] < lo[0] || b.lo[1] > hi[1] || b.hi[1] < lo[1] || b.lo[2] > hi[2] ||
-                        b.hi[2] < lo[2])
-                        continue;
-                }
+                if (boxed && off(cellBoxes[at], lo, hi))
+                    continue;
                 for (uint32_t k = cellStart[at], end = cellStart[at + 1]; k < end; ++k)
                     visit(items[k]);
             }
         }
-        if (m == last)
+        if (m == last || endsAfter(m))
             break;
-        // Every polygon still to come is met no earlier than where the track
-        // enters the next slab (padded): a nearer hit found ends the walk.
-        if (md != 0.0f) {
-            const float edge = step > 0 ? mOrigin + float(m + 1) * cell - pad : mOrigin + float(m) * cell + pad;
-            if (best() < (edge - ms) * perUnit)
-                break;
-        }
     }
     return true;
 }

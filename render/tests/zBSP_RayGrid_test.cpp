@@ -441,6 +441,7 @@ TEST(zTBspLeafRayGridTest, CellsPassedOverByTheirBoxesHoldNoHit)
             box.lo[a] = -INFINITY;
             box.hi[a] = INFINITY;
         }
+    unboxed.BuildRuns();
 
     int hits = 0;
     long visits = 0, unboxedVisits = 0;
@@ -536,6 +537,83 @@ TEST(zTBspLeafRayGridTest, HitsWhereThePlaneReachesPastTheCornersAreCandidates)
     }
     EXPECT_GT(hits, 2000);
     EXPECT_GT(past, 200);
+}
+
+// Blocks on a lattice with lanes between them, floors and tilted walls
+// here and there, some cells empty: the walk passing whole runs of slabs
+// over by their boxes visits the very polygons, in the very order, of the
+// walk that reads every slab, with and without the early end at the
+// nearest hit; rays along the lanes, over the roofs, across, straight
+// down, short and long, from inside and outside the grid.
+TEST(zTBspLeafRayGridTest, PassingRunsOverVisitsWhatTheSlabWalkVisits)
+{
+    zCClassRegistration foundation{ zGetFoundationClassList() };
+    zCClassRegistration render{ zGetRenderClassList() };
+    zCMesh* mesh = new zCMesh;
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), pick(0.0f, 1.0f);
+    std::vector<zCPolygon*> list;
+    auto quad = [&](const zVEC3& a, const zVEC3& b, const zVEC3& c, const zVEC3& d) {
+        zCPolygon* p = mesh->AddQuad(mesh->AddVertex(a), mesh->AddVertex(b), mesh->AddVertex(c), mesh->AddVertex(d));
+        p->CalcNormal();
+        list.push_back(p);
+    };
+    for (int i = 0; i < 30; ++i)
+        for (int k = 0; k < 30; ++k) {
+            if ((i * 7 + k * 3) % 11 == 0 || (i > 12 && i < 17))
+                continue;                                       // empty places and a wide lane
+            const float x = float(i) * 80.0f, z = float(k) * 80.0f, h = 40.0f + float((i + k) % 7) * 20.0f;
+            quad(zVEC3(x, h, z), zVEC3(x, h, z + 20), zVEC3(x + 20, h, z + 20), zVEC3(x + 20, h, z));     // roof
+            quad(zVEC3(x, 0, z), zVEC3(x, h, z), zVEC3(x + 20, h, z), zVEC3(x + 20, 0, z));               // walls
+            quad(zVEC3(x + 20, 0, z + 20), zVEC3(x + 20, h, z + 20), zVEC3(x, h, z + 20), zVEC3(x, 0, z + 20));
+            quad(zVEC3(x, 0, z + 20), zVEC3(x, h, z + 20), zVEC3(x, h, z), zVEC3(x, 0, z));
+            if ((i + k) % 5 == 0)                               // tilted, facing either way
+                quad(zVEC3(x + 30, 0, z), zVEC3(x + 30 + unit(rng) * 20, 60, z + 10),
+                     zVEC3(x + 50, 60, z + 10 + unit(rng) * 20), zVEC3(x + 50, 0, z));
+        }
+    quad(zVEC3(-100, -5, -100), zVEC3(-100, -5, 2500), zVEC3(2500, -5, 2500), zVEC3(2500, -5, -100));   // ground
+    zTBspLeafRayGrid grid;
+    grid.Build(list.data(), int(list.size()));
+    ASSERT_GT(grid.nx, 8 * zTBspLeafRayGrid::kRun);
+    zTBspLeafRayGrid slabs = grid;                              // every slab walked
+    slabs.runBoxesX.clear();
+    slabs.runBoxesZ.clear();
+
+    auto walk = [&](const zTBspLeafRayGrid& g, const zVEC3& from, const zVEC3& dir, bool early) {
+        std::vector<uint32_t> order;
+        float nearest = 9999.0f;
+        EXPECT_TRUE(g.ForCandidates(from, dir, [&](uint32_t i) {
+            order.push_back(i);
+            zVEC3 hit;
+            float t;
+            if (list[i]->CheckRayIntersection(from, dir, hit, t) && t < nearest)
+                nearest = t;
+        }, [&] { return early ? nearest : 9999.0f; }));
+        return order;
+    };
+    int visited = 0;
+    for (int r = 0; r < 6000; ++r) {
+        const float lane = float(int(pick(rng) * 30.0f)) * 80.0f + 50.0f + unit(rng) * 8.0f;
+        const float along = pick(rng) * 2600.0f - 150.0f, height = pick(rng) * 220.0f;
+        const float reach = (r % 3 == 0 ? 2600.0f : 400.0f) * (r % 2 ? 1.0f : -1.0f);
+        zVEC3 from, dir;
+        switch (r % 6) {
+        case 0: from = zVEC3(along, height, lane); dir = zVEC3(reach, unit(rng) * 30.0f, unit(rng) * 4.0f); break;
+        case 1: from = zVEC3(lane, height, along); dir = zVEC3(unit(rng) * 4.0f, unit(rng) * 30.0f, reach); break;
+        case 2: from = zVEC3(along, 200.0f + height, lane); dir = zVEC3(reach, 0.0f, reach * unit(rng)); break;
+        case 3: from = zVEC3(along, height, lane); dir = zVEC3(unit(rng), -0.2f * pick(rng), unit(rng)) * reach; break;
+        case 4: from = zVEC3(along, 300.0f, lane + unit(rng) * 40.0f); dir = zVEC3(0.0f, -400.0f, 0.0f); break;
+        default: from = zVEC3(lane, height, along); dir = zVEC3(unit(rng), unit(rng) * 0.05f, unit(rng)) * 3000.0f;
+        }
+        for (const bool early : { false, true }) {
+            const std::vector<uint32_t> fast = walk(grid, from, dir, early);
+            ASSERT_EQ(fast, walk(slabs, from, dir, early)) << "ray " << r << (early ? " with" : " without")
+                                                           << " the early end";
+            visited += int(fast.size());
+        }
+    }
+    EXPECT_GT(visited, 60000);
+    mesh->Release();
 }
 
 } // namespace
