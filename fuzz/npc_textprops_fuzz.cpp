@@ -4,8 +4,9 @@
 //
 //  The first byte picks the pass (bit 0) and whether the NPC reads the file
 //  twice (bit 1), as a reader meeting the same character again would. What
-//  it binds to must be a C_NPC instance, it is listed at most once, and it
-//  writes its block again; after it is gone the list is empty.
+//  it binds to must be a C_NPC instance (the warden, or the kit's SELF, which
+//  is declared as one), it is listed at most once, and it writes its block
+//  again; after it is gone the list is empty.
 // ============================================================================
 #include "zFuzzApp.h"
 #include "zWorldFuzz.h"
@@ -58,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Read(npc, pass);
         if (data[0] & 2)
             Read(npc, pass);
-        if (npc.GetInstance() >= 0 && npc.GetInstanceName() != "HALL_WARDEN")
-            abort();                                            // only the C_NPC instance binds
+        if (npc.GetInstance() >= 0 && npc.GetInstanceName() != "HALL_WARDEN" && npc.GetInstanceName() != "SELF")
+            abort();                                            // only a C_NPC instance binds
         if (oCNpc::GetNpcListCount() > 1 || npc.IsInNpcList() != (npc.GetInstance() >= 0))
             abort();
         zFILE_FILE out;
