@@ -240,6 +240,17 @@ bool                SampleValuesInLayout(std::string_view rest, int count, float
 // `at` is moved to the line's end (its line feed, or `end`).
 bool                SampleValuesToLineEnd(const char*& at, const char* end, int count, float* values);
 
+// True where zCPolygon::CalcNormal is sure to find the plane of the triangle
+// (p0, p1, p2), rounding included: the unit directions p0->p1 and p1->p2 lie
+// more than its 0.001 apart in some axis and their cross product has a finite
+// length. Worked out in doubles without a root; false says nothing.
+bool                TriangleSurelyHasPlane(const zVEC3& p0, const zVEC3& p1, const zVEC3& p2);
+
+// The mesh-and-tree read finds the planes of a node's mesh after the mesh
+// has moved into node space only (false: also where it was read, as a plain
+// AddPoly does). Tests compare the two.
+inline bool         planesAfterMove = true;
+
 struct zTFaceInfo {
     zCPolygon*      poly = nullptr;                             // null: the face was dropped
     int             matId = 0;
@@ -279,6 +290,11 @@ private:
     static void     EngineAxis(zVEC3& axis, float& angle);      // converted, unit; (0, 0, 0): angle 0
     static void     FinishNodeMesh(zCModelNode* node, zCModelTreeNode* parentEntry, bool& moved);
     static void     TransformNodeMeshes(zCModelNode* node, const zMAT4& m, bool normals = true, bool boxes = true);
+    // The planes of a mesh just read whose triangles surely have one are
+    // found once, after its first move (planesPending: per polygon). Where a
+    // triangle has none after the move, it takes the plane it had as read.
+    static void     MoveWithPendingPlanes(zCMesh* mesh, const zMAT4& m);
+    static void     ResolvePendingPlanes();                     // the pending planes where the mesh is now
     static void     FinishPrototype();
 
     // Materials
@@ -292,9 +308,9 @@ private:
     static void     ReleaseMadeMaterials();
 
     // Meshes
-    static zCMesh*  ReadMesh(bool softSkin, zCModelNode* node, int matRef);
+    static zCMesh*  ReadMesh(bool softSkin, zCModelNode* node, int matRef, bool planesLater = false);
     static void     ReadVertexList(zCMesh* mesh, int count);
-    static std::vector<zAsc::zTFaceInfo> ReadFaceList(zCMesh* mesh, int count);
+    static std::vector<zAsc::zTFaceInfo> ReadFaceList(zCMesh* mesh, int count, bool planesLater);
     static std::vector<zVEC2> ReadTVertList(int count);
     static void     ReadTFaceList(const std::vector<zAsc::zTFaceInfo>& faces, const std::vector<zVEC2>& tverts, int count);
     static void     ReadMeshAnimation(zCModelNode* node, int matRef);
@@ -334,5 +350,7 @@ private:
     static std::vector<zCMaterial*> madeMaterials;
     static bool     matRefWarned;
     static long long framesMade;                               // frame matrices made in this read
+    static zCMesh*  planesPendingMesh;                          // null: no plane pending
+    static std::vector<unsigned char> planesPending;
 };
 

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <sys/mman.h>
@@ -54,6 +55,8 @@ std::vector<zCArray<zCMaterial*>> zCAscReader::matLists;
 std::vector<zCMaterial*> zCAscReader::madeMaterials;
 bool    zCAscReader::matRefWarned = false;
 long long zCAscReader::framesMade = 0;
+zCMesh* zCAscReader::planesPendingMesh = nullptr;
+std::vector<unsigned char> zCAscReader::planesPending;
 
 // ----------------------------------------------------------------------------
 //  Lines and words
@@ -520,6 +523,8 @@ void zCAscReader::Read(zCModelPrototype* protoIn, zCModelAni*& aniOut, const zTE
             buffer.reset();
             pos = 0;
             proto = nullptr;
+            planesPendingMesh = nullptr;
+            planesPending.clear();
         }
     } cleanup;
 
@@ -805,20 +810,23 @@ void zCAscReader::ReadGeomobj(zMAT4*& framesOut, zCModelTreeNode*& entryOut)
             }
             node->translation = node->trafo.GetTranslation();
         } else if (Has("*MESH_ANIMATION")) {
+            ResolvePendingPlanes();                             // before the mesh read can go
             if (skipMesh || !node)
                 SkipAscBlock();
             else
                 ReadMeshAnimation(node, matRef);
         } else if (Has("*MESH_SOFTSKIN")) {
+            ResolvePendingPlanes();
             if (skipMesh || !node)
                 SkipAscBlock();
             else
                 SetNewVisual(node, ReadMesh(true, node, matRef));
         } else if (Has("*MESH")) {
+            ResolvePendingPlanes();
             if (skipMesh || !node)
                 SkipAscBlock();
             else
-                SetNewVisual(node, ReadMesh(false, node, matRef));
+                SetNewVisual(node, ReadMesh(false, node, matRef, readTree && planesAfterMove));
         } else if (Has("*WIREFRAME_COLOR")) {
             if (objMaterials.numInArray == 0)
                 ReadWireframeColor();
@@ -843,6 +851,8 @@ void zCAscReader::ReadGeomobj(zMAT4*& framesOut, zCModelTreeNode*& entryOut)
         }
     }
 
+    if (!(readTree && node && node->visual == planesPendingMesh))
+        ResolvePendingPlanes();                                 // no move follows
     if (readTree && node) {
         bool discard = skipNode;
         if (!discard) {
@@ -850,6 +860,7 @@ void zCAscReader::ReadGeomobj(zMAT4*& framesOut, zCModelTreeNode*& entryOut)
             FinishNodeMesh(node, parentEntry, moved);
             discard = moved;
         }
+        ResolvePendingPlanes();                                 // a mesh that was not moved
         if (!discard && skipMesh) {
             ClearAscMaterials();
             node->SetNodeVisual(nullptr);
@@ -949,7 +960,11 @@ void zCAscReader::TransformNodeMeshes(zCModelNode* node, const zMAT4& m, bool no
         return;
     for (zCVisual* v = node->visual; v; v = v->nextLODVisual) {
         zCMesh* mesh = static_cast<zCMesh*>(v);
-        if (boxes) {
+        if (mesh == planesPendingMesh) {
+            MoveWithPendingPlanes(mesh, m);                     // as TransformVertices(m, false), CalcNormals
+            if (boxes)
+                mesh->ComputeBBox3D();
+        } else if (boxes) {
             mesh->TransformVertices(m, true);
         } else {
             // Polygon planes still follow every move: a polygon degenerate
@@ -960,6 +975,73 @@ void zCAscReader::TransformNodeMeshes(zCModelNode* node, const zMAT4& m, bool no
         if (normals)
             mesh->ComputeVertexNormals(1);
     }
+}
+
+bool zAsc::TriangleSurelyHasPlane(const zVEC3& p0, const zVEC3& p1, const zVEC3& p2)
+{
+    const double ax = double(p1.x) - double(p0.x), ay = double(p1.y) - double(p0.y), az = double(p1.z) - double(p0.z);
+    const double bx = double(p2.x) - double(p1.x), by = double(p2.y) - double(p1.y), bz = double(p2.z) - double(p1.z);
+    const double aa = ax * ax + ay * ay + az * az;
+    const double bb = bx * bx + by * by + bz * bz;
+    // Edges from 1e-6 to 1e6 long: the float squares, their sums and the
+    // cross product's neither overflow nor fall below the normal range.
+    // Not-a-number and infinities fail here.
+    if (!(aa >= 1e-12 && aa <= 1e12 && bb >= 1e-12 && bb <= 1e12))
+        return false;
+    const double ab = ax * bx + ay * by + az * bz;
+    const double scale = aa * bb;
+    // cos <= 1 - 2e-6: the unit directions at least 0.002 apart, so at least
+    // 0.00115 in some axis; rounding moves float ones by about 1e-6.
+    if (ab > 0.0 && ab * ab > (1.0 - 4e-6) * scale)
+        return false;
+    // sin >= 3e-5: the float cross product (its error about 1e-6 of |a| |b|)
+    // is far from zero.
+    const double cx = ay * bz - az * by, cy = az * bx - ax * bz, cz = ax * by - ay * bx;
+    return cx * cx + cy * cy + cz * cz >= 1e-9 * scale;
+}
+
+void zCAscReader::MoveWithPendingPlanes(zCMesh* mesh, const zMAT4& m)
+{
+    if (planesPending.size() != size_t(mesh->numPoly))
+        ResolvePendingPlanes();                                 // not as read: each plane as before
+    std::vector<zVEC3> asRead(size_t(std::max(mesh->numVert, 0)));
+    for (int i = 0; i < mesh->numVert; ++i)
+        asRead[size_t(i)] = mesh->vertList[i]->position;
+    mesh->TransformVertices(m, false);
+    std::unordered_map<const zCMeshVertex*, int> index;          // made where a plane goes back to the read
+    for (int i = 0; i < mesh->numPoly; ++i) {
+        zCPolygon* poly = mesh->polyList[i];
+        if (poly->CalcNormal() || size_t(i) >= planesPending.size() || !planesPending[size_t(i)])
+            continue;
+        // No plane after the move: the one the triangle had as read.
+        if (index.empty())
+            for (int k = 0; k < mesh->numVert; ++k)
+                index.emplace(mesh->vertList[k], k);
+        zVEC3 now[3];
+        for (int c = 0; c < 3; ++c) {
+            now[c] = poly->vertex[c]->position;
+            const auto found = index.find(poly->vertex[c]);
+            if (found != index.end())
+                poly->vertex[c]->position = asRead[size_t(found->second)];
+        }
+        poly->CalcNormal();
+        for (int c = 2; c >= 0; --c)
+            poly->vertex[c]->position = now[c];
+    }
+    planesPendingMesh = nullptr;
+    planesPending.clear();
+}
+
+void zCAscReader::ResolvePendingPlanes()
+{
+    if (zCMesh* mesh = planesPendingMesh) {
+        const int n = std::min(mesh->numPoly, int(planesPending.size()));
+        for (int i = 0; i < n; ++i)
+            if (planesPending[size_t(i)])
+                mesh->polyList[i]->CalcNormal();
+    }
+    planesPendingMesh = nullptr;
+    planesPending.clear();
 }
 
 void zCAscReader::FinishNodeMesh(zCModelNode* node, zCModelTreeNode* parentEntry, bool& moved)
@@ -1203,7 +1285,7 @@ void zCAscReader::AssignMaterials(zCMesh* /*mesh*/, const std::vector<zTFaceInfo
 // ----------------------------------------------------------------------------
 //  Meshes
 // ----------------------------------------------------------------------------
-zCMesh* zCAscReader::ReadMesh(bool softSkin, zCModelNode* node, int matRef)
+zCMesh* zCAscReader::ReadMesh(bool softSkin, zCModelNode* node, int matRef, bool planesLater)
 {
     zCMesh* mesh = softSkin ? new zCMeshSoftSkin : new zCMesh;
     struct zTGuard {                                            // released when a Fatal report ends the read
@@ -1224,7 +1306,7 @@ zCMesh* zCAscReader::ReadMesh(bool softSkin, zCModelNode* node, int matRef)
         else if (Has("*MESH_VERTEX_LIST"))
             ReadVertexList(mesh, numVert);
         else if (Has("*MESH_FACE_LIST"))
-            faces = ReadFaceList(mesh, numFaces);
+            faces = ReadFaceList(mesh, numFaces, planesLater);
         else if (Has("*MESH_NUMTVERTEX"))
             numTVert = count();
         else if (Has("*MESH_NUMTVFACES"))
@@ -1258,7 +1340,7 @@ void zCAscReader::ReadVertexList(zCMesh* mesh, int count)
     ReadToClose();
 }
 
-std::vector<zTFaceInfo> zCAscReader::ReadFaceList(zCMesh* mesh, int count)
+std::vector<zTFaceInfo> zCAscReader::ReadFaceList(zCMesh* mesh, int count, bool planesLater)
 {
     const int sane = SaneCount(count);
     mesh->GrowPolyArray(sane);
@@ -1275,8 +1357,26 @@ std::vector<zTFaceInfo> zCAscReader::ReadFaceList(zCMesh* mesh, int count)
         face.matId = parsed.matId;
         if (a < 0 || b < 0 || c < 0 || a >= mesh->numVert || b >= mesh->numVert || c >= mesh->numVert)
             ++dropped;
-        else
+        else if (!planesLater)
             face.poly = mesh->AddPoly(mesh->vertList[a], mesh->vertList[b], mesh->vertList[c]);
+        else {
+            // As AddPoly(a, b, c), the plane left for after the move where
+            // it surely is found then or taken from here.
+            zCPolygon* poly = face.poly = mesh->AddPoly();
+            if (planesPendingMesh != mesh)
+                ResolvePendingPlanes();
+            planesPendingMesh = mesh;
+            planesPending.resize(size_t(mesh->numPoly), 0);
+            if (poly->AllocVerts(3) >= 3) {
+                poly->vertex[0] = mesh->vertList[a];
+                poly->vertex[1] = mesh->vertList[b];
+                poly->vertex[2] = mesh->vertList[c];
+                if (TriangleSurelyHasPlane(poly->vertex[0]->position, poly->vertex[1]->position, poly->vertex[2]->position))
+                    planesPending.back() = 1;
+                else
+                    poly->CalcNormal();
+            }
+        }
         faces.push_back(face);
     }
     if (dropped > 0)
