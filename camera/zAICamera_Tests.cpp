@@ -6,6 +6,7 @@
 
 #include "cMath.h"
 #include "zBSP.h"
+#include "zBSP_RayGrid.h"
 #include "zCamera.h"
 #include "zMaterial.h"
 #include "zPolygon.h"
@@ -13,7 +14,9 @@
 #include "zWorld.h"
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -23,16 +26,95 @@ constexpr int kPushStepLimit = 64;
 
 bool IsWater(const zCPolygon* poly) { return poly->material && poly->material->matGroup == zMAT_GROUP_WATER; }
 
-// The level polygons in the box `position` ± half; the world has a tree.
-int GatherPolysAround(zCWorld* world, const zVEC3& position, float half, zCPolygon**& polys)
+// A polygon the sphere touches (zCPolygon::CheckSphereIntersection) has a
+// point within 1.5 radius of its centre on each axis: the nearest point of
+// an edge lies within the radius; the hit along the normal lies at most
+// 2 radius |normal| away, and at most the plane's distance (the radius)
+// over |normal|, so within the root of 2 radius. Both lie within the
+// polygon's corners on the axes of its outline test (the hit inside the
+// outline, the edge point on every axis). The slack covers the rounding of
+// those sums, a few parts in ten million of the numbers involved.
+float SphereReach(float radius, float magnitude) { return radius * 1.5f + 0.01f + magnitude * 1.0e-4f; }
+
+// Whether the packed plane's corners lie so far off the sphere that its
+// polygon cannot touch it. Not a number anywhere: kept.
+bool SphereMissesPlaneBox(const zTBspRayPlane& plane, const zSPHERE3D& sphere)
+{
+    for (int a = 0; a < 3; ++a) {
+        const float lo = plane.lo[a], hi = plane.hi[a], c = sphere.center[a];
+        const float reach = SphereReach(sphere.radius, std::fabs(c) + std::fabs(lo) + std::fabs(hi));
+        if (c + reach < lo || c - reach > hi)
+            return true;
+    }
+    return false;
+}
+
+// The polygons of a leaf's ray grid filed in the cells over x and z within
+// `reach` of `center`, and the wide ones: their indexes in the leaf's list,
+// rising, each once. False (and nothing) when the range is not finite.
+bool GridPolysNear(const zTBspLeafRayGrid& grid, const zVEC3& center, float reach, std::vector<uint32_t>& out)
+{
+    out.clear();
+    const float x0 = center.x - reach, x1 = center.x + reach, z0 = center.z - reach, z1 = center.z + reach;
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(z0) || !std::isfinite(z1))
+        return false;
+    // Cells as the grid files corners: clamped to its border cells.
+    auto cellOf = [&grid](float v, float origin, int n) {
+        const float c = (v - origin) * grid.invCell;
+        return c <= 0.0f ? 0 : c >= float(n - 1) ? n - 1 : int(c);
+    };
+    const int c0 = cellOf(x0, grid.x0, grid.nx), c1 = cellOf(x1, grid.x0, grid.nx);
+    const int r0 = cellOf(z0, grid.z0, grid.nz), r1 = cellOf(z1, grid.z0, grid.nz);
+    out.assign(grid.wide.begin(), grid.wide.end());
+    for (int z = r0; z <= r1; ++z)
+        for (int x = c0; x <= c1; ++x) {
+            const size_t at = size_t(z) * size_t(grid.nx) + size_t(x);
+            out.insert(out.end(), grid.items.begin() + grid.cellStart[at], grid.items.begin() + grid.cellStart[at + 1]);
+        }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return true;
+}
+
+// Calls test(poly) for the level polygons in the box `position` ± half, in
+// the order GatherPolysInBox lists them, until it returns true; a polygon
+// the sphere at `position` of `radius` cannot touch (by an outdoor tree's
+// ray grids and packed planes, without fetching the polygon) may be left
+// out: the grid files every polygon in the cells over its corners (and
+// over its hit box), so every point of it SphereReach names. The world has
+// a tree.
+template <class Test>
+void ForPolysAround(zCWorld* world, const zVEC3& position, float half, float radius, Test&& test)
 {
     zAABB3D box;
     box.mins = position - zVEC3(half);
     box.maxs = position + zVEC3(half);
-    polys = nullptr;
-    int num = 0;
-    world->bspTree.GetRoot()->GatherPolysInBox(box, polys, num);
-    return num;
+    const zCBspTree& tree = world->bspTree;
+    const zCBspRayIndex* index = tree.rayIndex.get();
+    const zSPHERE3D sphere{ position, radius };
+    const float reach = SphereReach(radius, std::fabs(position.x) + std::fabs(position.z));
+    thread_local std::vector<uint32_t> near;
+    bool done = false;
+    auto visit = [&](const zCBspTreeNodeBase* leaf, const zTBspRayPlane* planes, int i) {
+        const zCPolygon* poly = leaf->polyList[i];
+        if (planes && planes[i].poly == poly && SphereMissesPlaneBox(planes[i], sphere))
+            return;
+        if (poly->GetPortalKind() == 0)
+            done = test(poly);
+    };
+    zBspVisitLeafsInBox(tree.GetBoxStart(box), box, [&](const zCBspTreeNodeBase* leaf) {
+        if (done || leaf->numPolys <= 0 || !leaf->bbox3D.IsIntersecting(box))
+            return;
+        const zTBspRayPlane* planes = index ? index->PlanesOf(tree, leaf) : nullptr;
+        const zTBspLeafRayGrid* grid = planes && radius >= 0.0f ? index->Find(tree, leaf) : nullptr;
+        if (grid && GridPolysNear(*grid, position, reach, near)) {
+            for (size_t k = 0; k < near.size() && !done; ++k)
+                visit(leaf, planes, int(near[k]));
+            return;
+        }
+        for (int i = 0; i < leaf->numPolys && !done; ++i)
+            visit(leaf, planes, i);
+    });
 }
 
 } // namespace
@@ -95,15 +177,12 @@ int zCAICamera::NearestWallPoint(const zVEC3& position, float boxHalf, float rad
 {
     if (!world || !world->bspTree.GetRoot())
         return 0;
-    zCPolygon** polys = nullptr;
-    const int num = GatherPolysAround(world, position, boxHalf, polys);
     const zSPHERE3D sphere{ position, radius };
     float best = radius * radius;
     bool found = false;
-    for (int i = 0; i < num; i++) {
-        const zCPolygon* poly = polys[i];
+    ForPolysAround(world, position, boxHalf, radius, [&](const zCPolygon* poly) {
         if (IsWater(poly) || !poly->CheckSphereIntersection(sphere) || poly->polyPlane.ClassifyPoint(position) != 0)
-            continue;
+            return false;
         const zVEC3 p = NearestPolyPoint(position, poly);
         const float d2 = (p - position).LengthSquared();
         if (d2 < best || (d2 == best && !(firstWins && found))) {
@@ -111,7 +190,8 @@ int zCAICamera::NearestWallPoint(const zVEC3& position, float boxHalf, float rad
             contact = p;
             found = true;
         }
-    }
+        return false;
+    });
     return found ? 1 : 0;
 }
 
@@ -173,13 +253,13 @@ int zCAICamera::TouchesGeometry(const zVEC3& position) const
 {
     if (!world || !world->bspTree.GetRoot())
         return 0;
-    zCPolygon** polys = nullptr;
-    const int num = GatherPolysAround(world, position, 15.0f * 1.3f, polys);
     const zSPHERE3D sphere{ position, 15.0f };
-    for (int i = 0; i < num; i++)
-        if (!IsWater(polys[i]) && polys[i]->CheckSphereIntersection(sphere))
-            return 1;
-    return 0;
+    bool touches = false;
+    ForPolysAround(world, position, 15.0f * 1.3f, 15.0f, [&](const zCPolygon* poly) {
+        touches = !IsWater(poly) && poly->CheckSphereIntersection(sphere);
+        return touches;
+    });
+    return touches ? 1 : 0;
 }
 
 int zCAICamera::IsInsideWorld(zVEC3& position)

@@ -3,7 +3,12 @@
 // ============================================================================
 #include "zCameraTestKit.h"
 
+#include "zBSP_RayGrid.h"
+
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
 
 namespace {
 
@@ -167,6 +172,73 @@ TEST_F(zCCameraTest, LowCeilingTouchesAHighCamera)
     Attach(zVEC3(0, 90, 0));
     EXPECT_EQ(cam->TouchesGeometry(zVEC3(0, 150, -200)), 1);
     EXPECT_EQ(cam->TouchesGeometry(zVEC3(0, 120, -200)), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The sphere tests of a crowded outdoor level read only the polygons the
+// tree's ray grids and packed planes leave them: the same polygons touch,
+// in the same order, as when every polygon in the box is read (the same
+// level with its ray index taken away). Spheres placed at random, and just
+// off polygon corners where the tests turn.
+TEST_F(zCCameraTest, SphereTestsThroughTheRayGridsMeetWhatTheWholeBoxMeets)
+{
+    std::mt19937 rng(62);
+    auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    zCMesh* mesh = new zCMesh;
+    zCLevelMeshBuilder b(mesh);
+    b.Ground(-1200.0f, -1200.0f, 2400.0f, 12, 0.0f, Mat("GRASS"));
+    for (int i = 0; i < 600; ++i) {
+        const zVEC3 lo(uniform(-1100, 1100), uniform(-20, 60), uniform(-1100, 1100));
+        b.Block(lo, lo + zVEC3(uniform(4, 60), uniform(10, 200), uniform(4, 60)), Mat("STONE"));
+    }
+    for (int i = 0; i < 300; ++i) {                             // tilted quads and slivers
+        const zVEC3 a(uniform(-1100, 1100), uniform(0, 150), uniform(-1100, 1100));
+        const zVEC3 u(uniform(-60, 60), uniform(-60, 60), uniform(-60, 60));
+        const zVEC3 v(uniform(-60, 60), uniform(-60, 60), uniform(-60, 60));
+        b.Quad(a, a + u, a + u + v, a + v, zVEC3(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x),
+               Mat(i % 5 ? "STONE" : "WATER"));
+    }
+    b.Quad(zVEC3(-1200, 80, -5), zVEC3(1200, 80, -5), zVEC3(1200, 90, 5), zVEC3(-1200, 90, 5), zVEC3(0, 1, 0),
+           Mat("STONE"));                                       // a long thin sheet over many cells
+    AddCompo(mesh);
+    world.CompileWorld(1, 0.5f, 1, 1, nullptr);
+    Attach();
+    zCBspTree& tree = world.bspTree;
+    ASSERT_TRUE(tree.rayIndex);
+    int grids = 0;
+    for (int i = 0; i < tree.numLeafs; ++i)
+        grids += tree.rayIndex->Find(tree, &tree.leafList[i]) != nullptr;
+    ASSERT_GT(grids, 4);
+
+    struct zTResult { int touches, cleared; zVEC3 pushed; };
+    auto run = [&](const zVEC3& p, float radius) {
+        zTResult r{ cam->TouchesGeometry(p), 0, p };
+        r.cleared = cam->PushSphereClear(r.pushed, p + zVEC3(0, 300, 0), radius);
+        return r;
+    };
+    int touching = 0, moved = 0;
+    for (int i = 0; i < 4000; ++i) {
+        zVEC3 p(uniform(-1150, 1150), uniform(-10, 220), uniform(-1150, 1150));
+        if (i % 2) {                                            // near a corner of some polygon
+            const zCPolygon* poly = tree.treePolyList[std::uniform_int_distribution<int>(0, tree.numPolys - 1)(rng)];
+            p = poly->vertex[i % poly->polyNumVert]->position + zVEC3(uniform(-24, 24), uniform(-24, 24), uniform(-24, 24));
+        }
+        const float radius = i % 3 == 0 ? 15.0f : uniform(2.0f, 20.0f);
+        const zTResult fast = run(p, radius);
+        std::unique_ptr<zCBspRayIndex> index = std::move(tree.rayIndex);
+        const zTResult whole = run(p, radius);
+        tree.rayIndex = std::move(index);
+        ASSERT_EQ(fast.touches, whole.touches) << i;
+        ASSERT_EQ(fast.cleared, whole.cleared) << i;
+        ASSERT_EQ(std::memcmp(&fast.pushed, &whole.pushed, sizeof(zVEC3)), 0) << i;
+        touching += whole.touches;
+        moved += !(whole.pushed == p);
+    }
+    EXPECT_GT(touching, 400);
+    EXPECT_GT(moved, 400);
 }
 
 } // namespace
