@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <string_view>
 
 zCLASS_DEFINITION(oCNpc)
 
@@ -94,17 +96,17 @@ bool CheckClassFitsTheSlots(zCScriptParser& parser);
 // per parser and checked against the symbol's name before use (scripts
 // loaded anew may move it), so a lookup by name is made only when it moved.
 struct zTNamedSymbol {
-    const char* name;
+    std::string_view name;
     const zCScriptParser* parser = nullptr;
     int index = -1;
 
     zCScriptSymbol* Get(const zCScriptParser& in)
     {
         if (&in == parser)
-            if (zCScriptSymbol* symbol = in.GetSymbol(index); symbol && symbol->name == name)
+            if (zCScriptSymbol* symbol = in.GetSymbol(index); symbol && std::string_view(symbol->name) == name)
                 return symbol;
         parser = &in;
-        index = in.GetIndex(name);
+        index = in.GetIndex(zTEXT(name));
         return in.GetSymbol(index);
     }
 };
@@ -127,6 +129,26 @@ bool ClassFitsTheSlots(zCScriptParser& parser)
     if (s_slotCheck.parser != &parser || s_slotCheck.cls != cls)
         s_slotCheck = {&parser, cls, CheckClassFitsTheSlots(parser)};
     return s_slotCheck.fits;
+}
+
+// A record made while binding: the allocator hands back memory last touched
+// long ago (a world's characters bound one after another), and the
+// constructor's stores would wait for its lines one by one. They are asked
+// for all at once first. The same allocation as `new T`, the same record.
+template <class T>
+T* NewOnFetchedLines()
+{
+    void* place = T::operator new(sizeof(T));
+    char* const bytes = static_cast<char*>(place);
+    for (size_t at = 0; at < sizeof(T); at += 64)
+        __builtin_prefetch(bytes + at, 1);
+    __builtin_prefetch(bytes + sizeof(T) - 1, 1);
+    try {
+        return ::new (place) T;
+    } catch (...) {
+        T::operator delete(place, sizeof(T));
+        throw;
+    }
 }
 
 bool CheckClassFitsTheSlots(zCScriptParser& parser)
@@ -340,7 +362,7 @@ void oCNpc::ForgetClassChecks()
 oCAI_NpcManager* oCNpc::CreateNpcManager()
 {
     if (!npcManager) {
-        SetOwnManager(new oCAI_NpcManager());
+        SetOwnManager(NewOnFetchedLines<oCAI_NpcManager>());
         aiHost.BindManager(*npcManager);
     }
     return npcManager;
@@ -351,7 +373,7 @@ void oCNpc::CreateHumanAI()
     if (humanAI)
         return;
     keptMagicBook = nullptr;
-    auto* created = new oCAIHuman;
+    auto* created = NewOnFetchedLines<oCAIHuman>();
     humanAI = created;
     created->Init(this);
     if (ai && ai != created)
@@ -444,7 +466,12 @@ int oCNpc::GetGuildAttitude(int guild) const
 
 namespace {
 
-const char* const kAttitudeFaces[4] = {"S_HOSTILE", "S_ANGRY", "S_NEUTRAL", "S_FRIENDLY"};
+// Made once: every binding sets the attitude's face.
+const zTEXT& AttitudeFace(int attitude)
+{
+    static const zTEXT kFaces[4] = {"S_HOSTILE", "S_ANGRY", "S_NEUTRAL", "S_FRIENDLY"};
+    return kFaces[attitude];
+}
 
 int ClampAttitude(int value)
 {
@@ -457,14 +484,14 @@ void oCNpc::SetAttitude(int value)
 {
     attitude = ClampAttitude(value);
     if (attitude < NPC_ATT_MAX)
-        StartFaceAni(kAttitudeFaces[attitude], 1.0f, -2.0f);
+        StartFaceAni(AttitudeFace(attitude), 1.0f, -2.0f);
 }
 
 void oCNpc::SetTmpAttitude(int value)
 {
     tmpAttitude = ClampAttitude(value);
     if (tmpAttitude < NPC_ATT_MAX)
-        StartFaceAni(kAttitudeFaces[tmpAttitude], 1.0f, -2.0f);
+        StartFaceAni(AttitudeFace(tmpAttitude), 1.0f, -2.0f);
 }
 
 void oCNpc::UpdateTempAttitude()

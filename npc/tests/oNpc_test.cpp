@@ -14,6 +14,8 @@
 #include <iterator>
 #include <string>
 
+#include "oAIHuman.h"
+#include "oAI_NpcManager.h"
 #include "oAniCtrl_Human.h"
 #include "oItem.h"
 #include "oMission.h"
@@ -176,6 +178,33 @@ TEST_F(oCNpcTest, BindingRunsTheInstanceAndFillsTheDefaults)
     EXPECT_EQ(guard->block.scriptWp.Get(), "");
     delete guard;
     delete smith;
+}
+
+// Binding makes its human AI and command manager where `new` would: the
+// records their pools hand out next, each constructed as `new` constructs it.
+TEST_F(oCNpcTest, BindingMakesItsAIAndManagerAsNewMakesThem)
+{
+    ASSERT_TRUE(kit.Parse("instance GUARD(C_NPC) { id = 5; attribute[7] = 15; };\n"));
+    auto* madeAI = new oCAIHuman;
+    auto* madeManager = new oCAI_NpcManager;
+    const oCAIHuman freshAI;
+    delete madeManager;
+    delete madeAI;
+    oCNpc* guard = Make("GUARD");
+    ASSERT_NE(guard, nullptr);
+    oCAIHuman* ai = guard->GetHumanAI();
+    ASSERT_NE(ai, nullptr);
+    ASSERT_NE(guard->npcManager, nullptr);
+#ifndef zBLOCKPOOL_PASS_THROUGH
+    EXPECT_EQ(ai, madeAI) << "the AI's pool's next record";
+    EXPECT_EQ(guard->npcManager, madeManager) << "the manager's pool's next record";
+#endif
+    EXPECT_EQ(ai->GetNpc(), guard);
+    EXPECT_EQ(ai->bankTarget, freshAI.bankTarget);
+    EXPECT_EQ(ai->bankMaxDegrees, freshAI.bankMaxDegrees);
+    EXPECT_EQ(ai->weaponMode, freshAI.weaponMode);
+    EXPECT_EQ(guard->npcManager->disR1, 2500.0f) << "its ranges set by its constructor";
+    delete guard;
 }
 
 // The instance line is built only when a report's text is used: it must
