@@ -3,6 +3,7 @@
 //  guild values, saving
 // ============================================================================
 #include "oAniCtrl_Human.h"
+#include "oAniFramePrefetch.h"
 
 #include "oMission.h"
 #include "oNpcInterface.h"
@@ -34,20 +35,48 @@ constexpr float kDegToRad = 0.017453292f;
 constexpr float kRadToDeg = 57.29578f;
 
 // Where each row starts in aniTable; rows with one handle per weapon mode
-// take ten places.
+// take ten places. The rows a walking character reads every frame (its stand
+// and walk cycle, the jump, hang, fall, swim and fight checks) come first, so
+// that they share three or four cache lines instead of one line each; the
+// others follow in row order.
+using H = oCAniCtrl_Human;
+constexpr int kFrameRows[] = {
+    H::CUR_WALK + H::STEM_S, H::CUR_WALK + H::STEM_FWDL, H::CUR_WALK + H::STEM_BACKL,
+    H::ANI_S_JUMPSTAND, H::ANI_T_JUMPSTAND_2_JUMP, H::ANI_S_JUMP, H::ANI_S_JUMPUP,
+    H::ANI_T_JUMPSTAND_2_JUMPUPLOW, H::ANI_S_JUMPUPLOW, H::ANI_T_JUMPUPLOW_2_STAND,
+    H::ANI_T_JUMPSTAND_2_JUMPUPMID, H::ANI_S_JUMPUPMID, H::ANI_T_JUMPUPMID_2_STAND,
+    H::CUR_FWDL_TO_JUMP, H::CUR_FWDR_TO_JUMP, H::ANI_S_HANG, H::ANI_S_FALLEN, H::ANI_S_FALLENB,
+    H::ANI_S_SWIMF, H::ANI_S_SWIM, H::ANI_T_SWIM_2_DIVE, H::ANI_S_DIVEF, H::CUR_AIM, H::CUR_DEFEND,
+    H::CUR_WALK + H::STEM_TURNL, H::CUR_WALK + H::STEM_TURNR,
+};
+
 struct zTRowLayout {
     std::array<int16_t, oCAniCtrl_Human::NUM_ROWS + 2> start{};
     int total = 0;
     constexpr zTRowLayout()
     {
         int pos = 0;
-        for (int row = 1; row <= oCAniCtrl_Human::NUM_ROWS; row++) {
+        for (int row : kFrameRows) {
             start[row] = int16_t(pos);
-            pos += IsModeRow(row) ? oCAniCtrl_Human::NUM_WEAPONMODES : 1;
+            pos += Width(row);
+        }
+        for (int row = 1; row <= oCAniCtrl_Human::NUM_ROWS; row++) {
+            if (IsFrameRow(row))
+                continue;
+            start[row] = int16_t(pos);
+            pos += Width(row);
         }
         start[oCAniCtrl_Human::NUM_ROWS + 1] = int16_t(pos);
         total = pos;
     }
+    static constexpr bool IsFrameRow(int row)
+    {
+        for (int hot : kFrameRows)
+            if (hot == row)
+                return true;
+        return false;
+    }
+    static constexpr int Width(int row) { return IsModeRow(row) ? oCAniCtrl_Human::NUM_WEAPONMODES : 1; }
     static constexpr bool IsModeRow(int row)
     {
         return (row >= oCAniCtrl_Human::ANI_RUN && row <= oCAniCtrl_Human::ANI_T_JUMP_2_RUNL) ||
@@ -83,6 +112,13 @@ zCModelAniInst* oCAniCtrl_Human::GetAni(int row, int mode) const
     if (row < 1 || row > NUM_ROWS || mode < 0 || mode >= (IsModeRow(row) ? NUM_WEAPONMODES : 1))
         return nullptr;
     return aniTable ? aniTable[kLayout.start[row] + mode] : nullptr;
+}
+
+void oPrefetchFrameAnis(const oCAniCtrl_Human& ctrl)
+{
+    for (int row : kFrameRows)
+        if (const zCModelAniInst* ani = ctrl.GetAni(row))
+            __builtin_prefetch(&ani->flags);
 }
 
 zCModelAniInst*& oCAniCtrl_Human::Slot(int row, int mode)

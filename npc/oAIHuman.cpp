@@ -4,6 +4,7 @@
 // ============================================================================
 #include "oAIHuman.h"
 
+#include "oAniFramePrefetch.h"
 #include "oItem.h"
 #include "oNpc.h"
 #include "zArchiver.h"
@@ -181,6 +182,7 @@ void oCAIHuman::DoAI(zCVob* frameVob, int& deleteRequested)
             return;
         }
     }
+    oPrefetchFrameAnis(*this);
     if (CheckDeath())
         return;
     CheckStandAni();

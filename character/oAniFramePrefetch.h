@@ -1,0 +1,12 @@
+// ============================================================================
+//  oAniFramePrefetch.h - asking early for the animations a frame tests
+// ============================================================================
+#pragma once
+
+class oCAniCtrl_Human;
+
+// Starts loading the state of the animations a walking character's frame
+// tests (its stand and walk cycle, the jump, hang, fall, swim and fight
+// rows), so that their loads overlap instead of each waiting for the one
+// before. Changes nothing.
+void oPrefetchFrameAnis(const oCAniCtrl_Human& ctrl);
