@@ -22,6 +22,10 @@ void zCBspBoxStarts::Build(const zCBspTreeNodeBase* treeRoot, int numLeafs)
     levels.clear();
     edges.clear();
     starts.clear();
+    startCodes.clear();
+    walk.clear();
+    generalNodes.clear();
+    leafs.clear();
     if (!treeRoot || treeRoot->IsLeaf())
         return;
     const zAABB3D& box = treeRoot->bbox3D;
@@ -46,6 +50,8 @@ void zCBspBoxStarts::Build(const zCBspTreeNodeBase* treeRoot, int numLeafs)
         return a;
     };
 
+    const size_t budget = std::min(size_t(std::max(numLeafs, 1)) * kCopiedPerLeaf + 1024, size_t(kMaxCopied));
+    bool copying = true;
     for (double step = finest;; step *= 2.0) {
         zTLevel level;
         level.cell = float(step);
@@ -54,6 +60,8 @@ void zCBspBoxStarts::Build(const zCBspTreeNodeBase* treeRoot, int numLeafs)
         level.z = axis(d, step, z0);
         level.first = starts.size();
         levels.push_back(level);
+        copying = copying && levels.size() <= size_t(kCopiedLevels);
+        const size_t walkBefore = walk.size(), leafsBefore = leafs.size(), generalBefore = generalNodes.size();
         for (int j = 0; j < level.z.n; ++j)
             for (int i = 0; i < level.x.n; ++i) {
                 const float lo[3] = { edges[level.x.edges + size_t(i)], 0.0f, edges[level.z.edges + size_t(j)] };
@@ -75,11 +83,83 @@ void zCBspBoxStarts::Build(const zCBspTreeNodeBase* treeRoot, int numLeafs)
                     node = next;
                 }
                 starts.push_back(node);
+                startCodes.push_back(copying ? Copy(node, lo, hi) : kNoCopy);
             }
+        if (copying && walk.size() + leafs.size() > budget) {
+            // Too many: this size and the larger ones walk the nodes.
+            copying = false;
+            walk.resize(walkBefore);
+            leafs.resize(leafsBefore);
+            generalNodes.resize(generalBefore);
+            std::fill(startCodes.begin() + std::ptrdiff_t(level.first), startCodes.end(), kNoCopy);
+        }
         if (level.x.n == 1 && level.z.n == 1)
             break;
     }
     root = treeRoot;
+}
+
+int32_t zCBspBoxStarts::Copy(const zCBspTreeNodeBase* start, const float lo[3], const float hi[3])
+{
+    // Depth first, front side first, with a stack of our own: each entry a
+    // node still to copy and where its code goes.
+    struct zTTodo {
+        const zCBspTreeNodeBase* node;
+        int32_t     parent;                                     // -1: the copy's root
+        int         side;                                       // 0 back, 1 front
+    };
+    int32_t top = kNone;
+    std::vector<zTTodo> todo{ { start, -1, 0 } };
+    while (!todo.empty()) {
+        const zTTodo at = todo.back();
+        todo.pop_back();
+        // Down through the planes across x or z the cell lies on one side of
+        // (the box tests of Build's descent).
+        const zCBspTreeNodeBase* node = at.node;
+        while (node && !node->IsLeaf()) {
+            const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
+            const int a = inner->planeType & 3;
+            if (inner->planeType < zBSP_PLANE_AXIS || (a != 0 && a != 2))
+                break;
+            const float c = inner->plane.distance;
+            if (c <= lo[a])
+                node = inner->front;
+            else if (hi[a] <= c)
+                node = inner->back;
+            else
+                break;
+        }
+        int32_t code = kNone;
+        if (node && node->IsLeaf()) {
+            code = kFirstLeaf - int32_t(leafs.size());
+            leafs.push_back(node);
+        } else if (node) {
+            const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
+            code = int32_t(walk.size());
+            zTWalkNode record;
+            const int a = inner->planeType & 3;
+            if (inner->planeType >= zBSP_PLANE_AXIS && a != 3) {
+                record.axis = a;
+                record.distance = inner->plane.distance;
+            } else {
+                record.axis = kGeneral + int32_t(generalNodes.size());
+                generalNodes.push_back(node);
+            }
+            walk.push_back(record);
+            todo.push_back({ inner->back, code, 0 });
+            todo.push_back({ inner->front, code, 1 });
+        }
+        if (at.parent < 0)
+            top = code;
+        else
+            walk[size_t(at.parent)].child[at.side] = code;
+    }
+    return top;
+}
+
+int zCBspBoxStarts::ClassifyGeneral(const zCBspTreeNodeBase* node, const zAABB3D& box)
+{
+    return static_cast<const zCBspTreeNode*>(node)->ClassifyBox(box);
 }
 
 int zCBspBoxStarts::CellOf(const zTAxis& axis, float origin, float inv, float lo, float hi) const
@@ -100,8 +180,16 @@ int zCBspBoxStarts::CellOf(const zTAxis& axis, float origin, float inv, float lo
 
 const zCBspTreeNodeBase* zCBspBoxStarts::Find(const zCBspTreeNodeBase* treeRoot, const zAABB3D& box) const
 {
-    if (root != treeRoot || !(box.mins.x <= box.maxs.x && box.mins.z <= box.maxs.z))
-        return treeRoot;                                        // not a number or inside out: from the root
+    if (root != treeRoot)
+        return treeRoot;
+    const int slot = FindSlot(box);
+    return slot < 0 ? treeRoot : starts[size_t(slot)];
+}
+
+int zCBspBoxStarts::FindSlot(const zAABB3D& box) const
+{
+    if (!(box.mins.x <= box.maxs.x && box.mins.z <= box.maxs.z))
+        return -1;                                              // not a number or inside out: from the root
     const float width = std::max(box.maxs.x - box.mins.x, box.maxs.z - box.mins.z);
     // The finest size with a cell holding the box.
     for (const zTLevel& level : levels) {
@@ -110,9 +198,9 @@ const zCBspTreeNodeBase* zCBspBoxStarts::Find(const zCBspTreeNodeBase* treeRoot,
         const int i = CellOf(level.x, x0, level.inv, box.mins.x, box.maxs.x);
         const int j = i < 0 ? -1 : CellOf(level.z, z0, level.inv, box.mins.z, box.maxs.z);
         if (j >= 0)
-            return starts[level.first + size_t(j) * size_t(level.x.n) + size_t(i)];
+            return int(level.first + size_t(j) * size_t(level.x.n) + size_t(i));
     }
-    return treeRoot;
+    return -1;
 }
 
 // ----------------------------------------------------------------------------
@@ -131,10 +219,4 @@ void zCBspTree::BuildBoxStarts()
 const zCBspTreeNodeBase* zCBspTree::GetBoxStart(const zAABB3D& box) const
 {
     return boxStarts ? boxStarts->Find(bspRoot, box) : bspRoot;
-}
-
-void zCBspTree::GatherVobsInBox(zCArray<zCVob*>& vobList, const zAABB3D& box) const
-{
-    if (const zCBspTreeNodeBase* start = GetBoxStart(box))
-        start->GatherVobsInBox(vobList, box);
 }

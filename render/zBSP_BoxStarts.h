@@ -20,12 +20,21 @@
 //  that is not a number or inside out over x or z starts at the root. Built
 //  with the tree (zCBspTree::Build, LoadBIN); the nodes never change
 //  afterwards.
+//
+//  For the cells of the finest sizes it also keeps a compact copy of the
+//  part of the tree below the cell's start that a box in the cell can
+//  reach (16 bytes a node): the planes the whole cell lies on one side of
+//  are left out, the walk goes straight to that side, as every walk of a
+//  box in the cell would. A small box's walk then tests only the planes its
+//  cell spans, however deep the tree above and around it.
 // ============================================================================
 #pragma once
 
 #include "zBVolume.h"
 
 #include <cstddef>
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 class zCBspTreeNodeBase;
@@ -39,8 +48,40 @@ public:
     // The node a walk of `box` from `treeRoot` may start at: treeRoot itself
     // when the starts were built from another root or know no deeper one.
     const zCBspTreeNodeBase* Find(const zCBspTreeNodeBase* treeRoot, const zAABB3D& box) const;
+    // zBspVisitLeafsInBox(treeRoot, box, visit) (the same leaves in the same
+    // order), walked over the copy of the box's cell; false (nothing
+    // visited) when the starts were built from another root or the box's
+    // cell has no copy: then walk from Find's node.
+    static constexpr int kCopiedLevels = 3;                     // the finest sizes get copies,
+    static constexpr int kCopiedPerLeaf = 96;                   // up to this many nodes and leaves a leaf
+    static constexpr int kMaxCopied = 1 << 18;                  // and in all (16 or 8 bytes each)
+    template <class Visit>
+    bool            VisitLeafsInBox(const zCBspTreeNodeBase* treeRoot, const zAABB3D& box, Visit&& visit) const;
 
 private:
+    // A child: >= 0 an inner node in `walk`, kNone none (solid space), else
+    // the leaf leafs[kFirstLeaf - code]. kNoCopy: a cell without a copy.
+    static constexpr int32_t kNone = -1;
+    static constexpr int32_t kFirstLeaf = -2;
+    static constexpr int32_t kNoCopy = INT32_MIN;
+    static constexpr int     kWalkStack = 64;                   // back sides a walk keeps waiting
+    struct zTWalkNode {
+        float       distance = 0.0f;                            // axis planes: the plane's coordinate
+        int32_t     axis = 0;                                   // 0 x, 1 y, 2 z; kGeneral + i: the test of
+                                                                // generalNodes[i]
+        int32_t     child[2] = { kNone, kNone };                // back, front
+    };
+    static constexpr int32_t kGeneral = 3;
+
+    // Copies the part of the tree below `node` a box lying in [lo, hi] over
+    // x and z can reach; its code.
+    int32_t         Copy(const zCBspTreeNodeBase* node, const float lo[3], const float hi[3]);
+    // The index in starts of the cell a box starts in, or -1: from the root.
+    int             FindSlot(const zAABB3D& box) const;
+    static int      ClassifyGeneral(const zCBspTreeNodeBase* node, const zAABB3D& box);
+    template <class Visit>
+    void            Walk(int32_t code, const zAABB3D& box, Visit& visit) const;
+
     // Along one axis, cell i of a size spans [edge[i], edge[i + 2]]: edge[0]
     // is minus infinity, edge[k] = low + k s, edge[n + 1] plus infinity.
     // A box lies in it when edge[i] <= mins, edge[i] < maxs <= edge[i + 2].
@@ -62,4 +103,67 @@ private:
     std::vector<zTLevel> levels;                                // finest first; the last is one cell
     std::vector<float> edges;
     std::vector<const zCBspTreeNodeBase*> starts;               // per level x.n * z.n, x fastest
+    std::vector<int32_t> startCodes;                            // per cell: its copy's code, or kNoCopy
+    std::vector<zTWalkNode> walk;                               // the copies' inner nodes
+    std::vector<const zCBspTreeNodeBase*> generalNodes;         // the nodes of the copied general planes
+    std::vector<const zCBspTreeNodeBase*> leafs;                // the copies' leaves
 };
+
+template <class Visit>
+bool zCBspBoxStarts::VisitLeafsInBox(const zCBspTreeNodeBase* treeRoot, const zAABB3D& box, Visit&& visit) const
+{
+    if (!root || root != treeRoot)
+        return false;
+    const int slot = FindSlot(box);
+    if (slot < 0 || startCodes[size_t(slot)] == kNoCopy)
+        return false;
+    Walk(startCodes[size_t(slot)], box, visit);
+    return true;
+}
+
+template <class Visit>
+void zCBspBoxStarts::Walk(int32_t code, const zAABB3D& box, Visit& visit) const
+{
+    // zBspVisitLeafsInBox's walk, front side first, the back sides of the
+    // planes the box spans on a stack of its own (a stack full, a tree
+    // deeper than any level makes, walks that front side by recursion).
+    int32_t pending[kWalkStack];
+    int top = 0;
+    const float lo[3] = { box.mins.x, box.mins.y, box.mins.z };
+    const float hi[3] = { box.maxs.x, box.maxs.y, box.maxs.z };
+    for (;;) {
+        while (code >= 0) {
+            const zTWalkNode& node = walk[size_t(code)];
+            if (node.axis >= kGeneral) {
+                const int side = ClassifyGeneral(generalNodes[size_t(node.axis - kGeneral)], box);
+                if (side != zPLANE_SPANNING) {
+                    code = node.child[side == zPLANE_INFRONT];
+                    continue;
+                }
+            } else {
+                // zCBspTreeNode::ClassifyBox's axis test: maxs <= c behind,
+                // else mins >= c in front, else spanning.
+                if (hi[node.axis] <= node.distance) {
+                    code = node.child[0];
+                    continue;
+                }
+                if (lo[node.axis] >= node.distance) {
+                    code = node.child[1];
+                    continue;
+                }
+            }
+            if (top == kWalkStack) {
+                Walk(node.child[1], box, visit);
+                code = node.child[0];
+                continue;
+            }
+            pending[top++] = node.child[0];
+            code = node.child[1];
+        }
+        if (code != kNone)
+            visit(leafs[size_t(kFirstLeaf - code)]);
+        if (top == 0)
+            return;
+        code = pending[--top];
+    }
+}

@@ -10,6 +10,7 @@
 //  (zBSP_VobGrid.h) in step with its list.
 // ============================================================================
 #include "zBSP.h"
+#include "zBSP_BoxStarts.h"
 #include "zBSP_VobGrid.h"
 
 #include "zCamera.h"
@@ -97,6 +98,31 @@ void FileInLeaf(zCBspTreeNodeBase* node, zCBspVob* vob)
 bool MeetsChild(const zCBspTreeNodeBase* child, const zCBspVob* vob)
 {
     return child && vob->bbox3DWS.IsIntersecting(child->bbox3D);
+}
+
+// A leaf's vobs whose box meets `box`, appended to vobList unless among
+// those from `first` on.
+void TakeLeafVobs(const zCBspTreeNodeBase* node, zCArray<zCVob*>& vobList, const zAABB3D& box, int first)
+{
+    const zCBspTreeLeaf& leaf = *static_cast<const zCBspTreeLeaf*>(node);
+    const zCArray<zCBspVob*>& vobs = leaf.leafVobList;
+    // A few vobs' boxes are asked for together, not one after another.
+    if (vobs.GetNumInArray() <= kPrefetchVobs)
+        for (int i = 0; i < vobs.GetNumInArray(); ++i)
+            __builtin_prefetch(&vobs[i]->bbox3DWS);
+    zBspForVobsNear(leaf, &box, [&](int i) {
+        zCVob* vob = vobs[i]->owner;
+        if (!vobs[i]->bbox3DWS.IsIntersecting(box))
+            return;
+        // A walk reaches each leaf once, so only a vob filed in several
+        // leaves can come up twice (a crowd of small vobs searches nothing).
+        bool known = false;
+        if (vobs[i]->leafList.GetNumInArray() > 1 || !vob)
+            for (int k = first; k < vobList.GetNumInArray() && !known; ++k)
+                known = vobList[k] == vob;
+        if (!known)
+            vobList.Append(vob);
+    });
 }
 
 } // namespace
@@ -214,27 +240,7 @@ void zCBspTreeNodeBase::GatherVobsInBox(zCArray<zCVob*>& vobList, const zAABB3D&
 {
     // The movement code's form: no node to allocate, the array keeps its room.
     const int first = vobList.GetNumInArray();
-    auto take = [&vobList, &box, first](const zCBspTreeNodeBase* node) {
-        const zCBspTreeLeaf& leaf = *static_cast<const zCBspTreeLeaf*>(node);
-        const zCArray<zCBspVob*>& vobs = leaf.leafVobList;
-        // A few vobs' boxes are asked for together, not one after another.
-        if (vobs.GetNumInArray() <= kPrefetchVobs)
-            for (int i = 0; i < vobs.GetNumInArray(); ++i)
-                __builtin_prefetch(&vobs[i]->bbox3DWS);
-        zBspForVobsNear(leaf, &box, [&](int i) {
-            zCVob* vob = vobs[i]->owner;
-            if (!vobs[i]->bbox3DWS.IsIntersecting(box))
-                return;
-            // A walk reaches each leaf once, so only a vob filed in several
-            // leaves can come up twice (a crowd of small vobs searches nothing).
-            bool known = false;
-            if (vobs[i]->leafList.GetNumInArray() > 1 || !vob)
-                for (int k = first; k < vobList.GetNumInArray() && !known; ++k)
-                    known = vobList[k] == vob;
-            if (!known)
-                vobList.Append(vob);
-        });
-    };
+    auto take = [&vobList, &box, first](const zCBspTreeNodeBase* node) { TakeLeafVobs(node, vobList, box, first); };
     // zBspVisitLeafsInBox's walk (front side first), with the back sides of
     // the planes the box spans kept on a stack of its own: each is fetched
     // from memory while the walk of its front side runs. A stack full (a
@@ -307,4 +313,14 @@ void zCBspVob::GetScreenRect(const zCRenderCamera& camera, float& x0, float& y0,
     y0 = cy - extent;
     x1 = cx + extent;
     y1 = cy + extent;
+}
+
+void zCBspTree::GatherVobsInBox(zCArray<zCVob*>& vobList, const zAABB3D& box) const
+{
+    const int first = vobList.GetNumInArray();
+    const auto take = [&vobList, &box, first](const zCBspTreeNodeBase* node) { TakeLeafVobs(node, vobList, box, first); };
+    if (boxStarts && boxStarts->VisitLeafsInBox(bspRoot, box, take))
+        return;
+    if (const zCBspTreeNodeBase* start = GetBoxStart(box))
+        start->GatherVobsInBox(vobList, box);
 }

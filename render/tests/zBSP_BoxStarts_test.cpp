@@ -37,6 +37,7 @@ protected:
     zCBspTree       tree;
     std::mt19937    rng{ 72 };
     std::vector<float> planes;                                  // every axis plane's coordinate
+    bool            slanted = false;                            // slanted roofs too: planes of no axis
 
     void SetUp() override
     {
@@ -57,6 +58,11 @@ protected:
             quad(zVEC3(x, y0, z), zVEC3(x + s, y0, z), zVEC3(x + s, y1, z), zVEC3(x, y1, z));
             quad(zVEC3(x, y1, z + s), zVEC3(x + s, y1, z + s), zVEC3(x + s, y0, z + s), zVEC3(x, y0, z + s));
             quad(zVEC3(x, y1, z), zVEC3(x + s, y1, z), zVEC3(x + s, y1, z + s), zVEC3(x, y1, z + s));
+        }
+        for (int i = 0; slanted && i < 80; ++i) {
+            const float x = 8000 * unit(rng), z = 6000 * unit(rng), s = 50 + 400 * unit(rng);
+            const float y0 = 100 + 500 * unit(rng), y1 = y0 + 20 + 200 * unit(rng);
+            quad(zVEC3(x, y0, z), zVEC3(x, y0, z + s), zVEC3(x + s, y1, z + s), zVEC3(x + s, y1, z));
         }
         constr.BuildTree(1.0f);
         tree.Build(&constr);
@@ -102,6 +108,68 @@ TEST_F(zCBspBoxStartsTest, BoxesReachTheLeafsOfTheWalkFromTheRootInItsOrder)
                                 zBspBox(-1e30f, 0, -1e30f, -1e30f, 0, -1e30f), zBspBox(1e30f, 0, 1e30f, 1e30f, 0, 1e30f) })
         expectLikeRoot(box, "odd");
     EXPECT_GT(started, boxes / 2);
+}
+
+class zCBspBoxStartsSlantedTest : public zCBspBoxStartsTest {
+protected:
+    zCBspBoxStartsSlantedTest() { slanted = true; }
+
+public:
+    // The walks over the cells' copies reach the leaves the walk from the
+    // root reaches, in its order; most small boxes take them.
+    void ExpectCopiesWalkLikeTheRoot()
+    {
+        ASSERT_TRUE(tree.boxStarts);
+        const zCBspTreeNodeBase* root = tree.GetRoot();
+        int copied = 0, small = 0, smallCopied = 0;
+        const auto expectLikeRoot = [&](const zAABB3D& box, const char* what) {
+            std::vector<const zCBspTreeNodeBase*> leafs;
+            const bool walked = tree.boxStarts->VisitLeafsInBox(root, box, [&](const zCBspTreeNodeBase* leaf) {
+                leafs.push_back(leaf);
+            });
+            if (!walked) {
+                EXPECT_TRUE(leafs.empty());
+                return;
+            }
+            copied++;
+            EXPECT_EQ(leafs, LeafsFrom(root, box))
+                << what << " " << box.mins.x << " " << box.mins.y << " " << box.mins.z << " " << box.maxs.x << " "
+                << box.maxs.y << " " << box.maxs.z;
+        };
+        for (int i = 0; i < 3000; ++i) {
+            const float x = Rand(-1500, 9500), z = Rand(-1500, 7500), y = Rand(-100, 1200);
+            const float w = i % 3 == 0 ? Rand(0, 200) : i % 3 == 1 ? Rand(500, 1100) : Rand(0, 4000);
+            const float d = Rand(0, 1) < 0.2f ? 0.0f : w * Rand(0.5f, 1.5f);
+            const int before = copied;
+            expectLikeRoot(zBspBox(x, y, z, x + w, y + Rand(0, 300), z + d), "anywhere");
+            if (i % 3 == 0)
+                small++, smallCopied += copied - before;
+            const float px = Plane(), pz = Plane(), e = i % 2 ? 0.0f : Rand(-0.01f, 0.01f);
+            expectLikeRoot(zBspBox(px + e, y, pz, px + e + w, y + 10, pz + d), "from planes");
+            expectLikeRoot(zBspBox(px - w, y, pz - d + e, px, y + 10, pz + e), "up to planes");
+            expectLikeRoot(zBspBox(px, y, pz, px, y, pz), "a point on two planes");
+        }
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (const zAABB3D& box : { zBspBox(100, nan, 100, 200, nan, 200), zBspBox(100, -kInf, 100, 200, kInf, 200),
+                                    zBspBox(-1e30f, 0, -1e30f, -1e30f, 0, -1e30f), zBspBox(1e30f, 0, 1e30f, 1e30f, 0, 1e30f),
+                                    zBspBox(nan, 0, 100, 200, 10, 200), zBspBox(100, 0, 100, 50, 10, 200) })
+            expectLikeRoot(box, "odd");
+        EXPECT_GT(smallCopied, small * 9 / 10);
+
+        // Built from another root: nothing walked.
+        zCBspTree other;
+        zBspGridTree grid(other, zBSP_MODE_OUTDOOR, 4);
+        bool visited = false;
+        EXPECT_FALSE(tree.boxStarts->VisitLeafsInBox(other.GetRoot(), zBspBox(10, 0, 10, 20, 10, 20),
+                                                     [&](const zCBspTreeNodeBase*) { visited = true; }));
+        EXPECT_FALSE(visited);
+    }
+};
+
+TEST_F(zCBspBoxStartsSlantedTest, CellCopiesWalkLikeTheRootWithSlantedRoofs)
+{
+    ExpectCopiesWalkLikeTheRoot();
 }
 
 TEST_F(zCBspBoxStartsTest, SmallBoxesStartDeepAndOthersAtTheRoot)
