@@ -49,11 +49,15 @@ public:
     bool            IsLoose(int index) const { return entries[size_t(index)].loosePos >= 0; }
     int             GetNumLoose() const { return int(loose.size()); }
     // False only when the entry's vob cannot meet the box: it was placed by
-    // a box off it and is not loose.
+    // a box off it and is not loose. zAABB3D::IsIntersecting's test, with
+    // every comparison made: a leaf's entries are scanned by this for each
+    // ray passing it, where an early out mispredicts on most entries.
     bool            MayMeet(int index, const zAABB3D& box) const
     {
         const zTEntry& e = entries[size_t(index)];
-        return e.loosePos >= 0 || e.box.IsIntersecting(box);
+        const bool off = (box.maxs.x < e.box.mins.x) | (box.mins.x > e.box.maxs.x) | (box.maxs.y < e.box.mins.y)
+                         | (box.mins.y > e.box.maxs.y) | (box.maxs.z < e.box.mins.z) | (box.mins.z > e.box.maxs.z);
+        return (e.loosePos >= 0) | !off;
     }
 
     void            Append(const zAABB3D& box);                 // the entry appended to the list, by its box

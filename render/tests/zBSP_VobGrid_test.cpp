@@ -283,6 +283,42 @@ TEST_P(zCBspVobGridFilingTest, RaysListTheVobsMeetingTheirBoxAsAFilterOfTheWhole
     }
 }
 
+// An entry's test answers as the box test of the vob it was placed by, on
+// query boxes sharing its edges, just off them, inside out and not numbers
+// on each axis in turn; a loose entry meets every box.
+TEST_F(zCBspVobGridTest, AnEntryMayMeetExactlyTheBoxesItsVobsBoxMeets)
+{
+    zBspGridTree grid(tree, zBSP_MODE_OUTDOOR, 1, 4000.0f);
+    for (int i = 0; i < 40; ++i)
+        File(RandomBox(60.0f));
+    File(Box(kNaN, 0, 300, 350, 10, kNaN));
+    const zCBspTreeLeaf& leaf = tree.leafList[0];
+    ASSERT_NE(leaf.vobGrid, nullptr);
+    const zCBspLeafVobGrid& cells = *leaf.vobGrid;
+    int met = 0, off = 0;
+    for (int i = 0; i < leaf.leafVobList.GetNumInArray(); ++i) {
+        const zAABB3D own = leaf.leafVobList[i]->bbox3DWS;
+        for (int axis = 0; axis < 3; ++axis)
+            for (const float lo : { own.mins[axis] - 5.0f, own.mins[axis], own.maxs[axis], own.maxs[axis] + 1.0f, kNaN })
+                for (const float hi : { own.mins[axis] - 1.0f, own.mins[axis], own.maxs[axis], own.maxs[axis] + 5.0f, kNaN }) {
+                    zAABB3D q = own;
+                    q.mins[axis] = lo;
+                    q.maxs[axis] = hi;
+                    const bool meets = own.IsIntersecting(q);
+                    ASSERT_EQ(cells.MayMeet(i, q), meets) << "entry " << i << " axis " << axis << " " << lo << " " << hi;
+                    (meets ? met : off)++;
+                }
+    }
+    EXPECT_GT(met, 0);
+    EXPECT_GT(off, 0);
+    zCBspTree::LoosenVob(&vobs[3]);
+    for (int i = 0; i < leaf.leafVobList.GetNumInArray(); ++i) {
+        if (leaf.leafVobList[i] == &vobs[3]) {
+            EXPECT_TRUE(cells.MayMeet(i, Box(-9000, -9000, -9000, -8000, -8000, -8000)));
+        }
+    }
+}
+
 } // namespace
 
 // A deep tree: boxes lying on the split lines (touching a plane from either
