@@ -247,8 +247,9 @@ TEST_F(zVobFrame, ModelsMovedByRootMotionAreFoundAtTheirNewPlaceBeforeTheirBrack
         for (zCVob* vob : crowd)
             vob->DoFrameActivity();
         for (int i = 0; i < tree.numLeafs; ++i) {
-            if (const zCBspLeafVobGrid* grid = tree.leafList[i].vobGrid)
+            if (const zCBspLeafVobGrid* grid = tree.leafList[i].vobGrid) {
                 EXPECT_EQ(grid->GetNumLoose(), 0) << "frame " << frame;
+            }
         }
         for (zCVob* vob : crowd)
             EXPECT_EQ(gathered(vob->bbox3DWS), scan(vob->bbox3DWS));
