@@ -76,7 +76,24 @@ zCBspLeafVobGrid::zCBspLeafVobGrid(const zCBspTreeLeaf& leaf, const zCBspLeafVob
         } else {
             Insert(i);
         }
+        KeepLanes(i);
     }
+}
+
+void zCBspLeafVobGrid::KeepLanes(int index)
+{
+    const size_t need = (entries.size() + 3) / 4 * 24;
+    if (lanes.size() < need)
+        lanes.resize(need);
+    const zTEntry& e = entries[size_t(index)];
+    const zAABB3D box = e.loosePos >= 0 ? Everywhere() : e.box;
+    float* four = &lanes[size_t(index / 4) * 24 + size_t(index % 4)];
+    four[0] = box.mins.x;
+    four[4] = box.maxs.x;
+    four[8] = box.mins.y;
+    four[12] = box.maxs.y;
+    four[16] = box.mins.z;
+    four[20] = box.maxs.z;
 }
 
 zAABB3D zCBspLeafVobGrid::Everywhere()
@@ -158,6 +175,7 @@ void zCBspLeafVobGrid::Append(const zAABB3D& box)
 {
     entries.push_back(zTEntry{RectOf(box), -1, box});
     Insert(int(entries.size()) - 1);
+    KeepLanes(int(entries.size()) - 1);
 }
 
 void zCBspLeafVobGrid::RemoveAt(int index)
@@ -169,6 +187,7 @@ void zCBspLeafVobGrid::RemoveAt(int index)
     if (index != last) {
         Relabel(last, index);
         entries[size_t(index)] = entries[size_t(last)];
+        KeepLanes(index);
     }
     entries.pop_back();
 }
@@ -181,6 +200,7 @@ void zCBspLeafVobGrid::Loosen(int index)
     Detach(index);
     e.loosePos = int(loose.size());
     loose.push_back(index);
+    KeepLanes(index);
 }
 
 void zCBspLeafVobGrid::Place(int index, const zAABB3D& box)
@@ -189,6 +209,7 @@ void zCBspLeafVobGrid::Place(int index, const zAABB3D& box)
     entries[size_t(index)].rect = RectOf(box);
     entries[size_t(index)].box = box;
     Insert(index);
+    KeepLanes(index);
 }
 
 bool zCBspLeafVobGrid::CollectCandidates(const zAABB3D& box, std::vector<int>& out) const

@@ -28,8 +28,11 @@
 #include "zBSP.h"
 #include "zBVolume.h"
 
+#include <bit>
 #include <cstdint>
 #include <vector>
+
+#include <xmmintrin.h>
 
 class zCBspTreeLeaf;
 
@@ -56,6 +59,11 @@ public:
         return e.loosePos >= 0 || e.box.IsIntersecting(box);
     }
 
+    // Calls take(i) for each index i whose entry may meet the box (as
+    // MayMeet), rising: the kept boxes four at a time.
+    template <class Take>
+    void            ForEachMayMeet(const zAABB3D& box, Take&& take) const;
+
     void            Append(const zAABB3D& box);                 // the entry appended to the list, by its box
     void            RemoveAt(int index);                        // gone; the last entry now stands at index
     void            Loosen(int index);                          // looked at by every query from now on
@@ -81,6 +89,7 @@ private:
     void            Insert(int index);                          // into the cells of its rect
     void            Detach(int index);                          // out of its cells or the loose list
     void            Relabel(int from, int to);                  // the entry's index in its cells or the loose list
+    void            KeepLanes(int index);                       // the entry's box into `lanes` (loose: everywhere)
 
     float           originX = 0.0f, originZ = 0.0f;
     float           scaleX = 0.0f, scaleZ = 0.0f;               // cells per unit
@@ -89,7 +98,33 @@ private:
     std::vector<std::vector<int>> cells;                        // dimX * dimZ, x fastest
     std::vector<zTEntry> entries;                               // one per entry of the leaf's list
     std::vector<int> loose;                                     // loose entries, any order
+    // The entries' boxes by fours, each four as min x, max x, min y, max y,
+    // min z, max z of the four; a loose entry's box is everywhere, so it
+    // meets every box as MayMeet says. Beyond the last entry: unused.
+    std::vector<float> lanes;
 };
+
+template <class Take>
+void zCBspLeafVobGrid::ForEachMayMeet(const zAABB3D& box, Take&& take) const
+{
+    const int count = int(entries.size());
+    const __m128 minX = _mm_set1_ps(box.mins.x), maxX = _mm_set1_ps(box.maxs.x);
+    const __m128 minY = _mm_set1_ps(box.mins.y), maxY = _mm_set1_ps(box.maxs.y);
+    const __m128 minZ = _mm_set1_ps(box.mins.z), maxZ = _mm_set1_ps(box.maxs.z);
+    const float* four = lanes.data();
+    for (int base = 0; base < count; base += 4, four += 24) {
+        // Ordered comparisons: false where either side is not a number, as
+        // the scalar test's.
+        __m128 off = _mm_or_ps(_mm_cmplt_ps(maxX, _mm_loadu_ps(four)), _mm_cmpgt_ps(minX, _mm_loadu_ps(four + 4)));
+        off = _mm_or_ps(off, _mm_or_ps(_mm_cmplt_ps(maxY, _mm_loadu_ps(four + 8)), _mm_cmpgt_ps(minY, _mm_loadu_ps(four + 12))));
+        off = _mm_or_ps(off, _mm_or_ps(_mm_cmplt_ps(maxZ, _mm_loadu_ps(four + 16)), _mm_cmpgt_ps(minZ, _mm_loadu_ps(four + 20))));
+        unsigned meet = ~unsigned(_mm_movemask_ps(off)) & 15u;
+        if (count - base < 4)
+            meet &= (1u << (count - base)) - 1u;
+        for (; meet; meet &= meet - 1u)
+            take(base + std::countr_zero(meet));
+    }
+}
 
 // Calls take(i) for each index i of the leaf's vob list whose vob may meet
 // `box`, rising; every index when box is null or the leaf has no grid in
@@ -118,9 +153,7 @@ void zBspForVobsNear(const zCBspTreeLeaf& leaf, const zAABB3D* box, Take&& take)
                 if (found)
                     return;
             }
-        for (int i = 0; i < count; ++i)
-            if (grid->MayMeet(i, *box))
-                take(i);
+        grid->ForEachMayMeet(*box, take);
         return;
     }
     for (int i = 0; i < count; ++i)

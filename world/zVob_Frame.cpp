@@ -117,8 +117,11 @@ void zCVob::ApplyModelRootMotion()
     int hasRotation = 0;
     if (zmodelCalls.AdvanceAnimations)
         zmodelCalls.AdvanceAnimations(visual, this, rootTranslation, rootRotation, hasRotation);
-    if (rootTranslation.x != 0.0f || rootTranslation.y != 0.0f || rootTranslation.z != 0.0f)
+    bool moved = false;
+    if (rootTranslation.x != 0.0f || rootTranslation.y != 0.0f || rootTranslation.z != 0.0f) {
         TranslateLocal(rootTranslation);
+        moved = true;
+    }
     if (hasRotation) {
         // The heading only: the vertical-axis and scalar parts, normalised
         // again (none of either: no turn).
@@ -128,8 +131,15 @@ void zCVob::ApplyModelRootMotion()
             zMAT4 turn = zMAT4::MakeIdentity();
             heading.ToMatrix(turn);
             SetLocalTransform(trafo * turn);
+            moved = true;
         }
     }
+    // Moved inside the frame's own bracket, the vob is refiled when the
+    // bracket ends: loosened now, its grid entries are not placed by a box
+    // that lasts only until then (queries look at loose entries and test
+    // the vob's box themselves).
+    if (moved && movementMode == 1 && homeWorld)
+        zCBspTree::LoosenVob(this);
     UpdateTrafoWorld();
     UpdateBBoxFromVisual();
 }

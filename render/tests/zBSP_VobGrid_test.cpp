@@ -283,6 +283,62 @@ TEST_P(zCBspVobGridFilingTest, RaysListTheVobsMeetingTheirBoxAsAFilterOfTheWhole
     }
 }
 
+// An entry's test answers as the box test of the vob it was placed by, on
+// query boxes sharing its edges, just off them, inside out and not numbers
+// on each axis in turn; a loose entry meets every box. The scan by fours
+// takes the same entries, rising, with the entry count at each remainder of
+// four.
+TEST_F(zCBspVobGridTest, AnEntryMayMeetExactlyTheBoxesItsVobsBoxMeets)
+{
+    zBspGridTree grid(tree, zBSP_MODE_OUTDOOR, 1, 4000.0f);
+    for (int i = 0; i < 40; ++i)
+        File(RandomBox(60.0f));
+    File(Box(kNaN, 0, 300, 350, 10, kNaN));
+    const zCBspTreeLeaf& leaf = tree.leafList[0];
+    ASSERT_NE(leaf.vobGrid, nullptr);
+    int met = 0, off = 0;
+    const auto expectLikeBoxTests = [&](const char* what) {
+        const zCBspLeafVobGrid& cells = *leaf.vobGrid;
+        const int count = leaf.leafVobList.GetNumInArray();
+        ASSERT_EQ(cells.GetNumEntries(), count);
+        for (int i = 0; i < count; ++i) {
+            const zAABB3D own = leaf.leafVobList[i]->bbox3DWS;
+            for (int axis = 0; axis < 3; ++axis)
+                for (const float lo : { own.mins[axis] - 5.0f, own.mins[axis], own.maxs[axis], own.maxs[axis] + 1.0f, kNaN })
+                    for (const float hi : { own.mins[axis] - 1.0f, own.mins[axis], own.maxs[axis], own.maxs[axis] + 5.0f, kNaN }) {
+                        zAABB3D q = own;
+                        q.mins[axis] = lo;
+                        q.maxs[axis] = hi;
+                        const bool meets = own.IsIntersecting(q);
+                        ASSERT_EQ(cells.MayMeet(i, q), meets || cells.IsLoose(i))
+                            << what << " entry " << i << " axis " << axis << " " << lo << " " << hi;
+                        (meets ? met : off)++;
+                        std::vector<int> byFours, byOne;
+                        cells.ForEachMayMeet(q, [&](int k) { byFours.push_back(k); });
+                        for (int k = 0; k < count; ++k)
+                            if (cells.IsLoose(k) || leaf.leafVobList[k]->bbox3DWS.IsIntersecting(q))
+                                byOne.push_back(k);
+                        ASSERT_EQ(byFours, byOne) << what << " entry " << i << " axis " << axis << " " << lo << " " << hi;
+                    }
+        }
+    };
+    expectLikeBoxTests("filed");
+    EXPECT_GT(met, 0);
+    EXPECT_GT(off, 0);
+    zCBspTree::LoosenVob(&vobs[3]);
+    zCBspTree::LoosenVob(&vobs[40]);
+    expectLikeBoxTests("two loose");
+    for (const int gone : { 5, 0, 17 }) {
+        zCBspTree::UnlinkVob(&vobs[size_t(gone)]);
+        expectLikeBoxTests("one less");
+    }
+    vobs[8].bbox3DWS = RandomBox(60.0f);
+    tree.RefileVob(&vobs[8]);
+    vobs[3].bbox3DWS = RandomBox(60.0f);
+    tree.RefileVob(&vobs[3]);
+    expectLikeBoxTests("refiled");
+}
+
 } // namespace
 
 // A deep tree: boxes lying on the split lines (touching a plane from either

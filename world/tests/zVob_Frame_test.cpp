@@ -7,9 +7,13 @@
 #include "zFrameClock.h"
 #include "zVobMoveTestKit.h"
 
+#include "zBSP_VobGrid.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -183,6 +187,75 @@ TEST_F(zVobFrame, ModelRootMotionMovesAlongItsAxesAndTurnsAboutTheVerticalOnly)
     vob->DoFrameActivity();
     EXPECT_NEAR(vob->GetWorldAtVector().x, at.x, 1e-6f);
     EXPECT_NEAR(vob->GetWorldAtVector().z, at.z, 1e-6f);
+}
+
+// A crowded leaf (its vob grid in cells) of models moved by root motion, far
+// (60 per frame, their boxes 20 wide), turned, or not at all. Between the
+// root motion and the bracket's end (where the AI runs) box queries find
+// what a scan of the leaf lists finds, in the same order; after each frame
+// every vob is placed by its box again, none left loose.
+TEST_F(zVobFrame, ModelsMovedByRootMotionAreFoundAtTheirNewPlaceBeforeTheirBracketEnds)
+{
+    zCModelCallsDouble models;
+    zmodelCalls.AdvanceAnimations = [](zCVisual*, zCVob* vob, zVEC3& translation, zQUAT& rotation, int& has) {
+        const int kind = int(vob->GetName().c_str()[0] - 'a');
+        translation = kind == 0 ? zVEC3(0.0f, 0.0f, 60.0f) : zVEC3(0.0f);
+        rotation = kind == 1 ? zQUAT(0.0f, std::sin(0.2f), 0.0f, std::cos(0.2f)) : zQUAT(0.0f, 0.0f, 0.0f, 1.0f);
+        has = kind == 1;
+    };
+    std::vector<zCVob*> crowd;
+    for (int i = 0; i < 48; ++i) {
+        auto* vob = new zCEventVob;
+        vob->SetName(zTEXT(char('a' + i % 3)) + zTEXT(i));
+        level.Place(vob, new zCTestVisual(zVISUAL_KIND_MODEL, zMakeBox(20.0f, 80.0f, 20.0f)),
+                    zVEC3(100.0f + 100.0f * float(i % 8), 10.0f, 100.0f + 40.0f * float(i / 8)), false);
+        vob->SetSleepMode(zVOB_AWAKE);
+        crowd.push_back(vob);
+    }
+    const zCBspTree& tree = world.GetBspTree();
+    const auto scan = [&](const zAABB3D& box) {
+        std::vector<zCVob*> out;
+        zBspVisitLeafsInBox(static_cast<const zCBspTreeNodeBase*>(tree.bspRoot), box, [&](const zCBspTreeNodeBase* n) {
+            const zCArray<zCBspVob*>& list = static_cast<const zCBspTreeLeaf*>(n)->leafVobList;
+            for (int i = 0; i < list.GetNumInArray(); ++i)
+                if (list[i]->bbox3DWS.IsIntersecting(box) && std::find(out.begin(), out.end(), list[i]->owner) == out.end())
+                    out.push_back(list[i]->owner);
+        });
+        return out;
+    };
+    const auto gathered = [&](const zAABB3D& box) {
+        zCArray<zCVob*> found;
+        tree.bspRoot->GatherVobsInBox(found, box);
+        return std::vector<zCVob*>(found.array, found.array + found.GetNumInArray());
+    };
+    int queries = 0;
+    for (zCVob* vob : crowd)
+        zGiveAI(vob)->onDoAI = [&](zCVob* self) {
+            for (const zAABB3D& box : { self->bbox3DWS, zAABB3D{ self->bbox3DWS.mins - zVEC3(90.0f), self->bbox3DWS.maxs } }) {
+                const std::vector<zCVob*> found = gathered(box);
+                EXPECT_NE(std::find(found.begin(), found.end(), self), found.end()) << self->GetName().c_str();
+                EXPECT_EQ(found, scan(box)) << self->GetName().c_str();
+                ++queries;
+            }
+        };
+    int crowdedLeaves = 0;
+    for (int i = 0; i < tree.numLeafs; ++i)
+        crowdedLeaves += tree.leafList[i].vobGrid && tree.leafList[i].leafVobList.GetNumInArray() >= 32;
+    ASSERT_GT(crowdedLeaves, 0);
+
+    for (int frame = 0; frame < 5; ++frame) {
+        for (zCVob* vob : crowd)
+            vob->DoFrameActivity();
+        for (int i = 0; i < tree.numLeafs; ++i) {
+            if (const zCBspLeafVobGrid* grid = tree.leafList[i].vobGrid) {
+                EXPECT_EQ(grid->GetNumLoose(), 0) << "frame " << frame;
+            }
+        }
+        for (zCVob* vob : crowd)
+            EXPECT_EQ(gathered(vob->bbox3DWS), scan(vob->bbox3DWS));
+    }
+    EXPECT_EQ(queries, 5 * 48 * 2);
+    EXPECT_NEAR(crowd[0]->GetWorldPosition().z, 100.0f + 5 * 60.0f, 1e-3f);
 }
 
 TEST_F(zVobFrame, CurrentVelocityComesFromTheBodyTheModelOrNothing)
