@@ -18,6 +18,7 @@
 #include "zRenderer.h"
 #include "z3d.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -304,19 +305,17 @@ void zCMorphMesh::CalcMorphedVerts()
 
     // The blend runs over a contiguous copy, from 0 at each listed vertex;
     // every other vertex ends at its base position. The copy is 0 everywhere
-    // between morphs (each road below clears what it blended), and the
-    // scatter marks the vertices it blends, without a branch on whether a
-    // vertex was blended before. One float more: the write-back reads four
-    // at a time.
+    // between morphs (each road below clears what it blended), and so are the
+    // marks; the scatter marks the vertices it blends, without a branch on
+    // whether a vertex was blended before. One float more: the write-back
+    // reads four at a time. The marks run on to a whole block of 16.
+    const size_t numMark = (size_t(numVert) + 15) & ~size_t(15);
     if (morphVerts.size() != size_t(numVert) * 3 + 1)
         morphVerts.assign(size_t(numVert) * 3 + 1, 0.0f);
-    listedMark.resize(size_t(numVert), 0);
-    listedVerts.clear();
+    if (listedMark.size() != numMark)
+        listedMark.assign(numMark, 0);
     float* out = morphVerts.data();
     uint8_t* mark = listedMark.data();
-    // At most this many vertices are blended (an index listed twice counts
-    // twice); it only chooses how the mesh is written, not what.
-    int numListed = 0;
     for (int i = 0; i < aniChannels.GetNumInArray(); i++) {
         const zTMorphAniInst* inst = aniChannels[i];
         const zCMorphAni* ani = inst->ani;
@@ -326,27 +325,7 @@ void zCMorphMesh::CalcMorphedVerts()
         const float* b = ani->GetFrame(ani->numFrames > 1 ? inst->nextFrame : 0);
         const float t = ani->numFrames > 1 ? inst->frac : 0.0f;
         BlendListed(out, mark, ani->vertIndexList.data(), ani->numVert, numVert, a, b, d, k, t);
-        numListed += ani->numVert;
     }
-    // The blended vertices in the order first blended, for the next morph of
-    // the shared mesh (each taken once: its mark goes to 2).
-    auto listBlended = [this, mark, numVert](int count) {
-        listedVerts.resize(size_t(count));
-        int32_t* list = listedVerts.data();
-        int n = 0;
-        for (int i = 0; i < aniChannels.GetNumInArray(); i++) {
-            const zCMorphAni* ani = aniChannels[i]->ani;
-            const int32_t* index = ani->vertIndexList.data();
-            for (int j = 0; j < ani->numVert; j++) {
-                const int v = index[j];
-                if (unsigned(v) < unsigned(numVert) && mark[v] == 1) {
-                    mark[v] = 2;
-                    list[n++] = v;
-                }
-            }
-        }
-        listedVerts.resize(size_t(n));
-    };
 
     if (refShapeAni) {
         // The reference-shape animation is the base; the shared mesh is left
@@ -365,63 +344,80 @@ void zCMorphMesh::CalcMorphedVerts()
         std::fill(morphVerts.begin(), morphVerts.end(), 0.0f);
         return;
     }
-    // The reference positions are the base: the vertices an earlier morph of
-    // the shared mesh moved go back, then the blended ones are set.
+    // The reference positions are the base. A blended vertex takes the copy
+    // plus its base; one not blended takes its base itself (not 0 plus it,
+    // which would turn a base of -0 into +0).
     const int numRef = std::min(int(proto->refPositions.size()), numVert);
     const zVEC3* ref = proto->refPositions.data();
-    auto baseOf = [&](int v) { return v < numRef ? ref[v] : zVEC3(0, 0, 0); };
-    if (proto->allOffBase || numListed * 4 >= numVert) {
-        // Many: every vertex, in order. A vertex not blended takes its base
-        // itself (not 0 plus it, which would turn a base of -0 into +0).
-        int v = 0;
+    auto setVertex = [&](int v, bool blended) {
+        float* p = out + size_t(v) * 3;
+        zVEC3& dst = verts[v]->position;
 #if defined(__SSE2__)
-        // Four floats of the copy and of the base at a time (the fourth one
-        // is the next vertex's and is not stored): the same sums, the choice
-        // by a mask.
-        const __m128 zero = _mm_setzero_ps();
-        for (; v + 1 < numRef; v++) {
-            float* p = out + size_t(v) * 3;
+        if (v + 1 < numRef) {
+            // Four floats of the copy and of the base (the fourth one is the
+            // next vertex's and is not stored): the same sums.
             const __m128 base = _mm_loadu_ps(&ref[v].x);
-            const __m128 blended = _mm_add_ps(_mm_loadu_ps(p), base);
-            _mm_storel_pi(reinterpret_cast<__m64*>(p), zero);  // the copy cleared behind the read
-            _mm_store_ss(p + 2, zero);
-            const __m128 take = _mm_castsi128_ps(_mm_set1_epi32(-int(mark[v] != 0)));
-            const __m128 pos = _mm_or_ps(_mm_and_ps(take, blended), _mm_andnot_ps(take, base));
-            zVEC3& dst = verts[v]->position;
+            const __m128 pos = blended ? _mm_add_ps(_mm_loadu_ps(p), base) : base;
             _mm_storel_pi(reinterpret_cast<__m64*>(&dst.x), pos);
             _mm_store_ss(&dst.z, _mm_movehl_ps(pos, pos));
-        }
-#endif
-        for (; v < numVert; v++) {
-            float* p = out + size_t(v) * 3;
-            const zVEC3 base = baseOf(v);
-            const zVEC3 blended(p[0] + base.x, p[1] + base.y, p[2] + base.z);
-            verts[v]->position = mark[v] ? blended : base;
-            p[0] = p[1] = p[2] = 0.0f;
-        }
-        if (numListed * 4 >= numVert) {
-            // So many that the next morph sets every vertex again.
-            proto->allOffBase = 1;
-            std::fill(listedMark.begin(), listedMark.end(), 0);
+            if (blended) {
+                _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_setzero_ps());
+                _mm_store_ss(p + 2, _mm_setzero_ps());
+            }
             return;
         }
-        listBlended(numListed);
-    } else {
-        listBlended(numListed);
-        for (int32_t v : proto->offBaseVerts)
-            if (v < numVert && mark[v] != 2)                    // not blended again now
-                verts[v]->position = baseOf(v);
-        for (int32_t v : listedVerts) {
-            float* p = out + size_t(v) * 3;
-            const zVEC3 base = baseOf(v);
-            verts[v]->position = zVEC3(p[0] + base.x, p[1] + base.y, p[2] + base.z);
+#endif
+        const zVEC3 base = v < numRef ? ref[v] : zVEC3(0, 0, 0);
+        if (blended) {
+            dst = zVEC3(p[0] + base.x, p[1] + base.y, p[2] + base.z);
             p[0] = p[1] = p[2] = 0.0f;
+        } else {
+            dst = base;
+        }
+    };
+    std::vector<uint8_t>& offBase = proto->offBaseMark;
+    if (proto->allOffBase || offBase.size() != numMark) {
+        // Every vertex, in order.
+        for (int v = 0; v < numVert; v++)
+            setVertex(v, mark[v] != 0);
+        offBase.assign(listedMark.begin(), listedMark.end());  // now off their base: the blended ones
+        std::fill(listedMark.begin(), listedMark.end(), 0);
+        proto->allOffBase = 0;
+        return;
+    }
+    // Only the vertices blended now or left off their base by the last morph
+    // of the shared mesh are set, in order, sixteen marks at a time; the
+    // rest are at their base already.
+    uint8_t* off = offBase.data();
+    for (size_t block = 0; block < numMark; block += 16) {
+        unsigned blended = 0, moved = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mark + block));
+        const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(off + block));
+        blended = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(now, zero))) ^ 0xFFFFu;
+        moved = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(now, was), zero))) ^ 0xFFFFu;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(off + block), now);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mark + block), zero);
+#else
+        for (unsigned i = 0; i < 16; i++) {
+            blended |= unsigned(mark[block + i] != 0) << i;
+            moved |= unsigned(mark[block + i] != 0 || off[block + i] != 0) << i;
+            off[block + i] = mark[block + i];
+            mark[block + i] = 0;
+        }
+#endif
+        if (blended == 0xFFFFu) {                               // a whole block blended
+            for (int i = 0; i < 16; i++)
+                setVertex(int(block) + i, true);
+            continue;
+        }
+        while (moved) {
+            const int i = std::countr_zero(moved);
+            moved &= moved - 1;
+            setVertex(int(block) + i, (blended >> i) & 1u);
         }
     }
-    proto->offBaseVerts.swap(listedVerts);
-    proto->allOffBase = 0;
-    for (int32_t v : proto->offBaseVerts)
-        mark[v] = 0;
 }
 
 // ----------------------------------------------------------------------------

@@ -94,9 +94,10 @@ public:
     zCMesh*         refMesh = nullptr;
     std::vector<zVEC3> refPositions;
     std::vector<zCMorphAni*> aniList;
-    // The vertices of the shared mesh the last morph moved off their
-    // reference positions (all of them while allOffBase is set).
-    std::vector<int32_t> offBaseVerts;
+    // Per vertex of the shared mesh (in blocks of 16): 1 where the last
+    // morph moved it off its reference position (all of them while
+    // allOffBase is set).
+    std::vector<uint8_t> offBaseMark;
     int             allOffBase = 1;
 
     static zCMorphMeshProto* s_morphRoot;
@@ -171,8 +172,7 @@ public:
 private:
     void            DrawMesh(int clipFlags);
     std::vector<float> morphVerts;                              // the blend's scratch, 3 floats a vertex
-    std::vector<uint8_t> listedMark;                            // vertices blended in this pass
-    std::vector<int32_t> listedVerts;                           // the same, in the order first blended
+    std::vector<uint8_t> listedMark;                            // vertices blended in this pass, in blocks of 16
 };
 
 // The eased weight the morph blends with: the pairwise ease applied twice.

@@ -520,10 +520,11 @@ zCMorphMeshProto* TriangleProto(int count, zCMesh*& mesh, F place)
 
 } // namespace
 
-// A mesh's morphs in turn, with few listed vertices (only those set back and
-// set) and with many (every vertex set), two meshes sharing the prototype's
-// mesh: each leaves every vertex exactly where the plain blend puts it, a
-// base of -0 included.
+// A mesh's morphs in turn, blending few, many or all vertices (a morph sets
+// only those blended now or moved by the last one, whole blocks blended at
+// once, and every vertex after the mesh's first morph), two meshes sharing
+// the prototype's mesh: each leaves every vertex exactly where the plain
+// blend puts it, a base of -0 included.
 TEST_F(MorphVisual, FewOrManyListedVerticesGiveThePlainBlendEverywhere)
 {
     constexpr int kVerts = 40;
@@ -536,11 +537,13 @@ TEST_F(MorphVisual, FewOrManyListedVerticesGiveThePlainBlendEverywhere)
         bool additive;
         std::vector<int32_t> index;
     };
-    std::vector<int32_t> many;
+    std::vector<int32_t> many, every;
     for (int i = 0; i < 30; i++)
         many.push_back((i * 7) % kVerts);
+    for (int i = kVerts - 1; i >= 0; i--)
+        every.push_back(i);
     const zTCaseAni kinds[] = { { 1, false, { 1, 2 } }, { 2, true, { 2, 5, 5, 7 } }, { 3, false, many },
-                                { 4, true, { 3, 39 } } };
+                                { 4, true, { 3, 39 } },  { 5, true, every } };
     std::vector<zCMorphAni*> anis;
     for (const zTCaseAni& kind : kinds) {
         zCMorphAni* ani = new zCMorphAni;
@@ -555,7 +558,9 @@ TEST_F(MorphVisual, FewOrManyListedVerticesGiveThePlainBlendEverywhere)
         grid->aniList.push_back(ani);
         anis.push_back(ani);
     }
-    const std::vector<int> steps[] = { { 0 }, { 0, 1 }, { 2 }, { 0, 3 }, {}, { 1, 2, 3 }, { 0 }, { 3 } };
+    const std::vector<int> steps[] = { { 0 },       { 0, 1 }, { 2 }, { 0, 3 }, {},  { 1, 2, 3 },
+                                       { 0 },       { 3 },    { 4 }, { 4, 0 }, { 1 }, { 2, 4 },
+                                       { 3, 1, 4 }, { 2 },    { 0 } };
     int turn = 0;
     for (const std::vector<int>& step : steps) {
         for (int copy = 0; copy < 2; copy++, turn++) {          // a second mesh of the prototype in between
@@ -563,7 +568,7 @@ TEST_F(MorphVisual, FewOrManyListedVerticesGiveThePlainBlendEverywhere)
             zCMorphMesh* morph = new zCMorphMesh(grid);
             std::vector<float> sum(size_t(kVerts) * 3, 0.0f);
             std::vector<bool> listed(size_t(kVerts), false);
-            for (int which : copy ? std::vector<int>{ turn / 2 % 4 } : step) {
+            for (int which : copy ? std::vector<int>{ turn / 2 % 5 } : step) {
                 const zCMorphAni* ani = anis[size_t(which)];
                 morph->StartAni(anis[size_t(which)], 1.0f, -2.0f);
                 zCMorphMesh::zTMorphAniInst* inst = nullptr;
