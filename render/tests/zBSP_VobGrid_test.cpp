@@ -60,19 +60,7 @@ protected:
         return v;
     }
 
-    // The vobs of the leaves the box reaches whose box meets it, in the
-    // leaves' order, each once: the whole lists scanned.
-    std::vector<zCVob*> Scan(const zAABB3D& box) const
-    {
-        std::vector<zCVob*> out;
-        zBspVisitLeafsInBox(static_cast<const zCBspTreeNodeBase*>(tree.bspRoot), box, [&](const zCBspTreeNodeBase* n) {
-            const zCArray<zCBspVob*>& list = static_cast<const zCBspTreeLeaf*>(n)->leafVobList;
-            for (int i = 0; i < list.GetNumInArray(); ++i)
-                if (list[i]->bbox3DWS.IsIntersecting(box) && std::find(out.begin(), out.end(), list[i]->owner) == out.end())
-                    out.push_back(list[i]->owner);
-        });
-        return out;
-    }
+    std::vector<zCVob*> Scan(const zAABB3D& box) const { return zBspScanLeafVobs(tree, box); }
     std::vector<zCVob*> Gathered(const zAABB3D& box) const
     {
         zCArray<zCVob*> found;

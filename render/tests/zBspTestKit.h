@@ -20,8 +20,10 @@
 
 #include "z3d.h"
 #include "zBSP.h"
+#include "zBSP_Filing.h"
 #include "zPolygon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -81,6 +83,21 @@ inline void zBspLinkNode(zCBspTree& tree, zCBspTreeNode* node, const zPLANE& pla
             node->numPolys += child->numPolys;
         }
     }
+}
+
+// The vobs of the leaves the box reaches whose box meets it, in the leaves'
+// order, each once: every leaf list read whole. The reference the box
+// queries are held to.
+inline std::vector<zCVob*> zBspScanLeafVobs(const zCBspTree& tree, const zAABB3D& box)
+{
+    std::vector<zCVob*> out;
+    zBspVisitLeafsInBox(static_cast<const zCBspTreeNodeBase*>(tree.bspRoot), box, [&](const zCBspTreeNodeBase* n) {
+        const zCArray<zCBspVob*>& list = static_cast<const zCBspTreeLeaf*>(n)->leafVobList;
+        for (int i = 0; i < list.GetNumInArray(); ++i)
+            if (list[i]->bbox3DWS.IsIntersecting(box) && std::find(out.begin(), out.end(), list[i]->owner) == out.end())
+                out.push_back(list[i]->owner);
+    });
+    return out;
 }
 
 class zBspGridTree {

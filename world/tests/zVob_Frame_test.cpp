@@ -8,6 +8,7 @@
 #include "zVobMoveTestKit.h"
 
 #include "zBSP_VobGrid.h"
+#include "zBspTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -213,16 +214,7 @@ TEST_F(zVobFrame, ModelsMovedByRootMotionAreFoundAtTheirNewPlaceBeforeTheirBrack
         crowd.push_back(vob);
     }
     const zCBspTree& tree = world.GetBspTree();
-    const auto scan = [&](const zAABB3D& box) {
-        std::vector<zCVob*> out;
-        zBspVisitLeafsInBox(static_cast<const zCBspTreeNodeBase*>(tree.bspRoot), box, [&](const zCBspTreeNodeBase* n) {
-            const zCArray<zCBspVob*>& list = static_cast<const zCBspTreeLeaf*>(n)->leafVobList;
-            for (int i = 0; i < list.GetNumInArray(); ++i)
-                if (list[i]->bbox3DWS.IsIntersecting(box) && std::find(out.begin(), out.end(), list[i]->owner) == out.end())
-                    out.push_back(list[i]->owner);
-        });
-        return out;
-    };
+    const auto scan = [&](const zAABB3D& box) { return zBspScanLeafVobs(tree, box); };
     const auto gathered = [&](const zAABB3D& box) {
         zCArray<zCVob*> found;
         tree.bspRoot->GatherVobsInBox(found, box);
