@@ -2,9 +2,11 @@
 //  bench_sky.cpp - the outdoor sky's per-frame work
 //
 //  BM_SkyCloudShadow tints N level vertices (quads of four) through the light
-//  table, without and with cloud shadows (the sine road); the goal: cost per
-//  vertex flat from 10k to 1M, the sine road at most 3 x the table road
-//  (ratio_to_table: the two roads timed in turns, in CPU time).
+//  table, without and with cloud shadows (the sine road), in the batches the
+//  render's level pass hands the sky (a leaf's visible polygons, at most
+//  zBSP_LIGHT_BATCH_POLYS at once); the goal: cost per vertex flat from 10k
+//  to 1M, the sine road at most 3 x the table road (ratio_to_table: the two
+//  roads timed in turns, in CPU time).
 //  BM_SkyInterpolate blends the presets and rebuilds the light table for a
 //  moving time; the goal: constant per call. BM_SkyBoardFrame draws an
 //  outdoor frame at 640 x 480 on the software board over terrain grids of
@@ -29,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -43,10 +46,13 @@ struct zTSkyBenchPolys {
     long        count;
     std::unique_ptr<zCMeshVertex[]> verts;
     std::unique_ptr<zCPolygon[]> polys;
+    std::vector<zCPolygon*> list;                               // the polygons in drawing order
+    zTRGBA      light[zBSP_LIGHT_BATCH_CORNERS];
 
     explicit zTSkyBenchPolys(long vertices)
         : count(vertices / 4), verts(new zCMeshVertex[size_t(count) * 4]), polys(new zCPolygon[size_t(count)])
     {
+        list.reserve(size_t(count));
         for (long q = 0; q < count; ++q) {
             zCPolygon& poly = polys[size_t(q)];
             const float x = float(q % 1000) * 20.0f, z = float(q / 1000 % 1000) * 20.0f;
@@ -57,7 +63,16 @@ struct zTSkyBenchPolys {
                 poly.feature[k]->lightStat = zTRGBA{uint8_t((q * 7 + k * 60) & 255), 0, 0, 255};
             }
             poly.ResetClipVertList();
+            list.push_back(&poly);
         }
+    }
+
+    // What the level pass asks of the sky for these polygons, batch by batch.
+    void        Shade(zCSkyControler_Outdoor& sky)
+    {
+        for (long q = 0; q < count; q += zBSP_LIGHT_BATCH_POLYS)
+            sky.ApplyCloudShadowToBatch(&list[size_t(q)], int(std::min<long>(count - q, zBSP_LIGHT_BATCH_POLYS)),
+                                        light);
     }
 };
 
@@ -73,8 +88,7 @@ void BM_SkyCloudShadow(benchmark::State& state)
     zframeClock.Reset();
     for (auto _ : state) {
         zframeClock.totalTimeFloat += 40.0f;
-        for (long q = 0; q < level.count; ++q)
-            sky.ApplyCloudShadow(&level.polys[size_t(q)]);
+        level.Shade(sky);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(level.count) * 4);
@@ -84,8 +98,7 @@ void BM_SkyCloudShadow(benchmark::State& state)
             return [&, scale] {
                 sky.cloudShadowScale = scale;
                 zframeClock.totalTimeFloat += 40.0f;
-                for (long q = 0; q < level.count; ++q)
-                    sky.ApplyCloudShadow(&level.polys[size_t(q)]);
+                level.Shade(sky);
                 benchmark::ClobberMemory();
             };
         };

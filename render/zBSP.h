@@ -371,6 +371,12 @@ public:
     void            RenderVobList();                            // the gathered vobs, each in its own space
     void            RenderActivatedSectors();                   // the sector pass's finishing step
     static int      RenderPoly(zCPolygon* poly, int clipFlags); // 1 drawn (a portal: projected)
+    // RenderPoly in two halves, for a batch: the first clips and projects (0
+    // nothing to draw, 1 a portal, projected, 2 to be lit and drawn), the
+    // second lights and draws, with the corners' light from the sky's batch
+    // (null: reset, then the sky polygon by polygon).
+    static int      PreparePoly(zCPolygon* poly, int clipFlags);
+    static void     LightAndDrawPoly(zCPolygon* poly, const zTRGBA* skyLight);
     static int      TransformPoly(zCPolygon* poly);             // 0 when every corner is at the far clip
     static void     DrawTextureBatches();                       // this frame's batches drawn and emptied
 

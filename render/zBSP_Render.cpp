@@ -237,6 +237,14 @@ void zCBspTree::RenderOutdoorFill()
 // ============================================================================
 int zCBspTree::RenderPoly(zCPolygon* poly, int clipFlags)
 {
+    const int seen = PreparePoly(poly, clipFlags);
+    if (seen == 2)
+        LightAndDrawPoly(poly, nullptr);
+    return seen != 0;
+}
+
+int zCBspTree::PreparePoly(zCPolygon* poly, int clipFlags)
+{
     const zCRenderCamera* cam = zCRenderCamera::activeCam;
     if (!poly || !cam || poly->renderStamp == zCBspTree::s_renderFrame)
         return 0;
@@ -255,20 +263,29 @@ int zCBspTree::RenderPoly(zCPolygon* poly, int clipFlags)
         return 0;
     if (zProjectClipped(poly, *cam) >= poly->numClipVert)
         return 0;
-    if (isPortal)
-        return 1;
+    return isPortal ? 1 : 2;
+}
 
+void zCBspTree::LightAndDrawPoly(zCPolygon* poly, const zTRGBA* skyLight)
+{
     const bool lightmapped = poly->lightmap && zCBspTree::s_currentTree && zCBspTree::s_currentTree->drawLightmaps;
-    for (int i = 0; i < poly->numClipVert; i++) {
+    const zTRGBA black{0, 0, 0, 255};
+    // The sky gives at most MAX_CLIP_VERT corners (all there can be); any
+    // beyond keep the reset light.
+    const int fromSky = skyLight ? std::clamp<int>(poly->numClipVert, 0, zCPolygon::MAX_CLIP_VERT) : 0;
+    for (int i = 0; i < fromSky; i++)
+        poly->clipFeat[i]->lightDyn = skyLight[i];
+    for (int i = fromSky; i < poly->numClipVert; i++) {
         zCMeshFeature* feat = poly->clipFeat[i];
-        feat->lightDyn = lightmapped ? zTRGBA{0, 0, 0, 255} : feat->lightStat;
+        feat->lightDyn = lightmapped ? black : feat->lightStat;
     }
-    if (W().ApplyCloudShadow)
+    if (!skyLight && W().ApplyCloudShadow)
         W().ApplyCloudShadow(poly);
     if (S().dynLights.GetNumInArray() > 0)
         poly->LightDynamicClipped(S().dynLights);
     poly->ApplyCamLight(zCRenderCamera::activeCamPos, S().camLightRange);
 
+    zCMaterial* mat = poly->material;
     if (mat->texture)
         AddToTextureBatch(mat->texture, poly);
     else
@@ -278,7 +295,6 @@ int zCBspTree::RenderPoly(zCPolygon* poly, int clipFlags)
 
     S().numPolysRendered++;
     S().numTrisRendered += poly->numClipVert - 2;
-    return 1;
 }
 
 int zCBspTree::TransformPoly(zCPolygon* poly)
@@ -521,11 +537,63 @@ void zCBspTreeLeaf::RenderPortal(zCPolygon* poly, int clipFlags)
         zCBspTree::s_currentTree->RenderActivatedSectors();
 }
 
+namespace {
+
+// A leaf's textured polygons, clipped and projected one after the other,
+// then lit and filed in that order, the sky shading the whole batch at once.
+// What a polygon's light and drawing read (its corners' static light and
+// places, the camera, the leaf's lights) the next ones' clipping leaves
+// alone; clipped corners are new each frame; and each corner's light is set
+// from the sky's answer just before its polygon is lit, so corners shared by
+// polygons of a batch end as they would one polygon at a time. Polygons
+// drawn at once (no texture) and portals first finish the batch.
+class zCBspLightBatch {
+public:
+    void Render(zCPolygon* poly, int clipFlags)
+    {
+        if (!W().ApplyCloudShadowToBatch || !poly->material || !poly->material->texture) {
+            Flush();
+            zCBspTree::RenderPoly(poly, clipFlags);
+            return;
+        }
+        if (numPolys == zBSP_LIGHT_BATCH_POLYS || numCorners > zBSP_LIGHT_BATCH_CORNERS - zCPolygon::MAX_CLIP_VERT)
+            Flush();
+        if (zCBspTree::PreparePoly(poly, clipFlags) != 2)
+            return;
+        polys[numPolys++] = poly;
+        numCorners += std::clamp<int>(poly->numClipVert, 0, zCPolygon::MAX_CLIP_VERT);
+    }
+
+    void Flush()
+    {
+        if (numPolys == 0)
+            return;
+        const bool given = W().ApplyCloudShadowToBatch && W().ApplyCloudShadowToBatch(polys, numPolys, light);
+        const zTRGBA* next = light;
+        for (int i = 0; i < numPolys; i++) {
+            zCPolygon* poly = polys[i];
+            const int corners = std::clamp<int>(poly->numClipVert, 0, zCPolygon::MAX_CLIP_VERT);
+            zCBspTree::LightAndDrawPoly(poly, given ? next : nullptr);
+            next += corners;
+        }
+        numPolys = numCorners = 0;
+    }
+
+private:
+    zCPolygon*  polys[zBSP_LIGHT_BATCH_POLYS];
+    zTRGBA      light[zBSP_LIGHT_BATCH_CORNERS];
+    int         numPolys = 0;
+    int         numCorners = 0;
+};
+
+} // namespace
+
 void zCBspTreeLeaf::RenderPolysOutdoor(zCBspTreeNodeBase* node, int clipFlags)
 {
     const int clip = clipFlags & 15;
     S().leafsRendered++;
     CollectLights(node);
+    zCBspLightBatch batch;
     for (int i = 0; i < node->numPolys; i++) {
         zCPolygon* poly = node->polyList[i];
         if (!poly || poly->renderStamp == zCBspTree::s_renderFrame)
@@ -533,12 +601,14 @@ void zCBspTreeLeaf::RenderPolysOutdoor(zCBspTreeNodeBase* node, int clipFlags)
         if (poly->GetPortalKind() == 0) {
             if (poly->flags & 8)
                 break;                                          // sector polygons are the sector pass's
-            zCBspTree::RenderPoly(poly, clip);
+            batch.Render(poly, clip);
             continue;
         }
+        batch.Flush();
         poly->renderStamp = zCBspTree::s_renderFrame;
         RenderPortal(poly, clip);
     }
+    batch.Flush();
 }
 
 // ============================================================================

@@ -30,6 +30,7 @@ class zCBspTreeNodeBase;
 class zCBspVob;
 class zCPolygon;
 class zCTexture;
+struct zTRGBA;
 
 // The render's half of drawing one gathered vob. The world's DrawVob call
 // decides what the vob asks for and goes through these steps in order:
@@ -63,7 +64,16 @@ struct zTBspWorldCalls {
     void            (*RenderSkyPre)() = nullptr;
     void            (*RenderSkyPost)() = nullptr;
     void            (*ApplyCloudShadow)(zCPolygon* poly) = nullptr;
+    // A batch of clipped polygons in drawing order: the light ApplyCloudShadow
+    // would give their corners, one polygon after the other into `light`
+    // (zCPolygon::MAX_CLIP_VERT at most each); 0: none given.
+    int             (*ApplyCloudShadowToBatch)(zCPolygon* const* polys, int count, zTRGBA* light) = nullptr;
 };
+
+// The level pass lights and draws the polygons of a leaf in batches of at
+// most this many polygons and corners.
+constexpr int zBSP_LIGHT_BATCH_POLYS = 64;
+constexpr int zBSP_LIGHT_BATCH_CORNERS = 1024;
 
 // One texture's polygons of this frame.
 struct zTBspTexBatch {

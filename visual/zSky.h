@@ -121,6 +121,8 @@ public:
     float           GetFarZ() override { return farZ; }
     void            UpdateWorldLight() override;
     void            ApplyCloudShadow(zCPolygon* poly) override;
+    // The render's batches: neighbouring quads under the clouds two by two.
+    bool            ApplyCloudShadowToBatch(zCPolygon* const* polys, int count, zTRGBA* light) override;
     // One corner's shade at cloud time t (255 in full light): what
     // ApplyCloudShadow gives each corner, several at once where it can.
     static int      CornerCloudShade(float t, float strength, const zVEC3& position);

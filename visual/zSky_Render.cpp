@@ -26,7 +26,7 @@
 #include <cstring>
 
 #if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -166,14 +166,15 @@ inline __m128 Position4(const zCMeshVertex* v)
 // Corners from..to - 1 one at a time (one far off gets a held shade, whose
 // light is then clamped like any other): the road of a group the four lanes
 // gave up on, and of every corner when the shades may not fit the lanes.
+// Corner i's light goes to light[i].
 [[gnu::noinline, gnu::cold]] void ShadeCornersOneByOne(zCMeshVertex* const* vert, zCMeshFeature* const* feat,
                                                        int from, int to, float t, float strength,
-                                                       const zTRGBA* table)
+                                                       const zTRGBA* table, zTRGBA* light)
 {
     constexpr int kLast = zCSkyControler_Outdoor::LIGHT_TABLE_SIZE - 1;
     for (int i = from; i < to; ++i) {
         const long index = (long(feat[i]->lightStat.r) * CloudShade(t, strength, vert[i]->position)) >> 8;
-        feat[i]->lightDyn = table[std::clamp<long>(index, 0, kLast)];
+        light[i] = table[std::clamp<long>(index, 0, kLast)];
     }
 }
 
@@ -192,48 +193,62 @@ static_assert(sizeof(zTRGBA) == 4 && offsetof(zTRGBA, r) == 0);
     return _mm_and_si128(_mm_unpacklo_epi64(low, high), _mm_set1_epi32(0xFF));
 }
 
+// x + z of four corners, from each one's first four floats loaded at once.
+[[gnu::always_inline]] inline __m128 SumXZ4(zCMeshVertex* const* vert, int i0, int i1, int i2, int i3)
+{
+    const __m128 a = _mm_shuffle_ps(Position4(vert[i0]), Position4(vert[i1]), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 b = _mm_shuffle_ps(Position4(vert[i2]), Position4(vert[i3]), _MM_SHUFFLE(2, 0, 2, 0));
+    return _mm_add_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// The light table's index of four corners (level x shade >> 8, in 32-bit
+// lanes, not yet held to the table): the shade fits 16 bits, the level's
+// upper half is 0.
+[[gnu::always_inline]] inline __m128i Indices4(zCMeshFeature* const* feat, int i0, int i1, int i2, int i3,
+                                               __m128i shade)
+{
+    return _mm_srai_epi32(_mm_madd_epi16(Levels4(feat[i0], feat[i1], feat[i2], feat[i3]), shade), 8);
+}
+
+// Light table indices (16-bit lanes) held to the table.
+[[gnu::always_inline]] inline __m128i HeldToTable(__m128i index)
+{
+    constexpr int kLast = zCSkyControler_Outdoor::LIGHT_TABLE_SIZE - 1;
+    return _mm_min_epi16(_mm_max_epi16(index, _mm_setzero_si128()), _mm_set1_epi16(kLast));
+}
+
 // Four corners (i0..i3, in that order) at once; false, with nothing written,
 // when the lanes gave up.
 [[gnu::always_inline]] inline bool ShadeFour(zCMeshVertex* const* vert, zCMeshFeature* const* feat, int i0, int i1,
-                                             int i2, int i3, __m128 t, __m128 strength, const zTRGBA* table)
+                                             int i2, int i3, __m128 t, __m128 strength, const zTRGBA* table,
+                                             zTRGBA* light)
 {
-    constexpr int kLast = zCSkyControler_Outdoor::LIGHT_TABLE_SIZE - 1;
-    // x + z of each corner, from its first four floats loaded at once.
-    const __m128 a = _mm_shuffle_ps(Position4(vert[i0]), Position4(vert[i1]), _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 b = _mm_shuffle_ps(Position4(vert[i2]), Position4(vert[i3]), _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 sum =
-        _mm_add_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     __m128i shade;
-    if (!CloudShade4(t, strength, sum, shade)) [[unlikely]]
+    if (!CloudShade4(t, strength, SumXZ4(vert, i0, i1, i2, i3), shade)) [[unlikely]]
         return false;
-    zCMeshFeature *f0 = feat[i0], *f1 = feat[i1], *f2 = feat[i2], *f3 = feat[i3];
-    // level x shade: the shade fits 16 bits, the level's upper half is 0.
-    __m128i index = _mm_srai_epi32(_mm_madd_epi16(Levels4(f0, f1, f2, f3), shade), 8);
-    index = _mm_packs_epi32(index, index);
-    index = _mm_min_epi16(_mm_max_epi16(index, _mm_setzero_si128()), _mm_set1_epi16(kLast));
-    const uint64_t indices = uint64_t(_mm_cvtsi128_si64(index));
-    // In corner order.
-    f0->lightDyn = table[indices & 0xFFFF];
-    f1->lightDyn = table[indices >> 16 & 0xFFFF];
-    f2->lightDyn = table[indices >> 32 & 0xFFFF];
-    f3->lightDyn = table[indices >> 48];
+    const __m128i index = Indices4(feat, i0, i1, i2, i3, shade);
+    const __m128i held = HeldToTable(_mm_packs_epi32(index, index));
+    light[i0] = table[_mm_extract_epi16(held, 0)];
+    light[i1] = table[_mm_extract_epi16(held, 1)];
+    light[i2] = table[_mm_extract_epi16(held, 2)];
+    light[i3] = table[_mm_extract_epi16(held, 3)];
     return true;
 }
 
 // Any count of corners in groups of four. A polygon of fewer corners repeats
 // its last one in the spare lanes; the last group of a larger one, when
 // short, moves back over corners already done, which then take the same
-// light again. Each corner's last write still comes in corner order.
+// light again.
 [[gnu::noinline]] void ShadeCornerGroups(zCMeshVertex* const* vert, zCMeshFeature* const* feat, int count, float t,
-                                         float strength, const zTRGBA* table)
+                                         float strength, const zTRGBA* table, zTRGBA* light)
 {
     const __m128 t4 = _mm_set1_ps(t), strength4 = _mm_set1_ps(strength);
     const int last = count - 1, lastGroup = std::max(count - 4, 0);
     for (int i = 0;; i += 4) {
         const int g = std::min(i, lastGroup);
         if (!ShadeFour(vert, feat, g, std::min(g + 1, last), std::min(g + 2, last), std::min(g + 3, last), t4,
-                       strength4, table)) [[unlikely]]
-            ShadeCornersOneByOne(vert, feat, g, std::min(g + 4, count), t, strength, table);
+                       strength4, table, light)) [[unlikely]]
+            ShadeCornersOneByOne(vert, feat, g, std::min(g + 4, count), t, strength, table, light);
         if (g + 4 >= count)
             return;
     }
@@ -242,20 +257,20 @@ static_assert(sizeof(zTRGBA) == 4 && offsetof(zTRGBA, r) == 0);
 
 // The light of `count` corners under the clouds at cloud time t: the level
 // (the static red) times the shade, through the light table.
-[[gnu::always_inline]] inline void ShadeCorners(zCMeshVertex* const* vert, zCMeshFeature* const* feat, int count, float t, float strength,
-                         const zTRGBA* table)
+[[gnu::always_inline]] inline void ShadeCorners(zCMeshVertex* const* vert, zCMeshFeature* const* feat, int count,
+                                                float t, float strength, const zTRGBA* table, zTRGBA* light)
 {
 #if defined(__SSE2__) && defined(__x86_64__)
     if (count > 0 && std::fabs(strength) < 60.0f) {
         if (count != 4) {
-            ShadeCornerGroups(vert, feat, count, t, strength, table);
+            ShadeCornerGroups(vert, feat, count, t, strength, table, light);
             return;
         }
-        if (ShadeFour(vert, feat, 0, 1, 2, 3, _mm_set1_ps(t), _mm_set1_ps(strength), table)) [[likely]]
+        if (ShadeFour(vert, feat, 0, 1, 2, 3, _mm_set1_ps(t), _mm_set1_ps(strength), table, light)) [[likely]]
             return;
     }
 #endif
-    ShadeCornersOneByOne(vert, feat, 0, count, t, strength, table);
+    ShadeCornersOneByOne(vert, feat, 0, count, t, strength, table, light);
 }
 
 zCVob* CameraVob(const zCRenderCamera* cam)
@@ -447,28 +462,120 @@ int zCSkyControler_Outdoor::CornerCloudShade(float t, float strength, const zVEC
 
 namespace {
 
-// The corners' light: through the table by level, or under the clouds.
-[[gnu::always_inline]] inline void ApplyCloudShadowTo(zCSkyControler_Outdoor& sky, zCPolygon* poly)
+// The corners' light: through the table by level, or under the clouds; the
+// polygon's corners in order into `light`. Gives their count.
+[[gnu::always_inline]] inline int ShadePoly(const zCSkyControler_Outdoor& sky, const zCPolygon* poly, zTRGBA* light)
 {
-    const int count = std::min<int>(poly->numClipVert, zCPolygon::MAX_CLIP_VERT);
+    const int count = poly ? std::clamp<int>(poly->numClipVert, 0, zCPolygon::MAX_CLIP_VERT) : 0;
+    if (count == 0)
+        return 0;
     if (sky.cloudShadowScale > 0.0f && !(poly->flags & 8)) {
         const float t = zframeClock.totalTimeFloat * 0.0007142857f;
-        ShadeCorners(poly->clipVert, poly->clipFeat, count, t, sky.cloudShadowScale * 0.35f, sky.polyLightTable);
-        return;
+        ShadeCorners(poly->clipVert, poly->clipFeat, count, t, sky.cloudShadowScale * 0.35f, sky.polyLightTable,
+                     light);
+        return count;
     }
-    for (int i = 0; i < count; ++i) {
-        zCMeshFeature* feat = poly->clipFeat[i];
-        feat->lightDyn = sky.polyLightTable[std::min<int>(feat->lightStat.r, zCSkyControler_Outdoor::LIGHT_TABLE_SIZE - 1)];
-    }
+    for (int i = 0; i < count; ++i)
+        light[i] = sky.polyLightTable[std::min<int>(poly->clipFeat[i]->lightStat.r,
+                                                    zCSkyControler_Outdoor::LIGHT_TABLE_SIZE - 1)];
+    return count;
+}
+
+[[gnu::always_inline]] inline void ShadeBatch(const zCSkyControler_Outdoor& sky, zCPolygon* const* polys, int count,
+                                              zTRGBA* light)
+{
+    for (int i = 0; i < count; ++i)
+        light += ShadePoly(sky, polys[i], light);
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
-// The same operations in the AVX encoding, where the processor has it: fewer
-// instructions per polygon, so the work of more polygons overlaps. (No fused
-// multiply-add: that would change the bits.)
-[[gnu::target("avx")]] void ApplyCloudShadowAvx(zCSkyControler_Outdoor& sky, zCPolygon* poly)
+// CloudShade4 over eight corners in the AVX lanes: the same operations lane
+// for lane, so the same shades, and the same reasons to give up.
+[[gnu::target("avx"), gnu::always_inline]] inline bool CloudShade8(__m256 t, __m256 strength, __m256 sum,
+                                                                   __m256i& shade)
 {
-    ApplyCloudShadowTo(sky, poly);
+    const __m256 kSign = _mm256_set1_ps(-0.0f), kOne = _mm256_set1_ps(1.0f), kStep = _mm256_set1_ps(0.0005f),
+        kNear = _mm256_set1_ps(1.0e6f), kEdge = _mm256_set1_ps(0.5f - 0x1p-23f),
+        kTurns = _mm256_set1_ps(1.0f / (2.0f * kPi)), kTurn = _mm256_set1_ps(2.0f * kPi),
+        kHalfTurn = _mm256_set1_ps(kPi), kC3 = _mm256_set1_ps(1.0f / 6.0f), kC5 = _mm256_set1_ps(1.0f / 120.0f),
+        kC7 = _mm256_set1_ps(1.0f / 5040.0f), kC9 = _mm256_set1_ps(1.0f / 362880.0f), kFull = _mm256_set1_ps(255.0f);
+    const __m256 x = _mm256_sub_ps(t, _mm256_mul_ps(sum, kStep));
+    const __m256 turns = _mm256_mul_ps(x, kTurns);
+    // Rounded in one step to the nearest, ties to even, as the conversion
+    // to integers rounds: the same k wherever the angle is near enough to be
+    // kept.
+    const __m256 k = _mm256_round_ps(turns, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m256 r = _mm256_sub_ps(x, _mm256_mul_ps(k, kTurn));
+    const __m256 sign = _mm256_and_ps(kSign, r), size = _mm256_andnot_ps(kSign, r);
+    r = _mm256_xor_ps(sign, _mm256_min_ps(size, _mm256_sub_ps(kHalfTurn, size)));
+    const __m256 r2 = _mm256_mul_ps(r, r), r4 = _mm256_mul_ps(r2, r2);
+    const __m256 low = _mm256_sub_ps(kOne, _mm256_mul_ps(r2, kC3));
+    const __m256 mid = _mm256_sub_ps(kC5, _mm256_mul_ps(r2, kC7));
+    const __m256 s =
+        _mm256_mul_ps(r, _mm256_add_ps(low, _mm256_mul_ps(r4, _mm256_add_ps(mid, _mm256_mul_ps(r4, kC9)))));
+    const __m256 v = _mm256_mul_ps(_mm256_sub_ps(kOne, _mm256_mul_ps(_mm256_add_ps(s, kOne), strength)), kFull);
+    shade = _mm256_cvtps_epi32(v);
+    const __m256 far = _mm256_cmp_ps(_mm256_andnot_ps(kSign, x), kNear, _CMP_NLT_UQ);     // NaN too
+    const __m256 half = _mm256_cmp_ps(
+        _mm256_max_ps(_mm256_sub_ps(turns, k), _mm256_sub_ps(v, _mm256_cvtepi32_ps(shade))), kEdge, _CMP_GE_OQ);
+    return _mm256_movemask_ps(_mm256_or_ps(far, half)) == 0;
+}
+
+// Two quads' corners in the eight lanes, a's then b's into light[0..7];
+// false, with nothing written, when the lanes gave up.
+[[gnu::target("avx"), gnu::always_inline]] inline bool ShadeQuadPair(const zCPolygon* a, const zCPolygon* b,
+                                                                     __m256 t, __m256 strength,
+                                                                     const zTRGBA* table, zTRGBA* light)
+{
+    const __m256 sum = _mm256_insertf128_ps(_mm256_castps128_ps256(SumXZ4(a->clipVert, 0, 1, 2, 3)),
+                                            SumXZ4(b->clipVert, 0, 1, 2, 3), 1);
+    __m256i shade;
+    if (!CloudShade8(t, strength, sum, shade)) [[unlikely]]
+        return false;
+    const __m128i index = _mm_packs_epi32(Indices4(a->clipFeat, 0, 1, 2, 3, _mm256_castsi256_si128(shade)),
+                                          Indices4(b->clipFeat, 0, 1, 2, 3, _mm256_extractf128_si256(shade, 1)));
+    const __m128i held = HeldToTable(index);
+    light[0] = table[_mm_extract_epi16(held, 0)];
+    light[1] = table[_mm_extract_epi16(held, 1)];
+    light[2] = table[_mm_extract_epi16(held, 2)];
+    light[3] = table[_mm_extract_epi16(held, 3)];
+    light[4] = table[_mm_extract_epi16(held, 4)];
+    light[5] = table[_mm_extract_epi16(held, 5)];
+    light[6] = table[_mm_extract_epi16(held, 6)];
+    light[7] = table[_mm_extract_epi16(held, 7)];
+    return true;
+}
+
+// The same operations in the AVX encoding, where the processor has it: fewer
+// instructions per polygon, so the work of more polygons overlaps, and two
+// neighbouring quads under the clouds in the eight lanes at once. (No fused
+// multiply-add: that would change the bits.)
+[[gnu::target("avx")]] void ShadeBatchAvx(const zCSkyControler_Outdoor& sky, zCPolygon* const* polys, int count,
+                                          zTRGBA* light)
+{
+    const float strength = sky.cloudShadowScale * 0.35f;
+    if (!(sky.cloudShadowScale > 0.0f) || !(std::fabs(strength) < 60.0f)) {
+        ShadeBatch(sky, polys, count, light);
+        return;
+    }
+    const __m256 t8 = _mm256_set1_ps(zframeClock.totalTimeFloat * 0.0007142857f), strength8 = _mm256_set1_ps(strength);
+    auto quadUnderClouds = [&](int i) {
+        return i < count && polys[i] && polys[i]->numClipVert == 4 && !(polys[i]->flags & 8);
+    };
+    for (int i = 0; i < count;) {
+        if (quadUnderClouds(i) && quadUnderClouds(i + 1)) {
+            if (ShadeQuadPair(polys[i], polys[i + 1], t8, strength8, sky.polyLightTable, light)) [[likely]] {
+                light += 8;
+            } else {
+                light += ShadePoly(sky, polys[i], light);
+                light += ShadePoly(sky, polys[i + 1], light);
+            }
+            i += 2;
+            continue;
+        }
+        light += ShadePoly(sky, polys[i], light);
+        ++i;
+    }
 }
 
 const bool kHasAvx = [] {
@@ -479,17 +586,31 @@ const bool kHasAvx = [] {
 
 } // namespace
 
+bool zCSkyControler_Outdoor::ApplyCloudShadowToBatch(zCPolygon* const* polys, int count, zTRGBA* light)
+{
+    if (count <= 0)
+        return true;                                            // nothing asked, all given
+    if (!polys || !light)
+        return false;
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (kHasAvx) {
+        ShadeBatchAvx(*this, polys, count, light);
+        return true;
+    }
+#endif
+    ShadeBatch(*this, polys, count, light);
+    return true;
+}
+
 void zCSkyControler_Outdoor::ApplyCloudShadow(zCPolygon* poly)
 {
     if (!poly)
         return;
-#if defined(__SSE2__) && defined(__x86_64__)
-    if (kHasAvx) {
-        ApplyCloudShadowAvx(*this, poly);
-        return;
-    }
-#endif
-    ApplyCloudShadowTo(*this, poly);
+    zTRGBA light[zCPolygon::MAX_CLIP_VERT];
+    ApplyCloudShadowToBatch(&poly, 1, light);
+    const int count = std::clamp<int>(poly->numClipVert, 0, zCPolygon::MAX_CLIP_VERT);
+    for (int i = 0; i < count; ++i)
+        poly->clipFeat[i]->lightDyn = light[i];
 }
 
 void zCSkyControler_Outdoor::UpdateWorldLight()

@@ -53,6 +53,14 @@ public:
     virtual void    RenderSkyPre();                             // before the level: clears to the background
     virtual void    RenderSkyPost() {}                          // what lies in front of the level
     virtual int     IsOutdoor() const { return 0; }
+    // That pass's polygons in batches, each clipped, in drawing order: the
+    // light ApplyCloudShadow would give each one's corners (the first
+    // numClipVert, at most MAX_CLIP_VERT), written in turn into `light`.
+    // False: none given; the pass calls ApplyCloudShadow polygon by polygon.
+    virtual bool    ApplyCloudShadowToBatch(zCPolygon* const* /*polys*/, int /*count*/, zTRGBA* /*light*/)
+    {
+        return false;
+    }
 
     zTRGBA          backgroundColor{0, 0, 0, 255};
 };

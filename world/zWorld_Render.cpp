@@ -88,6 +88,9 @@ void zCWorld::InstallRenderCalls()
     w.RenderSkyPre = [] { if (zskyControler) zskyControler->RenderSkyPre(); };
     w.RenderSkyPost = [] { if (zskyControler) zskyControler->RenderSkyPost(); };
     w.ApplyCloudShadow = [](zCPolygon* poly) { if (zskyControler) zskyControler->ApplyCloudShadow(poly); };
+    w.ApplyCloudShadowToBatch = [](zCPolygon* const* polys, int count, zTRGBA* light) {
+        return zskyControler && zskyControler->ApplyCloudShadowToBatch(polys, count, light) ? 1 : 0;
+    };
 
     zCMesh::s_worldCalls.RenderedVobOutdoors = zRenderedVobOutdoors;
     zCVobLight::InstallLevelVobCalls();

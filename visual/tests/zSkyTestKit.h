@@ -61,6 +61,10 @@ public:
             d.y += poly->clipVert[i]->vertScrY / float(poly->numClipVert);
         }
         draws.push_back(d);
+        std::string light;
+        for (int i = 0; i < poly->numClipVert; ++i)
+            light += std::string(poly->clipFeat[i]->lightDyn.ToText()) + ", ";
+        lights.push_back(light);
     }
     zCTexture*  CreateTexture() override { return new zCTestTexture; }
 
@@ -70,6 +74,7 @@ public:
     std::vector<zCPolygon*> drawn;
     struct zTDraw { std::string texture; float x, y; };          // the drawn corners' mean
     std::vector<zTDraw> draws;
+    std::vector<std::string> lights;                            // each drawn polygon's corners' light
     bool        recording = true;
     zTRGBA      fogColor{0, 0, 0, 0}, clearColor{0, 0, 0, 0};
     float       fogNear = 0.0f, fogFar = 0.0f;

@@ -397,6 +397,234 @@ TEST_F(zSky, CloudShadowOfEveryCornerIsTheSingleCornersShade)
     EXPECT_GT(compared, 15000);
 }
 
+// A batch gives, corner for corner and in order, the light one call per
+// polygon gives and the single corner's shade: generated runs of mostly quads
+// (under the clouds two by two in the AVX lanes) with triangles, pentagons,
+// sector polygons and empty places between them, corners near, far and not
+// numbers, strengths inside and beyond the lanes' range and no shadows.
+TEST_F(zSky, CloudShadowOverABatchIsEachPolygonsAndEachCornersLight)
+{
+    zCSkyControler_Outdoor sky;
+    sky.SetTime(0.4f);
+    sky.Interpolate();
+    uint32_t seed = 11;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    auto unit = [&next] { return float(next() >> 8) * (1.0f / 16777216.0f); };
+    const float scales[] = {1.0f, 0.05f, 0.8f, 2.5f, 170.0f, 0.0f};
+    long compared = 0;
+    for (int round = 0; round < 24; ++round) {
+        zCPolyKit kit;
+        std::vector<zCPolygon*> polys;
+        size_t corners = 0;
+        for (int q = 0; q < 301; ++q) {
+            const uint32_t kind = next() % 12;
+            if (kind == 11 && next() % 4 == 0) {
+                polys.push_back(nullptr);
+                continue;
+            }
+            const int count = kind == 0 ? 3 : kind == 1 ? 5 : kind == 2 ? 9 : 4;
+            const float spread = next() % 40 == 0 ? 4.0e6f : 30000.0f;
+            zCPolygon* poly = kit.Make({}, false);
+            for (int k = 0; k < count; ++k) {
+                float z = (unit() - 0.5f) * spread;
+                if (next() % 300 == 0)
+                    z = std::numeric_limits<float>::quiet_NaN();
+                poly->AddVertex(kit.Vert(zVEC3((unit() - 0.5f) * spread, unit() * 100.0f, z)));
+                poly->feature[k]->lightStat = zTRGBA{uint8_t(next()), 0, 0, 255};
+            }
+            poly->flags = next() % 15 == 0 ? 8 : 0;
+            poly->ResetClipVertList();
+            polys.push_back(poly);
+            corners += size_t(count);
+        }
+        const float scale = scales[round % 6];
+        SCOPED_TRACE(testing::Message() << "round " << round << " scale " << scale);
+        sky.cloudShadowScale = scale;
+        zframeClock.totalTimeFloat = unit() * 1.0e6f;
+        const zTRGBA sentinel{1, 2, 3, 4};
+        std::vector<zTRGBA> light(corners + 1, sentinel);
+        ASSERT_TRUE(sky.ApplyCloudShadowToBatch(polys.data(), int(polys.size()), light.data()));
+        EXPECT_EQ(light[corners].ToText(), sentinel.ToText());  // nothing beyond the batch's corners
+        const float t = zframeClock.totalTimeFloat * 0.0007142857f, strength = scale * 0.35f;
+        size_t at = 0;
+        for (size_t q = 0; q < polys.size(); ++q) {
+            zCPolygon* poly = polys[q];
+            if (!poly)
+                continue;
+            sky.ApplyCloudShadow(poly);
+            for (int k = 0; k < poly->numClipVert; ++k, ++at, ++compared) {
+                const zCMeshFeature& f = *poly->feature[k];
+                long index = std::min<long>(f.lightStat.r, 254);
+                if (scale > 0.0f && !(poly->flags & 8))
+                    index = std::clamp<long>(
+                        (long(f.lightStat.r) * zCSkyControler_Outdoor::CornerCloudShade(t, strength,
+                                                                                        poly->vertex[k]->position))
+                            >> 8, 0, 254);
+                const zTEXT want = sky.polyLightTable[index].ToText();
+                ASSERT_EQ(light[at].ToText(), want) << "polygon " << q << " corner " << k;
+                ASSERT_EQ(f.lightDyn.ToText(), want) << "polygon " << q << " corner " << k << ", alone";
+            }
+        }
+        EXPECT_EQ(at, corners);
+    }
+    EXPECT_GT(compared, 25000);
+    zTRGBA light[4];
+    EXPECT_TRUE(sky.ApplyCloudShadowToBatch(nullptr, 0, light));                    // nothing to shade
+    EXPECT_FALSE(sky.ApplyCloudShadowToBatch(nullptr, 3, light));
+}
+
+namespace {
+
+// Cells of `size` units, each a leaf of a grid tree, refilled with rows of
+// 7 x 7 quads at slightly varied heights, a triangle and a pentagon among
+// them and one polygon in 23 untextured. Neighbouring quads share their
+// corners' vertices, and one quad in six its first corner's light record
+// with the quad before (two polygons, one record).
+void zFillSkyLevelLeafs(zCBspTree& tree, zCMesh& mesh, float size, zCMaterial* const* materials)
+{
+    constexpr int kQuads = 7;
+    const float step = size / float(kQuads);
+    std::vector<zCPolygon*> all;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    int count = 0;
+    auto height = [](float x, float z) { return 6.0f * std::sin(x * 0.011f) * std::cos(z * 0.017f); };
+    auto add = [&](std::initializer_list<zCMeshVertex*> corners) {
+        zCPolygon* poly = mesh.AddPoly();
+        for (zCMeshVertex* v : corners)
+            poly->AddVertex(v);
+        poly->CalcNormal();
+        if (poly->polyPlane.normal.y < 0.0f) {                  // the front side up
+            std::reverse(poly->vertex, poly->vertex + poly->polyNumVert);
+            poly->CalcNormal();
+        }
+        for (int k = 0; k < poly->polyNumVert; ++k)
+            poly->feature[k]->lightStat = zTRGBA{uint8_t(count * 37 + k * 71), 0, 0, 255};
+        poly->SetMaterial(materials[count % 23 == 22 ? 2 : count % 2]);
+        ++count;
+        all.push_back(poly);
+        return poly;
+    };
+    for (int l = 0; l < tree.numLeafs; ++l) {
+        const zVEC3 origin = tree.leafList[l].bbox3D.mins;
+        const float x0 = std::round(origin.x / size) * size, z0 = std::round(origin.z / size) * size;
+        std::vector<zCMeshVertex*> v;
+        for (int j = 0; j <= kQuads; ++j)
+            for (int i = 0; i <= kQuads; ++i) {
+                const float x = x0 + float(i) * step, z = z0 + float(j) * step;
+                v.push_back(mesh.AddVertex(zVEC3(x, height(x, z), z)));
+            }
+        auto at = [&](int i, int j) { return v[size_t(j * (kQuads + 1) + i)]; };
+        const size_t first = all.size();
+        for (int j = 0; j < kQuads; ++j)
+            for (int i = 0; i < kQuads; ++i) {
+                if (i == 3 && j == 2) {
+                    add({at(i, j), at(i + 1, j), at(i, j + 1)});
+                    add({at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+                    continue;
+                }
+                if (i == 5 && j == 4) {
+                    zCMeshVertex* mid = mesh.AddVertex(zVEC3(x0 + (float(i) + 1.0f) * step,
+                                                             height(0, 0), z0 + (float(j) + 0.5f) * step));
+                    add({at(i, j), at(i + 1, j), mid, at(i + 1, j + 1), at(i, j + 1)});
+                    continue;
+                }
+                zCPolygon* quad = add({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+                if (i > 0 && (i + j) % 6 == 0 && all[all.size() - 2]->polyNumVert == 4)
+                    quad->feature[0] = all[all.size() - 2]->feature[1];
+            }
+        ranges.emplace_back(first, all.size());
+    }
+    delete[] tree.treePolyList;
+    tree.treePolyList = new zCPolygon*[all.size()];
+    tree.numPolys = int(all.size());
+    std::copy(all.begin(), all.end(), tree.treePolyList);
+    for (int l = 0; l < tree.numLeafs; ++l) {
+        zCBspTreeLeaf& leaf = tree.leafList[l];
+        leaf.polyList = tree.treePolyList + ranges[size_t(l)].first;
+        leaf.numPolys = int(ranges[size_t(l)].second - ranges[size_t(l)].first);
+    }
+}
+
+} // namespace
+
+// The level pass lights each leaf's polygons in batches, the sky shading a
+// batch at once: the renderer is given every polygon, in the same order, with
+// the same light on every corner as when each polygon is lit on its own,
+// with and without cloud shadows. The level is seen from inside, so the
+// frustum clips polygons near the eye and the camera light reaches them all.
+TEST_F(zSky, TheLevelPassLightsInBatchesAsPolygonByPolygon)
+{
+    auto* saved = zCreateSkyControlerHook;
+    zSkyInstall();
+    {
+        zCWorld outdoor;
+        constexpr float kCell = 400.0f;
+        zBspGridTree grid(outdoor.bspTree, zBSP_MODE_OUTDOOR, 6, kCell);
+        outdoor.compiled = 1;
+        zCMaterial* materials[3];
+        for (int m = 0; m < 3; ++m) {
+            materials[m] = new zCMaterial;
+            materials[m]->name = "LEVEL" + zTEXT(m);
+            materials[m]->smooth = 0;                           // the camera light by the polygons' planes
+            if (m < 2)
+                materials[m]->SetTexture(new zCTestTexture);
+        }
+        zFillSkyLevelLeafs(outdoor.bspTree, *grid.mesh, kCell, materials);
+        for (zCMaterial* mat : materials)
+            mat->Release();
+        zCVob* eye = new zCVob;
+        outdoor.InsertVob(eye);
+        eye->SetWorldPosition(zVEC3(500, 260, 450));
+        eye->FaceDirection(zVEC3(1, -0.35f, 0.8f).Normalize());
+        zCRenderCamera cam;
+        cam.SetFarClipZ(50000.0f);
+        cam.SetVob(eye);
+        cam.SetTargetView(screen.AsView());
+        auto* sky = static_cast<zCSkyControler_Outdoor*>(outdoor.SelectSkyControler());
+        sky->SetTime(0.4f);
+        outdoor.Render(&cam);                                   // the first frame makes the sky's parts
+
+        zTBspWorldCalls& w = zCBspTree::s_worldCalls;
+        static int (*shade)(zCPolygon* const*, int, zTRGBA*) = nullptr;
+        static int batches = 0, largest = 0;
+        shade = w.ApplyCloudShadowToBatch;
+        ASSERT_NE(shade, nullptr);
+        batches = largest = 0;
+        auto frame = [&](bool inBatches) {
+            w.ApplyCloudShadowToBatch = nullptr;                // one polygon at a time
+            if (inBatches)
+                w.ApplyCloudShadowToBatch = [](zCPolygon* const* polys, int count, zTRGBA* light) {
+                    ++batches;
+                    largest = std::max(largest, count);
+                    return shade(polys, count, light);
+                };
+            rnd.drawn.clear();
+            rnd.lights.clear();
+            outdoor.Render(&cam);
+            w.ApplyCloudShadowToBatch = shade;
+            std::vector<std::string> given;
+            for (size_t i = 0; i < rnd.drawn.size(); ++i)
+                given.push_back(std::string(rnd.drawn[i]->material->name) + " " + std::to_string(i) + ": "
+                                + rnd.lights[i]);
+            return given;
+        };
+        for (float scale : {1.0f, 0.0f}) {
+            SCOPED_TRACE(testing::Message() << "cloud shadows " << scale);
+            sky->cloudShadowScale = scale;
+            const std::vector<std::string> batched = frame(true), single = frame(false);
+            ASSERT_EQ(batched.size(), single.size());
+            EXPECT_GT(batched.size(), 400u);
+            for (size_t i = 0; i < batched.size(); ++i)
+                ASSERT_EQ(batched[i], single[i]);
+        }
+        EXPECT_GT(batches, 10);
+        EXPECT_GT(largest, 20);
+        EXPECT_LT(largest, zBSP_LIGHT_BATCH_POLYS + 1);
+        outdoor.DeleteVobs(nullptr);
+    }
+    zCreateSkyControlerHook = saved;
+}
+
 // ---- Fog ---------------------------------------------------------------------------------------------------------
 
 TEST_F(zSky, FogThickensAsTheCameraSinksIntoTheLevelsLowerBand)
