@@ -18,6 +18,7 @@
 #include "zWorld.h"
 
 #include <algorithm>
+#include <cstring>
 
 zCLASS_DEFINITION(oCAIHuman)
 zCLASS_DEFINITION(oCAIHuman_Stand)
@@ -52,9 +53,13 @@ void InstallEnemyHook()
     }
 }
 
-void ResetCamMode(zTEXT& mode, const char* value)
+// The value's length is known here: the comparison is a few loads, not a
+// count of its characters and a call.
+template <size_t N>
+void ResetCamMode(zTEXT& mode, const char (&value)[N])
 {
-    if (static_cast<const std::string&>(mode) != value)
+    const std::string& now = mode;
+    if (now.size() != N - 1 || std::memcmp(now.data(), value, N - 1) != 0)
         mode = value;
 }
 

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <utility>
 
 zCLASS_DEFINITION(oCNpc)
 
@@ -95,23 +96,26 @@ bool CheckClassFitsTheSlots(zCScriptParser& parser);
 // A symbol that binding asks for by name with every NPC: its index is kept
 // per parser and checked against the symbol's name before use (scripts
 // loaded anew may move it), so a lookup by name is made only when it moved.
+// The name's length is fixed: the check is a few loads.
+template <size_t N>
 struct zTNamedSymbol {
-    std::string_view name;
+    const char (&name)[N];
     const zCScriptParser* parser = nullptr;
     int index = -1;
 
     zCScriptSymbol* Get(const zCScriptParser& in)
     {
         if (&in == parser)
-            if (zCScriptSymbol* symbol = in.GetSymbol(index); symbol && std::string_view(symbol->name) == name)
+            if (zCScriptSymbol* symbol = in.GetSymbol(index);
+                symbol && symbol->name.size() == N - 1 && std::memcmp(symbol->name.data(), name, N - 1) == 0)
                 return symbol;
         parser = &in;
-        index = in.GetIndex(zTEXT(name));
+        index = in.GetIndex(name);
         return in.GetSymbol(index);
     }
 };
-zTNamedSymbol s_npcClass{"C_NPC"};
-zTNamedSymbol s_selfInstance{"SELF"};
+zTNamedSymbol<sizeof("C_NPC")> s_npcClass{"C_NPC"};
+zTNamedSymbol<sizeof("SELF")> s_selfInstance{"SELF"};
 
 // The class an instance or prototype belongs to, as the parser finds it.
 const zCScriptSymbol* ClassOf(const zCScriptSymbol* symbol)
@@ -123,9 +127,16 @@ const zCScriptSymbol* ClassOf(const zCScriptSymbol* symbol)
     return symbol && symbol->type == zPAR_TYPE_CLASS ? symbol : nullptr;
 }
 
-bool ClassFitsTheSlots(zCScriptParser& parser)
+// True when the symbol is an instance of C_NPC (`npcClass`, null when the
+// scripts have none).
+bool IsInstanceOf(const zCScriptSymbol* symbol, const zCScriptSymbol* npcClass)
 {
-    const zCScriptSymbol* cls = s_npcClass.Get(parser);
+    return symbol && symbol->type == zPAR_TYPE_INSTANCE && npcClass && ClassOf(symbol) == npcClass;
+}
+
+// `cls`: the parser's C_NPC as s_npcClass finds it.
+bool ClassFitsTheSlots(zCScriptParser& parser, const zCScriptSymbol* cls)
+{
     if (s_slotCheck.parser != &parser || s_slotCheck.cls != cls)
         s_slotCheck = {&parser, cls, CheckClassFitsTheSlots(parser)};
     return s_slotCheck.fits;
@@ -134,15 +145,50 @@ bool ClassFitsTheSlots(zCScriptParser& parser)
 // A record made while binding: the allocator hands back memory last touched
 // long ago (a world's characters bound one after another), and the
 // constructor's stores would wait for its lines one by one. They are asked
-// for all at once first. The same allocation as `new T`, the same record.
+// for all at once, and as early as binding knows it will make the record:
+// binding takes the record from its pool before the instance's initialiser
+// runs, and the next record of its kind made on this thread is built in it,
+// the record `new T` would have given. One taken record a kind at most.
+template <class T>
+thread_local void* t_takenRecord = nullptr;
+
+void FetchLines(void* place, size_t bytes)
+{
+    char* const at = static_cast<char*>(place);
+    for (size_t line = 0; line < bytes; line += 64)
+        __builtin_prefetch(at + line, 1);
+    __builtin_prefetch(at + bytes - 1, 1);
+}
+
+// Takes the record now unless one is taken already; true when this call took it.
+template <class T>
+bool TakeRecordEarly()
+{
+    if (t_takenRecord<T>)
+        return false;
+    void* place = T::operator new(sizeof(T));
+    FetchLines(place, sizeof(T));
+    t_takenRecord<T> = place;
+    return true;
+}
+
+// A taken record nothing was built in goes back to its pool.
+template <class T>
+void GiveBackTakenRecord()
+{
+    if (void* place = std::exchange(t_takenRecord<T>, nullptr))
+        T::operator delete(place, sizeof(T));
+}
+
+// The same allocation as `new T`, the same record.
 template <class T>
 T* NewOnFetchedLines()
 {
-    void* place = T::operator new(sizeof(T));
-    char* const bytes = static_cast<char*>(place);
-    for (size_t at = 0; at < sizeof(T); at += 64)
-        __builtin_prefetch(bytes + at, 1);
-    __builtin_prefetch(bytes + sizeof(T) - 1, 1);
+    void* place = std::exchange(t_takenRecord<T>, nullptr);
+    if (!place) {
+        place = T::operator new(sizeof(T));
+        FetchLines(place, sizeof(T));
+    }
     try {
         return ::new (place) T;
     } catch (...) {
@@ -150,6 +196,28 @@ T* NewOnFetchedLines()
         throw;
     }
 }
+
+// Binding's early records, each given back at the end of the binding that
+// took it if nothing was built in it.
+class zTBindingRecords {
+public:
+    zTBindingRecords(bool humanAI, bool manager)
+        : tookAI(humanAI && TakeRecordEarly<oCAIHuman>()), tookManager(manager && TakeRecordEarly<oCAI_NpcManager>())
+    {
+    }
+    ~zTBindingRecords()
+    {
+        if (tookAI)
+            GiveBackTakenRecord<oCAIHuman>();
+        if (tookManager)
+            GiveBackTakenRecord<oCAI_NpcManager>();
+    }
+    zTBindingRecords(const zTBindingRecords&) = delete;
+    zTBindingRecords& operator=(const zTBindingRecords&) = delete;
+
+private:
+    const bool tookAI, tookManager;
+};
 
 bool CheckClassFitsTheSlots(zCScriptParser& parser)
 {
@@ -306,12 +374,14 @@ void oCNpc::BindScriptInstance(int instanceIndex, int fromSaveGame)
         zLOG::Warn("U:NPC: no script symbol of index " + zTEXT(instanceIndex) + ": the NPC stays unbound");
         return;
     }
-    if (!IsNpcInstance(instanceIndex)) {
+    const zCScriptSymbol* npcClass = s_npcClass.Get(*ogameParser);
+    if (!IsInstanceOf(symbol, npcClass)) {
         zLOG::Fatal("U:NPC: Instance is not a npc. Dat/Tre-Files are not compatible !");   // 3
         return;
     }
-    if (!ClassFitsTheSlots(*ogameParser))
+    if (!ClassFitsTheSlots(*ogameParser, npcClass))
         return;
+    const zTBindingRecords early(!fromSaveGame && !humanAI, !fromSaveGame && !npcManager);
     instance = instanceIndex;                                                   // 4
     instanceName = symbol->name;
     block.Blank();
@@ -348,10 +418,7 @@ void oCNpc::BindScriptInstance(int instanceIndex, int fromSaveGame)
 bool oCNpc::IsNpcInstance(int instanceIndex)
 {
     const zCScriptSymbol* symbol = ogameParser && instanceIndex >= 0 ? ogameParser->GetSymbol(instanceIndex) : nullptr;
-    if (!symbol || symbol->type != zPAR_TYPE_INSTANCE)
-        return false;
-    const zCScriptSymbol* npcClass = s_npcClass.Get(*ogameParser);
-    return npcClass && ClassOf(symbol) == npcClass;
+    return symbol && symbol->type == zPAR_TYPE_INSTANCE && IsInstanceOf(symbol, s_npcClass.Get(*ogameParser));
 }
 
 void oCNpc::ForgetClassChecks()

@@ -353,7 +353,14 @@ void FindSlotNodes(zCModel* model, unsigned wanted, zCModelNodeInst* (&nodes)[NP
         node = nullptr;
     if (!model)
         return;
-    for (int n = 0; wanted && n < model->nodeList.GetNumInArray(); n++) {
+    // Each node's name is read through its state: the states' lines are
+    // asked for at once, not one after another as the walk reaches them.
+    const int count = model->nodeList.GetNumInArray();
+    for (int n = 0; n < count; n++) {
+        if (const zCModelNodeState* state = model->nodeList[n])
+            __builtin_prefetch(&state->protoNode);
+    }
+    for (int n = 0; wanted && n < count; n++) {
         const zTEXT& name = model->nodeList[n]->GetNodeName();
         for (int i = 0; i < NPC_SLOT_COUNT; i++)
             if ((wanted >> i & 1u) && name.size() == kLengths[size_t(i)]
@@ -377,6 +384,7 @@ void FindSlotNodes(zCModel* model, unsigned wanted, zCModelNodeInst* (&nodes)[NP
     __builtin_prefetch(&vob->vobTreeNode);
     __builtin_prefetch(&vob->movementMode);
     __builtin_prefetch(&vob->bbox3DWS);
+    __builtin_prefetch(&vob->leafList);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "oAIHuman.h"
 #include "oAI_NpcManager.h"
@@ -205,6 +206,99 @@ TEST_F(oCNpcTest, BindingMakesItsAIAndManagerAsNewMakesThem)
     EXPECT_EQ(ai->weaponMode, freshAI.weaponMode);
     EXPECT_EQ(guard->npcManager->disR1, 2500.0f) << "its ranges set by its constructor";
     delete guard;
+}
+
+// Binding takes its AI's and manager's records from their pools before the
+// instance's initialiser runs. Whatever happens in between, the records are
+// those new would give, and a record nothing was built in goes back: the
+// next new gets what it would have got without the binding.
+namespace {
+oCNpc* s_bindingNpc = nullptr;
+int MakeTheBindingNpcsQueue()
+{
+    s_bindingNpc->CreateNpcManager();
+    return 0;
+}
+int FailTheBinding()
+{
+    zLOG::Fatal("U:NPC: test stop");
+    return 0;
+}
+} // namespace
+
+TEST_F(oCNpcTest, BindingsEarlyRecordsAreThoseNewGivesAndGoBackWhenUnused)
+{
+    kit.parser.DefineExternal("T_MakeQueue", MakeTheBindingNpcsQueue, zPAR_TYPE_VOID);
+    kit.parser.DefineExternal("T_Fail", FailTheBinding, zPAR_TYPE_VOID);
+    ASSERT_TRUE(kit.Parse("instance GUARD(C_NPC) { id = 5; };\n"
+                          "instance QUEUED(C_NPC) { T_MakeQueue(); };\n"
+                          "instance BROKEN(C_NPC) { T_Fail(); };\n"));
+    // The records each pool gives next.
+    using zTRecords = std::pair<void*, void*>;
+    const auto nextRecords = [] {
+        auto* ai = new oCAIHuman;
+        auto* manager = new oCAI_NpcManager;
+        const zTRecords next{ai, manager};
+        delete manager;
+        delete ai;
+        return next;
+    };
+    const auto next = nextRecords();
+    // Addresses are compared only where the pools hand them out (with
+    // AddressSanitizer every record is a heap block of its own).
+    const auto expectRecords = [](const zTRecords& got, const zTRecords& want) {
+#ifndef zBLOCKPOOL_PASS_THROUGH
+        EXPECT_EQ(got, want);
+#else
+        (void)got, (void)want;
+#endif
+    };
+    const auto bind = [&](oCNpc& npc, const char* instance, int fromSaveGame) {
+        s_bindingNpc = &npc;
+        npc.BindScriptInstance(kit.parser.GetIndex(instance), fromSaveGame);
+        s_bindingNpc = nullptr;
+    };
+    {
+        SCOPED_TRACE("from a savegame: none made");
+        oCNpc npc;
+        bind(npc, "GUARD", 1);
+        EXPECT_EQ(npc.npcManager, nullptr);
+        expectRecords(nextRecords(), next);
+    }
+    {
+        SCOPED_TRACE("bound again: its own kept");
+        oCNpc npc;
+        bind(npc, "GUARD", 0);
+        oCAIHuman* const ai = npc.GetHumanAI();
+        oCAI_NpcManager* const manager = npc.npcManager;
+        ASSERT_NE(ai, nullptr);
+        ASSERT_NE(manager, nullptr);
+        expectRecords(zTRecords(ai, manager), next);
+        const auto nextNow = nextRecords();
+        bind(npc, "GUARD", 0);
+        EXPECT_EQ(npc.GetHumanAI(), ai);
+        EXPECT_EQ(npc.npcManager, manager);
+        expectRecords(nextRecords(), nextNow);
+    }
+    {
+        SCOPED_TRACE("the initialiser makes the manager");
+        oCNpc npc;
+        bind(npc, "QUEUED", 0);
+        ASSERT_NE(npc.npcManager, nullptr);
+        EXPECT_NE(npc.npcManager->GetNpc(), nullptr);
+        EXPECT_EQ(npc.npcManager->disR1, 2500.0f) << "its ranges set by its constructor";
+        expectRecords(zTRecords(npc.GetHumanAI(), npc.npcManager), next);
+    }
+    {
+        SCOPED_TRACE("the initialiser stops the binding");
+        zCFatalCapture fatal;
+        zCFatalLeaksIgnored leaks;
+        oCNpc npc;
+        EXPECT_THROW(bind(npc, "BROKEN", 0), zTFatalReport);
+        s_bindingNpc = nullptr;
+        EXPECT_EQ(npc.GetHumanAI(), nullptr);
+        expectRecords(nextRecords(), next);
+    }
 }
 
 // The instance line is built only when a report's text is used: it must
