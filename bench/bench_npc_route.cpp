@@ -150,9 +150,11 @@ void BM_NpcRoutes(benchmark::State& state)
     state.counters["ai_rays_per_npc_frame"] = double(aiRays) / double(npcFrames);
     // One bare ray along each walker's facing, as the probe ahead casts it,
     // in the last scenario's level as it stands. Timed in this thread's CPU
-    // time, as npc_frame_us is.
+    // time, as npc_frame_us is, in batches of passes: a read of that clock
+    // costs about as much as ten rays, and one read per pass of ten walkers
+    // would be counted into their rays.
     zCWorld& world = bench->w.level.world;
-    const double bareRay = zBenchCpuSecondsPerCall([&] {
+    const double bareRay = zBenchCpuSecondsPerCallBatched([&] {
         for (oCNpc* npc : bench->w.npcs)
             benchmark::DoNotOptimize(
                 world.RayTestNearest(npc->GetWorldPosition(), npc->GetWorldAtVector() * 80.0f, npc, 16));
