@@ -16,17 +16,19 @@
 //  set by the clock would time walkers at 500 NPCs and knots at 10. Each
 //  scenario has its own seed for the start and goal nodes.
 //  npc_frame_us: the time per NPC-frame, which should stay flat within 1.3x
-//  as the NPCs grow in number. rays_per_npc_frame: the movement AI's and the
-//  walk's ray tests per NPC-frame (the collision's search for a free place
-//  casts rays of its own, not counted); bare_ray_us: one bare RayTestNearest
+//  as the NPCs grow in number. rays_per_npc_frame: every ray test the frame
+//  pays for, per NPC-frame (the movement AI's and the walk's, and those of
+//  the collision's search for a free place); ai_rays_per_npc_frame: the
+//  movement AI's and the walk's alone; bare_ray_us: one bare RayTestNearest
 //  along a walker's facing in the last scenario's level; ray_cost_ratio: the
-//  whole frame's cost per counted ray over that bare ray (within 1.5x), both
-//  in this thread's CPU time.
+//  whole frame's cost per ray over that bare ray (within 1.5x), both in this
+//  thread's CPU time.
 //  No peer: the movement code is the engine's own.
 // ============================================================================
 #include "oNpcMoveKit.h"
 
 #include "zBenchTime.h"
+#include "zWorld_RayCount.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,7 +121,7 @@ void BM_NpcRoutes(benchmark::State& state)
 {
     const int polys = int(state.range(0)), nodes = int(state.range(1)), npcs = int(state.range(2));
     std::unique_ptr<oCRouteBench> bench;
-    long rays = 0, npcFrames = 0;
+    long rays = 0, aiRays = 0, npcFrames = 0;
     double scenarioCpu = 0;
     unsigned seed = 7;
     for (auto _ : state) {
@@ -128,14 +130,16 @@ void BM_NpcRoutes(benchmark::State& state)
         bench = std::make_unique<oCRouteBench>(polys, nodes, npcs, seed++);
         for (int i = 0; i < kStartFrames; ++i)
             bench->Frame();
-        const long raysBefore = bench->Rays();
+        const long aiRaysBefore = bench->Rays();
+        const uint64_t raysBefore = zGetRayTestsOfThread();
         state.ResumeTiming();
         const double cpuBefore = zBenchThreadCpuSeconds();
         for (int i = 0; i < kTimedFrames; ++i)
             bench->Frame();
         scenarioCpu += zBenchThreadCpuSeconds() - cpuBefore;
         state.PauseTiming();
-        rays += bench->Rays() - raysBefore;
+        rays += long(zGetRayTestsOfThread() - raysBefore);
+        aiRays += bench->Rays() - aiRaysBefore;
         npcFrames += long(kTimedFrames) * npcs;
         state.ResumeTiming();
     }
@@ -143,11 +147,14 @@ void BM_NpcRoutes(benchmark::State& state)
     state.counters["npc_frame_us"] =
         benchmark::Counter(double(npcFrames) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["rays_per_npc_frame"] = raysPerFrame;
+    state.counters["ai_rays_per_npc_frame"] = double(aiRays) / double(npcFrames);
     // One bare ray along each walker's facing, as the probe ahead casts it,
     // in the last scenario's level as it stands. Timed in this thread's CPU
-    // time, as npc_frame_us is.
+    // time, as npc_frame_us is, in batches of passes: a read of that clock
+    // costs about as much as ten rays, and one read per pass of ten walkers
+    // would be counted into their rays.
     zCWorld& world = bench->w.level.world;
-    const double bareRay = zBenchCpuSecondsPerCall([&] {
+    const double bareRay = zBenchCpuSecondsPerCallBatched([&] {
         for (oCNpc* npc : bench->w.npcs)
             benchmark::DoNotOptimize(
                 world.RayTestNearest(npc->GetWorldPosition(), npc->GetWorldAtVector() * 80.0f, npc, 16));

@@ -6,6 +6,7 @@
 //  at, boxes before polygons, and a mesh's polygons in the vob's own space.
 // ============================================================================
 #include "zWorld.h"
+#include "zWorld_RayCount.h"
 
 #include "zBSP_Ray.h"
 
@@ -26,6 +27,8 @@ struct zCWorld::zTVobHit {
 };
 
 namespace {
+
+thread_local uint64_t numRayTests = 0;                          // this thread's, see zGetRayTestsOfThread
 
 // The vobs of the leaves a ray passes, in the order met. Each thread keeps
 // one array from ray to ray, so that collecting allocates nothing once it
@@ -187,8 +190,11 @@ void zCWorld::UpdateFoundPolyNormal(int flags)
     rayReport.foundPolyNormal = rayReport.foundVob ? rayReport.foundVob->trafoOSToWS.Rotate(normal) : normal;
 }
 
+uint64_t zGetRayTestsOfThread() { return numRayTests; }
+
 int zCWorld::RayTestAnyIgnoreList(const zVEC3& start, const zVEC3& ray, const zCArray<zCVob*>* ignoreList, int flags)
 {
+    ++numRayTests;
     zCRayVobs met;
     TraceLevel(*this, start, ray, flags, ignoreList, met.vobs);
     if (rayReport.foundHit) {
@@ -217,6 +223,7 @@ int zCWorld::RayTestAnyIgnoreList(const zVEC3& start, const zVEC3& ray, const zC
 int zCWorld::RayTestNearestIgnoreList(const zVEC3& start, const zVEC3& ray, const zCArray<zCVob*>* ignoreList,
                                       int flags)
 {
+    ++numRayTests;
     zCRayVobs met;
     TraceLevel(*this, start, ray, flags, ignoreList, met.vobs);
     if (!(flags & zTRACERAY_STAT_ONLY)) {

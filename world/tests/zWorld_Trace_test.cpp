@@ -6,6 +6,7 @@
 //  its way at x 40..60.
 // ============================================================================
 #include "zWorld.h"
+#include "zWorld_RayCount.h"
 
 #include "zBspTestKit.h"
 #include "zMaterial.h"
@@ -67,6 +68,18 @@ TEST_F(zWorldTrace, TheWallComesFirstTheVobNearest)
 
     ASSERT_EQ(world.RayTestNearest(kStart, kRay, nullptr, kWalls | zTRACERAY_STAT_ONLY), 1);
     EXPECT_EQ(report().foundVob, nullptr);
+}
+
+TEST_F(zWorldTrace, EveryRayTestCountsOnceOnItsThread)
+{
+    zCVob* vob = BoxVob(zVISUAL_KIND_DECAL);
+    const zCArray<zCVob*> ignore;
+    const uint64_t before = zGetRayTestsOfThread();
+    world.RayTestAny(kStart, kRay, nullptr, kWalls);
+    world.RayTestNearest(kStart, kRay, vob, kWalls);
+    world.RayTestAnyIgnoreList(kStart, kRay, &ignore, zTRACERAY_STAT_ONLY);
+    world.RayTestNearestIgnoreList(kStart, zVEC3(5.0f, 0.0f, 0.0f), nullptr, kWalls);   // meets nothing
+    EXPECT_EQ(zGetRayTestsOfThread() - before, 4u);
 }
 
 TEST_F(zWorldTrace, ARayThatMeetsNothingLeavesNoVobAndNoPolygon)
