@@ -277,16 +277,17 @@ bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit
             hi[a] = (p < q ? q : p) + pad;
         }
     };
+    // All six sides compared at once: the boxes a ray meets are far apart
+    // or near in no order a branch could foretell.
     auto off = [](const zTCellBox& b, const float lo[3], const float hi[3]) {
-        return b.lo[0] > hi[0] || b.hi[0] < lo[0] || b.lo[1] > hi[1] || b.hi[1] < lo[1] || b.lo[2] > hi[2] ||
-               b.hi[2] < lo[2];
+        return bool((b.lo[0] > hi[0]) | (b.hi[0] < lo[0]) | (b.lo[1] > hi[1]) | (b.hi[1] < lo[1]) |
+                    (b.lo[2] > hi[2]) | (b.hi[2] < lo[2]));
     };
-    if (boxed && !runBoxesX.empty() && !runBoxesZ.empty()) {
-        float lo[3], hi[3];
-        partBox(0.0f, 1.0f, lo, hi);
-        if (off(contents, lo, hi))
-            return true;                                        // no cell holds anything near the segment
-    }
+    float whole[2][3] = {};                                     // the whole segment's box (padded) when boxed
+    if (boxed)
+        partBox(0.0f, 1.0f, whole[0], whole[1]);
+    if (boxed && !runBoxesX.empty() && !runBoxesZ.empty() && off(contents, whole[0], whole[1]))
+        return true;                                            // no cell holds anything near the segment
     // A short segment: the few cells under its whole track (padded), each
     // passed over when the whole segment's box stays off its box. They hold
     // every cell the slab walk below would visit, and the segment's box
@@ -299,12 +300,10 @@ bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit
         range(std::min(sx, ex), std::max(sx, ex), x0, nx, x0c, x1c);
         range(std::min(sz, ez), std::max(sz, ez), z0, nz, z0c, z1c);
         if ((x1c - x0c + 1) * (z1c - z0c + 1) <= shortCells) {
-            float lo[3], hi[3];
-            partBox(0.0f, 1.0f, lo, hi);
             for (int z = z0c; z <= z1c; ++z)
                 for (int x = x0c; x <= x1c; ++x) {
                     const size_t at = size_t(z) * size_t(nx) + size_t(x);
-                    if (off(cellBoxes[at], lo, hi))
+                    if (off(cellBoxes[at], whole[0], whole[1]))
                         continue;
                     for (uint32_t k = cellStart[at], end = cellStart[at + 1]; k < end; ++k)
                         visit(items[k]);
