@@ -423,50 +423,79 @@ int TraceIndoor(zTBspRayState& ray, const zCBspTreeNodeBase* node, const zVEC3& 
     return TraceIndoor(ray, farSide, midBack, end, hit);
 }
 
-int TraceOutdoor(zTBspRayState& ray, const zCBspTreeNodeBase* node, const zVEC3& start, const zVEC3& end, zVEC3& hit)
+// What an outdoor trace reads of a node, from the nodes themselves or from
+// the ray index's compact copy of them: one walk over either.
+struct zTTreeNodes {
+    using Ref = const zCBspTreeNodeBase*;
+    static constexpr Ref kNone = nullptr;
+    bool            IsLeaf(Ref node) const { return node->IsLeaf(); }
+    int             Axis(Ref node) const { return static_cast<const zCBspTreeNode*>(node)->planeType & 3; }
+    float           Coord(Ref node) const { return static_cast<const zCBspTreeNode*>(node)->plane.distance; }
+    Ref             Front(Ref node) const { return static_cast<const zCBspTreeNode*>(node)->front; }
+    Ref             Back(Ref node) const { return static_cast<const zCBspTreeNode*>(node)->back; }
+    float           Top(Ref leaf) const { return leaf->bbox3D.maxs.y; }
+    const zCBspTreeNodeBase* Leaf(Ref leaf) const { return leaf; }
+};
+
+struct zTCompactNodes {
+    using Ref = int;
+    static constexpr Ref kNone = -1;
+    const zTBspRayNode* walk;
+    const zTBspColumnStarts::zTNode* nodes;
+    bool            IsLeaf(Ref at) const { return walk[at].axis < 0; }
+    int             Axis(Ref at) const { return walk[at].axis; }
+    float           Coord(Ref at) const { return walk[at].coord; }
+    Ref             Front(Ref at) const { return walk[at].front; }
+    Ref             Back(Ref at) const { return walk[at].back; }
+    float           Top(Ref at) const { return walk[at].coord; }
+    const zCBspTreeNodeBase* Leaf(Ref at) const { return nodes[at].node; }
+};
+
+template <class Nodes>
+int TraceOutdoor(zTBspRayState& ray, const Nodes& tree, typename Nodes::Ref node, const zVEC3& start,
+                 const zVEC3& end, zVEC3& hit)
 {
     hit = end;
-    if (!node)
+    if (node == Nodes::kNone)
         return 0;
     // Down the nodes the segment lies wholly on one side of, without a call
     // each: a ray straight up or down crosses no plane across x or z, so it
     // goes down its column to a leaf this way.
-    while (!node->IsLeaf()) {
-        const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
-        const int axis = inner->planeType & 3;
-        const float coord = inner->plane.distance;
+    while (!tree.IsLeaf(node)) {
+        const int axis = tree.Axis(node);
+        const float coord = tree.Coord(node);
         const float s = start[axis], e = end[axis];
         if (s >= coord && e >= coord)
-            node = inner->front;
+            node = tree.Front(node);
         else if (s < coord && e < coord)
-            node = inner->back;
+            node = tree.Back(node);
         else
             break;
-        if (!node)
+        if (node == Nodes::kNone)
             return 1;
     }
-    if (node->IsLeaf()) {
-        const float top = node->bbox3D.maxs.y;
+    if (tree.IsLeaf(node)) {
+        const float top = tree.Top(node);
         if (start.y > top && end.y > top)
             return 0;
-        CollectLeafVobs(ray, node);
-        return ray.polyTest ? LeafNearestHit(ray, node, start, end, hit) : LeafFirstHit(ray, node, start, end, hit);
+        const zCBspTreeNodeBase* leaf = tree.Leaf(node);
+        CollectLeafVobs(ray, leaf);
+        return ray.polyTest ? LeafNearestHit(ray, leaf, start, end, hit) : LeafFirstHit(ray, leaf, start, end, hit);
     }
     // The segment crosses this node's plane.
-    const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
-    const int axis = inner->planeType & 3;
-    const float coord = inner->plane.distance;
+    const int axis = tree.Axis(node);
+    const float coord = tree.Coord(node);
     const float s = start[axis];
     const float e = end[axis];
     const zVEC3 mid = start + (end - start) * ((coord - s) / (e - s));
     zVEC3 midFront = mid, midBack = mid;
     midFront[axis] = coord + 0.0001f;
     midBack[axis] = coord - 0.0001f;
-    zCBspTreeNodeBase* nearSide = s < coord ? inner->back : inner->front;
-    zCBspTreeNodeBase* farSide  = s < coord ? inner->front : inner->back;
-    if (nearSide && TraceOutdoor(ray, nearSide, start, midFront, hit))
+    const typename Nodes::Ref nearSide = s < coord ? tree.Back(node) : tree.Front(node);
+    const typename Nodes::Ref farSide  = s < coord ? tree.Front(node) : tree.Back(node);
+    if (nearSide != Nodes::kNone && TraceOutdoor(ray, tree, nearSide, start, midFront, hit))
         return 1;
-    return TraceOutdoor(ray, farSide, midBack, end, hit);
+    return TraceOutdoor(ray, tree, farSide, midBack, end, hit);
 }
 
 int TraceRay(const zCBspTree& tree, const zVEC3& start, const zVEC3& end, int polyTest, int opaqueOnly,
@@ -485,8 +514,15 @@ int TraceRay(const zCBspTree& tree, const zVEC3& start, const zVEC3& end, int po
     ray.hitPoly = nullptr;
     int result;
     if (tree.bspTreeMode == zBSP_MODE_OUTDOOR) {
-        const zCBspTreeNodeBase* from = tree.rayIndex ? tree.rayIndex->StartNode(tree, start, end) : tree.GetRoot();
-        result = TraceOutdoor(ray, from, start, end, hitPoint);
+        // The index's compact copy of the nodes where it has one.
+        const int place = tree.rayIndex ? tree.rayIndex->StartPlace(tree, start, end) : -1;
+        if (place >= 0) {
+            const zTBspColumnStarts& columns = tree.rayIndex->Columns();
+            result = TraceOutdoor(ray, zTCompactNodes{ columns.walk.data(), columns.nodes.data() }, place, start, end,
+                                  hitPoint);
+        } else {
+            result = TraceOutdoor(ray, zTTreeNodes{}, tree.GetRoot(), start, end, hitPoint);
+        }
     } else {
         result = TraceIndoor(ray, tree.GetRoot(), start, end, hitPoint);
     }

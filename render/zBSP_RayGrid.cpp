@@ -214,6 +214,7 @@ void zTBspColumnStarts::Build(const zCBspTreeNodeBase* treeRoot, int numLeafs, i
     root = nullptr;
     nx = nz = 0;
     nodes.clear();
+    walk.clear();
     starts.clear();
     if (!treeRoot || treeRoot->IsLeaf())
         return;
@@ -222,40 +223,68 @@ void zTBspColumnStarts::Build(const zCBspTreeNodeBase* treeRoot, int numLeafs, i
     if (!(w > 0.0f && d > 0.0f) || !std::isfinite(w) || !std::isfinite(d))
         return;                                                 // nothing sensible: every ray from the root
 
-    // Every node's cell, each node after its parent. Below a plane across y
-    // a cell holds nothing (the segment's height decides there). A tree
-    // with more nodes than it says it has is not walked.
-    nodes.push_back({ treeRoot, -1, { -INFINITY, -INFINITY }, { INFINITY, INFINITY } });
+    // Every node's cell, each node after its parent, depth first with the
+    // front subtree first. Below a plane across y a cell holds nothing (the
+    // segment's height decides there). A tree with more nodes than it says
+    // it has is not walked.
+    struct zTPending {
+        zTNode      entry;
+        int         side;                                       // of its parent: 0 front, 1 back
+    };
     std::vector<std::array<int, 2>> children;                   // front and back, -1 for none
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        const zTNode here = nodes[i];
+    std::vector<zTPending> pending{ { { treeRoot, -1, { -INFINITY, -INFINITY }, { INFINITY, INFINITY } }, 0 } };
+    while (!pending.empty()) {
+        const zTPending next = pending.back();
+        pending.pop_back();
+        if (int(nodes.size()) >= maxNodes) {
+            nodes.clear();
+            nx = nz = 0;
+            return;
+        }
+        const int i = int(nodes.size());
+        if (next.entry.parent >= 0)
+            children[size_t(next.entry.parent)][size_t(next.side)] = i;
+        nodes.push_back(next.entry);
         children.push_back({ -1, -1 });
+        const zTNode& here = next.entry;
         if (here.node->IsLeaf())
             continue;
         const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(here.node);
         const int axis = inner->planeType & 3;
         const float coord = inner->plane.distance;
-        for (const zCBspTreeNodeBase* child : { inner->front, inner->back }) {
+        for (const int side : { 1, 0 }) {                       // the back waits below the front
+            const zCBspTreeNodeBase* child = side == 0 ? inner->front : inner->back;
             if (!child)
                 continue;
-            if (int(nodes.size()) >= maxNodes) {
-                nodes.clear();
-                nx = nz = 0;
-                return;
-            }
-            children[i][child == inner->front ? 0 : 1] = int(nodes.size());
-            zTNode next{ child, int(i), { here.lo[0], here.lo[1] }, { here.hi[0], here.hi[1] } };
+            zTNode entry{ child, i, { here.lo[0], here.lo[1] }, { here.hi[0], here.hi[1] } };
             if (axis == 1) {
-                next.lo[0] = next.lo[1] = INFINITY;
-                next.hi[0] = next.hi[1] = -INFINITY;
+                entry.lo[0] = entry.lo[1] = INFINITY;
+                entry.hi[0] = entry.hi[1] = -INFINITY;
             } else {
                 const int k = axis == 0 ? 0 : 1;
-                if (child == inner->front)
-                    next.lo[k] = std::max(next.lo[k], coord);
+                if (side == 0)
+                    entry.lo[k] = std::max(entry.lo[k], coord);
                 else
-                    next.hi[k] = std::min(next.hi[k], coord);
+                    entry.hi[k] = std::min(entry.hi[k], coord);
             }
-            nodes.push_back(next);
+            pending.push_back({ entry, side });
+        }
+    }
+
+    // What a trace reads of each node. A plane type whose axis is not one
+    // of the three leaves the nodes to be walked themselves.
+    walk.assign(nodes.size(), zTBspRayNode());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const zCBspTreeNodeBase* node = nodes[i].node;
+        if (node->IsLeaf()) {
+            walk[i].coord = node->bbox3D.maxs.y;
+            continue;
+        }
+        const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
+        walk[i] = { inner->plane.distance, inner->planeType & 3, children[i][0], children[i][1] };
+        if (walk[i].axis == 3) {
+            walk.clear();
+            break;
         }
     }
 
@@ -313,19 +342,29 @@ void zTBspColumnStarts::Build(const zCBspTreeNodeBase* treeRoot, int numLeafs, i
 const zCBspTreeNodeBase* zTBspColumnStarts::Find(const zCBspTreeNodeBase* treeRoot, const zVEC3& start,
                                                   const zVEC3& end) const
 {
-    if (root != treeRoot)
+    if (!root || root != treeRoot)
         return treeRoot;
+    return nodes[size_t(Place(start, end))].node;
+}
+
+int zTBspColumnStarts::FindPlace(const zCBspTreeNodeBase* treeRoot, const zVEC3& start, const zVEC3& end) const
+{
+    return !root || root != treeRoot || walk.empty() ? -1 : Place(start, end);
+}
+
+int zTBspColumnStarts::Place(const zVEC3& start, const zVEC3& end) const
+{
     const float loX = start.x < end.x ? start.x : end.x, hiX = start.x < end.x ? end.x : start.x;
     const float loZ = start.z < end.z ? start.z : end.z, hiZ = start.z < end.z ? end.z : start.z;
     const float cx = (start.x - x0) * invX, cz = (start.z - z0) * invZ;
     if (!(cx >= 0.0f && cz >= 0.0f && cx < float(nx) && cz < float(nz)))
-        return treeRoot;                                        // off the grid, or not a number
+        return 0;                                               // off the grid, or not a number
     for (int at = starts[size_t(int(cz)) * size_t(nx) + size_t(int(cx))]; at > 0; at = nodes[size_t(at)].parent) {
         const zTNode& n = nodes[size_t(at)];
         if (loX >= n.lo[0] && hiX < n.hi[0] && loZ >= n.lo[1] && hiZ < n.hi[1])
-            return n.node;
+            return at;
     }
-    return treeRoot;
+    return 0;
 }
 
 // ----------------------------------------------------------------------------
@@ -424,6 +463,11 @@ void zCBspRayIndex::Build(const zCBspTree& tree)
 const zCBspTreeNodeBase* zCBspRayIndex::StartNode(const zCBspTree& tree, const zVEC3& start, const zVEC3& end) const
 {
     return columns.Find(tree.GetRoot(), start, end);
+}
+
+int zCBspRayIndex::StartPlace(const zCBspTree& tree, const zVEC3& start, const zVEC3& end) const
+{
+    return columns.FindPlace(tree.GetRoot(), start, end);
 }
 
 const zTBspRayPlane* zCBspRayIndex::PlanesOf(const zCBspTree& tree, const zCBspTreeNodeBase* leaf) const

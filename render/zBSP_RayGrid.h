@@ -56,6 +56,9 @@ struct zTBspLeafRayGrid {
     // cell across); `contents` the box of every cell. A run whose box the
     // segment's part in it stays off is passed over whole. Empty: no runs.
     static constexpr int kRun = 4;
+    // A track over at most this many cells reads them without the slab
+    // walk (0: every track walks the slabs).
+    int             shortCells = 4;
     int             runsX = 0, runsZ = 0;
     std::vector<zTCellBox> runBoxesX, runBoxesZ;
     zTCellBox       contents{ { INFINITY, INFINITY, INFINITY }, { -INFINITY, -INFINITY, -INFINITY } };
@@ -71,7 +74,8 @@ struct zTBspLeafRayGrid {
     void            BuildRuns();
 
     // Calls visit(index) for every polygon the segment from `start` along
-    // `dir` may hit (some more than once), nearer cells first; stops early once
+    // `dir` may hit (some more than once), nearer cells first (a track over
+    // at most shortCells cells: its cells row by row); stops early once
     // best() (the parameter of the nearest hit so far, along dir) lies before
     // every polygon still to come. False when the segment is not finite and
     // the caller must test the whole list.
@@ -92,6 +96,17 @@ struct zTBspLeafRayGrid {
 // track's start and goes up from its node to the first whose cell holds the
 // track (the root holds every track, or is where a track that is not a
 // number starts).
+//
+// The nodes are kept depth first, the front subtree right after its node,
+// with a compact copy of what a trace reads of each (`walk`, 16 bytes a
+// node): a short segment's trace goes down a few nodes that lie side by
+// side there, where the nodes themselves lie a hundred bytes apart.
+struct zTBspRayNode {
+    float           coord = 0.0f;                               // the plane's coordinate; a leaf: its top
+    int             axis = -1;                                  // 0 x, 1 y, 2 z; a leaf: -1
+    int             front = -1, back = -1;                      // places in walk; -1: no child (solid)
+};
+
 struct zTBspColumnStarts {
     struct zTNode {
         const zCBspTreeNodeBase* node = nullptr;
@@ -103,11 +118,18 @@ struct zTBspColumnStarts {
     float           x0 = 0.0f, z0 = 0.0f;                       // the grid's low corner
     float           invX = 0.0f, invZ = 0.0f;                   // cells per unit
     int             nx = 0, nz = 0;
-    std::vector<zTNode> nodes;                                  // the root first
+    std::vector<zTNode> nodes;                                  // the root first, depth first, front first
+    std::vector<zTBspRayNode> walk;                             // per entry of nodes; empty: trace the nodes
     std::vector<int> starts;                                    // nx * nz, x fastest: places in nodes
 
     void            Build(const zCBspTreeNodeBase* root, int numLeafs, int maxNodes);
     const zCBspTreeNodeBase* Find(const zCBspTreeNodeBase* treeRoot, const zVEC3& start, const zVEC3& end) const;
+    // As Find, the place in nodes and walk; -1 when the trace must start at
+    // the tree's root and walk the nodes themselves.
+    int             FindPlace(const zCBspTreeNodeBase* treeRoot, const zVEC3& start, const zVEC3& end) const;
+
+private:
+    int             Place(const zVEC3& start, const zVEC3& end) const;  // of a tree it was built from
 };
 
 // The part of the segment from `start` along `dir` (the parameter from 0 to
@@ -170,6 +192,11 @@ public:
     // The node the trace of the segment from `start` to `end` may start at
     // (the tree's root when the index knows no deeper one).
     const zCBspTreeNodeBase* StartNode(const zCBspTree& tree, const zVEC3& start, const zVEC3& end) const;
+    // The compact copy of the tree a trace may walk instead of the nodes,
+    // and where in it the segment's trace starts (-1: walk the nodes from
+    // the root).
+    const zTBspColumnStarts& Columns() const { return columns; }
+    int             StartPlace(const zCBspTree& tree, const zVEC3& start, const zVEC3& end) const;
     // The packed planes of the leaf's polygon list, entry i for its i-th
     // polygon; null when the list is not a range of the tree's list.
     const zTBspRayPlane* PlanesOf(const zCBspTree& tree, const zCBspTreeNodeBase* leaf) const;
@@ -250,15 +277,39 @@ bool zTBspLeafRayGrid::ForCandidates(const zVEC3& start, const zVEC3& dir, Visit
             hi[a] = (p < q ? q : p) + pad;
         }
     };
+    // All six sides compared at once: the boxes a ray meets are far apart
+    // or near in no order a branch could foretell.
     auto off = [](const zTCellBox& b, const float lo[3], const float hi[3]) {
-        return b.lo[0] > hi[0] || b.hi[0] < lo[0] || b.lo[1] > hi[1] || b.hi[1] < lo[1] || b.lo[2] > hi[2] ||
-               b.hi[2] < lo[2];
+        return bool((b.lo[0] > hi[0]) | (b.hi[0] < lo[0]) | (b.lo[1] > hi[1]) | (b.hi[1] < lo[1]) |
+                    (b.lo[2] > hi[2]) | (b.hi[2] < lo[2]));
     };
-    if (boxed && !runBoxesX.empty() && !runBoxesZ.empty()) {
-        float lo[3], hi[3];
-        partBox(0.0f, 1.0f, lo, hi);
-        if (off(contents, lo, hi))
-            return true;                                        // no cell holds anything near the segment
+    float whole[2][3] = {};                                     // the whole segment's box (padded) when boxed
+    if (boxed)
+        partBox(0.0f, 1.0f, whole[0], whole[1]);
+    if (boxed && !runBoxesX.empty() && !runBoxesZ.empty() && off(contents, whole[0], whole[1]))
+        return true;                                            // no cell holds anything near the segment
+    // A short segment: the few cells under its whole track (padded), each
+    // passed over when the whole segment's box stays off its box. They hold
+    // every cell the slab walk below would visit, and the segment's box
+    // every part's box there (a part's ends lie between its ends), so no
+    // polygon the walk visits is missed; the order differs, which neither
+    // of the tree's leaf tests looks at (the nearest hit, or the hit of the
+    // lowest index, is the same in any order).
+    if (boxed) {
+        int x0c, x1c, z0c, z1c;
+        range(std::min(sx, ex), std::max(sx, ex), x0, nx, x0c, x1c);
+        range(std::min(sz, ez), std::max(sz, ez), z0, nz, z0c, z1c);
+        if ((x1c - x0c + 1) * (z1c - z0c + 1) <= shortCells) {
+            for (int z = z0c; z <= z1c; ++z)
+                for (int x = x0c; x <= x1c; ++x) {
+                    const size_t at = size_t(z) * size_t(nx) + size_t(x);
+                    if (off(cellBoxes[at], whole[0], whole[1]))
+                        continue;
+                    for (uint32_t k = cellStart[at], end = cellStart[at + 1]; k < end; ++k)
+                        visit(items[k]);
+                }
+            return true;
+        }
     }
     // Every polygon still to come past slab m is met no earlier than where
     // the track enters the next slab (padded): a nearer hit found ends the

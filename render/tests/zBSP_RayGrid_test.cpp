@@ -473,6 +473,82 @@ TEST(zTBspLeafRayGridTest, CellsPassedOverByTheirBoxesHoldNoHit)
     mesh->Release();
 }
 
+// Short segments over the polygons of the test above (off their planes,
+// tilted, slivers), aimed at corners, grazing them, straight down and
+// along the axes, inside and beyond the grid: the few cells under a short
+// track give every polygon the slab walk gives, so every hit, and the walk
+// is left for most of them.
+TEST(zTBspLeafRayGridTest, ShortTracksGiveEveryPolygonTheSlabWalkGives)
+{
+    zCClassRegistration foundation{ zGetFoundationClassList() };
+    zCClassRegistration render{ zGetRenderClassList() };
+    zCMesh* mesh = new zCMesh;
+    std::mt19937 rng(43);
+    std::uniform_real_distribution<float> pos(0.0f, 2000.0f), size(4.0f, 80.0f), unit(-1.0f, 1.0f), pick(0.0f, 1.0f);
+    std::vector<zCPolygon*> list;
+    for (int i = 0; i < 600; ++i) {
+        const zVEC3 at(pos(rng), size(rng), pos(rng));
+        const zVEC3 a = i % 2 ? zVEC3(1, 0, 0) : zVEC3(unit(rng), 0, unit(rng)).Normalize();
+        const zVEC3 b = i % 3 ? zVEC3(0, 1, 0) : zVEC3(unit(rng), 1, 0).Normalize();
+        const float w = size(rng), h = i % 5 == 0 ? 0.3f : size(rng);
+        zCPolygon* p = mesh->AddQuad(mesh->AddVertex(at), mesh->AddVertex(at + b * h), mesh->AddVertex(at + a * w + b * h),
+                                     mesh->AddVertex(at + a * w));
+        p->CalcNormal();
+        if (i % 3 != 0)
+            p->vertex[rng() % 4]->position += p->polyPlane.normal * (unit(rng) * 40.0f);
+        list.push_back(p);
+    }
+    zTBspLeafRayGrid grid;
+    grid.Build(list.data(), int(list.size()));
+    ASSERT_GT(grid.nx * grid.nz, 64);
+    zTBspLeafRayGrid walked = grid;
+    walked.shortCells = 0;
+    const float cell = 1.0f / grid.invCell;
+
+    int shortOnes = 0, hits = 0;
+    std::vector<char> seen(list.size()), walkSeen(list.size());
+    for (int r = 0; r < 8000; ++r) {
+        const zCPolygon* aim = list[rng() % list.size()];
+        const zVEC3 corner = aim->vertex[rng() % 4]->position;
+        zVEC3 from, dir;
+        const float reach = cell * (0.05f + 1.5f * pick(rng));
+        switch (r % 5) {
+        case 0: from = corner + zVEC3(unit(rng), 0.0f, unit(rng)) * 2.0f + zVEC3(0, 50, 0); dir = zVEC3(0, -100, 0); break;
+        case 1: from = corner - zVEC3(reach * 0.5f, unit(rng), 0.0f); dir = zVEC3(reach, 0.0f, 0.0f); break;
+        case 2: from = corner - zVEC3(0.0f, unit(rng), reach * 0.5f); dir = zVEC3(0.0f, 0.0f, reach); break;
+        case 3: from = zVEC3(pos(rng) * 1.2f - 200.0f, size(rng), pos(rng) * 1.2f - 200.0f);
+                dir = zVEC3(unit(rng), unit(rng) * 0.3f, unit(rng)) * reach; break;
+        default: {
+            const zVEC3& n = aim->polyPlane.normal;
+            from = corner + (n + zVEC3(unit(rng), unit(rng), unit(rng)) * 0.7f) * (reach * 0.5f);
+            dir = (corner - from) * 1.3f;
+        }
+        }
+        std::fill(seen.begin(), seen.end(), 0);
+        std::fill(walkSeen.begin(), walkSeen.end(), 0);
+        ASSERT_TRUE(grid.ForCandidates(from, dir, [&](uint32_t i) { seen[i] = 1; }, [] { return 9999.0f; }));
+        ASSERT_TRUE(walked.ForCandidates(from, dir, [&](uint32_t i) { walkSeen[i] = 1; }, [] { return 9999.0f; }));
+        const auto cellsOf = [&](float s, float e, float origin) {
+            return int(std::floor((std::max(s, e) + grid.pad - origin) * grid.invCell)) -
+                   int(std::floor((std::min(s, e) - grid.pad - origin) * grid.invCell)) + 1;
+        };
+        shortOnes += cellsOf(from.x, from.x + dir.x, grid.x0) * cellsOf(from.z, from.z + dir.z, grid.z0) <=
+                     grid.shortCells ? 1 : 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            ASSERT_TRUE(seen[i] || !walkSeen[i]) << "ray " << r << " polygon " << i;
+            zVEC3 hit;
+            float t;
+            if (list[i]->CheckRayIntersection(from, dir, hit, t)) {
+                ++hits;
+                ASSERT_TRUE(seen[i]) << "ray " << r << " polygon " << i << " hit";
+            }
+        }
+    }
+    EXPECT_GT(shortOnes, 4000);
+    EXPECT_GT(hits, 500);
+    mesh->Release();
+}
+
 // A triangle alone in its cells, off its plane: the plane, where hits are
 // taken from, reaches up to about 70 past the corners there. Each hit near
 // the moved corner is among the candidates.

@@ -4,6 +4,7 @@
 // ============================================================================
 #include "zBSP_VobGrid.h"
 #include "zBSP_Ray.h"
+#include "zBSP_RayGrid.h"
 
 #include "zBspTestKit.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -269,6 +271,74 @@ TEST_P(zCBspVobGridFilingTest, RaysListTheVobsMeetingTheirBoxAsAFilterOfTheWhole
         EXPECT_EQ(polyC, polyA);
         EXPECT_EQ(std::vector<zCVob*>(met.rbegin(), met.rend()), Listed(byGrid)) << "ray " << i;
     }
+}
+
+// The ray index's compact copy of an outdoor tree's nodes, walked from
+// where the segment starts down the tree, meets the leaves the walk of the
+// nodes themselves from the root meets, in the same order: the same hits
+// and the same vobs in the same order, short rays, long ones, rays straight
+// down and along the planes, in both tests.
+TEST_F(zCBspVobGridTest, RaysThroughTheIndexsCopyOfTheNodesMeetWhatTheNodesGive)
+{
+    zBspGridTree grid(tree, zBSP_MODE_OUTDOOR, 16, 250.0f);
+    for (int i = 0; i < 400; ++i)
+        File(RandomBox(i % 25 == 0 ? 500.0f : 60.0f));
+    tree.BuildRayIndex();
+    ASSERT_TRUE(tree.rayIndex);
+    ASSERT_FALSE(tree.rayIndex->Columns().walk.empty());
+    struct zTAnswer {
+        int         hit = 0;
+        zCPolygon*  poly = nullptr;
+        zVEC3       point;
+        std::vector<zCVob*> vobs;
+    };
+    std::vector<std::pair<zVEC3, zVEC3>> rays;
+    for (int i = 0; i < 3000; ++i) {
+        const zVEC3 a(Rand(-100, 4100), Rand(-60, 80), Rand(-100, 4100));
+        const float reach = i % 3 == 0 ? 2000.0f : 120.0f;
+        switch (i % 5) {
+        case 0: rays.push_back({ a, a + zVEC3(0, -100000, 0) }); break;
+        case 1: rays.push_back({ a, a + zVEC3(Rand(-1, 1), Rand(-0.3f, 0.3f), Rand(-1, 1)) * reach }); break;
+        case 2: { zVEC3 on = a; on.x = float(int(a.x / 250.0f)) * 250.0f;   // along a plane across x
+                  rays.push_back({ on, on + zVEC3(0.0f, Rand(-1, 1), Rand(-1, 1)) * reach }); } break;
+        case 3: rays.push_back({ a, zVEC3(Rand(-100, 4100), Rand(-60, 80), Rand(-100, 4100)) }); break;
+        default: rays.push_back({ a, a + zVEC3(Rand(-1, 1), -1.0f, Rand(-1, 1)) * reach });
+        }
+    }
+    int below = 0;
+    for (const auto& [a, b] : rays)
+        below += tree.rayIndex->StartPlace(tree, a, b) > 0 ? 1 : 0;
+    EXPECT_GT(below, 1000);
+    auto ask = [&](const zVEC3& a, const zVEC3& b, int polyTest) {
+        zTAnswer r;
+        const zAABB3D box = Box(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z), std::max(a.x, b.x),
+                                std::max(a.y, b.y), std::max(a.z, b.z));
+        r.hit = zBspTestRay(tree, a, b, polyTest, 0, 0, r.point, r.poly, r.vobs, nullptr, nullptr, &box);
+        return r;
+    };
+    int hits = 0, listed = 0;
+    for (int polyTest = 0; polyTest <= 1; ++polyTest) {
+        std::vector<zTAnswer> walked;
+        for (const auto& [a, b] : rays)
+            walked.push_back(ask(a, b, polyTest));
+        std::unique_ptr<zCBspRayIndex> index = std::move(tree.rayIndex);
+        for (size_t i = 0; i < rays.size(); ++i) {
+            const zTAnswer plain = ask(rays[i].first, rays[i].second, polyTest);
+            ASSERT_EQ(walked[i].hit, plain.hit) << "ray " << i;
+            ASSERT_EQ(walked[i].poly, plain.poly) << "ray " << i;
+            ASSERT_EQ(walked[i].vobs, plain.vobs) << "ray " << i;
+            if (plain.hit) {
+                EXPECT_EQ(walked[i].point.x, plain.point.x) << "ray " << i;
+                EXPECT_EQ(walked[i].point.y, plain.point.y) << "ray " << i;
+                EXPECT_EQ(walked[i].point.z, plain.point.z) << "ray " << i;
+            }
+            hits += plain.poly ? 1 : 0;
+            listed += plain.vobs.size() > 1 ? 1 : 0;
+        }
+        tree.rayIndex = std::move(index);
+    }
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(listed, 300);
 }
 
 // An entry's test answers as the box test of the vob it was placed by, on
