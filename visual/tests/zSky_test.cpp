@@ -475,6 +475,19 @@ TEST_F(zSky, CloudShadowOverABatchIsEachPolygonsAndEachCornersLight)
 
 namespace {
 
+// An eye vob put into `world` at `at`, facing `dir`, and `cam` looking
+// through it onto `view`.
+void zLookFromEye(zCWorld& world, zCRenderCamera& cam, zCView* view, const zVEC3& at, const zVEC3& dir)
+{
+    zCVob* eye = new zCVob;
+    world.InsertVob(eye);
+    eye->SetWorldPosition(at);
+    eye->FaceDirection(dir);
+    cam.SetFarClipZ(50000.0f);
+    cam.SetVob(eye);
+    cam.SetTargetView(view);
+}
+
 // Cells of `size` units, each a leaf of a grid tree, refilled with rows of
 // 7 x 7 quads at slightly varied heights, a triangle and a pentagon among
 // them and one polygon in 23 untextured. Neighbouring quads share their
@@ -572,14 +585,8 @@ TEST_F(zSky, TheLevelPassLightsInBatchesAsPolygonByPolygon)
         zFillSkyLevelLeafs(outdoor.bspTree, *grid.mesh, kCell, materials);
         for (zCMaterial* mat : materials)
             mat->Release();
-        zCVob* eye = new zCVob;
-        outdoor.InsertVob(eye);
-        eye->SetWorldPosition(zVEC3(500, 260, 450));
-        eye->FaceDirection(zVEC3(1, -0.35f, 0.8f).Normalize());
         zCRenderCamera cam;
-        cam.SetFarClipZ(50000.0f);
-        cam.SetVob(eye);
-        cam.SetTargetView(screen.AsView());
+        zLookFromEye(outdoor, cam, screen.AsView(), zVEC3(500, 260, 450), zVEC3(1, -0.35f, 0.8f).Normalize());
         auto* sky = static_cast<zCSkyControler_Outdoor*>(outdoor.SelectSkyControler());
         sky->SetTime(0.4f);
         outdoor.Render(&cam);                                   // the first frame makes the sky's parts
@@ -1015,14 +1022,8 @@ TEST_F(zSky, AnOutdoorWorldClearsToItsFogAndTintsItsLevelByTheTimeOfDay)
         ground->Release();
         grid.mesh->SetStaticLight(zTRGBA{200, 0, 0, 255});
         // High above the level, out of the camera light's reach, looking down.
-        zCVob* eye = new zCVob;
-        outdoor.InsertVob(eye);
-        eye->SetWorldPosition(zVEC3(200, 8000, 200));
-        eye->FaceDirection(zVEC3(0, -1, 0.01f).Normalize());
         zCRenderCamera cam;
-        cam.SetFarClipZ(50000.0f);
-        cam.SetVob(eye);
-        cam.SetTargetView(screen.AsView());
+        zLookFromEye(outdoor, cam, screen.AsView(), zVEC3(200, 8000, 200), zVEC3(0, -1, 0.01f).Normalize());
         auto* sky = static_cast<zCSkyControler_Outdoor*>(outdoor.SelectSkyControler());
         ASSERT_EQ(sky->IsOutdoor(), 1);
         sky->SetTime(0.4f);
