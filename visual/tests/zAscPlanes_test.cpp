@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -155,7 +156,10 @@ zTMeshBits ReadBits(const std::string& file, bool afterMove)
     for (int n = 0; n < proto->meshSoftSkinList.numInArray; ++n)
         AddMeshBits(out, proto->meshSoftSkinList[n]);
     proto->Release();
-    out.log = log.Lines();
+    // A log line starts with the minutes and seconds since start; two reads
+    // may straddle a second, so only what follows the stamp is compared.
+    for (const std::string& line : log.Lines())
+        out.log.push_back(line.substr(std::min(line.find(' '), line.size())));
     return out;
 }
 
