@@ -285,13 +285,15 @@ bool PlaneMayBeHit(const zTBspRayPlane* planes, int i, const zCPolygon* poly, co
     return !planes || planes[i].poly != poly || planes[i].MayBeHit(seg);
 }
 
-int LeafFirstHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC3& start, const zVEC3& end, zVEC3& hit)
+// The leaf tests take the leaf's grid and packed planes (either may be null)
+// as GridOf and PlanesOf give them.
+int LeafFirstHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zTBspLeafRayGrid* grid,
+                 const zTBspRayPlane* planes, const zVEC3& start, const zVEC3& end, zVEC3& hit)
 {
     const zVEC3 dir = (end - start) * 1.01f;
-    const zTBspRayPlane* planes = PlanesOf(ray, leaf);
     const zTBspRaySegment seg(start, dir);
     // Through the grid: the hit of the lowest index among the candidates.
-    if (const zTBspLeafRayGrid* grid = GridOf(ray, leaf)) {
+    if (grid) {
         int first = leaf->numPolys;
         zVEC3 firstPoint;
         const bool searched = grid->ForCandidates(start, dir, [&](uint32_t i) {
@@ -327,7 +329,8 @@ int LeafFirstHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC3&
     return 0;
 }
 
-int LeafNearestHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC3& start, const zVEC3& end, zVEC3& hit)
+int LeafNearestHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zTBspLeafRayGrid* grid,
+                   const zTBspRayPlane* planes, const zVEC3& start, const zVEC3& end, zVEC3& hit)
 {
     const zVEC3 dir = (end - start) * 1.01f;
     float best = 9999.0f;
@@ -335,7 +338,6 @@ int LeafNearestHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC
     zCPolygon* bestPoly = nullptr;
     zVEC3 bestPoint;
     // The nearest hit; of equal ones the lowest index, as the list's order gives.
-    const zTBspRayPlane* planes = PlanesOf(ray, leaf);
     const zTBspRaySegment seg(start, dir);
     auto test = [&](int i) {
         zCPolygon* poly = leaf->polyList[i];
@@ -351,7 +353,6 @@ int LeafNearestHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zVEC
             bestPoint = point;
         }
     };
-    const zTBspLeafRayGrid* grid = GridOf(ray, leaf);
     if (!grid || !grid->ForCandidates(start, dir, [&](uint32_t i) { test(int(i)); }, [&] { return best; }))
         for (int i = 0; i < leaf->numPolys; ++i)
             test(i);
@@ -398,7 +399,7 @@ int TraceIndoor(zTBspRayState& ray, const zCBspTreeNodeBase* node, const zVEC3& 
     }
     if (node->IsLeaf()) {
         CollectLeafVobs(ray, node);
-        return ray.polyTest ? LeafFirstHit(ray, node, start, end, hit) : 0;
+        return ray.polyTest ? LeafFirstHit(ray, node, GridOf(ray, node), PlanesOf(ray, node), start, end, hit) : 0;
     }
     // The segment crosses this node's plane.
     const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
@@ -435,6 +436,7 @@ struct zTTreeNodes {
     Ref             Back(Ref node) const { return static_cast<const zCBspTreeNode*>(node)->back; }
     float           Top(Ref leaf) const { return leaf->bbox3D.maxs.y; }
     const zCBspTreeNodeBase* Leaf(Ref leaf) const { return leaf; }
+    const zTBspRayLeaf* Record(Ref) const { return nullptr; }
 };
 
 struct zTCompactNodes {
@@ -442,13 +444,18 @@ struct zTCompactNodes {
     static constexpr Ref kNone = -1;
     const zTBspRayNode* walk;
     const zTBspColumnStarts::zTNode* nodes;
+    const zTBspRayLeaf* leaves;                                 // null: none
     bool            IsLeaf(Ref at) const { return walk[at].axis < 0; }
     int             Axis(Ref at) const { return walk[at].axis; }
     float           Coord(Ref at) const { return walk[at].coord; }
     Ref             Front(Ref at) const { return walk[at].front; }
     Ref             Back(Ref at) const { return walk[at].back; }
     float           Top(Ref at) const { return walk[at].coord; }
-    const zCBspTreeNodeBase* Leaf(Ref at) const { return nodes[at].node; }
+    const zCBspTreeNodeBase* Leaf(Ref at) const
+    {
+        return leaves && walk[at].front >= 0 ? leaves[walk[at].front].leaf : nodes[at].node;
+    }
+    const zTBspRayLeaf* Record(Ref at) const { return leaves && walk[at].front >= 0 ? leaves + walk[at].front : nullptr; }
 };
 
 template <class Nodes>
@@ -480,7 +487,19 @@ int TraceOutdoor(zTBspRayState& ray, const Nodes& tree, typename Nodes::Ref node
             return 0;
         const zCBspTreeNodeBase* leaf = tree.Leaf(node);
         CollectLeafVobs(ray, leaf);
-        return ray.polyTest ? LeafNearestHit(ray, leaf, start, end, hit) : LeafFirstHit(ray, leaf, start, end, hit);
+        // The leaf's record, where it has one in step with the leaf, holds
+        // its grid and planes, and passes a segment off its polygons' hits
+        // over at once (only for the nearest hit: the first-hit test's
+        // plain loop leaves the point of a miss in `hit`).
+        if (const zTBspRayLeaf* record = tree.Record(node); record && record->Holds(leaf)) {
+            if (!ray.polyTest)
+                return LeafFirstHit(ray, leaf, record->grid, record->planes, start, end, hit);
+            if (record->Misses(start, (end - start) * 1.01f))
+                return 0;
+            return LeafNearestHit(ray, leaf, record->grid, record->planes, start, end, hit);
+        }
+        return ray.polyTest ? LeafNearestHit(ray, leaf, GridOf(ray, leaf), PlanesOf(ray, leaf), start, end, hit)
+                            : LeafFirstHit(ray, leaf, GridOf(ray, leaf), PlanesOf(ray, leaf), start, end, hit);
     }
     // The segment crosses this node's plane.
     const int axis = tree.Axis(node);
@@ -518,8 +537,9 @@ int TraceRay(const zCBspTree& tree, const zVEC3& start, const zVEC3& end, int po
         const int place = tree.rayIndex ? tree.rayIndex->StartPlace(tree, start, end) : -1;
         if (place >= 0) {
             const zTBspColumnStarts& columns = tree.rayIndex->Columns();
-            result = TraceOutdoor(ray, zTCompactNodes{ columns.walk.data(), columns.nodes.data() }, place, start, end,
-                                  hitPoint);
+            const zTBspRayLeaf* leaves = tree.rayIndex->Leaves(tree);
+            result = TraceOutdoor(ray, zTCompactNodes{ columns.walk.data(), columns.nodes.data(), leaves }, place,
+                                  start, end, hitPoint);
         } else {
             result = TraceOutdoor(ray, zTTreeNodes{}, tree.GetRoot(), start, end, hitPoint);
         }

@@ -410,6 +410,7 @@ void zTBspRayPlane::Take(const zCPolygon* polygon)
 void zCBspRayIndex::Build(const zCBspTree& tree)
 {
     grids.clear();
+    leaves.clear();
     columns = zTBspColumnStarts();
     if (tree.bspTreeMode != zBSP_MODE_OUTDOOR || !tree.leafList)
         return;
@@ -458,6 +459,69 @@ void zCBspRayIndex::Build(const zCBspTree& tree)
         if (leaf->numPolys >= kMinPolys && leaf->polyList)
             grids[size_t(leaf - tree.leafList)].Build(leaf->polyList, leaf->numPolys, cell.box);
     }
+    BuildLeaves(tree);
+}
+
+void zCBspRayIndex::BuildLeaves(const zCBspTree& tree)
+{
+    leaves.clear();
+    const zAABB3D& all = tree.GetRoot()->bbox3D;
+    for (size_t i = 0; i < columns.walk.size(); ++i) {
+        zTBspRayNode& entry = columns.walk[i];
+        if (entry.axis >= 0)
+            continue;
+        const zTBspColumnStarts::zTNode& place = columns.nodes[i];
+        const zCBspTreeNodeBase* node = place.node;
+        zTBspRayLeaf record;
+        record.leaf = node;
+        record.polys = node->polyList;
+        record.numPolys = node->numPolys;
+        record.grid = Find(tree, node);
+        record.planes = PlanesOf(tree, node);
+        // The leaf's cell over x and z, within the level's box.
+        const float cell[4] = { std::max(place.lo[0], all.mins.x), std::max(place.lo[1], all.mins.z),
+                                std::min(place.hi[0], all.maxs.x), std::min(place.hi[1], all.maxs.z) };
+        // The hits' boxes over the polygons with corners (a polygon without
+        // one is hit nowhere), padded as a grid pads its cells by the
+        // magnitude of the coordinates. Which box a polygon goes to changes
+        // nothing but how tight they are.
+        float magnitude = 0.0f;
+        for (int k = 0; k < node->numPolys && node->polyList; ++k) {
+            const zCPolygon* poly = node->polyList[k];
+            if (!poly || poly->polyNumVert == 0)
+                continue;
+            float lo[3], hi[3];
+            HitBox(*poly, lo, hi);
+            const bool sheet = lo[0] <= cell[0] && lo[2] <= cell[1] && hi[0] >= cell[2] && hi[2] >= cell[3];
+            zTBspRayLeaf::zTBox& box = sheet ? record.sheets : record.others;
+            for (int a = 0; a < 3; ++a) {
+                box.lo[a] = std::min(box.lo[a], lo[a]);
+                box.hi[a] = std::max(box.hi[a], hi[a]);
+                for (const float c : { lo[a], hi[a] })
+                    if (std::isfinite(c))
+                        magnitude = std::max(magnitude, std::fabs(c));
+            }
+        }
+        const float pad = 1.0f + magnitude * 1.0e-4f;
+        for (zTBspRayLeaf::zTBox* box : { &record.sheets, &record.others })
+            for (int a = 0; a < 3; ++a) {
+                box->lo[a] -= pad;
+                box->hi[a] += pad;
+            }
+        record.reach = pad * 1.0e5f;
+        entry.front = int(leaves.size());
+        leaves.push_back(record);
+    }
+}
+
+bool zTBspRayLeaf::Holds(const zCBspTreeNodeBase* node) const
+{
+    return node->polyList == polys && node->numPolys == numPolys;
+}
+
+const zTBspRayLeaf* zCBspRayIndex::Leaves(const zCBspTree& tree) const
+{
+    return leaves.empty() || planeList != tree.treePolyList ? nullptr : leaves.data();
 }
 
 const zCBspTreeNodeBase* zCBspRayIndex::StartNode(const zCBspTree& tree, const zVEC3& start, const zVEC3& end) const

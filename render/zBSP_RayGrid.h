@@ -104,7 +104,9 @@ struct zTBspLeafRayGrid {
 struct zTBspRayNode {
     float           coord = 0.0f;                               // the plane's coordinate; a leaf: its top
     int             axis = -1;                                  // 0 x, 1 y, 2 z; a leaf: -1
-    int             front = -1, back = -1;                      // places in walk; -1: no child (solid)
+    int             front = -1, back = -1;                      // places in walk; -1: no child (solid);
+                                                                // a leaf's front: its record in the
+                                                                // index's leaves (-1: none)
 };
 
 struct zTBspColumnStarts {
@@ -183,6 +185,50 @@ struct zTBspRayPlane {
     }
 };
 
+// What a trace reaching a leaf of the compact copy needs of it, in one
+// record: the leaf, its ray grid and packed planes as the index's lookups
+// give them for the polygon range it was made over, and two boxes every hit
+// on those polygons lies in (padded as a grid's cells are): one over the
+// polygons that span the leaf's whole cell (ground sheets), one over the
+// others, so that a segment passing over the sheets beside the objects
+// stays off both. A segment whose tested part stays off both hits nothing
+// there, and the leaf's polygon test is passed over without its set-up.
+struct zTBspRayLeaf {
+    struct zTBox {
+        float       lo[3] = { INFINITY, INFINITY, INFINITY };   // empty: no polygon
+        float       hi[3] = { -INFINITY, -INFINITY, -INFINITY };
+    };
+    zTBox           sheets, others;
+    float           reach = 0.0f;                               // the boxes only for coordinates within
+    const zCBspTreeNodeBase* leaf = nullptr;
+    zCPolygon* const* polys = nullptr;                          // the range it was made over
+    int             numPolys = 0;
+    const zTBspLeafRayGrid* grid = nullptr;
+    const zTBspRayPlane* planes = nullptr;
+
+    // The record answers for the leaf as it is (its list not changed by hand).
+    bool            Holds(const zCBspTreeNodeBase* node) const;
+    // True only when no polygon of the range can be hit by the segment from
+    // `start` along `dir` (parameter 0 to 1), as the leaf tests find hits
+    // (start + dir * t, t in [0, 1]: within the segment's box).
+    bool            Misses(const zVEC3& start, const zVEC3& dir) const
+    {
+        float s[3], e[3];
+        bool near = true;
+        for (int a = 0; a < 3; ++a) {
+            const float p = start[a], q = start[a] + dir[a];
+            s[a] = p < q ? p : q;
+            e[a] = p < q ? q : p;
+            near &= std::fabs(p) + std::fabs(dir[a]) <= reach;  // false for not a number
+        }
+        const auto off = [&](const zTBox& b) {
+            return bool((b.lo[0] > e[0]) | (b.hi[0] < s[0]) | (b.lo[1] > e[1]) | (b.hi[1] < s[1]) |
+                        (b.lo[2] > e[2]) | (b.hi[2] < s[2]));
+        };
+        return near && off(sheets) && off(others);
+    }
+};
+
 class zCBspRayIndex {
 public:
     static constexpr int kMinPolys = 12;                        // smaller leaves test their list
@@ -200,12 +246,19 @@ public:
     // The packed planes of the leaf's polygon list, entry i for its i-th
     // polygon; null when the list is not a range of the tree's list.
     const zTBspRayPlane* PlanesOf(const zCBspTree& tree, const zCBspTreeNodeBase* leaf) const;
+    // The leaves' records the compact copy's leaves point at; null when
+    // the tree's polygon list is no longer the one the planes were taken
+    // from (the leaves are looked up one by one then).
+    const zTBspRayLeaf* Leaves(const zCBspTree& tree) const;
 
 private:
+    void            BuildLeaves(const zCBspTree& tree);         // the records, after the grids and planes
+
     std::vector<zTBspLeafRayGrid> grids;                        // per leaf of the leaf array
     std::vector<zTBspRayPlane> planes;                          // per entry of the tree's polygon list
     zCPolygon* const* planeList = nullptr;                      // the list they were taken from
     zTBspColumnStarts columns;
+    std::vector<zTBspRayLeaf> leaves;                           // per leaf of the compact copy
 };
 
 template <class Visit, class Best>

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -187,6 +188,113 @@ TEST_F(zCBspRayGridTest, RaysThatAreNotNumbersAndChangedLeavesTakeThePlainLists)
     EXPECT_EQ(tree.rayIndex->Find(tree, big), nullptr);
     big->numPolys++;
     EXPECT_EQ(tree.rayIndex->Find(tree, big) != nullptr, true);
+}
+
+// A leaf's record passes a segment over only where no polygon of the leaf
+// is hit (each tested in full, as the leaf tests call it): segments from
+// the leaves' corners and just above, below and beside them, over the tops
+// of the blocks and the ground. Whole rays in the nearest test, many of
+// them passing leaves over by their records, meet what the plain lists
+// give, also with leaves whose lists were changed by hand.
+TEST_F(zCBspRayGridTest, LeavesPassedOverByTheirRecordsHoldNoHit)
+{
+    BuildLevel(9);
+    ASSERT_TRUE(tree.rayIndex);
+    const zTBspRayLeaf* records = tree.rayIndex->Leaves(tree);
+    ASSERT_NE(records, nullptr);
+    int numRecords = 0;
+    for (const zTBspRayNode& n : tree.rayIndex->Columns().walk)
+        numRecords = n.axis < 0 ? std::max(numRecords, n.front + 1) : numRecords;
+    ASSERT_GT(numRecords, 20);
+
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), len(0.5f, 400.0f);
+    const float nudges[] = { 0.0f, 0.001f, -0.001f, 0.5f, -0.5f, 2.0f, -2.0f, 30.0f };
+    int passed = 0, kept = 0;
+    for (int i = 0; i < 40000; ++i) {
+        const zTBspRayLeaf& record = records[size_t(rng() % unsigned(numRecords))];
+        const zCBspTreeNodeBase* leaf = record.leaf;
+        if (leaf->numPolys == 0)
+            continue;
+        const zCPolygon* poly = leaf->polyList[size_t(rng() % unsigned(leaf->numPolys))];
+        zVEC3 a = poly->vertex[size_t(rng() % unsigned(poly->polyNumVert))]->position;
+        a[int(rng() % 3)] += nudges[rng() % 8];
+        if (i % 16 >= 8) {                                      // anywhere over the leaf's box
+            const zAABB3D& box = leaf->bbox3D;
+            for (int k = 0; k < 3; ++k)
+                a[k] = box.mins[k] + (box.maxs[k] - box.mins[k]) * (unit(rng) * 0.5f + 0.5f);
+            a.y += std::fabs(unit(rng)) * 100.0f;
+        }
+        zVEC3 dir;
+        switch (i % 4) {
+        case 0: dir = zVEC3(unit(rng), 0.0f, unit(rng)) * len(rng); break;           // level
+        case 1: dir = zVEC3(unit(rng), unit(rng), unit(rng)) * len(rng); break;
+        case 2: dir = zVEC3(0.0f, -len(rng), 0.0f); break;                          // straight down
+        default: { dir = zVEC3(0.0f, 0.0f, 0.0f); dir[int(rng() % 3)] = unit(rng) * len(rng); }   // along an axis
+        }
+        if (i % 8 < 4)
+            a = a - dir * 0.5f;                                 // through the corner's neighbourhood
+        if (!record.Misses(a, dir)) {
+            ++kept;
+            continue;
+        }
+        ++passed;
+        for (int k = 0; k < leaf->numPolys; ++k) {
+            zVEC3 point;
+            float t;
+            ASSERT_FALSE(leaf->polyList[k]->CheckRayIntersection(a, dir, point, t))
+                << "segment " << i << " from (" << a.x << ", " << a.y << ", " << a.z << ") along (" << dir.x << ", "
+                << dir.y << ", " << dir.z << ") hits polygon " << k << " of a leaf passed over";
+        }
+    }
+    EXPECT_GT(passed, 4000) << kept;
+    EXPECT_GT(kept, 4000);
+
+    // Rays as a camera casts them: level and slanted, above and between the
+    // blocks, short and long.
+    std::uniform_real_distribution<float> pos(-200.0f, 4200.0f), up(1.0f, 420.0f);
+    std::vector<std::pair<zVEC3, zVEC3>> rays;
+    for (int i = 0; i < 4000; ++i) {
+        const zVEC3 a(pos(rng), up(rng), pos(rng));
+        const float reach = i % 3 == 0 ? 1500.0f : 200.0f;
+        rays.push_back({ a, a + zVEC3(unit(rng), i % 2 ? 0.0f : unit(rng) * 0.3f, unit(rng)) * reach });
+    }
+    const auto compare = [&](const char* what) {
+        for (int opaque = 0; opaque <= 1; ++opaque) {
+            std::vector<zTAnswer> indexed;
+            for (const auto& [a, b] : rays)
+                indexed.push_back(Ray(a, b, 1, opaque));
+            std::unique_ptr<zCBspRayIndex> index = std::move(tree.rayIndex);
+            int hits = 0;
+            for (size_t i = 0; i < rays.size(); ++i) {
+                const zTAnswer plain = Ray(rays[i].first, rays[i].second, 1, opaque);
+                ASSERT_EQ(indexed[i].hit, plain.hit) << what << " ray " << i;
+                ASSERT_EQ(indexed[i].poly, plain.poly) << what << " ray " << i;
+                if (plain.hit) {
+                    EXPECT_EQ(indexed[i].point.x, plain.point.x) << what << " ray " << i;
+                    EXPECT_EQ(indexed[i].point.y, plain.point.y) << what << " ray " << i;
+                    EXPECT_EQ(indexed[i].point.z, plain.point.z) << what << " ray " << i;
+                }
+                hits += plain.poly ? 1 : 0;
+            }
+            tree.rayIndex = std::move(index);
+            EXPECT_GT(hits, 500) << what;
+        }
+    };
+    compare("as built");
+    // Leaves changed by hand: their records no longer answer for them.
+    std::vector<const zTBspRayLeaf*> changed;
+    for (int i = 0; i < numRecords; i += 3)
+        if (records[i].leaf->numPolys > 1) {
+            const_cast<zCBspTreeNodeBase*>(records[i].leaf)->numPolys--;
+            changed.push_back(&records[i]);
+        }
+    ASSERT_GT(changed.size(), 5u);
+    for (const zTBspRayLeaf* record : changed)
+        EXPECT_FALSE(record->Holds(record->leaf));
+    compare("changed by hand");
+    for (const zTBspRayLeaf* record : changed)
+        const_cast<zCBspTreeNodeBase*>(record->leaf)->numPolys++;
 }
 
 // Random polygons (triangles to hexagons, flat, tilted, thin, huge and tiny
