@@ -489,14 +489,16 @@ int TraceOutdoor(zTBspRayState& ray, const Nodes& tree, typename Nodes::Ref node
         CollectLeafVobs(ray, leaf);
         // The leaf's record, where it has one in step with the leaf, holds
         // its grid and planes, and passes a segment off its polygons' hits
-        // over at once (only for the nearest hit: the first-hit test's
-        // plain loop leaves the point of a miss in `hit`).
+        // over at once. The first-hit test's plain loop leaves the point of
+        // a miss in `hit`, so that test is passed over only where its grid
+        // would read the cells instead (the nearest-hit test writes `hit`
+        // for a hit only).
         if (const zTBspRayLeaf* record = tree.Record(node); record && record->Holds(leaf)) {
-            if (!ray.polyTest)
-                return LeafFirstHit(ray, leaf, record->grid, record->planes, start, end, hit);
-            if (record->Misses(start, (end - start) * 1.01f))
+            const zVEC3 dir = (end - start) * 1.01f;
+            if (record->Misses(start, dir) && (ray.polyTest || record->GridTakes(dir)))
                 return 0;
-            return LeafNearestHit(ray, leaf, record->grid, record->planes, start, end, hit);
+            return ray.polyTest ? LeafNearestHit(ray, leaf, record->grid, record->planes, start, end, hit)
+                                : LeafFirstHit(ray, leaf, record->grid, record->planes, start, end, hit);
         }
         return ray.polyTest ? LeafNearestHit(ray, leaf, GridOf(ray, leaf), PlanesOf(ray, leaf), start, end, hit)
                             : LeafFirstHit(ray, leaf, GridOf(ray, leaf), PlanesOf(ray, leaf), start, end, hit);

@@ -477,6 +477,7 @@ void zCBspRayIndex::BuildLeaves(const zCBspTree& tree)
         record.polys = node->polyList;
         record.numPolys = node->numPolys;
         record.grid = Find(tree, node);
+        record.gridPad = record.grid ? record.grid->pad : 0.0f;
         record.planes = PlanesOf(tree, node);
         // The leaf's cell over x and z, within the level's box.
         const float cell[4] = { std::max(place.lo[0], all.mins.x), std::max(place.lo[1], all.mins.z),

@@ -203,6 +203,7 @@ struct zTBspRayLeaf {
     const zCBspTreeNodeBase* leaf = nullptr;
     zCPolygon* const* polys = nullptr;                          // the range it was made over
     int             numPolys = 0;
+    float           gridPad = 0.0f;                             // the grid's padding
     const zTBspLeafRayGrid* grid = nullptr;
     const zTBspRayPlane* planes = nullptr;
 
@@ -213,19 +214,25 @@ struct zTBspRayLeaf {
     // (start + dir * t, t in [0, 1]: within the segment's box).
     bool            Misses(const zVEC3& start, const zVEC3& dir) const
     {
-        float s[3], e[3];
-        bool near = true;
-        for (int a = 0; a < 3; ++a) {
-            const float p = start[a], q = start[a] + dir[a];
-            s[a] = p < q ? p : q;
-            e[a] = p < q ? q : p;
-            near &= std::fabs(p) + std::fabs(dir[a]) <= reach;  // false for not a number
-        }
+        // Branchless: which leaves a ray passes over follows no pattern.
+        const float ex = start.x + dir.x, ey = start.y + dir.y, ez = start.z + dir.z;
+        const float s[3] = { std::min(start.x, ex), std::min(start.y, ey), std::min(start.z, ez) };
+        const float e[3] = { std::max(start.x, ex), std::max(start.y, ey), std::max(start.z, ez) };
+        const bool near = (std::fabs(start.x) + std::fabs(dir.x) <= reach) &    // false for not a number
+                          (std::fabs(start.y) + std::fabs(dir.y) <= reach) &
+                          (std::fabs(start.z) + std::fabs(dir.z) <= reach);
         const auto off = [&](const zTBox& b) {
-            return bool((b.lo[0] > e[0]) | (b.hi[0] < s[0]) | (b.lo[1] > e[1]) | (b.hi[1] < s[1]) |
-                        (b.lo[2] > e[2]) | (b.hi[2] < s[2]));
+            return (b.lo[0] > e[0]) | (b.hi[0] < s[0]) | (b.lo[1] > e[1]) | (b.hi[1] < s[1]) | (b.lo[2] > e[2]) |
+                   (b.hi[2] < s[2]);
         };
-        return near && off(sheets) && off(others);
+        return near & off(sheets) & off(others);
+    }
+    // True when the leaf's grid reads its cells for the segment along `dir`
+    // (zTBspLeafRayGrid::ForCandidates does not send the caller to the
+    // whole list), given a segment Misses passes.
+    bool            GridTakes(const zVEC3& dir) const
+    {
+        return grid && !((std::fabs(dir.x) + std::fabs(dir.z)) * 1.0e-6f > gridPad);
     }
 };
 

@@ -193,9 +193,9 @@ TEST_F(zCBspRayGridTest, RaysThatAreNotNumbersAndChangedLeavesTakeThePlainLists)
 // A leaf's record passes a segment over only where no polygon of the leaf
 // is hit (each tested in full, as the leaf tests call it): segments from
 // the leaves' corners and just above, below and beside them, over the tops
-// of the blocks and the ground. Whole rays in the nearest test, many of
-// them passing leaves over by their records, meet what the plain lists
-// give, also with leaves whose lists were changed by hand.
+// of the blocks and the ground. Whole rays, many of them passing leaves
+// over by their records, meet what the plain lists give, in both tests,
+// also with leaves whose lists were changed by hand.
 TEST_F(zCBspRayGridTest, LeavesPassedOverByTheirRecordsHoldNoHit)
 {
     BuildLevel(9);
@@ -260,14 +260,15 @@ TEST_F(zCBspRayGridTest, LeavesPassedOverByTheirRecordsHoldNoHit)
         rays.push_back({ a, a + zVEC3(unit(rng), i % 2 ? 0.0f : unit(rng) * 0.3f, unit(rng)) * reach });
     }
     const auto compare = [&](const char* what) {
-        for (int opaque = 0; opaque <= 1; ++opaque) {
+        for (int mode = 0; mode < 3; ++mode) {
+            const int polyTest = mode > 0 ? 1 : 0, opaque = mode == 2 ? 1 : 0;
             std::vector<zTAnswer> indexed;
             for (const auto& [a, b] : rays)
-                indexed.push_back(Ray(a, b, 1, opaque));
+                indexed.push_back(Ray(a, b, polyTest, opaque));
             std::unique_ptr<zCBspRayIndex> index = std::move(tree.rayIndex);
             int hits = 0;
             for (size_t i = 0; i < rays.size(); ++i) {
-                const zTAnswer plain = Ray(rays[i].first, rays[i].second, 1, opaque);
+                const zTAnswer plain = Ray(rays[i].first, rays[i].second, polyTest, opaque);
                 ASSERT_EQ(indexed[i].hit, plain.hit) << what << " ray " << i;
                 ASSERT_EQ(indexed[i].poly, plain.poly) << what << " ray " << i;
                 if (plain.hit) {
