@@ -509,7 +509,7 @@ void zCBspRayIndex::BuildLeaves(const zCBspTree& tree)
                 box->lo[a] -= pad;
                 box->hi[a] += pad;
             }
-        record.reach = pad * 1.0e5f;
+        record.reach = std::min(pad * 1.0e5f, FLT_MAX);           // an infinite coordinate is never within
         entry.front = int(leaves.size());
         leaves.push_back(record);
     }
