@@ -455,7 +455,10 @@ struct zTCompactNodes {
     {
         return leaves && walk[at].front >= 0 ? leaves[walk[at].front].leaf : nodes[at].node;
     }
-    const zTBspRayLeaf* Record(Ref at) const { return leaves && walk[at].front >= 0 ? leaves + walk[at].front : nullptr; }
+    const zTBspRayLeaf* Record(Ref at) const
+    {
+        return leaves && walk[at].front >= 0 ? leaves + walk[at].front : nullptr;
+    }
 };
 
 template <class Nodes>
