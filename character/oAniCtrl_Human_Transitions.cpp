@@ -14,6 +14,7 @@
 #include "zModel.h"
 #include "zModelProto.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -72,6 +73,28 @@ zCModelAniInst* oFindAniByName(const zCModel& model, const char* name)
     return found;
 }
 
+// StartAniInst lists an instance on a channel before it marks it active, and
+// StopAniInst unmarks it before it takes it off; an overlay puts an ani of
+// the same name in the place it replaces, and a search by instance reads the
+// instances' own names. So the instance a name finds is active only on a
+// channel, under that name: a name no channel carries is not active. A
+// channel that carries it sends the question to the search, which also
+// answers for an instance left on its channel inactive or a second of that
+// name.
+int oIsAniActiveByName(const zCModel& model, const char* name)
+{
+    const std::string_view key(name);
+    const int numActive = std::min<int>(model.numActiveAnis, zCModel::zMDL_MAX_ANIS_PARALLEL);
+    for (int i = 0; i < numActive; i++) {
+        const zCModelAniInst* inst = model.aniChannels[i];
+        if (inst && inst->protoAni && std::string_view(inst->protoAni->aniName) == key) {
+            const zCModelAniInst* found = oFindAniByName(model, name);
+            return found && found->IsActive() ? 1 : 0;
+        }
+    }
+    return 0;
+}
+
 const char* oCAniCtrl_Human::GetWalkWord(int walkMode)
 {
     static const char* const kWords[3] = { "RUN", "WALK", "SNEAK" };
@@ -84,7 +107,7 @@ const char* oCAniCtrl_Human::GetWalkWord(int walkMode)
 
 bool oCAniCtrl_Human::IsActive(zCModelAniInst* ani) const { return ani && ani->IsActive(); }
 bool oCAniCtrl_Human::IsAlone(zCModelAniInst* ani) const { return model && ani && model->IsAniActiveAlone(ani); }
-bool oCAniCtrl_Human::IsActiveByName(const char* name) const { return model && IsActive(oFindAniByName(*model, name)); }
+bool oCAniCtrl_Human::IsActiveByName(const char* name) const { return model && oIsAniActiveByName(*model, name); }
 bool oCAniCtrl_Human::IsAloneByName(const char* name) const { return model && IsAlone(oFindAniByName(*model, name)); }
 
 void oCAniCtrl_Human::Start(zCModelAniInst* ani)

@@ -6,7 +6,9 @@
 
 #include "oAniNameHint.h"
 #include "oWorld.h"
+#include "zFrameClock.h"
 #include "zModelProto.h"
+#include "zModelTestKit.h"
 
 #include <memory>
 #include <random>
@@ -255,6 +257,77 @@ TEST_F(oCAniCtrlTransitionTest, NameTestsAnswerAsTheModelsSearchAcrossModels)
     }
     EXPECT_GT(found, 500);
     EXPECT_LT(found, 2500);
+}
+
+// Whether a name is active, asked of models whose anis start, stop, fade,
+// end into their next ani (perhaps of another layer), get and lose overlays
+// of the same names, or whose prototype gained an ani: the model's own answer
+// every time, for names on one of several layers and names it lacks.
+TEST_F(oCAniCtrlTransitionTest, ActiveNameTestsAnswerAsTheModelThroughStartsStopsAndOverlays)
+{
+    static const char* const kNames[] = { "S_HANG", "S_RUN", "S_RUNL", "S_STAND", "S_SWIM", "T_OOPS", "T_JUMP",
+        "T_RUN_2_STAND", "S_FALLDN", "S_SLIDE", "R_SCRATCH", "S_WALK" };
+    static const char* const kAbsent[] = { "S_", "S_HAN", "S_HANGX", "Z_NONE" };
+    std::mt19937 random(64);
+    auto specOf = [&](const char* name, int i) {
+        zTTestAni spec;
+        spec.name = name;
+        spec.layer = 1 + i % 4;
+        spec.frames = 2 + int(random() % 4);
+        if (i % 3 == 1)
+            spec.next = kNames[(i + 5) % std::size(kNames)];
+        else if (i % 3 == 2)
+            spec.next = name;
+        return spec;
+    };
+    zCModelProtoBuilder base;
+    for (size_t i = 0; i < std::size(kNames); i++)
+        base.Add(specOf(kNames[i], int(i)));
+    zCModelProtoBuilder overlay({ -1, 0, 0 }, "FIGOVERLAY");
+    for (size_t i = 0; i < std::size(kNames); i += 2)
+        overlay.Add(specOf(kNames[i], int(i) + 1));
+    overlay.Link();
+
+    std::vector<std::unique_ptr<zCModel>> models;
+    for (int m = 0; m < 3; m++)
+        models.emplace_back(base.MakeModel());
+    auto* late = new zCModelAni;                                // the counts differ for those from here on
+    late->aniName = "S_LATE";
+    base.proto->AddAni(late);
+    models.emplace_back(base.MakeModel());
+
+    zframeClock.frameTime = 40;
+    zframeClock.SetFrameTime(40.0f);
+    int active = 0, asked = 0, layered = 0;
+    for (int step = 0; step < 4000; step++) {
+        zCModel& model = *models[random() % models.size()];
+        zCModelAniInst* inst = model.aniInstList[int(random() % unsigned(model.aniInstList.GetNumInArray()))];
+        switch (random() % 8) {
+        case 0: case 1: case 2: model.StartAniInst(inst, zCModel::zMDL_STARTANI_DEFAULT); break;
+        case 3: model.StopAniInst(inst); break;
+        case 4: model.BlendOutAni(inst); break;
+        case 5: model.ProcessAniFrame(); break;
+        case 6:
+            if (random() % 2)
+                model.ApplyModelProtoOverlay(overlay.proto);
+            else
+                model.RemoveModelProtoOverlay(overlay.proto);
+            break;
+        default: model.FadeOutAnisOfLayers(1, 1 + int(random() % 4)); break;
+        }
+        layered += model.numActiveAnis > 1;
+        for (const char* name : kNames) {
+            const int expected = model.IsAniActiveByName(name);
+            ASSERT_EQ(oIsAniActiveByName(model, name), expected) << name << " at step " << step;
+            active += expected;
+            asked++;
+        }
+        for (const char* name : kAbsent)
+            ASSERT_EQ(oIsAniActiveByName(model, name), 0) << name << " at step " << step;
+    }
+    zframeClock.Reset();
+    EXPECT_GT(active, asked / 20);
+    EXPECT_GT(layered, 400);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "zSimHuman.h"
 #include "zSimNpc.h"
+#include "oAniNameHint.h"
 #include "zConstants.h"
 #include "zFrameClock.h"
 #include "zMaterial.h"
@@ -60,7 +61,8 @@ void RunOn(zCPlayerSimAI& ai)
         ai.vob->SetWorldPosition(ai.snapPos);
         return;
     }
-    ai.StopIfRequested(ai.model->GetAniInst("S_STAND"));
+    if (ai.stopRequest)
+        ai.StopIfRequested(ai.model->GetAniInst("S_STAND"));
 }
 
 struct zTScenario {
@@ -191,7 +193,7 @@ const zTScenario kScenarios[] = {
 
 void zCPlayerSimAI::DoAI(zCVob* frameVob, int&)
 {
-    if (model && model->IsAniActiveByName("S_HANG"))
+    if (model && oIsAniActiveByName(*model, "S_HANG"))
         return;                                                 // hanging is the human controller's business
     BeginFrame(frameVob);
     DetectFloorAndWater();
