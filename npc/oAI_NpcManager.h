@@ -460,8 +460,11 @@ public:
     float           disR0 = 0.0f;                               // squared
     float           disR1 = 0.0f;                               // squared
     // The animations the actor commands start, looked up once per model
-    // (and again after overlays change it), by oTActorAni.
-    zCModelAniInst* actorAnis[64] = {};
+    // (and again after overlays change it), by oTActorAni. Read only after
+    // a lookup filled them: the key starts empty and a lookup's key names a
+    // model, so the first lookup always runs (a manager is made with every
+    // character: clearing 512 bytes nobody reads would cost each one).
+    zCModelAniInst* actorAnis[64];
     const void*     actorAnisKey[3] = {};                       // model, overlay count, last prototype
     // The NPC's actor side and vob, found once per NPC: the cast across its
     // bases costs more than many a command's whole frame.

@@ -29,8 +29,36 @@
 
 zCLASS_DEFINITION(oCNpc)
 
+namespace {
+
+// True when every byte of the block is 0: every number 0 and every slot
+// unset, which is what blanking leaves. A block made and blanked by the
+// constructor stays so until its binding: the read is cheaper than freeing
+// seven unset slots and writing the numbers again.
+bool IsAllZero(const oSNpcBlock& block)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&block);
+    const auto word = [bytes](size_t at) {
+        uint64_t value;
+        std::memcpy(&value, bytes + at, sizeof(value));
+        return value;
+    };
+    // Two chains of ORs: the loads need not wait on one another.
+    static_assert(sizeof(oSNpcBlock) % 16 == 8);
+    uint64_t even = word(sizeof(oSNpcBlock) - 8), odd = 0;
+    for (size_t at = 0; at + 16 <= sizeof(oSNpcBlock); at += 16) {
+        even |= word(at);
+        odd |= word(at + 8);
+    }
+    return (even | odd) == 0;
+}
+
+} // namespace
+
 void oSNpcBlock::Blank()
 {
+    if (IsAllZero(*this))
+        return;
     id = 0;
     for (zSTRINGSLOT& text : name)
         text.Clear();
@@ -361,6 +389,9 @@ void oCNpc::BindScriptInstance(int instanceIndex, int fromSaveGame)
         zLOG::Warn("U:NPC: no game scripts: NPC of instance " + zTEXT(instanceIndex) + " left unbound");
         return;
     }
+    // The block is read whole (blank already?) and then written by the
+    // initialiser: its lines are asked for now, while the checks run.
+    FetchLines(&block, sizeof(block));
     oScriptBound::CheckClassSize("C_NPC", kScriptBlockSize);                   // 1
     zCScriptSymbol* symbol = instanceIndex >= 0 ? ogameParser->GetSymbol(instanceIndex) : nullptr;
     static const zTEXT kLoading("U: (NPC) Loading Script-NPC ");

@@ -4,10 +4,24 @@
 // ============================================================================
 #include "oActorCmdFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
-using Items = ActorCommands;
+class Items : public ActorCommands {
+protected:
+    // An apple on the ground, taken standing: through the get stand and back.
+    oCItem*         TakeAppleStanding()
+    {
+        oCItem* apple = Item("APPLE");
+        hero->ground.insert(apple);
+        hero->manager.QueueTakeItem(apple);
+        EXPECT_GT(RunOut(), 0);
+        EXPECT_EQ(anis, (std::vector<std::string>{ "T_STAND_2_IGET", "S_IGET", "T_IGET_2_STAND", "S_RUN" }));
+        EXPECT_EQ(hero->IsInInventory(apple), 1);
+        return apple;
+    }
+};
 
 TEST_F(Items, SwimmingTakesTheItemAtOnceWithoutAnimation)
 {
@@ -22,14 +36,19 @@ TEST_F(Items, SwimmingTakesTheItemAtOnceWithoutAnimation)
 
 TEST_F(Items, StandingTakesTheItemThroughTheGetStandAndBack)
 {
-    oCItem* apple = Item("APPLE");
-    hero->ground.insert(apple);
-    hero->manager.QueueTakeItem(apple);
-    ASSERT_GT(RunOut(), 0);
-    EXPECT_EQ(anis, (std::vector<std::string>{ "T_STAND_2_IGET", "S_IGET", "T_IGET_2_STAND", "S_RUN" }));
-    EXPECT_EQ(hero->IsInInventory(apple), 1);
+    oCItem* apple = TakeAppleStanding();
     EXPECT_EQ(hero->PlacesOf(apple), 1);
     EXPECT_EQ(trace, (oTActorLog{ "HERO take APPLE" }));
+}
+
+// A manager's table of handles is not cleared when it is made: the first
+// command looks every handle up, whatever its record held before.
+TEST_F(Items, TheFirstCommandLooksUpEveryHandleWhateverTheRecordHeld)
+{
+    zCModelAniInst* const stale = hero->model->GetAniInst("S_SWIM");
+    ASSERT_NE(stale, nullptr);
+    std::fill(std::begin(hero->manager.actorAnis), std::end(hero->manager.actorAnis), stale);
+    TakeAppleStanding();
 }
 
 TEST_F(Items, DroppingKeepsTheItemOnTheIgnoreListUntilBackInTheStand)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -97,7 +98,6 @@ TEST_F(oCNpcTest, KindsAndScriptBlocks)
     EXPECT_EQ(oCItem::GetScriptBlockOffset(), oCNpc::GetScriptBlockOffset());   // right after the zCVob part
 }
 
-// Made by tools and tests without a running game, an NPC is in no vob list.
 // Blanking in place leaves the bytes a new block has, whatever the old one
 // held: numbers of any value, set and unset strings.
 TEST(oSNpcBlockTest, BlankingLeavesTheBytesOfANewBlock)
@@ -123,6 +123,39 @@ TEST(oSNpcBlockTest, BlankingLeavesTheBytesOfANewBlock)
     }
 }
 
+// A block already blank is left as it is; one value left anywhere, a
+// single byte of a number or one set string, is still blanked.
+TEST(oSNpcBlockTest, BlankingFindsASingleValueAnywhere)
+{
+    const oSNpcBlock fresh{};
+    oSNpcBlock block;
+    unsigned char* const bytes = reinterpret_cast<unsigned char*>(&block);
+    zSTRINGSLOT* const slots[] = {&block.name[0], &block.name[1], &block.name[2], &block.name[3],
+                                  &block.name[4], &block.slot, &block.scriptWp};
+    const auto inSlot = [&](const unsigned char* at) {
+        return std::any_of(std::begin(slots), std::end(slots), [at](const zSTRINGSLOT* text) {
+            const auto* start = reinterpret_cast<const unsigned char*>(text);
+            return at >= start && at < start + sizeof(zSTRINGSLOT);
+        });
+    };
+    block.Blank();
+    EXPECT_EQ(std::memcmp(&block, &fresh, sizeof(oSNpcBlock)), 0);
+    for (size_t at = 0; at < sizeof(oSNpcBlock); at++) {
+        if (inSlot(bytes + at))
+            continue;
+        bytes[at] = 0x5A;
+        block.Blank();
+        ASSERT_EQ(std::memcmp(&block, &fresh, sizeof(oSNpcBlock)), 0) << "a byte at " << at;
+    }
+    for (zSTRINGSLOT* text : slots) {
+        text->Set("left");
+        block.Blank();
+        EXPECT_FALSE(text->IsSet()) << "the slot at " << reinterpret_cast<unsigned char*>(text) - bytes;
+        ASSERT_EQ(std::memcmp(&block, &fresh, sizeof(oSNpcBlock)), 0);
+    }
+}
+
+// Made by tools and tests without a running game, an NPC is in no vob list.
 TEST_F(oCNpcTest, WithoutAGameWorldAnNpcIsMadeAndEntersNoList)
 {
     ogameSessionLink = nullptr;
