@@ -21,6 +21,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -292,6 +293,51 @@ void BlendListed(float* out, uint8_t* mark, const int32_t* index, int count, int
     }
 }
 
+// The places of the set bits of 8-bit masks, in order (the rest of a row 0),
+// and their counts.
+struct zTBitPlaces {
+    uint8_t         place[256][8];
+    uint8_t         count[256];
+};
+constexpr zTBitPlaces MakeBitPlaces()
+{
+    zTBitPlaces t{};
+    for (int m = 0; m < 256; m++) {
+        int n = 0;
+        for (int b = 0; b < 8; b++)
+            if (m >> b & 1)
+                t.place[m][n++] = uint8_t(b);
+        t.count[m] = uint8_t(n);
+    }
+    return t;
+}
+constexpr zTBitPlaces s_bitPlaces = MakeBitPlaces();
+
+// Appends first + the place of each set bit of the 16-bit mask, in order;
+// writes up to 16 entries whatever the count. Returns the count.
+int ListBits(int32_t* list, unsigned bits, int first)
+{
+    int n = 0;
+    for (int half = 0; half < 2; half++, bits >>= 8, first += 8) {
+        const unsigned m = bits & 0xFFu;
+        const uint8_t* place = s_bitPlaces.place[m];
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128(), base = _mm_set1_epi32(first);
+        const __m128i places = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(place)), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(list + n), _mm_add_epi32(_mm_unpacklo_epi16(places, zero), base));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(list + n + 4), _mm_add_epi32(_mm_unpackhi_epi16(places, zero), base));
+#else
+        for (int i = 0; i < 8; i++)                             // all eight, whatever the count
+            list[n + i] = first + place[i];
+#endif
+        n += s_bitPlaces.count[m];
+    }
+    return n;
+}
+
+// The blended vertices of the morph being set (main thread only).
+thread_local std::vector<int32_t> s_setList;
+
 } // namespace
 
 void zCMorphMesh::CalcMorphedVerts()
@@ -386,38 +432,55 @@ void zCMorphMesh::CalcMorphedVerts()
         return;
     }
     // Only the vertices blended now or left off their base by the last morph
-    // of the shared mesh are set, in order, sixteen marks at a time; the
-    // rest are at their base already.
+    // of the shared mesh are set; the rest are at their base already. The
+    // marks are read sixteen at a time: a whole block blended is set at once,
+    // the blended vertices of any other block go to a list in vertex order
+    // (no branch per vertex: the list takes all eight places of a half block
+    // and moves on by its count), set in one run after the walk; those moved
+    // by the last morph alone take their base at once.
+    const size_t wholeEnd = numRef > 0 ? size_t(numRef - 1) / 16 * 16 : 0;   // blocks whose every vertex has a
+                                                                            // next base to read four floats
+    if (s_setList.size() < numMark + 16)
+        s_setList.resize(numMark + 16);
+    int32_t* list = s_setList.data();
+    int listed = 0;
     uint8_t* off = offBase.data();
     for (size_t block = 0; block < numMark; block += 16) {
-        unsigned blended = 0, moved = 0;
+        unsigned blended = 0, wasOff = 0;
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mark + block));
         const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(off + block));
         blended = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(now, zero))) ^ 0xFFFFu;
-        moved = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(now, was), zero))) ^ 0xFFFFu;
+        wasOff = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(was, zero))) ^ 0xFFFFu;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(off + block), now);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(mark + block), zero);
 #else
         for (unsigned i = 0; i < 16; i++) {
             blended |= unsigned(mark[block + i] != 0) << i;
-            moved |= unsigned(mark[block + i] != 0 || off[block + i] != 0) << i;
+            wasOff |= unsigned(off[block + i] != 0) << i;
             off[block + i] = mark[block + i];
             mark[block + i] = 0;
         }
 #endif
-        if (blended == 0xFFFFu) {                               // a whole block blended
+        if (blended == 0xFFFFu && block < wholeEnd) {           // a whole block blended
             for (int i = 0; i < 16; i++)
                 setVertex(int(block) + i, true);
             continue;
         }
-        while (moved) {
+        if (s_bitPlaces.count[blended & 0xFFu] + s_bitPlaces.count[blended >> 8] > 4) {
+            listed += ListBits(list + listed, blended, int(block));
+            for (unsigned back = wasOff & ~blended; back; back &= back - 1)
+                setVertex(int(block) + std::countr_zero(back), false);
+            continue;
+        }
+        for (unsigned moved = blended | wasOff; moved; moved &= moved - 1) {   // a few: at once
             const int i = std::countr_zero(moved);
-            moved &= moved - 1;
             setVertex(int(block) + i, (blended >> i) & 1u);
         }
     }
+    for (int i = 0; i < listed; i++)
+        setVertex(list[i], true);
 }
 
 // ----------------------------------------------------------------------------

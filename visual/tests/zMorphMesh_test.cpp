@@ -522,7 +522,8 @@ zCMorphMeshProto* TriangleProto(int count, zCMesh*& mesh, F place)
 
 // A mesh's morphs in turn, blending few, many or all vertices (a morph sets
 // only those blended now or moved by the last one, whole blocks blended at
-// once, and every vertex after the mesh's first morph), two meshes sharing
+// once, a few of a block at once, more of a block from a list after the walk,
+// and every vertex after the mesh's first morph), two meshes sharing
 // the prototype's mesh: each leaves every vertex exactly where the plain
 // blend puts it, a base of -0 included.
 TEST_F(MorphVisual, FewOrManyListedVerticesGiveThePlainBlendEverywhere)
