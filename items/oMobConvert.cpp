@@ -7,11 +7,13 @@
 //  drops the hiding placeholder. A second walk finds nothing more to do.
 // ============================================================================
 #include "oMobInter.h"
+#include "oMobConvertLook.h"
 
 #include "oItemContainer.h"
 #include "oMob.h"
 #include "oNpcInterface.h"
 #include "oWorld.h"
+#include "zBSP.h"
 #include "zError.h"
 #include "zVisual.h"
 #include "zWorld.h"
@@ -19,6 +21,7 @@
 #include <string_view>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -131,21 +134,71 @@ T* TakeVisual(T* made, zCVob* old)
     return made;
 }
 
+// The table's new model for an old visual name, or null.
+const char* NewModelFor(const zTEXT& name)
+{
+    if (name.empty() || name.Search("DEFECT") >= 0)
+        return nullptr;
+    // Asked once for every vob of a world: the table by name, made once.
+    static const std::unordered_map<std::string_view, const char*> byOldVisual = [] {
+        std::unordered_map<std::string_view, const char*> map;
+        for (const oTModelPair& pair : kModels)
+            map.emplace(pair.oldVisual, pair.newVisual);
+        return map;
+    }();
+    const auto found = byOldVisual.find(std::string_view(name));
+    return found == byOldVisual.end() ? nullptr : found->second;
+}
+
+// What a node's turn needs first of its vob: the visual's name and, for a
+// plain vob, the table's new model. The walk learns it a few turns early
+// (see ConvertTree); the vob and visual it was read from say whether it
+// still holds.
+struct oTNodeLook {
+    zCVobTreeNode*  node = nullptr;
+    zCVob*          vob = nullptr;
+    zCVisual*       visual = nullptr;
+    zTEXT           name;
+    const char*     newModel = nullptr;
+    bool            changes = false;                            // the vob may be replaced or deleted
+};
+
+void LookAt(zCVobTreeNode* node, oTNodeLook& look)
+{
+    look.node = node;
+    look.vob = node->GetVob();
+    look.visual = look.vob ? look.vob->visual : nullptr;
+    look.name = VisualName(look.vob);
+    const bool plain = look.vob && typeid(*look.vob) == typeid(zCVob);
+    look.newModel = plain && look.visual ? NewModelFor(look.name) : nullptr;
+    look.changes = look.vob && (!plain || look.newModel || look.name == kHideVisual);
+}
+
+bool StillHolds(const oTNodeLook& look, zCVobTreeNode* node)
+{
+    return look.node == node && look.vob == node->GetVob() && look.vob && look.visual == look.vob->visual;
+}
+
 // One node; the node standing in its place afterwards, null when the vob is gone.
-zCVobTreeNode* ConvertNode(zCWorld* world, zCVobTreeNode* node)
+// `look` is what was learned of it ahead, when it still holds (used up).
+zCVobTreeNode* ConvertNode(zCWorld* world, zCVobTreeNode* node, oTNodeLook* look)
 {
     zCVob* vob = node->GetVob();
     if (!vob)
         return node;
-    zTEXT name = VisualName(vob);
+    oTNodeLook now;
+    if (!look) {
+        LookAt(node, now);
+        look = &now;
+    }
+    zTEXT name = std::move(look->name);
     if (name == kHideVisual) {                                                  // 1
         zLOG::Warn("U:MOB:Deleting " + name);
         ClearPlayerFocus();
         world->DeleteVobs(node);
         return nullptr;
     }
-    zTEXT lookup = name;
-    if (typeid(*vob) == typeid(zCVob) && vob->visual && oCMobConvert::LookupNewModel(lookup)) {   // 2
+    if (look->newModel) {                                                       // 2: a plain vob of the table
         zLOG::Warn("U:MOB:Converting zCVob to new oCMob : " + name);
         oCMOB* mob = TakeVisual(new oCMOB, vob);
         node = oCMobConvert::ReplaceVob(world, node, mob);
@@ -198,42 +251,101 @@ zCVobTreeNode* ConvertNode(zCWorld* world, zCVobTreeNode* node)
 }
 
 // A world of many vobs lies scattered far beyond the caches: the nodes
-// next in turn are fetched ahead, a step of the way (node, vob, its visual)
-// at a time, so that each is there when its turn comes. Always inlined: the
-// compiler drops a call whose only effects are prefetches.
-[[gnu::always_inline]] inline void PrefetchAhead(const std::vector<zCVobTreeNode*>& pending)
+// next in turn are fetched ahead, a step of the way at a time (node, vob,
+// its visual, then the look at its name), so that each is there when its
+// turn comes. A vob the look finds about to be replaced has what replacing
+// reads fetched too: the rest of the vob, the parts it owns, its leaf lists,
+// then its entry in its first leaf's list. Always inlined: the compiler
+// drops a call whose only effects are prefetches.
+constexpr size_t kLookAhead = 6;                                // turns between a node's look and its turn
+constexpr size_t kLooks = 8;                                    // a power of two above kLookAhead
+bool s_lookAhead = true;
+
+[[gnu::always_inline]] inline void PrefetchVob(const zCVob* vob)
+{
+    const char* bytes = reinterpret_cast<const char*>(vob);
+    for (size_t at = 0; at < sizeof(zCVob); at += 64)
+        __builtin_prefetch(bytes + at);
+}
+
+// The look of the node `ahead` turns before its own, when it still holds
+// and found the vob about to change.
+[[gnu::always_inline]] inline const oTNodeLook* LookStillHolding(const std::vector<zCVobTreeNode*>& pending,
+                                                                 const oTNodeLook* looks, size_t ahead)
 {
     const size_t n = pending.size();
-    if (n > 8)
-        __builtin_prefetch(pending[n - 9]);
-    if (n > 4)
-        if (const zCVob* vob = pending[n - 5]->GetVob()) {
+    if (n <= ahead)
+        return nullptr;
+    const size_t at = n - ahead - 1;
+    const oTNodeLook& look = looks[at % kLooks];
+    return look.changes && StillHolds(look, pending[at]) ? &look : nullptr;
+}
+
+[[gnu::always_inline]] inline void PrefetchAhead(const std::vector<zCVobTreeNode*>& pending, oTNodeLook* looks)
+{
+    const size_t n = pending.size();
+    if (n > kLookAhead + 7)
+        __builtin_prefetch(pending[n - kLookAhead - 8]);
+    if (n > kLookAhead + 4)
+        if (const zCVob* vob = pending[n - kLookAhead - 5]->GetVob()) {
             __builtin_prefetch(vob);
             __builtin_prefetch(&vob->visual);
         }
-    if (n > 2)
-        if (const zCVob* vob = pending[n - 3]->GetVob())
+    if (n > kLookAhead + 2)
+        if (const zCVob* vob = pending[n - kLookAhead - 3]->GetVob())
             if (vob->visual)
                 __builtin_prefetch(vob->visual);
+    if (n > kLookAhead) {
+        const size_t at = n - kLookAhead - 1;
+        oTNodeLook& look = looks[at % kLooks];
+        LookAt(pending[at], look);
+        if (look.changes)
+            PrefetchVob(look.vob);
+    }
+    // The vob's lines are there two turns later, its leaf lists two more.
+    if (const oTNodeLook* look = LookStillHolding(pending, looks, kLookAhead - 2)) {
+        const zCVob* vob = look->vob;
+        __builtin_prefetch(vob->rigidBody);
+        __builtin_prefetch(vob->eventManager);
+        __builtin_prefetch(vob->leafList.array);
+        __builtin_prefetch(vob->leafSlotList.array);
+    }
+    if (const oTNodeLook* look = LookStillHolding(pending, looks, kLookAhead - 4)) {
+        const zCVob* vob = look->vob;
+        if (vob->leafList.numInArray > 0 && vob->leafSlotList.numInArray > 0)
+            if (const zCBspTreeLeaf* leaf = vob->leafList.array[0]) {
+                const int k = vob->leafSlotList.array[0];
+                if (k >= 0 && k < leaf->leafVobList.numInArray)
+                    __builtin_prefetch(&leaf->leafVobList.array[k]);
+            }
+    }
 }
 
 // The node's following siblings first (the last of them first), then the
 // node itself, then the children of whatever stands in its place. The
 // pending nodes are kept on a stack of their own: a world of many vobs at
-// one level would overflow the call stack.
+// one level would overflow the call stack. A node's look is kept by its
+// place on the stack until its turn; nodes pushed meanwhile may take the
+// place, and a look that no longer holds is taken again.
 void ConvertTree(zCWorld* world, zCVobTreeNode* first)
 {
     std::vector<zCVobTreeNode*> pending;
+    oTNodeLook looks[kLooks];
     auto pushChain = [&pending](zCVobTreeNode* at) {
         for (; at; at = at->GetNextChild())
             pending.push_back(at);
     };
     pushChain(first);
     while (!pending.empty()) {
-        PrefetchAhead(pending);
-        zCVobTreeNode* node = pending.back();
+        if (s_lookAhead)
+            PrefetchAhead(pending, looks);
+        const size_t at = pending.size() - 1;
+        zCVobTreeNode* node = pending[at];
         pending.pop_back();
-        if (zCVobTreeNode* now = ConvertNode(world, node))
+        oTNodeLook& look = looks[at % kLooks];
+        const bool holds = StillHolds(look, node);
+        look.node = nullptr;
+        if (zCVobTreeNode* now = ConvertNode(world, node, holds ? &look : nullptr))
             pushChain(now->GetFirstChild());
     }
 }
@@ -250,19 +362,10 @@ int oCMobConvert::GetTableSize()
 
 bool oCMobConvert::LookupNewModel(zTEXT& name)
 {
-    if (name.empty() || name.Search("DEFECT") >= 0)
+    const char* found = NewModelFor(name);
+    if (!found)
         return false;
-    // Asked once for every vob of a world: the table by name, made once.
-    static const std::unordered_map<std::string_view, const char*> byOldVisual = [] {
-        std::unordered_map<std::string_view, const char*> map;
-        for (const oTModelPair& pair : kModels)
-            map.emplace(pair.oldVisual, pair.newVisual);
-        return map;
-    }();
-    const auto found = byOldVisual.find(std::string_view(name));
-    if (found == byOldVisual.end())
-        return false;
-    name = found->second;
+    name = found;
     return true;
 }
 
@@ -341,6 +444,11 @@ zCVobTreeNode* oCMobConvert::ReplaceVob(zCWorld* world, zCVobTreeNode* node, zCV
         world->InsertVobUnderVob(child, newVob);
     delete oldVob;                                                              // 5
     return placed;
+}
+
+void oSetMobConvertLookAhead(bool on)
+{
+    s_lookAhead = on;
 }
 
 void ConvertOldMobs(zCWorld* world)

@@ -2,8 +2,11 @@
 //  oMobConvert_test.cpp - old furniture into interactive objects: the table,
 //  the kind rules, a fixture world converted once and again
 // ============================================================================
+#include "oMobConvertLook.h"
 #include "oMobInterTestKit.h"
 
+#include <algorithm>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -22,6 +25,33 @@ zCModelPrototype* LoadNamedPrototype(const zTEXT& name)
 zCVisual* CreateModelOn(zCModelPrototype* proto) { return new zCModel(proto); }
 
 oCMobUser* s_hero = nullptr;
+
+// Every vob as "class visual", children indented, in tree order; given the
+// first ID of the world's making, each line ends in the vob's ID counted
+// from it (so the order in which vobs were made shows).
+std::string DumpWorld(zCWorld& world, const int* firstID = nullptr)
+{
+    std::ostringstream out;
+    std::vector<std::pair<zCVobTreeNode*, int>> stack;
+    for (zCVobTreeNode* n = world.GetGlobalVobTree().GetFirstChild(); n; n = n->GetNextChild())
+        stack.insert(stack.begin(), { n, 0 });
+    while (!stack.empty()) {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        zCVob* vob = node->GetVob();
+        out << std::string(size_t(depth) * 2, ' ') << vob->GetClassDef()->GetClassName().c_str() << " "
+            << (vob->visual ? vob->visual->GetVisualName().c_str() : "-");
+        if (firstID)
+            out << " " << vob->GetID() - *firstID;
+        out << "\n";
+        std::vector<zCVobTreeNode*> children;
+        for (zCVobTreeNode* c = node->GetFirstChild(); c; c = c->GetNextChild())
+            children.push_back(c);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back({ *it, depth + 1 });
+    }
+    return out.str();
+}
 
 class oCMobConvertTest : public oCMobInterTestBase {
 protected:
@@ -43,27 +73,7 @@ protected:
         return vob;
     }
 
-    // Every vob as "class visual", children indented, in tree order.
-    std::string Dump()
-    {
-        std::ostringstream out;
-        std::vector<std::pair<zCVobTreeNode*, int>> stack;
-        for (zCVobTreeNode* n = world.GetGlobalVobTree().GetFirstChild(); n; n = n->GetNextChild())
-            stack.insert(stack.begin(), { n, 0 });
-        while (!stack.empty()) {
-            auto [node, depth] = stack.back();
-            stack.pop_back();
-            zCVob* vob = node->GetVob();
-            out << std::string(size_t(depth) * 2, ' ') << vob->GetClassDef()->GetClassName().c_str() << " "
-                << (vob->visual ? vob->visual->GetVisualName().c_str() : "-") << "\n";
-            std::vector<zCVobTreeNode*> children;
-            for (zCVobTreeNode* c = node->GetFirstChild(); c; c = c->GetNextChild())
-                children.push_back(c);
-            for (auto it = children.rbegin(); it != children.rend(); ++it)
-                stack.push_back({ *it, depth + 1 });
-        }
-        return out.str();
-    }
+    std::string Dump() { return DumpWorld(world); }
 
     zCTestVisualLoaders meshLoaders;
 };
@@ -173,4 +183,79 @@ TEST_F(oCMobConvertTest, ManyRootVobsAreWalkedWithoutDeepCalls)
         stools += dynamic_cast<oCMobInter*>(n->GetVob()) != nullptr;
     EXPECT_EQ(stools, 1000);
     EXPECT_EQ(world.CountVobs(), 10000);
+}
+
+namespace {
+
+// Generated worlds of old furniture: plain vobs, old and new mobs, table
+// names, the hiding placeholder, gates, defect and unknown names, no
+// visual; children under any of them, several levels deep.
+const char* const kGeneratedVisuals[] = {
+    "OC_COB_STOOL.3DS", "OC_LOB_LEVER1.3DS", "OC_LOB_GATECONTROL.3DS", "OC_MOB_COULDRON.3DS",
+    "OC_COB_CHEST_CLOSED_SMALL.3DS", "NC_LOB_BED_SIMPLE.3DS", "OC_LOB_HIDE.3DS", "OC_LOB_GATE_BIG.3DS",
+    "OC_LOB_GATE_SMALL2.3DS", "DEFECT_OC_LOB_LEVER1.3DS", "UNKNOWN.3DS", "MY_CHAIR.3DS", "BED_CHEST.3DS",
+    "LADDER_2.3DS", nullptr,
+};
+
+zCVob* MakeGeneratedVob(std::mt19937& random)
+{
+    switch (random() % 8) {
+    case 0: return new oCMob;
+    case 1: return new oCMOB;
+    case 2: return new oCMobInter;
+    default: return new zCVob;
+    }
+}
+
+void AddGenerated(zCWorld& world, std::mt19937& random, zCVob* parent, int depth)
+{
+    zCVob* vob = MakeGeneratedVob(random);
+    if (const char* visual = kGeneratedVisuals[random() % std::size(kGeneratedVisuals)])
+        vob->SetVisual(zTEXT(visual));
+    if (parent)
+        world.InsertVobUnderVob(vob, parent);
+    else
+        world.InsertVob(vob);
+    vob->SetWorldPosition(zVEC3(float(random() % 4000), 0.0f, float(random() % 4000)));
+    const int children = depth < 3 && random() % 3 == 0 ? int(random() % 4) : 0;
+    for (int i = 0; i < children; i++)
+        AddGenerated(world, random, vob, depth + 1);
+}
+
+// The world after conversion (IDs counted from the round's first), then
+// the conversion's lines.
+std::string ConvertGenerated(unsigned seed, bool lookAhead)
+{
+    oCWorld world;
+    std::mt19937 random(seed);
+    const int firstID = zCVob::GetNextFreeVobID();
+    const int roots = int(random() % 160);
+    for (int i = 0; i < roots; i++)
+        AddGenerated(world, random, nullptr, 0);
+    zCLogRecorder log;
+    oSetMobConvertLookAhead(lookAhead);
+    ConvertOldMobs(&world);
+    oSetMobConvertLookAhead(true);
+    std::ostringstream out;
+    out << DumpWorld(world, &firstID);
+    for (const std::string& line : log.Lines()) {
+        const size_t at = line.find("U:MOB:");
+        if (at != std::string::npos)
+            out << line.substr(at) << "\n";
+    }
+    return out.str();
+}
+
+} // namespace
+
+TEST_F(oCMobConvertTest, TheWalksLookAheadConvertsAsEachNodeOnItsTurn)
+{
+    int converted = 0;
+    for (unsigned seed = 1; seed <= 60; seed++) {
+        const std::string onItsTurn = ConvertGenerated(seed, false);
+        const std::string lookingAhead = ConvertGenerated(seed, true);
+        ASSERT_EQ(lookingAhead, onItsTurn) << "seed " << seed;
+        converted += int(std::count(onItsTurn.begin(), onItsTurn.end(), '\n'));
+    }
+    EXPECT_GT(converted, 3000) << "the worlds are not empty";
 }
