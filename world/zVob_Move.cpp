@@ -438,6 +438,11 @@ void zCVob::EndMovement()
 zCVob::zTFreePlace zCVob::SearchFreePlace()
 {
     zTMovementState& move = Move();
+    // The hits are this search's alone: a response that restarted (or a
+    // search whose retry went free) leaves the last vob's hits behind, and a
+    // test that finds no candidates does not clear them.
+    move.statHits.numInArray = 0;
+    move.dynHits.numInArray = 0;
     const zAABB3D newBox = bbox3DWS;
     bbox3DWS.Union(move.savedBox);
 

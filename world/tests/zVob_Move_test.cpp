@@ -188,6 +188,38 @@ TEST_F(zVobMove, TwoModelsSidestepFirstAndReportOnTheRetry)
     EXPECT_EQ(walker->GetWorldPosition(), zVEC3(300.0f, 10.0f, 300.0f));
 }
 
+// A sidestep that frees the walker leaves the other model unanswered; no
+// later move, of any vob, may answer it (nor touch it once it is gone).
+TEST_F(zVobMove, AnUnansweredSidestepLeavesNoHitForTheNextMove)
+{
+    zCModelCallsDouble models;
+    for (const bool otherGone : { false, true }) {
+        SCOPED_TRACE(otherGone ? "the other deleted" : "the other kept");
+        zCEventVob* walker = Model(zVEC3(300.0f, 10.0f, 300.0f), "walker");
+        zCEventVob* other = Model(zVEC3(322.0f, 10.0f, 300.0f), "other");
+        zCRecordingAI* walkerAI = zGiveAI(walker);
+
+        walker->Translate(3.0f, 0.0f, 0.0f);                    // meets the other; the sidestep goes back free
+        ASSERT_EQ(walker->GetWorldPosition(), zVEC3(300.0f, 10.0f, 300.0f));
+        ASSERT_TRUE(walkerAI->reports.empty());
+        if (otherGone)
+            delete other;
+
+        zCEventVob* crate = Crate(zVEC3(977.0f, 100.0f, 500.0f), "crate");
+        zCRecordingAI* ai = zGiveAI(crate);
+        crate->Translate(3.0f, 0.0f, 0.0f);                     // into the wall, far from both models
+        ASSERT_EQ(ai->reports.size(), 1u);
+        EXPECT_EQ(ai->reports[0].report.kind, 0);
+        EXPECT_EQ(crate->Count("touch other"), 0);
+        if (!otherGone) {
+            EXPECT_EQ(other->Count("touch crate"), 0);
+            delete other;
+        }
+        delete crate;
+        delete walker;
+    }
+}
+
 TEST_F(zVobMove, ModelsApartOrRefusedByAnAIWalkFreely)
 {
     zCModelCallsDouble models;
