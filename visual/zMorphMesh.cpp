@@ -255,12 +255,12 @@ void zCMorphMesh::ProcessRandAnis(float dt)
 
 namespace {
 
-// One instance's listed vertices blended into the scratch (four floats a
-// vertex): each becomes d * (a + (b - a) * t) + k * itself and is marked.
-// Four lanes at a time, each doing the very operations of the plain loop, so
-// the values are the same; the fourth lane (worked from the next vertex's
-// first float of the frames) is the vertex's spare float, never read as a
-// position. An index outside the mesh (negative or beyond) is passed over.
+// One instance's listed vertices blended into the scratch: each becomes
+// d * (a + (b - a) * t) + k * itself and is marked. Four lanes at a time, each
+// doing the very operations of the plain loop, so the values are the same;
+// the fourth lane (the next vertex's first float, of the frame and of the
+// scratch, which holds one float more) is worked but never stored. An index
+// outside the mesh (negative or beyond) is passed over.
 void BlendListed(float* out, uint8_t* mark, const int32_t* index, int count, int numVert, const float* a,
                  const float* b, float d, float k, float t)
 {
@@ -273,8 +273,10 @@ void BlendListed(float* out, uint8_t* mark, const int32_t* index, int count, int
             continue;
         const __m128 aa = _mm_loadu_ps(a + size_t(j) * 3), bb = _mm_loadu_ps(b + size_t(j) * 3);
         const __m128 value = _mm_mul_ps(dd, _mm_add_ps(aa, _mm_mul_ps(_mm_sub_ps(bb, aa), tt)));
-        float* p = out + size_t(v) * 4;
-        _mm_storeu_ps(p, _mm_add_ps(value, _mm_mul_ps(kk, _mm_loadu_ps(p))));
+        float* p = out + size_t(v) * 3;
+        const __m128 x = _mm_add_ps(value, _mm_mul_ps(kk, _mm_loadu_ps(p)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(p), x);
+        _mm_store_ss(p + 2, _mm_movehl_ps(x, x));
         mark[v] = 1;
     }
 #endif
@@ -282,7 +284,7 @@ void BlendListed(float* out, uint8_t* mark, const int32_t* index, int count, int
         const int v = index[j];
         if (unsigned(v) >= unsigned(numVert))
             continue;
-        float* p = out + size_t(v) * 4;
+        float* p = out + size_t(v) * 3;
         for (int c = 0; c < 3; c++) {
             const size_t e = size_t(j) * 3 + size_t(c);
             p[c] = d * (a[e] + (b[e] - a[e]) * t) + k * p[c];
@@ -351,12 +353,11 @@ void zCMorphMesh::CalcMorphedVerts()
     // every other vertex ends at its base position. The copy is 0 everywhere
     // between morphs (each road below clears what it blended), and so are the
     // marks; the scatter marks the vertices it blends, without a branch on
-    // whether a vertex was blended before. Four floats a vertex, read and
-    // written whole: the fourth is spare. The marks run on to a whole block
-    // of 16.
+    // whether a vertex was blended before. One float more: the write-back
+    // reads four at a time. The marks run on to a whole block of 16.
     const size_t numMark = (size_t(numVert) + 15) & ~size_t(15);
-    if (morphVerts.size() != size_t(numVert) * 4)
-        morphVerts.assign(size_t(numVert) * 4, 0.0f);
+    if (morphVerts.size() != size_t(numVert) * 3 + 1)
+        morphVerts.assign(size_t(numVert) * 3 + 1, 0.0f);
     if (listedMark.size() != numMark)
         listedMark.assign(numMark, 0);
     float* out = morphVerts.data();
@@ -378,7 +379,7 @@ void zCMorphMesh::CalcMorphedVerts()
         const float* shape = refShapeAni->GetFrame(0);
         const int n = std::min(refShapeAni->numVert, numVert);
         for (int v = 0; v < numVert; v++) {
-            const float* p = out + size_t(v) * 4;
+            const float* p = out + size_t(v) * 3;
             zVEC3 pos = mark[v] ? zVEC3(p[0], p[1], p[2]) : zVEC3(0, 0, 0);
             if (v < n)
                 pos = pos + zVEC3(shape[3 * v], shape[3 * v + 1], shape[3 * v + 2]);
@@ -395,26 +396,27 @@ void zCMorphMesh::CalcMorphedVerts()
     const int numRef = std::min(int(proto->refPositions.size()), numVert);
     const zVEC3* ref = proto->refPositions.data();
     auto setVertex = [&](int v, bool blended) {
-        float* p = out + size_t(v) * 4;
+        float* p = out + size_t(v) * 3;
         zVEC3& dst = verts[v]->position;
 #if defined(__SSE2__)
         if (v + 1 < numRef) {
-            // Four floats of the copy and of the base (the fourth ones are
-            // the spare and the next vertex's, and are not stored): the same
-            // sums.
+            // Four floats of the copy and of the base (the fourth one is the
+            // next vertex's and is not stored): the same sums.
             const __m128 base = _mm_loadu_ps(&ref[v].x);
             const __m128 pos = blended ? _mm_add_ps(_mm_loadu_ps(p), base) : base;
             _mm_storel_pi(reinterpret_cast<__m64*>(&dst.x), pos);
             _mm_store_ss(&dst.z, _mm_movehl_ps(pos, pos));
-            if (blended)
-                _mm_storeu_ps(p, _mm_setzero_ps());
+            if (blended) {
+                _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_setzero_ps());
+                _mm_store_ss(p + 2, _mm_setzero_ps());
+            }
             return;
         }
 #endif
         const zVEC3 base = v < numRef ? ref[v] : zVEC3(0, 0, 0);
         if (blended) {
             dst = zVEC3(p[0] + base.x, p[1] + base.y, p[2] + base.z);
-            p[0] = p[1] = p[2] = p[3] = 0.0f;
+            p[0] = p[1] = p[2] = 0.0f;
         } else {
             dst = base;
         }

@@ -171,7 +171,7 @@ public:
 
 private:
     void            DrawMesh(int clipFlags);
-    std::vector<float> morphVerts;                              // the blend's scratch, 4 floats a vertex
+    std::vector<float> morphVerts;                              // the blend's scratch, 3 floats a vertex
     std::vector<uint8_t> listedMark;                            // vertices blended in this pass, in blocks of 16
 };
 
