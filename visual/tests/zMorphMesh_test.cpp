@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -652,4 +653,120 @@ TEST_F(MorphVisual, IndicesOutsideTheMeshArePassedOver)
         morph->Release();
     }
     grid->Release();
+}
+
+// Generated meshes (one vertex to a few hundred, bases with -0) and
+// animations (lists with repeats, indices outside the mesh, one to three
+// frames, additive or not), morphed again and again by two meshes of one
+// prototype while instances come and go and their weights and frames change,
+// now and then over a reference shape: after every morph each vertex is
+// exactly where the plain blend puts it.
+TEST_F(MorphVisual, RepeatedMorphsOfGeneratedMeshesGiveThePlainBlend)
+{
+    const int kSizes[] = { 1, 2, 15, 16, 17, 40, 97, 300 };
+    for (int seed = 0; seed < 48; seed++) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng{ uint32_t(seed) };
+        auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+        const int numVert = kSizes[seed % 8];
+        zCMesh* gridMesh = nullptr;
+        zCMorphMeshProto* grid = TriangleProto(numVert, gridMesh, [&](int) {
+            return uniform(0, 5) == 0 ? zVEC3(-0.0f, real(-9, 9), -0.0f) : zVEC3(real(-9, 9), real(-9, 9), real(-9, 9));
+        });
+        std::vector<zCMorphAni*> anis;
+        for (int i = 0; i < 6; i++) {
+            zCMorphAni* ani = new zCMorphAni;
+            ani->aniName = "T_GEN" + std::to_string(i);
+            ani->layer = uniform(0, 4);
+            ani->flags = zCMorphAni::zMORPH_FLAG_HOLD | (uniform(0, 1) ? zCMorphAni::zMORPH_FLAG_ADDITIVE : 0);
+            const int shape = uniform(0, 3);                    // few, about half, all in a row, many with repeats
+            const int count = shape == 0 ? uniform(0, 5) : shape == 2 ? numVert : uniform(1, 2 * numVert);
+            for (int j = 0; j < count; j++)
+                ani->vertIndexList.push_back(shape == 2 ? j : uniform(0, 60) == 0 ? uniform(-3, 2) * numVert - 1
+                                                                                  : uniform(0, numVert - 1));
+            ani->numVert = count;
+            ani->numFrames = uniform(1, 3);
+            for (int k = 0; k < ani->numFrames * count * 3; k++)
+                ani->frameData.push_back(uniform(0, 9) == 0 ? -0.0f : real(-4, 4));
+            grid->aniList.push_back(ani);
+            anis.push_back(ani);
+        }
+        zCMorphAni* shapeAni = new zCMorphAni;
+        shapeAni->aniName = "T_GENSHAPE";
+        shapeAni->flags = zCMorphAni::zMORPH_FLAG_REFSHAPE;
+        shapeAni->numVert = std::max(1, numVert - 3);
+        shapeAni->numFrames = 1;
+        for (int k = 0; k < shapeAni->numVert * 3; k++)
+            shapeAni->frameData.push_back(real(-9, 9));
+        grid->aniList.push_back(shapeAni);
+        zCMorphMesh* morphs[2] = { new zCMorphMesh(grid), new zCMorphMesh(grid) };
+        for (int turn = 0; turn < 24; turn++) {
+            SCOPED_TRACE(turn);
+            zCMorphMesh* morph = morphs[uniform(0, 3) == 0];
+            for (int n = uniform(0, 2); n > 0; n--) {
+                zCMorphAni* ani = anis[size_t(uniform(0, 5))];
+                if (uniform(0, 2) == 0)
+                    morph->StopAni(ani);
+                else
+                    morph->StartAni(ani, 1.0f, -2.0f);
+            }
+            if (turn % 11 == 10)
+                morph->refShapeAni = morph->refShapeAni ? nullptr : shapeAni;
+            for (int i = 0; i < morph->aniChannels.GetNumInArray(); i++) {
+                zCMorphMesh::zTMorphAniInst* inst = morph->aniChannels[i];
+                inst->weight = uniform(0, 4) == 0 ? 1.0f : real(0, 1);
+                inst->frame = uniform(0, inst->ani->numFrames - 1);
+                inst->nextFrame = uniform(0, inst->ani->numFrames - 1);
+                inst->frac = real(0, 1);
+            }
+            // The plain blend, in layer order.
+            std::vector<float> sum(size_t(numVert) * 3, 0.0f);
+            std::vector<bool> listed(size_t(numVert), false);
+            for (int i = 0; i < morph->aniChannels.GetNumInArray(); i++) {
+                const zCMorphMesh::zTMorphAniInst* inst = morph->aniChannels[i];
+                const zCMorphAni* ani = inst->ani;
+                const float d = zMorphEaseWeight(inst->weight);
+                const float k = (ani->flags & zCMorphAni::zMORPH_FLAG_ADDITIVE) ? 1.0f : 1.0f - d;
+                const bool moves = ani->numFrames > 1;
+                const float* a = ani->GetFrame(moves ? inst->frame : 0);
+                const float* b = ani->GetFrame(moves ? inst->nextFrame : 0);
+                const float t = moves ? inst->frac : 0.0f;
+                for (int j = 0; j < ani->numVert; j++) {
+                    const int v = ani->vertIndexList[size_t(j)];
+                    if (v < 0 || v >= numVert)
+                        continue;
+                    listed[size_t(v)] = true;
+                    for (size_t c = 0; c < 3; c++) {
+                        const size_t e = size_t(j) * 3 + c;
+                        sum[size_t(v) * 3 + c] = d * (a[e] + (b[e] - a[e]) * t) + k * sum[size_t(v) * 3 + c];
+                    }
+                }
+            }
+            morph->CalcMorphedVerts();
+            for (int v = 0; v < numVert; v++) {
+                const zVEC3 own = listed[size_t(v)] ? zVEC3(sum[size_t(v) * 3], sum[size_t(v) * 3 + 1],
+                                                            sum[size_t(v) * 3 + 2])
+                                                    : zVEC3(0, 0, 0);
+                zVEC3 want;
+                if (morph->refShapeAni) {
+                    want = own;
+                    if (v < shapeAni->numVert) {
+                        const float* s = shapeAni->GetFrame(0) + size_t(v) * 3;
+                        want = want + zVEC3(s[0], s[1], s[2]);
+                    }
+                } else {
+                    const zVEC3 base = grid->refPositions[size_t(v)];
+                    want = listed[size_t(v)] ? own + base : base;
+                }
+                const zVEC3 got = gridMesh->vertList[v]->position;
+                ASSERT_EQ(std::memcmp(&got, &want, sizeof(zVEC3)), 0)
+                    << v << ": " << got.x << " " << got.y << " " << got.z << " want " << want.x << " " << want.y
+                    << " " << want.z;
+            }
+        }
+        morphs[0]->Release();
+        morphs[1]->Release();
+        grid->Release();
+    }
 }
