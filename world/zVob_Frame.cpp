@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 zTWorldModelCalls zmodelCalls;
 
@@ -33,13 +34,14 @@ constexpr int   kGroundCheckFlags = 2;
 const zVEC3     kGroundCheckRay(0.0f, -100000.0f, 0.0f);
 constexpr size_t kAIPrefetchBytes = 384;                        // a walking character's movement AI
 
-// Each line of [first, first + bytes) asked for, none waited on.
+// Each line of the bytes from `first` on asked for, none waited on. By
+// address, not by pointer: the bytes may run past the object's end.
 void PrefetchLines(const void* first, size_t bytes)
 {
-    const char* p = static_cast<const char*>(first);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(first);
     for (size_t b = 0; b < bytes; b += 64)
-        __builtin_prefetch(p + b, 1);
-    __builtin_prefetch(p + bytes - 1, 1);
+        __builtin_prefetch(reinterpret_cast<const void*>(start + b), 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(start + bytes - 1), 1);
 }
 
 bool IsModelVisual(const zCVisual* visual)
