@@ -20,6 +20,8 @@
 #include "zWorldServices.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 zTWorldModelCalls zmodelCalls;
 
@@ -30,6 +32,17 @@ constexpr float kSleepSlideSpeed = 50.0f;                       // slower bodies
 constexpr float kGroundCheckMargin = 15.0f;                     // below half the box height
 constexpr int   kGroundCheckFlags = 2;
 const zVEC3     kGroundCheckRay(0.0f, -100000.0f, 0.0f);
+constexpr size_t kAIPrefetchBytes = 384;                        // a walking character's movement AI
+
+// Each line of the bytes from `first` on asked for, none waited on. By
+// address, not by pointer: the bytes may run past the object's end.
+void PrefetchLines(const void* first, size_t bytes)
+{
+    const uintptr_t start = reinterpret_cast<uintptr_t>(first);
+    for (size_t b = 0; b < bytes; b += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(start + b), 1);
+    __builtin_prefetch(reinterpret_cast<const void*>(start + bytes - 1), 1);
+}
 
 bool IsModelVisual(const zCVisual* visual)
 {
@@ -149,6 +162,15 @@ int zCVob::DoFrameActivity()
     const int mode = sleepMode;
     if (mode == zVOB_SLEEPING)
         return 0;
+
+    // The pass reads and writes most of the vob's own lines and, after the
+    // animation step, the AI's: in a crowd each is a wait of its own when met
+    // one after another, so all are asked for together here, the AI's while
+    // the animation runs (an AI smaller than the bytes asked for costs only
+    // the requests).
+    PrefetchLines(this, sizeof(zCVob));
+    if (const zCAIBase* steering = ai)
+        PrefetchLines(steering, kAIPrefetchBytes);
 
     int deleteRequested = 0;
     BeginMovement();
