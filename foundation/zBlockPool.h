@@ -51,7 +51,11 @@ public:
 #else
         zTLocal& local = s_local;
         if (zTSlot* slot = local.freeList) {
+            // The next record's link is read by the next call: its line is
+            // asked for now, so that call does not wait for it (records
+            // freed long ago are far from the cache).
             local.freeList = slot->next;
+            __builtin_prefetch(slot->next, 1);
             return slot;
         }
         if (local.next == local.end) {

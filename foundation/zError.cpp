@@ -236,6 +236,10 @@ int zLOG::Report(int level, int id, const zTEXT& text)
 
     lastId    = id;
     lastLevel = level;
+    // A line no output takes, below the box and the end: nothing more to do
+    // (most Info lines of a game without a console or a viewer).
+    if (level < msgBoxLevel && level != zERR_FATAL && !IsLineUsed())
+        return lastId;
 
     // The line is built only for an output that takes it.
     zTEXT line;

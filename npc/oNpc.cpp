@@ -37,20 +37,26 @@ namespace {
 // seven unset slots and writing the numbers again.
 bool IsAllZero(const oSNpcBlock& block)
 {
+    typedef uint64_t zTPair __attribute__((vector_size(16)));
     const auto* bytes = reinterpret_cast<const unsigned char*>(&block);
-    const auto word = [bytes](size_t at) {
-        uint64_t value;
+    const auto pair = [bytes](size_t at) {
+        zTPair value;
         std::memcpy(&value, bytes + at, sizeof(value));
         return value;
     };
-    // Two chains of ORs: the loads need not wait on one another.
-    static_assert(sizeof(oSNpcBlock) % 16 == 8);
-    uint64_t even = word(sizeof(oSNpcBlock) - 8), odd = 0;
-    for (size_t at = 0; at + 16 <= sizeof(oSNpcBlock); at += 16) {
-        even |= word(at);
-        odd |= word(at + 8);
+    // 16 bytes a load, in four chains of ORs that need not wait on one
+    // another; the last load overlaps the one before it.
+    static_assert(sizeof(oSNpcBlock) % 64 == 24);
+    constexpr size_t kWhole = sizeof(oSNpcBlock) / 64 * 64;
+    zTPair a = pair(kWhole) | pair(sizeof(oSNpcBlock) - 16), b = {}, c = {}, d = {};
+    for (size_t at = 0; at < kWhole; at += 64) {
+        a |= pair(at);
+        b |= pair(at + 16);
+        c |= pair(at + 32);
+        d |= pair(at + 48);
     }
-    return (even | odd) == 0;
+    const zTPair all = (a | b) | (c | d);
+    return (all[0] | all[1]) == 0;
 }
 
 } // namespace

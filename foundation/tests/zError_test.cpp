@@ -300,6 +300,53 @@ TEST_F(LogReporter, MessageBoxLevelIsAdjustable)
     EXPECT_EQ(g_boxes.size(), 1u);
 }
 
+// A game without a console and with no viewer running: its lines go nowhere,
+// yet each report is still the last one, the box still shows from its level
+// and a Fatal still ends the program; any one output that appears takes the
+// lines again.
+int g_exits = 0;
+void CountExit() { g_exits++; }
+
+TEST_F(LogReporter, LinesNoOutputTakesStillSetTheLastReportTheBoxAndTheEnd)
+{
+    zLOG::SetConsoleOutput(0);
+    zLOG::SetViewerOutput(1);
+    const auto viewer = zLOG::viewerHook;
+    zLOG::viewerHook = nullptr;                                 // no viewer answers
+    zLOG::exitCallback = &CountExit;
+    g_exits = 0;
+    struct { int level, id; size_t boxes; int exits; } cases[] = {
+        {1, 0, 0, 0}, {2, 2, 0, 0}, {3, 31, 1, 0}, {4, 2, 2, 1}, {5, 55, 3, 1}, {1, 7, 3, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zLOG::Report(c.level, c.id, "nobody reads this"), c.id) << c.level;
+        EXPECT_EQ(zLOG::lastId, c.id) << c.level;
+        EXPECT_EQ(zLOG::lastLevel, c.level) << c.level;
+        EXPECT_EQ(g_boxes.size(), c.boxes) << c.level;
+        EXPECT_EQ(g_exits, c.exits) << c.level;
+    }
+    // The message log alone takes them.
+    const std::string path = TempPath("ZLOG_ALONE.LOG");
+    zLOG::OpenMessageLog(path.c_str());
+    zLOG::Info("for the file");
+    zLOG::Done();
+    EXPECT_NE(ReadFile(path).find("0:0      Info:  for the file\n"), std::string::npos);
+    std::remove(path.c_str());
+    // So does the console alone, with the viewer off.
+    zLOG::SetViewerOutput(0);
+    zLOG::SetConsoleOutput(1);
+    ::testing::internal::CaptureStdout();
+    zLOG::Info("for the console");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "0:0      Info:  for the console\n");
+    zLOG::SetConsoleOutput(0);
+    // And a viewer that runs.
+    zLOG::SetViewerOutput(1);
+    zLOG::viewerHook = viewer;
+    log.Clear();
+    zLOG::Info("for the viewer");
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"0:0      Info:  for the viewer"}));
+}
+
 // ---------------------------------------------------------------------------
 // Log files
 // ---------------------------------------------------------------------------
