@@ -200,6 +200,17 @@ void oCNpc::PerceiveSurroundings()
         return;
     perceptionTimer = 0;
     scansMade++;
+    // What the scan reads of its own lies on lines of their own, each met
+    // far from the last: they are asked for together, while the box query
+    // and the sight rays run.
+    __builtin_prefetch(&stateMachine.percPriority[oCNpcStateMachine::NPC_PERC_COUNT - 1]);
+    __builtin_prefetch(&block.sensesRange);
+    __builtin_prefetch(&block.percObserveIntruder);
+    __builtin_prefetch(&debugAI);
+    __builtin_prefetch(&vobList);
+    __builtin_prefetch(&trueGuild);
+    __builtin_prefetch(&homeWorld);
+    __builtin_prefetch(&bbox3DWS);
 
     // 3: the list is made anew; the candidates found are kept in place of
     // what they were gathered in, and the list takes them at the end (a scan

@@ -25,7 +25,6 @@ void zCBspBoxStarts::Build(const zCBspTreeNodeBase* treeRoot, int numLeafs)
     startCodes.clear();
     walk.clear();
     generalNodes.clear();
-    leafs.clear();
     if (!treeRoot || treeRoot->IsLeaf())
         return;
     const zAABB3D& box = treeRoot->bbox3D;
@@ -61,7 +60,7 @@ void zCBspBoxStarts::Build(const zCBspTreeNodeBase* treeRoot, int numLeafs)
         level.first = starts.size();
         levels.push_back(level);
         copying = copying && levels.size() <= size_t(kCopiedLevels);
-        const size_t walkBefore = walk.size(), leafsBefore = leafs.size(), generalBefore = generalNodes.size();
+        const size_t walkBefore = walk.size(), generalBefore = generalNodes.size();
         for (int j = 0; j < level.z.n; ++j)
             for (int i = 0; i < level.x.n; ++i) {
                 const float lo[3] = { edges[level.x.edges + size_t(i)], 0.0f, edges[level.z.edges + size_t(j)] };
@@ -85,11 +84,10 @@ void zCBspBoxStarts::Build(const zCBspTreeNodeBase* treeRoot, int numLeafs)
                 starts.push_back(node);
                 startCodes.push_back(copying ? Copy(node, lo, hi) : kNoCopy);
             }
-        if (copying && walk.size() + leafs.size() > budget) {
+        if (copying && walk.size() > budget) {
             // Too many: this size and the larger ones walk the nodes.
             copying = false;
             walk.resize(walkBefore);
-            leafs.resize(leafsBefore);
             generalNodes.resize(generalBefore);
             std::fill(startCodes.begin() + std::ptrdiff_t(level.first), startCodes.end(), kNoCopy);
         }
@@ -131,8 +129,11 @@ int32_t zCBspBoxStarts::Copy(const zCBspTreeNodeBase* start, const float lo[3], 
         }
         int32_t code = kNone;
         if (node && node->IsLeaf()) {
-            code = kFirstLeaf - int32_t(leafs.size());
-            leafs.push_back(node);
+            code = int32_t(walk.size());
+            zTWalkNode record;
+            record.axis = kLeaf;
+            record.leaf = node;
+            walk.push_back(record);
         } else if (node) {
             const zCBspTreeNode* inner = static_cast<const zCBspTreeNode*>(node);
             code = int32_t(walk.size());

@@ -54,24 +54,29 @@ public:
     // cell has no copy: then walk from Find's node.
     static constexpr int kCopiedLevels = 3;                     // the finest sizes get copies,
     static constexpr int kCopiedPerLeaf = 96;                   // up to this many nodes and leaves a leaf
-    static constexpr int kMaxCopied = 1 << 18;                  // and in all (16 or 8 bytes each)
+    static constexpr int kMaxCopied = 1 << 18;                  // and in all (16 bytes each)
     template <class Visit>
     bool            VisitLeafsInBox(const zCBspTreeNodeBase* treeRoot, const zAABB3D& box, Visit&& visit) const;
 
 private:
-    // A child: >= 0 an inner node in `walk`, kNone none (solid space), else
-    // the leaf leafs[kFirstLeaf - code]. kNoCopy: a cell without a copy.
+    // A child: >= 0 an inner node's or a leaf's record in `walk`, kNone
+    // none (solid space). kNoCopy: a cell without a copy.
     static constexpr int32_t kNone = -1;
-    static constexpr int32_t kFirstLeaf = -2;
     static constexpr int32_t kNoCopy = INT32_MIN;
     static constexpr int     kWalkStack = 64;                   // back sides a walk keeps waiting
+    // An inner node's record, or a leaf's: the leaf itself lies among the
+    // nodes of its copy, so a walk reaching it reads no list of leaves.
     struct zTWalkNode {
         float       distance = 0.0f;                            // axis planes: the plane's coordinate
         int32_t     axis = 0;                                   // 0 x, 1 y, 2 z; kGeneral + i: the test of
-                                                                // generalNodes[i]
-        int32_t     child[2] = { kNone, kNone };                // back, front
+                                                                // generalNodes[i]; kLeaf: a leaf's record
+        union {
+            int32_t child[2] = { kNone, kNone };                // an inner node's: back, front
+            const zCBspTreeNodeBase* leaf;                      // a leaf's
+        };
     };
     static constexpr int32_t kGeneral = 3;
+    static constexpr int32_t kLeaf = -1;
 
     // Copies the part of the tree below `node` a box lying in [lo, hi] over
     // x and z can reach; its code.
@@ -104,9 +109,8 @@ private:
     std::vector<float> edges;
     std::vector<const zCBspTreeNodeBase*> starts;               // per level x.n * z.n, x fastest
     std::vector<int32_t> startCodes;                            // per cell: its copy's code, or kNoCopy
-    std::vector<zTWalkNode> walk;                               // the copies' inner nodes
+    std::vector<zTWalkNode> walk;                               // the copies' inner nodes and leaves
     std::vector<const zCBspTreeNodeBase*> generalNodes;         // the nodes of the copied general planes
-    std::vector<const zCBspTreeNodeBase*> leafs;                // the copies' leaves
 };
 
 template <class Visit>
@@ -134,6 +138,10 @@ void zCBspBoxStarts::Walk(int32_t code, const zAABB3D& box, Visit& visit) const
     for (;;) {
         while (code >= 0) {
             const zTWalkNode& node = walk[size_t(code)];
+            if (node.axis == kLeaf) {
+                visit(node.leaf);
+                break;
+            }
             if (node.axis >= kGeneral) {
                 const int side = ClassifyGeneral(generalNodes[size_t(node.axis - kGeneral)], box);
                 if (side != zPLANE_SPANNING) {
@@ -160,8 +168,6 @@ void zCBspBoxStarts::Walk(int32_t code, const zAABB3D& box, Visit& visit) const
             pending[top++] = node.child[0];
             code = node.child[1];
         }
-        if (code != kNone)
-            visit(leafs[size_t(kFirstLeaf - code)]);
         if (top == 0)
             return;
         code = pending[--top];

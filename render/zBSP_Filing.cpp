@@ -106,10 +106,13 @@ void TakeLeafVobs(const zCBspTreeNodeBase* node, zCArray<zCVob*>& vobList, const
 {
     const zCBspTreeLeaf& leaf = *static_cast<const zCBspTreeLeaf*>(node);
     const zCArray<zCBspVob*>& vobs = leaf.leafVobList;
-    // A few vobs' boxes are asked for together, not one after another.
+    // A few vobs' boxes, owners and leaf counts are asked for together, not
+    // one after another.
     if (vobs.GetNumInArray() <= kPrefetchVobs)
-        for (int i = 0; i < vobs.GetNumInArray(); ++i)
+        for (int i = 0; i < vobs.GetNumInArray(); ++i) {
             __builtin_prefetch(&vobs[i]->bbox3DWS);
+            __builtin_prefetch(&vobs[i]->leafList);
+        }
     zBspForVobsNear(leaf, &box, [&](int i) {
         zCVob* vob = vobs[i]->owner;
         if (!vobs[i]->bbox3DWS.IsIntersecting(box))
