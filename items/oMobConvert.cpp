@@ -14,6 +14,7 @@
 #include "oNpcInterface.h"
 #include "oWorld.h"
 #include "zBSP.h"
+#include "zBSP_VobGrid.h"
 #include "zError.h"
 #include "zVisual.h"
 #include "zWorld.h"
@@ -255,11 +256,45 @@ zCVobTreeNode* ConvertNode(zCWorld* world, zCVobTreeNode* node, oTNodeLook* look
 // its visual, then the look at its name), so that each is there when its
 // turn comes. A vob the look finds about to be replaced has what replacing
 // reads fetched too: the rest of the vob, the parts it owns, its leaf lists,
-// then its entry in its first leaf's list. Always inlined: the compiler
+// then its entries in the world's vob table, in its first leaf's list and in
+// that leaf's grid, and last the grid's cells. Always inlined: the compiler
 // drops a call whose only effects are prefetches.
 constexpr size_t kLookAhead = 6;                                // turns between a node's look and its turn
 constexpr size_t kLooks = 8;                                    // a power of two above kLookAhead
+constexpr size_t kWindow = 16;                                  // a level's nodes known ahead (a power of two)
 bool s_lookAhead = true;
+
+// One level of the walk: the children of one node, taken from the last to
+// the first. Until its turn a node is left as it is (converting one node
+// touches only its own vob, its subtree and the vobs made for it, which go
+// in front of the level's first child), so the nodes still to come are the
+// level's first child and those that followed it, in their order: the walk
+// reads them one at a time from the last backwards, as many ahead as the
+// window holds, and the level ends with its first child.
+struct oTLevel {
+    zCVobTreeNode*  window[kWindow];                            // the next nodes in turn, from `head` on
+    size_t          head = 0;
+    size_t          count = 0;
+    zCVobTreeNode*  next = nullptr;                             // the next node to enter the window; null: none
+    zCVobTreeNode*  first = nullptr;                            // the level's first child, its last turn
+
+    explicit        oTLevel(zCVobTreeNode* parent) : next(parent->GetLastChild()), first(parent->GetFirstChild()) {}
+
+    zCVobTreeNode*  Ahead(size_t k) const { return k < count ? window[(head + k) % kWindow] : nullptr; }
+
+    // One node more in the window each turn: the node read now was fetched
+    // a turn ago, so the chain of siblings is followed at no wait.
+    void            Fill()
+    {
+        while (count < kWindow && next) {
+            zCVobTreeNode* node = next;
+            window[(head + count++) % kWindow] = node;
+            next = node == first ? nullptr : node->prev;
+            if (next)
+                __builtin_prefetch(next);
+        }
+    }
+};
 
 [[gnu::always_inline]] inline void PrefetchVob(const zCVob* vob)
 {
@@ -270,82 +305,117 @@ bool s_lookAhead = true;
 
 // The look of the node `ahead` turns before its own, when it still holds
 // and found the vob about to change.
-[[gnu::always_inline]] inline const oTNodeLook* LookStillHolding(const std::vector<zCVobTreeNode*>& pending,
-                                                                 const oTNodeLook* looks, size_t ahead)
+[[gnu::always_inline]] inline const oTNodeLook* LookStillHolding(const oTLevel& level, const oTNodeLook* looks,
+                                                                 size_t ahead)
 {
-    const size_t n = pending.size();
-    if (n <= ahead)
+    zCVobTreeNode* node = level.Ahead(ahead);
+    if (!node)
         return nullptr;
-    const size_t at = n - ahead - 1;
-    const oTNodeLook& look = looks[at % kLooks];
-    return look.changes && StillHolds(look, pending[at]) ? &look : nullptr;
+    const oTNodeLook& look = looks[(level.head + ahead) % kLooks];
+    return look.changes && StillHolds(look, node) ? &look : nullptr;
 }
 
-[[gnu::always_inline]] inline void PrefetchAhead(const std::vector<zCVobTreeNode*>& pending, oTNodeLook* looks)
+// The vob's first leaf and its slot in the leaf's list, when in range.
+[[gnu::always_inline]] inline const zCBspTreeLeaf* FirstLeaf(const zCVob* vob, int& slot)
 {
-    const size_t n = pending.size();
-    if (n > kLookAhead + 7)
-        __builtin_prefetch(pending[n - kLookAhead - 8]);
-    if (n > kLookAhead + 4)
-        if (const zCVob* vob = pending[n - kLookAhead - 5]->GetVob()) {
+    if (vob->leafList.numInArray <= 0 || vob->leafSlotList.numInArray <= 0)
+        return nullptr;
+    const zCBspTreeLeaf* leaf = vob->leafList.array[0];
+    slot = vob->leafSlotList.array[0];
+    return leaf && slot >= 0 && slot < leaf->leafVobList.numInArray ? leaf : nullptr;
+}
+
+[[gnu::always_inline]] inline void PrefetchAhead(const zCWorld& world, const oTLevel& level, oTNodeLook* looks)
+{
+    if (const zCVobTreeNode* node = level.Ahead(kLookAhead + 4))
+        if (const zCVob* vob = node->GetVob()) {
             __builtin_prefetch(vob);
             __builtin_prefetch(&vob->visual);
         }
-    if (n > kLookAhead + 2)
-        if (const zCVob* vob = pending[n - kLookAhead - 3]->GetVob())
+    if (const zCVobTreeNode* node = level.Ahead(kLookAhead + 2))
+        if (const zCVob* vob = node->GetVob())
             if (vob->visual)
                 __builtin_prefetch(vob->visual);
-    if (n > kLookAhead) {
-        const size_t at = n - kLookAhead - 1;
-        oTNodeLook& look = looks[at % kLooks];
-        LookAt(pending[at], look);
+    if (zCVobTreeNode* node = level.Ahead(kLookAhead)) {
+        oTNodeLook& look = looks[(level.head + kLookAhead) % kLooks];
+        LookAt(node, look);
         if (look.changes)
             PrefetchVob(look.vob);
     }
     // The vob's lines are there two turns later, its leaf lists two more.
-    if (const oTNodeLook* look = LookStillHolding(pending, looks, kLookAhead - 2)) {
+    if (const oTNodeLook* look = LookStillHolding(level, looks, kLookAhead - 2)) {
         const zCVob* vob = look->vob;
         __builtin_prefetch(vob->rigidBody);
         __builtin_prefetch(vob->eventManager);
         __builtin_prefetch(vob->leafList.array);
         __builtin_prefetch(vob->leafSlotList.array);
     }
-    if (const oTNodeLook* look = LookStillHolding(pending, looks, kLookAhead - 4)) {
+    // Then its entries in the world's table, its leaf's list and the
+    // leaf's grid; the grid's cells a turn later, their lists on its turn.
+    if (const oTNodeLook* look = LookStillHolding(level, looks, kLookAhead - 4)) {
         const zCVob* vob = look->vob;
-        if (vob->leafList.numInArray > 0 && vob->leafSlotList.numInArray > 0)
-            if (const zCBspTreeLeaf* leaf = vob->leafList.array[0]) {
-                const int k = vob->leafSlotList.array[0];
-                if (k >= 0 && k < leaf->leafVobList.numInArray)
-                    __builtin_prefetch(&leaf->leafVobList.array[k]);
-            }
+        world.vobSet.Prefetch(vob);
+        int k = 0;
+        if (const zCBspTreeLeaf* leaf = FirstLeaf(vob, k)) {
+            __builtin_prefetch(&leaf->leafVobList.array[k]);
+            if (leaf->vobGrid)
+                leaf->vobGrid->PrefetchEntry(k);
+        }
     }
+    for (const size_t ahead : { size_t(1), size_t(0) })
+        if (const oTNodeLook* look = LookStillHolding(level, looks, ahead)) {
+            int k = 0;
+            if (const zCBspTreeLeaf* leaf = FirstLeaf(look->vob, k))
+                if (leaf->vobGrid)
+                    leaf->vobGrid->PrefetchCells(k, ahead == 0);
+        }
 }
 
 // The node's following siblings first (the last of them first), then the
 // node itself, then the children of whatever stands in its place. The
-// pending nodes are kept on a stack of their own: a world of many vobs at
-// one level would overflow the call stack. A node's look is kept by its
-// place on the stack until its turn; nodes pushed meanwhile may take the
-// place, and a look that no longer holds is taken again.
-void ConvertTree(zCWorld* world, zCVobTreeNode* first)
+// levels are kept on a stack of their own: a world of many vobs would
+// overflow the call stack. A node's look is kept by its place in its
+// level's window until its turn; a deeper level's looks may take the place,
+// and a look that no longer holds is taken again.
+void ConvertTree(zCWorld* world, zCVobTreeNode* root)
+{
+    std::vector<oTLevel> levels;
+    oTNodeLook looks[kLooks];
+    levels.emplace_back(root);
+    while (!levels.empty()) {
+        oTLevel& level = levels.back();
+        level.Fill();
+        if (!level.count) {
+            levels.pop_back();
+            continue;
+        }
+        PrefetchAhead(*world, level, looks);
+        zCVobTreeNode* node = level.window[level.head % kWindow];
+        oTNodeLook& look = looks[level.head % kLooks];
+        level.head++;
+        level.count--;
+        const bool holds = StillHolds(look, node);
+        look.node = nullptr;
+        zCVobTreeNode* now = ConvertNode(world, node, holds ? &look : nullptr);
+        if (now && now->GetFirstChild())
+            levels.emplace_back(now);                           // `level` is not used past here
+    }
+}
+
+// The same walk in its plain form: each level's chain collected whole, each
+// node looked at on its turn.
+void ConvertTreeOnEachTurn(zCWorld* world, zCVobTreeNode* root)
 {
     std::vector<zCVobTreeNode*> pending;
-    oTNodeLook looks[kLooks];
     auto pushChain = [&pending](zCVobTreeNode* at) {
         for (; at; at = at->GetNextChild())
             pending.push_back(at);
     };
-    pushChain(first);
+    pushChain(root->GetFirstChild());
     while (!pending.empty()) {
-        if (s_lookAhead)
-            PrefetchAhead(pending, looks);
-        const size_t at = pending.size() - 1;
-        zCVobTreeNode* node = pending[at];
+        zCVobTreeNode* node = pending.back();
         pending.pop_back();
-        oTNodeLook& look = looks[at % kLooks];
-        const bool holds = StillHolds(look, node);
-        look.node = nullptr;
-        if (zCVobTreeNode* now = ConvertNode(world, node, holds ? &look : nullptr))
+        if (zCVobTreeNode* now = ConvertNode(world, node, nullptr))
             pushChain(now->GetFirstChild());
     }
 }
@@ -457,5 +527,8 @@ void ConvertOldMobs(zCWorld* world)
         world = ogameSessionLink ? ogameSessionLink->GetWorld() : nullptr;
     if (!world)
         return;
-    ConvertTree(world, world->GetGlobalVobTree().GetFirstChild());
+    if (s_lookAhead)
+        ConvertTree(world, &world->GetGlobalVobTree());
+    else
+        ConvertTreeOnEachTurn(world, &world->GetGlobalVobTree());
 }

@@ -69,6 +69,40 @@ public:
     void            Loosen(int index);                          // looked at by every query from now on
     void            Place(int index, const zAABB3D& box);       // in the cells of this box (loose or not)
 
+    // Ask for what taking the entry out reads, in two steps a little apart:
+    // its entry and its boxes' lanes, then (the entry being there) the cells
+    // it stands in, their lists' heads with `lists` false, the lists
+    // themselves (the heads being there) with `lists` true. Nothing changes.
+    void            PrefetchEntry(int index) const
+    {
+        if (index < 0 || size_t(index) >= entries.size())
+            return;
+        __builtin_prefetch(&entries[size_t(index)]);
+        const size_t lane = size_t(index / 4) * 24;
+        if (lane + 24 <= lanes.size()) {
+            __builtin_prefetch(&lanes[lane]);
+            __builtin_prefetch(&lanes[lane + 23]);
+        }
+    }
+    void            PrefetchCells(int index, bool lists) const
+    {
+        if (index < 0 || size_t(index) >= entries.size())
+            return;
+        const zTEntry& e = entries[size_t(index)];
+        if (e.loosePos >= 0)
+            return;
+        for (int z = e.rect.z0; z <= e.rect.z1 && z < e.rect.z0 + 2; ++z)
+            for (int x = e.rect.x0; x <= e.rect.x1 && x < e.rect.x0 + 2; ++x) {
+                const size_t at = size_t(z * dimX + x);
+                if (at >= cells.size())
+                    return;
+                if (lists)
+                    __builtin_prefetch(cells[at].data());
+                else
+                    __builtin_prefetch(&cells[at]);
+            }
+    }
+
     // The indexes of the entries that may meet the box, rising, into `out`
     // (emptied first). False when the box covers most of the grid: the
     // caller scans the kept boxes then.

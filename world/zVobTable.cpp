@@ -32,6 +32,12 @@ int zCVobTable::Slot(const zCVob* vob) const
     }
 }
 
+void zCVobTable::Prefetch(const zCVob* vob) const
+{
+    if (count)
+        __builtin_prefetch(&entries[size_t(Home(vob))]);
+}
+
 const int* zCVobTable::Find(const zCVob* vob) const
 {
     const int i = Slot(vob);

@@ -27,6 +27,7 @@ public:
     bool            Erase(const zCVob* vob);                    // false when not there
     void            Clear();                                    // the memory goes too
     int             GetNum() const { return count; }
+    void            Prefetch(const zCVob* vob) const;           // asks for the line a question about the vob reads first
 
 private:
     int             Slot(const zCVob* vob) const;               // -1: not there

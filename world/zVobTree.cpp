@@ -27,6 +27,8 @@ void zCVobTreeNode::InsertChildFront(zCVobTreeNode* node)
     node->next   = firstChild;
     if (firstChild)
         firstChild->prev = node;
+    else
+        lastChild = node;
     firstChild = node;
 }
 
@@ -34,6 +36,8 @@ void zCVobTreeNode::Unlink()
 {
     if (parent && parent->firstChild == this)
         parent->firstChild = next;
+    if (parent && parent->lastChild == this)
+        parent->lastChild = prev;
     if (prev)
         prev->next = next;
     if (next)
@@ -52,6 +56,8 @@ void zCVobTreeNode::MoveAfter(zCVobTreeNode* previous)
     next = previous->next;
     if (previous->next)
         previous->next->prev = this;
+    else
+        holder->lastChild = this;
     previous->next = this;
 }
 

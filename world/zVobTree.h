@@ -5,7 +5,8 @@
 //  pointer to its own node (zCVob::vobTreeNode), so the tree can be walked
 //  from any vob. New children are linked in front of the existing ones: a
 //  walk over children sees them in the reverse order of insertion, and every
-//  walk (searches, dumps, world files) follows that order.
+//  walk (searches, dumps, world files) follows that order. A node also knows
+//  its last child, so that its children can be walked from either end.
 // ============================================================================
 #pragma once
 
@@ -30,6 +31,7 @@ public:
 
     zCVobTreeNode*  GetParent() const     { return parent; }
     zCVobTreeNode*  GetFirstChild() const { return firstChild; }
+    zCVobTreeNode*  GetLastChild() const  { return lastChild; }
     zCVobTreeNode*  GetNextChild() const  { return next; }
     zCVob*          GetVob() const        { return vob; }
     void            SetVob(zCVob* v)      { vob = v; }
@@ -40,4 +42,5 @@ public:
     zCVobTreeNode*  next = nullptr;                             // next sibling
     zCVobTreeNode*  prev = nullptr;                             // previous sibling
     zCVob*          vob = nullptr;                              // not owned; null at the root
+    zCVobTreeNode*  lastChild = nullptr;                        // the end of the children's chain
 };

@@ -207,7 +207,9 @@ zCVob* MakeGeneratedVob(std::mt19937& random)
     }
 }
 
-void AddGenerated(zCWorld& world, std::mt19937& random, zCVob* parent, int depth)
+// Wide worlds give some vobs dozens of children, more than the walk reads
+// ahead in one level.
+void AddGenerated(zCWorld& world, std::mt19937& random, zCVob* parent, int depth, bool wide = false)
 {
     zCVob* vob = MakeGeneratedVob(random);
     if (const char* visual = kGeneratedVisuals[random() % std::size(kGeneratedVisuals)])
@@ -217,21 +219,23 @@ void AddGenerated(zCWorld& world, std::mt19937& random, zCVob* parent, int depth
     else
         world.InsertVob(vob);
     vob->SetWorldPosition(zVEC3(float(random() % 4000), 0.0f, float(random() % 4000)));
-    const int children = depth < 3 && random() % 3 == 0 ? int(random() % 4) : 0;
+    int children = depth < 3 && random() % 3 == 0 ? int(random() % 4) : 0;
+    if (wide && depth < 2 && random() % 8 == 0)
+        children = int(random() % 48);
     for (int i = 0; i < children; i++)
-        AddGenerated(world, random, vob, depth + 1);
+        AddGenerated(world, random, vob, depth + 1, wide);
 }
 
 // The world after conversion (IDs counted from the round's first), then
 // the conversion's lines.
-std::string ConvertGenerated(unsigned seed, bool lookAhead)
+std::string ConvertGenerated(unsigned seed, bool lookAhead, bool wide = false)
 {
     oCWorld world;
     std::mt19937 random(seed);
     const int firstID = zCVob::GetNextFreeVobID();
     const int roots = int(random() % 160);
     for (int i = 0; i < roots; i++)
-        AddGenerated(world, random, nullptr, 0);
+        AddGenerated(world, random, nullptr, 0, wide);
     zCLogRecorder log;
     oSetMobConvertLookAhead(lookAhead);
     ConvertOldMobs(&world);
@@ -251,9 +255,10 @@ std::string ConvertGenerated(unsigned seed, bool lookAhead)
 TEST_F(oCMobConvertTest, TheWalksLookAheadConvertsAsEachNodeOnItsTurn)
 {
     int converted = 0;
-    for (unsigned seed = 1; seed <= 60; seed++) {
-        const std::string onItsTurn = ConvertGenerated(seed, false);
-        const std::string lookingAhead = ConvertGenerated(seed, true);
+    for (unsigned seed = 1; seed <= 80; seed++) {
+        const bool wide = seed > 60;
+        const std::string onItsTurn = ConvertGenerated(seed, false, wide);
+        const std::string lookingAhead = ConvertGenerated(seed, true, wide);
         ASSERT_EQ(lookingAhead, onItsTurn) << "seed " << seed;
         converted += int(std::count(onItsTurn.begin(), onItsTurn.end(), '\n'));
     }

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -131,6 +134,88 @@ TEST(zVobTreeNode, LinksChildrenInFrontAndCountsSubtreesWithSiblings)
     EXPECT_EQ(root.GetFirstChild(), na);
     EXPECT_EQ(na->prev, nullptr);
     EXPECT_EQ(root.CountNodes(), 4);
+}
+
+// Every node's last child is the end of its chain of children, and the
+// chain read backwards from it is the chain read forwards, reversed.
+void ExpectBothEndsAgree(const zCVobTreeNode& parent, const char* step)
+{
+    std::vector<const zCVobTreeNode*> forwards, backwards;
+    for (const zCVobTreeNode* n = parent.GetFirstChild(); n; n = n->GetNextChild())
+        forwards.push_back(n);
+    for (const zCVobTreeNode* n = parent.GetLastChild(); n; n = n->prev)
+        backwards.insert(backwards.begin(), n);
+    EXPECT_EQ(parent.GetLastChild(), forwards.empty() ? nullptr : forwards.back()) << step;
+    EXPECT_EQ(backwards, forwards) << step;
+}
+
+TEST(zVobTreeNode, TheLastChildFollowsEveryInsertUnlinkMoveAndDelete)
+{
+    std::mt19937 random(7);
+    zCVobTreeNode root;
+    std::vector<zCVobTreeNode*> parents{ &root };
+    std::vector<zCVobTreeNode*> loose;                          // unlinked, owned here
+    auto chainOf = [](const zCVobTreeNode* parent) {
+        std::vector<zCVobTreeNode*> chain;
+        for (zCVobTreeNode* n = parent->GetFirstChild(); n; n = n->GetNextChild())
+            chain.push_back(n);
+        return chain;
+    };
+    auto anyLinked = [&]() -> zCVobTreeNode* {
+        const std::vector<zCVobTreeNode*> chain = chainOf(parents[random() % parents.size()]);
+        return chain.empty() ? nullptr : chain[random() % chain.size()];
+    };
+    for (int step = 0; step < 3000; step++) {
+        const char* what = "";
+        switch (random() % 6) {
+        case 0:
+        case 1:
+            what = "add";
+            parents.push_back(parents[random() % std::min<size_t>(parents.size(), 4)]->AddChild(nullptr));
+            break;
+        case 2:
+            what = "unlink";
+            if (zCVobTreeNode* n = anyLinked()) {
+                n->Unlink();
+                loose.push_back(n);
+            }
+            break;
+        case 3:
+            what = "insert";
+            if (!loose.empty()) {
+                zCVobTreeNode* n = loose.back();
+                loose.pop_back();
+                root.InsertChildFront(n);
+            }
+            break;
+        case 4:
+            what = "move";
+            if (const std::vector<zCVobTreeNode*> chain = chainOf(parents[random() % parents.size()]); !chain.empty())
+                chain[random() % chain.size()]->MoveAfter(chain[random() % chain.size()]);
+            break;
+        case 5:
+            what = "delete";
+            if (zCVobTreeNode* n = anyLinked()) {
+                // The node goes with its subtree: no parent list may keep them.
+                std::vector<zCVobTreeNode*> gone{ n };
+                for (size_t i = 0; i < gone.size(); i++)
+                    for (zCVobTreeNode* c = gone[i]->GetFirstChild(); c; c = c->GetNextChild())
+                        gone.push_back(c);
+                for (zCVobTreeNode* g : gone)
+                    std::erase(parents, g);
+                delete n;
+            }
+            break;
+        }
+        for (const zCVobTreeNode* parent : parents)
+            ExpectBothEndsAgree(*parent, what);
+        for (const zCVobTreeNode* n : loose)
+            ExpectBothEndsAgree(*n, what);
+        if (HasFailure())
+            return;
+    }
+    for (zCVobTreeNode* n : loose)
+        delete n;
 }
 
 TEST(zVobTreeNode, CountsAndFreesLongSiblingChainsWithoutDeepRecursion)
