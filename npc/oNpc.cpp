@@ -15,6 +15,7 @@
 #include "zModel.h"
 #include "zParser.h"
 #include "zParser_Symbol.h"
+#include "zPrefetch.h"
 #include "zRandom.h"
 #include "zTree.h"
 #include "zVobRigidBody.h"
@@ -186,14 +187,6 @@ bool ClassFitsTheSlots(zCScriptParser& parser, const zCScriptSymbol* cls)
 template <class T>
 thread_local void* t_takenRecord = nullptr;
 
-void FetchLines(void* place, size_t bytes)
-{
-    char* const at = static_cast<char*>(place);
-    for (size_t line = 0; line < bytes; line += 64)
-        __builtin_prefetch(at + line, 1);
-    __builtin_prefetch(at + bytes - 1, 1);
-}
-
 // Takes the record now unless one is taken already; true when this call took it.
 template <class T>
 bool TakeRecordEarly()
@@ -201,7 +194,7 @@ bool TakeRecordEarly()
     if (t_takenRecord<T>)
         return false;
     void* place = T::operator new(sizeof(T));
-    FetchLines(place, sizeof(T));
+    zPrefetchLinesForWrite(place, sizeof(T));
     t_takenRecord<T> = place;
     return true;
 }
@@ -221,7 +214,7 @@ T* NewOnFetchedLines()
     void* place = std::exchange(t_takenRecord<T>, nullptr);
     if (!place) {
         place = T::operator new(sizeof(T));
-        FetchLines(place, sizeof(T));
+        zPrefetchLinesForWrite(place, sizeof(T));
     }
     try {
         return ::new (place) T;
@@ -397,7 +390,7 @@ void oCNpc::BindScriptInstance(int instanceIndex, int fromSaveGame)
     }
     // The block is read whole (blank already?) and then written by the
     // initialiser: its lines are asked for now, while the checks run.
-    FetchLines(&block, sizeof(block));
+    zPrefetchLinesForWrite(&block, sizeof(block));
     oScriptBound::CheckClassSize("C_NPC", kScriptBlockSize);                   // 1
     zCScriptSymbol* symbol = instanceIndex >= 0 ? ogameParser->GetSymbol(instanceIndex) : nullptr;
     static const zTEXT kLoading("U: (NPC) Loading Script-NPC ");

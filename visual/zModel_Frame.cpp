@@ -6,6 +6,7 @@
 #include "zAlgebraInline.h"
 #include "zError.h"
 #include "zFrameClock.h"
+#include "zPrefetch.h"
 #include "zRandom.h"
 
 #include <algorithm>
@@ -218,12 +219,8 @@ void zCModel::PrefetchFrameData() const
     asm volatile("" ::"r"(touched));
     // Every line of each active instance: the frame reads its frame state,
     // its links and its root fields, which lie on different lines.
-    for (int a = 0; a < numActiveAnis; a++) {
-        const char* p = reinterpret_cast<const char*>(aniChannels[a]);
-        for (size_t b = 0; b < sizeof(zCModelAniInst); b += 64)
-            __builtin_prefetch(p + b, 1);
-        __builtin_prefetch(p + sizeof(zCModelAniInst) - 1, 1);
-    }
+    for (int a = 0; a < numActiveAnis; a++)
+        zPrefetchLinesForWrite(aniChannels[a], sizeof(zCModelAniInst));
     const int numNodes = nodeList.GetNumInArray();
     for (int i = 0; i < kFramePrefetchNodes && i < numNodes; i++)
         __builtin_prefetch(&nodeFrameBlock[i], 1);

@@ -14,6 +14,7 @@
 #include "zBSP.h"
 #include "zFrameClock.h"
 #include "zOBBox.h"
+#include "zPrefetch.h"
 #include "zVisual.h"
 #include "zVobRigidBody.h"
 #include "zWorld.h"
@@ -21,7 +22,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 
 zTWorldModelCalls zmodelCalls;
 
@@ -33,16 +33,6 @@ constexpr float kGroundCheckMargin = 15.0f;                     // below half th
 constexpr int   kGroundCheckFlags = 2;
 const zVEC3     kGroundCheckRay(0.0f, -100000.0f, 0.0f);
 constexpr size_t kAIPrefetchBytes = 384;                        // a walking character's movement AI
-
-// Each line of the bytes from `first` on asked for, none waited on. By
-// address, not by pointer: the bytes may run past the object's end.
-void PrefetchLines(const void* first, size_t bytes)
-{
-    const uintptr_t start = reinterpret_cast<uintptr_t>(first);
-    for (size_t b = 0; b < bytes; b += 64)
-        __builtin_prefetch(reinterpret_cast<const void*>(start + b), 1);
-    __builtin_prefetch(reinterpret_cast<const void*>(start + bytes - 1), 1);
-}
 
 bool IsModelVisual(const zCVisual* visual)
 {
@@ -168,9 +158,9 @@ int zCVob::DoFrameActivity()
     // one after another, so all are asked for together here, the AI's while
     // the animation runs (an AI smaller than the bytes asked for costs only
     // the requests).
-    PrefetchLines(this, sizeof(zCVob));
+    zPrefetchLinesForWrite(this, sizeof(zCVob));
     if (const zCAIBase* steering = ai)
-        PrefetchLines(steering, kAIPrefetchBytes);
+        zPrefetchLinesForWrite(steering, kAIPrefetchBytes);
 
     int deleteRequested = 0;
     BeginMovement();
