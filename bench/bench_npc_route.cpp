@@ -20,9 +20,19 @@
 //  pays for, per NPC-frame (the movement AI's and the walk's, and those of
 //  the collision's search for a free place); ai_rays_per_npc_frame: the
 //  movement AI's and the walk's alone; bare_ray_us: one bare RayTestNearest
-//  along a walker's facing in the last scenario's level; ray_cost_ratio: the
-//  whole frame's cost per ray over that bare ray (within 1.5x), both in this
-//  thread's CPU time.
+//  along a walker's facing in the last scenario's level, in this thread's
+//  CPU time. ray_cost_ratio: each ray's own cost in the frame over that bare
+//  ray (within 1.5x); both sides are timed by the world's ray clock (ticks
+//  summed inside every ray test, switched on for the bench alone), less what
+//  a pair of clock reads costs, so the animation, AI and queue work of the
+//  frame around the rays is not counted into them. The frame's side is taken
+//  over the same 100 frames of further scenarios (at least 5,000 NPC-frames)
+//  run after the timed ones, so the clock's reads stay out of npc_frame_us.
+//  The clock runs on while the thread waits for a core: a ray interrupted
+//  so (longer than 20 us) is left out; rays_interrupted: their share.
+//  frame_ray_us: a ray's own time in the frame in microseconds.
+//  frame_cost_per_ray_ratio: the whole frame's CPU time per ray over the
+//  bare ray's.
 //  No peer: the movement code is the engine's own.
 // ============================================================================
 #include "oNpcMoveKit.h"
@@ -32,15 +42,57 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kStartFrames = 25;                                // untimed: the walkers set off
 constexpr int kTimedFrames = 100;
+
+// The world's ray clock, on for as long as one lives. A ray test that takes
+// longer than 20 us was interrupted (the thread lost its core) and is left
+// out: a ray here takes 0.05-2 us.
+struct zCRayClockOn {
+    explicit zCRayClockOn(double ticksPerSecond) { zSetRayClockOfThread(uint64_t(ticksPerSecond * 20e-6)); }
+    ~zCRayClockOn() { zSetRayClockOfThread(0); }
+};
+
+// What a start and an end read of the ray clock add to a ray's ticks: the
+// lowest mean over a few batches, as a ray test reads it (the ticks between
+// its two reads).
+double zRayClockReadPairTicks()
+{
+    constexpr int kPairs = 10000;
+    double best = 1e30;
+    for (int batch = 0; batch < 20; ++batch) {
+        uint64_t sum = 0;
+        for (int i = 0; i < kPairs; ++i) {
+            const uint64_t start = zReadRayTicks();
+            benchmark::ClobberMemory();
+            sum += zReadRayTicks() - start;
+        }
+        best = std::min(best, double(sum) / kPairs);
+    }
+    return best;
+}
+
+// Ray clock ticks per second of the steady clock, over a short busy wait.
+double zRayTicksPerSecond()
+{
+    const auto wallStart = std::chrono::steady_clock::now();
+    const uint64_t ticksStart = zReadRayTicks();
+    double wall = 0;
+    do
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    while (wall < 0.02);
+    return double(zReadRayTicks() - ticksStart) / wall;
+}
 
 class oCRouteBench {
 public:
@@ -160,8 +212,39 @@ void BM_NpcRoutes(benchmark::State& state)
                 world.RayTestNearest(npc->GetWorldPosition(), npc->GetWorldAtVector() * 80.0f, npc, 16));
     }, 0.05) / double(npcs);
     state.counters["bare_ray_us"] = bareRay * 1e6;
+    // The rays' own time: the same bare rays, then the rays of further
+    // scenarios' frames (untimed, as the clock's reads cost a little in
+    // every ray), each by the ray clock, less its reads.
+    const double readPair = zRayClockReadPairTicks();
+    const double ticksPerSecond = zRayTicksPerSecond();
+    const zCRayClockOn rayClock(ticksPerSecond);
+    const uint64_t bareTicksBefore = zGetRayTicksOfThread(), bareRaysBefore = zGetTimedRaysOfThread();
+    for (int pass = 0; pass < std::max(10, 20000 / npcs); ++pass)
+        for (oCNpc* npc : bench->w.npcs)
+            benchmark::DoNotOptimize(
+                world.RayTestNearest(npc->GetWorldPosition(), npc->GetWorldAtVector() * 80.0f, npc, 16));
+    const double bareTicks = double(zGetRayTicksOfThread() - bareTicksBefore) /
+                             double(std::max<uint64_t>(1, zGetTimedRaysOfThread() - bareRaysBefore)) - readPair;
+    uint64_t clockedRays = 0, timedRays = 0, clockedTicks = 0;
+    for (int npcFrame = 0; npcFrame < 5000; npcFrame += kTimedFrames * npcs) {
+        bench.reset();
+        bench = std::make_unique<oCRouteBench>(polys, nodes, npcs, seed + 1000 + unsigned(npcFrame));
+        for (int i = 0; i < kStartFrames; ++i)
+            bench->Frame();
+        const uint64_t ticksBefore = zGetRayTicksOfThread(), raysBefore = zGetRayTestsOfThread(),
+                       timedBefore = zGetTimedRaysOfThread();
+        for (int i = 0; i < kTimedFrames; ++i)
+            bench->Frame();
+        clockedTicks += zGetRayTicksOfThread() - ticksBefore;
+        clockedRays += zGetRayTestsOfThread() - raysBefore;
+        timedRays += zGetTimedRaysOfThread() - timedBefore;
+    }
+    const double frameTicks = timedRays > 0 ? double(clockedTicks) / double(timedRays) - readPair : 0.0;
+    state.counters["ray_cost_ratio"] = frameTicks > 0 && bareTicks > 0 ? frameTicks / bareTicks : 0.0;
+    state.counters["frame_ray_us"] = frameTicks / ticksPerSecond * 1e6;
+    state.counters["rays_interrupted"] = clockedRays > 0 ? double(clockedRays - timedRays) / double(clockedRays) : 0.0;
     const double frameCpu = state.iterations() > 0 ? scenarioCpu / double(npcFrames) : 0.0;
-    state.counters["ray_cost_ratio"] = raysPerFrame > 0 ? frameCpu / raysPerFrame / bareRay : 0.0;
+    state.counters["frame_cost_per_ray_ratio"] = raysPerFrame > 0 ? frameCpu / raysPerFrame / bareRay : 0.0;
     state.counters["polys"] = bench->w.level.numPolys;
     state.counters["nodes"] = bench->side * bench->side;         // in each room
     state.counters["rooms"] = double(bench->names.size());

@@ -28,7 +28,36 @@ struct zCWorld::zTVobHit {
 
 namespace {
 
-thread_local uint64_t numRayTests = 0;                          // this thread's, see zGetRayTestsOfThread
+// This thread's ray tests, and their ticks while the ray clock is on (see
+// zWorld_RayCount.h); one record, so a ray test finds both at one address.
+struct zTRayTally {
+    uint64_t        tests = 0;
+    uint64_t        ticks = 0;
+    uint64_t        timed = 0;
+    uint64_t        longestTicks = 0;                           // 0: the clock is off
+};
+thread_local zTRayTally rayTally;
+
+// Counts a ray test and, with the clock on, adds its ticks when it ends.
+class zCRayTally {
+public:
+    zCRayTally() : start(rayTally.longestTicks ? zReadRayTicks() : 0) { ++rayTally.tests; }
+    ~zCRayTally()
+    {
+        if (!start)
+            return;
+        const uint64_t took = zReadRayTicks() - start;
+        if (took <= rayTally.longestTicks) {
+            rayTally.ticks += took;
+            ++rayTally.timed;
+        }
+    }
+    zCRayTally(const zCRayTally&) = delete;
+    zCRayTally& operator=(const zCRayTally&) = delete;
+
+private:
+    uint64_t        start;                                      // 0: the clock is off
+};
 
 // The vobs of the leaves a ray passes, in the order met. Each thread keeps
 // one array from ray to ray, so that collecting allocates nothing once it
@@ -190,11 +219,14 @@ void zCWorld::UpdateFoundPolyNormal(int flags)
     rayReport.foundPolyNormal = rayReport.foundVob ? rayReport.foundVob->trafoOSToWS.Rotate(normal) : normal;
 }
 
-uint64_t zGetRayTestsOfThread() { return numRayTests; }
+uint64_t zGetRayTestsOfThread() { return rayTally.tests; }
+void zSetRayClockOfThread(uint64_t longestTicks) { rayTally.longestTicks = longestTicks; }
+uint64_t zGetRayTicksOfThread() { return rayTally.ticks; }
+uint64_t zGetTimedRaysOfThread() { return rayTally.timed; }
 
 int zCWorld::RayTestAnyIgnoreList(const zVEC3& start, const zVEC3& ray, const zCArray<zCVob*>* ignoreList, int flags)
 {
-    ++numRayTests;
+    zCRayTally tally;
     zCRayVobs met;
     TraceLevel(*this, start, ray, flags, ignoreList, met.vobs);
     if (rayReport.foundHit) {
@@ -223,7 +255,7 @@ int zCWorld::RayTestAnyIgnoreList(const zVEC3& start, const zVEC3& ray, const zC
 int zCWorld::RayTestNearestIgnoreList(const zVEC3& start, const zVEC3& ray, const zCArray<zCVob*>* ignoreList,
                                       int flags)
 {
-    ++numRayTests;
+    zCRayTally tally;
     zCRayVobs met;
     TraceLevel(*this, start, ray, flags, ignoreList, met.vobs);
     if (!(flags & zTRACERAY_STAT_ONLY)) {

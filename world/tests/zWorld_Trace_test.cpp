@@ -82,6 +82,35 @@ TEST_F(zWorldTrace, EveryRayTestCountsOnceOnItsThread)
     EXPECT_EQ(zGetRayTestsOfThread() - before, 4u);
 }
 
+TEST_F(zWorldTrace, TheRayClockSumsOnlyWhileItIsOnAndLeavesOutLongRays)
+{
+    BoxVob(zVISUAL_KIND_DECAL);
+    const uint64_t offTicks = zGetRayTicksOfThread(), offTimed = zGetTimedRaysOfThread();
+    world.RayTestNearest(kStart, kRay, nullptr, kWalls);
+    EXPECT_EQ(zGetRayTicksOfThread(), offTicks);
+    EXPECT_EQ(zGetTimedRaysOfThread(), offTimed);
+
+    const uint64_t rays = zGetRayTestsOfThread();
+    zSetRayClockOfThread(UINT64_MAX);
+    world.RayTestAny(kStart, kRay, nullptr, kWalls);
+    const uint64_t afterAny = zGetRayTicksOfThread();
+    world.RayTestNearest(kStart, kRay, nullptr, kWalls);
+    const uint64_t afterNearest = zGetRayTicksOfThread();
+    EXPECT_GT(afterAny, offTicks);
+    EXPECT_GT(afterNearest, afterAny);
+    EXPECT_EQ(zGetTimedRaysOfThread() - offTimed, 2u);
+
+    zSetRayClockOfThread(1);                                      // every ray takes longer than a tick
+    world.RayTestAny(kStart, kRay, nullptr, kWalls);
+    EXPECT_EQ(zGetRayTicksOfThread(), afterNearest);
+    EXPECT_EQ(zGetTimedRaysOfThread() - offTimed, 2u);
+
+    zSetRayClockOfThread(0);
+    world.RayTestAny(kStart, kRay, nullptr, kWalls);
+    EXPECT_EQ(zGetRayTicksOfThread(), afterNearest);
+    EXPECT_EQ(zGetRayTestsOfThread() - rays, 4u);                 // counted, clock or not
+}
+
 TEST_F(zWorldTrace, ARayThatMeetsNothingLeavesNoVobAndNoPolygon)
 {
     BoxVob(zVISUAL_KIND_DECAL);
