@@ -33,6 +33,7 @@ constexpr float kGroundCheckMargin = 15.0f;                     // below half th
 constexpr int   kGroundCheckFlags = 2;
 const zVEC3     kGroundCheckRay(0.0f, -100000.0f, 0.0f);
 constexpr size_t kAIPrefetchBytes = 384;                        // a walking character's movement AI
+constexpr size_t kVisualPrefetchBytes = 768;                    // an animated character's model
 
 bool IsModelVisual(const zCVisual* visual)
 {
@@ -149,18 +150,24 @@ void zCVob::ApplyModelRootMotion()
 
 int zCVob::DoFrameActivity()
 {
+    // The pass reads and writes most of the vob's own lines, its model's
+    // frame fields in the animation step, its tree node when the world
+    // transform is made and, after the animation step, the AI's: in a crowd
+    // each is a wait of its own when met one after another, so all are asked
+    // for together here. The vob's own lines go first, before the sleep mode
+    // is read, so that its first line is not waited for alone; the others as
+    // soon as the vob's pointers arrive (a visual or an AI smaller than the
+    // bytes asked for costs only the requests).
+    zPrefetchLinesForWrite(this, sizeof(zCVob));
     const int mode = sleepMode;
     if (mode == zVOB_SLEEPING)
         return 0;
-
-    // The pass reads and writes most of the vob's own lines and, after the
-    // animation step, the AI's: in a crowd each is a wait of its own when met
-    // one after another, so all are asked for together here, the AI's while
-    // the animation runs (an AI smaller than the bytes asked for costs only
-    // the requests).
-    zPrefetchLinesForWrite(this, sizeof(zCVob));
+    if (const zCVisual* shown = visual)
+        zPrefetchLinesForWrite(shown, kVisualPrefetchBytes);
     if (const zCAIBase* steering = ai)
         zPrefetchLinesForWrite(steering, kAIPrefetchBytes);
+    if (const zCVobTreeNode* node = vobTreeNode)
+        __builtin_prefetch(node);
 
     int deleteRequested = 0;
     BeginMovement();
