@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -187,6 +188,31 @@ bool ClassFitsTheSlots(zCScriptParser& parser, const zCScriptSymbol* cls)
 template <class T>
 thread_local void* t_takenRecord = nullptr;
 
+// The lines of a record its construction and binding write, asked for.
+template <class T>
+void FetchLinesToBuild(void* place)
+{
+    zPrefetchLinesForWrite(place, sizeof(T));
+}
+
+// A command manager's table of actor handles (eight of its eleven lines) is
+// written by its first command, long after binding: only the lines around it
+// are asked for, not lines that would wait in the cache unread.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr size_t kActorTableStart = offsetof(oCAI_NpcManager, actorAnis);
+#pragma GCC diagnostic pop
+constexpr size_t kActorTableEnd = kActorTableStart + sizeof(oCAI_NpcManager::actorAnis);
+static_assert(kActorTableStart > 0 && kActorTableEnd < sizeof(oCAI_NpcManager));
+
+template <>
+void FetchLinesToBuild<oCAI_NpcManager>(void* place)
+{
+    const char* bytes = static_cast<const char*>(place);
+    zPrefetchLinesForWrite(bytes, kActorTableStart);
+    zPrefetchLinesForWrite(bytes + kActorTableEnd, sizeof(oCAI_NpcManager) - kActorTableEnd);
+}
+
 // Takes the record now unless one is taken already; true when this call took it.
 template <class T>
 bool TakeRecordEarly()
@@ -194,7 +220,7 @@ bool TakeRecordEarly()
     if (t_takenRecord<T>)
         return false;
     void* place = T::operator new(sizeof(T));
-    zPrefetchLinesForWrite(place, sizeof(T));
+    FetchLinesToBuild<T>(place);
     t_takenRecord<T> = place;
     return true;
 }
@@ -214,7 +240,7 @@ T* NewOnFetchedLines()
     void* place = std::exchange(t_takenRecord<T>, nullptr);
     if (!place) {
         place = T::operator new(sizeof(T));
-        zPrefetchLinesForWrite(place, sizeof(T));
+        FetchLinesToBuild<T>(place);
     }
     try {
         return ::new (place) T;
