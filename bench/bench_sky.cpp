@@ -4,9 +4,17 @@
 //  BM_SkyCloudShadow tints N level vertices (quads of four) through the light
 //  table, without and with cloud shadows (the sine road), in the batches the
 //  render's level pass hands the sky (a leaf's visible polygons, at most
-//  zBSP_LIGHT_BATCH_POLYS at once); the goal: cost per vertex flat from 10k
-//  to 1M, the sine road at most 3 x the table road (ratio_to_table: the two
-//  roads timed in turns, in CPU time).
+//  zBSP_LIGHT_BATCH_POLYS at once), each batch prepared just before as the
+//  pass prepares it: every polygon of it culled, clipped (a leaf wholly in
+//  view: its own outline) and projected by zCBspTree::PreparePoly, so the
+//  shade finds the polygons as the game hands them. Each iteration is such a
+//  frame; its time is the shade's alone, each batch's call timed on the wall
+//  clock (reading the thread's CPU clock is a system call costing several
+//  times a batch's shade; the wall clock's own cost is taken off), a batch
+//  the scheduler interrupted (over 50 us, some fifty times a cold batch)
+//  left out and the frame's time scaled to all its vertices. The goal: cost
+//  per vertex flat from 10k to 1M, the sine road at most 3 x the table road
+//  (ratio_to_table: the two roads' shade timed so, in turns).
 //  BM_SkyInterpolate blends the presets and rebuilds the light table for a
 //  moving time; the goal: constant per call. BM_SkyBoardFrame draws an
 //  outdoor frame at 640 x 480 on the software board over terrain grids of
@@ -20,6 +28,7 @@
 #include "zBenchGlideTex.h"
 #include "zBenchTime.h"
 #include "zBenchWorld.h"
+#include "zBSP.h"
 #include "zBspTestKit.h"
 #include "zCamera.h"
 #include "zFrameClock.h"
@@ -42,16 +51,22 @@ class zCSkyBenchRenderer : public zCBareRenderer {};
 
 // Quads of four vertices spread over a 20000-unit square, light levels varied;
 // vertices and polygons each in one block, as a level mesh keeps them close.
+// The ground faces up to a camera high above it, and every polygon has a
+// material, so the pass's preparation finds each one to be lit and drawn.
 struct zTSkyBenchPolys {
     long        count;
     std::unique_ptr<zCMeshVertex[]> verts;
     std::unique_ptr<zCPolygon[]> polys;
     std::vector<zCPolygon*> list;                               // the polygons in drawing order
+    zCRenderCamera cam;
     zTRGBA      light[zBSP_LIGHT_BATCH_CORNERS];
+    long        prepared = 0;                                   // polygons to be lit in the last frame
+    double      clockCost = 0;                                  // an empty timing's seconds (median)
 
     explicit zTSkyBenchPolys(long vertices)
         : count(vertices / 4), verts(new zCMeshVertex[size_t(count) * 4]), polys(new zCPolygon[size_t(count)])
     {
+        zCMaterial* ground = new zCMaterial;
         list.reserve(size_t(count));
         for (long q = 0; q < count; ++q) {
             zCPolygon& poly = polys[size_t(q)];
@@ -62,17 +77,62 @@ struct zTSkyBenchPolys {
                 poly.AddVertex(&v);
                 poly.feature[k]->lightStat = zTRGBA{uint8_t((q * 7 + k * 60) & 255), 0, 0, 255};
             }
-            poly.ResetClipVertList();
+            poly.polyPlane = zPLANE{0.0f, zVEC3(0.0f, 1.0f, 0.0f)};
+            poly.SetMaterial(ground);
             list.push_back(&poly);
         }
+        ground->Release();
+        zBenchCamera640(cam, nullptr, 60000.0f);
+        cam.camMatrixInv = zMAT4::MakeIdentity();
+        cam.camMatrixInv.PostRotateX(90.0f);                    // looking straight down
+        cam.camMatrixInv.SetTranslation(zVEC3(10000.0f, 20000.0f, 2500.0f));
+        std::vector<double> empty;
+        for (int i = 0; i < 1001; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            empty.push_back(zBenchSeconds(start, std::chrono::steady_clock::now()));
+        }
+        clockCost = zBenchMedian(empty);
     }
 
-    // What the level pass asks of the sky for these polygons, batch by batch.
-    void        Shade(zCSkyControler_Outdoor& sky)
+    // A frame of the level pass over these polygons, batch by batch: each
+    // polygon of the batch prepared, then the sky asked for the batch's
+    // light. Gives the shade's seconds, scaled from the batches kept.
+    double      Frame(zCSkyControler_Outdoor& sky)
     {
-        for (long q = 0; q < count; q += zBSP_LIGHT_BATCH_POLYS)
-            sky.ApplyCloudShadowToBatch(&list[size_t(q)], int(std::min<long>(count - q, zBSP_LIGHT_BATCH_POLYS)),
-                                        light);
+        cam.MakeCurrent();
+        ++zCBspTree::s_renderFrame;
+        zframeClock.totalTimeFloat += 40.0f;
+        prepared = 0;
+        double spent = 0;
+        long kept = 0;
+        for (long q = 0; q < count; q += zBSP_LIGHT_BATCH_POLYS) {
+            const int n = int(std::min<long>(count - q, zBSP_LIGHT_BATCH_POLYS));
+            zCPolygon* const* batch = &list[size_t(q)];
+            for (int i = 0; i < n; ++i)
+                prepared += zCBspTree::PreparePoly(batch[i], 0) == 2;
+            const auto start = std::chrono::steady_clock::now();
+            sky.ApplyCloudShadowToBatch(batch, n, light);
+            const double took = zBenchSeconds(start, std::chrono::steady_clock::now());
+            if (took < 50e-6) {
+                spent += std::max(0.0, took - clockCost);
+                kept += n;
+            }
+        }
+        benchmark::ClobberMemory();
+        return kept > 0 ? spent * double(count) / double(kept) : 0.0;
+    }
+
+    // The shade's seconds per vertex over frames until at least
+    // `minSeconds` of it (or ten thousand frames).
+    double      ShadePerVertex(zCSkyControler_Outdoor& sky, double minSeconds)
+    {
+        double spent = 0;
+        long frames = 0;
+        do {
+            spent += Frame(sky);
+            ++frames;
+        } while (spent < minSeconds && frames < 10000);
+        return spent / (double(frames) * double(count) * 4);
     }
 };
 
@@ -83,30 +143,32 @@ void BM_SkyCloudShadow(benchmark::State& state)
     zCSkyControler_Outdoor sky;
     sky.SetTime(0.1f);
     sky.Interpolate();
-    sky.cloudShadowScale = state.range(1) ? 1.0f : 0.0f;
+    const float scale = state.range(1) ? 1.0f : 0.0f;
+    sky.cloudShadowScale = scale;
     zTSkyBenchPolys level(state.range(0));
     zframeClock.Reset();
-    for (auto _ : state) {
-        zframeClock.totalTimeFloat += 40.0f;
-        level.Shade(sky);
-        benchmark::ClobberMemory();
+    level.Frame(sky);
+    if (level.prepared != level.count) {
+        state.SkipWithError("a polygon was not prepared to be lit");
+    } else {
+        for (auto _ : state)
+            state.SetIterationTime(level.Frame(sky));
+        state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(level.count) * 4);
+        state.counters["clock_ns"] = level.clockCost * 1e9;
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(level.count) * 4);
-    if (state.range(1)) {
+    if (state.range(1) && level.prepared == level.count) {
         // The sine road against the table road over the same level, in turns.
-        auto pass = [&](float scale) {
-            return [&, scale] {
-                sky.cloudShadowScale = scale;
-                zframeClock.totalTimeFloat += 40.0f;
-                level.Shade(sky);
-                benchmark::ClobberMemory();
-            };
-        };
-        zBenchSetRatio(state, "ratio_to_table", zBenchCpuRatioInTurns(pass(1.0f), pass(0.0f), 15, 0.02));
+        zBenchSetRatio(state, "ratio_to_table", zBenchRatioOfRounds(15, [&] {
+            sky.cloudShadowScale = 1.0f;
+            const double sine = level.ShadePerVertex(sky, 0.005);
+            sky.cloudShadowScale = 0.0f;
+            return sine / level.ShadePerVertex(sky, 0.005);
+        }));
     }
+    zCRenderCamera::activeCam = nullptr;
     zrenderer = nullptr;
 }
-BENCHMARK(BM_SkyCloudShadow)->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkyCloudShadow)->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_SkyInterpolate(benchmark::State& state)
 {
