@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 const char* const oNpcSlotNodeNames[NPC_SLOT_COUNT] = {
