@@ -13,7 +13,6 @@
 
 #include "oAIDrop.h"
 #include "oAIHuman.h"
-#include "zBSP_VobGrid.h"
 #include "zConfig.h"
 #include "zModel.h"
 #include "zMorphMesh.h"
@@ -24,7 +23,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 const char* const oNpcSlotNodeNames[NPC_SLOT_COUNT] = {
@@ -378,50 +376,15 @@ void FindSlotNodes(zCModel* model, unsigned wanted, zCModelNodeInst* (&nodes)[NP
     }
 }
 
-// A held vob's move reads most of its first lines (transforms, boxes, flags,
-// leaf lists, movement fields): all are asked for at once, for every slot,
-// while the model's nodes are looked up.
+// The parts of a held vob its move reads first: fetched for every slot at
+// once, while the model's nodes are looked up.
 [[gnu::always_inline]] inline void PrefetchHeldVob(const zCVob* vob)
 {
-    const uintptr_t end = reinterpret_cast<uintptr_t>(&vob->movementRefused);
-    for (uintptr_t line = reinterpret_cast<uintptr_t>(vob); line <= end; line += 64)
-        __builtin_prefetch(reinterpret_cast<const void*>(line));
-    __builtin_prefetch(&vob->movementRefused);
-}
-
-// The vob's first leaf and its place in that leaf's list, when it has one.
-[[gnu::always_inline]] inline const zCBspTreeLeaf* FirstLeaf(const zCVob* vob, int& slot)
-{
-    if (vob->leafList.numInArray <= 0 || vob->leafSlotList.numInArray <= 0)
-        return nullptr;
-    const zCBspTreeLeaf* leaf = vob->leafList.array[0];
-    slot = vob->leafSlotList.array[0];
-    return leaf && slot >= 0 && slot < leaf->leafVobList.numInArray ? leaf : nullptr;
-}
-
-// What refiling the vob reads in its leaf, in the steps the addresses
-// become known: its entry in the leaf's list and grid, then the cells the
-// entry stands in, then those cells' lists. Nothing changes.
-// A slot whose vob stands in the world and follows its node.
-[[gnu::always_inline]] inline bool HoldsWorldVob(const oSNpcSlot& s)
-{
-    return s.used && !s.inInventory && s.vob;
-}
-
-enum class zTFilingStep { Entry, Cells, CellLists };
-[[gnu::always_inline]] inline void PrefetchFiling(const zCVob* vob, zTFilingStep step)
-{
-    int k = 0;
-    const zCBspTreeLeaf* leaf = FirstLeaf(vob, k);
-    if (!leaf)
-        return;
-    if (step == zTFilingStep::Entry) {
-        __builtin_prefetch(&leaf->leafVobList.array[k]);
-        if (leaf->vobGrid)
-            leaf->vobGrid->PrefetchEntry(k);
-    } else if (leaf->vobGrid) {
-        leaf->vobGrid->PrefetchCells(k, step == zTFilingStep::CellLists);
-    }
+    __builtin_prefetch(vob);
+    __builtin_prefetch(&vob->vobTreeNode);
+    __builtin_prefetch(&vob->movementMode);
+    __builtin_prefetch(&vob->bbox3DWS);
+    __builtin_prefetch(&vob->leafList);
 }
 
 } // namespace
@@ -431,7 +394,7 @@ void oCNpc::UpdateSlotVobs()
     unsigned wanted = 0;
     for (int i = 0; i < NPC_SLOT_COUNT; i++) {
         const oSNpcSlot& s = bodySlots[i];
-        if (!HoldsWorldVob(s))
+        if (!s.used || s.inInventory || !s.vob)
             continue;
         PrefetchHeldVob(s.vob);
         wanted |= 1u << i;
@@ -442,27 +405,18 @@ void oCNpc::UpdateSlotVobs()
         return;
     zCModelNodeInst* nodes[NPC_SLOT_COUNT];
     FindSlotNodes(GetModel(), wanted, nodes);
-    // The vobs' first lines have arrived by now: their leaf lists next, then
-    // their filing, a vob or two ahead of each move. The slots are read
-    // again at each step: a move's touch events may change them.
-    for (int i = 0; i < NPC_SLOT_COUNT; i++)
-        if (wanted >> i & 1u && HoldsWorldVob(bodySlots[i])) {
-            __builtin_prefetch(bodySlots[i].vob->leafList.array);
-            __builtin_prefetch(bodySlots[i].vob->leafSlotList.array);
-        }
-    for (int i = 0, ahead = 0; i < NPC_SLOT_COUNT && ahead < 2; i++)
-        if (wanted >> i & 1u && HoldsWorldVob(bodySlots[i])) {
-            PrefetchFiling(bodySlots[i].vob, zTFilingStep::Entry);
-            ahead++;
-        }
     for (int i = 0; i < NPC_SLOT_COUNT; i++) {
         oSNpcSlot& s = bodySlots[i];
-        if (!HoldsWorldVob(s))
+        if (!s.used || s.inInventory || !s.vob)
             continue;
-        for (int j = i + 1, ahead = 1; j < NPC_SLOT_COUNT && ahead <= 2; j++)
-            if (wanted >> j & 1u && HoldsWorldVob(bodySlots[j]))
-                PrefetchFiling(bodySlots[j].vob, ahead++ == 1 ? zTFilingStep::Cells : zTFilingStep::Entry);
-        PrefetchFiling(s.vob, zTFilingStep::CellLists);
+        // The next held vob has arrived by now: its leaves are fetched while
+        // this one moves.
+        for (int j = i + 1; j < NPC_SLOT_COUNT; j++)
+            if (wanted >> j & 1u && bodySlots[j].used && !bodySlots[j].inInventory && bodySlots[j].vob) {
+                __builtin_prefetch(bodySlots[j].vob->leafList.array);
+                __builtin_prefetch(bodySlots[j].vob->leafSlotList.array);
+                break;
+            }
         zMAT4 trafo = GetModelNodeWorldTransformByNode(nodes[i]);
         const zVEC3 position = trafo.GetTranslation();
         const struct { float angle; zVEC3 axis; } turns[3] = {
