@@ -104,7 +104,25 @@ zAABB3D zCBspLeafVobGrid::Everywhere()
 
 bool zCBspLeafVobGrid::IsOutgrown() const
 {
-    return int(entries.size()) > 2 * laidOutFor && dimX * dimZ < kMaxCellsPerAxis * kMaxCellsPerAxis;
+    if (dimX * dimZ >= kMaxCellsPerAxis * kMaxCellsPerAxis)
+        return false;
+    const int count = int(entries.size());
+    if (count > 2 * laidOutFor)
+        return true;
+    // The cells span the centres the grid was laid out over: vobs filed
+    // beyond them pile into the border cells, which every move and query
+    // there then searches. A leaf filling up one side at a time (characters
+    // placed row by row) is laid out again once it has grown by an eighth
+    // (and has cells at all) and its newest entry stands more than a cell
+    // beyond the grid.
+    if (count < std::max(laidOutFor + laidOutFor / 8, kMinCellVobs))
+        return false;
+    const zAABB3D& box = entries.back().box;
+    if (!IsFiniteBox(box))
+        return false;
+    const zVEC3 centre = box.GetCenter();
+    const float x = (centre.x - originX) * scaleX, z = (centre.z - originZ) * scaleZ;
+    return x < -1.0f || x > float(dimX + 1) || z < -1.0f || z > float(dimZ + 1);
 }
 
 zCBspLeafVobGrid::zTRect zCBspLeafVobGrid::RectOf(const zAABB3D& box) const

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include "oAIDrop.h"
@@ -337,6 +339,167 @@ TEST_F(oCNpcBodyTest, SlotVobsGoWhereTheNodeFoundByNameSendsThemOnAnyFigure)
         delete figure;
         for (zCVob* vob : held) {
             kit.world.RemoveVob(vob);
+            vob->Release();
+        }
+    }
+}
+
+namespace {
+
+// The plain road: each held vob, one after another, to the transform of
+// the first node of its slot's name.
+void FollowNodesPlainly(oCNpc* npc)
+{
+    for (int i = 0; i < NPC_SLOT_COUNT; i++) {
+        oSNpcSlot& s = npc->bodySlots[i];
+        if (!s.used || s.inInventory || !s.vob)
+            continue;
+        zMAT4 trafo = npc->GetModelNodeWorldTransform(oNpcSlotNodeNames[i]);
+        const zVEC3 position = trafo.GetTranslation();
+        if (s.rotX != 0.0f)
+            trafo = trafo * zMAT4::MakeRotation(zVEC3(1, 0, 0), s.rotX * 0.017453292f);
+        if (s.rotY != 0.0f)
+            trafo = trafo * zMAT4::MakeRotation(zVEC3(0, 1, 0), s.rotY * 0.017453292f);
+        if (s.rotZ != 0.0f)
+            trafo = trafo * zMAT4::MakeRotation(zVEC3(0, 0, 1), s.rotZ * 0.017453292f);
+        trafo.SetTranslation(position);
+        if (s.linkedSlot < 0) {
+            s.vob->SetWorldTransform(trafo);
+            continue;
+        }
+        const zVEC3 other = npc->GetModelNodeWorldTransform(oNpcSlotNodeNames[s.linkedSlot]).GetTranslation();
+        const float height = s.vob->bbox3DWS.maxs.y - s.vob->bbox3DWS.mins.y;
+        const zVEC3 middle = (position + other) * 0.5f - zVEC3(0.0f, height * 0.5f, 0.0f);
+        s.vob->ClearRotation();
+        s.vob->SetWorldPosition(middle);
+        s.vob->FaceWorldPoint(middle + npc->GetWorldAtVector());
+    }
+}
+
+// NPCs with generated slots in a world of their own; the vobs in the order
+// they were made (each NPC, then its held vobs).
+struct zTSlotScene {
+    oCWorld* world = nullptr;
+    std::vector<oCNpc*> npcs;
+    std::vector<zCVob*> vobs;
+    std::vector<zCVob*> held;
+};
+
+} // namespace
+
+// Two worlds made alike: in one the slot vobs follow their nodes through
+// UpdateSlotVobs, in the other by the plain road. Round after round, with
+// the NPCs stepping and turning between, every vob's transforms and boxes
+// are the same bits, its ground polygon and leaves the same, and the
+// leaves' lists hold the vobs in the same order.
+TEST_F(oCNpcBodyTest, SlotVobsEndWhereThePlainRoadPutsThemAndTheirLeavesListThemInItsOrder)
+{
+    std::vector<int> parents(13, 0);
+    parents[0] = -1;
+    parents[12] = 5;                                            // a node under a slot node
+    zCModelProtoBuilder builder(parents, "SPREAD");
+    builder.proto->nodeList[1]->nodeName = "BIP01 HEAD";
+    for (int i = 0; i < NPC_SLOT_COUNT; i++) {
+        builder.proto->nodeList[2 + i]->nodeName = oNpcSlotNodeNames[i];
+        builder.proto->nodeList[2 + i]->trafo =
+            zMAT4::MakeTranslation(zVEC3(float(i) * 9.0f - 35.0f, 60.0f + float(i * i), float(i % 3) * 6.0f));
+    }
+    builder.proto->nodeList[11]->nodeName = oNpcSlotNodeNames[NPC_SLOT_SWORD];   // a second of one name
+    builder.proto->nodeList[12]->nodeName = "ZS_EXTRA";
+    builder.Add({.name = "S_RUN"});
+
+    const float kTurns[] = { 0.0f, 90.0f, 33.5f, -120.0f };
+    auto make = [&](oCWorld& world, zTSlotScene& scene) {
+        std::mt19937 random(61);
+        scene.world = &world;
+        for (int n = 0; n < 48; n++) {
+            auto* figure = new oCNpc;
+            figure->SetVisual(builder.MakeModel());
+            figure->Enable(float(n % 7) * 45.0f, 0.0f, float(n / 7) * 45.0f, nullptr, &world);
+            scene.npcs.push_back(figure);
+            scene.vobs.push_back(figure);
+            const int first = int(random() % NPC_SLOT_COUNT), second = int(random() % NPC_SLOT_COUNT);
+            const bool pair = random() % 3 == 0 && first != second;
+            for (int slot = 0; slot < NPC_SLOT_COUNT; slot++) {
+                if (pair && slot == second)
+                    continue;
+                if (random() % 4 == 0)
+                    continue;
+                scene.held.push_back(MakeBox(4.0f + float(random() % 30)));
+                scene.vobs.push_back(scene.held.back());
+                if (pair && slot == first)
+                    figure->PutInTwoSlots(first, second, scene.vobs.back(), 0);
+                else
+                    figure->PutInSlot(slot, scene.vobs.back(), 0);
+                oSNpcSlot& s = figure->bodySlots[slot];
+                s.rotX = kTurns[random() % 4];
+                s.rotY = kTurns[random() % 4];
+                s.rotZ = kTurns[random() % 4];
+            }
+        }
+    };
+    auto step = [](zTSlotScene& scene, int round) {
+        for (size_t n = 0; n < scene.npcs.size(); n++) {
+            oCNpc* figure = scene.npcs[n];
+            const float reach = float((n * 7 + size_t(round) * 3) % 11) * 6.0f - 30.0f;
+            figure->SetWorldPosition(figure->GetWorldPosition() + zVEC3(reach, 0.0f, 20.0f - reach * 0.5f));
+            figure->RotateAroundWorldAxis(zVEC3(0, 1, 0), float(n % 5) * 17.0f);
+        }
+    };
+    auto indexes = [](const zTSlotScene& scene, const zCArray<zCBspVob*>& list) {
+        std::map<const zCVob*, int> made;
+        for (size_t v = 0; v < scene.vobs.size(); v++)
+            made[scene.vobs[v]] = int(v);
+        std::vector<int> out;
+        for (int i = 0; i < list.GetNumInArray(); i++) {
+            const auto at = made.find(list[i] ? list[i]->owner : nullptr);
+            if (at != made.end())
+                out.push_back(at->second);
+        }
+        return out;
+    };
+
+    npc->Disable();                                             // the fixture's NPC would stand in one world only
+    oCWorld plainWorld;
+    zTSlotScene fast, plain;
+    make(kit.world, fast);
+    make(plainWorld, plain);
+    ASSERT_EQ(fast.vobs.size(), plain.vobs.size());
+    for (int round = 0; round < 6; round++) {
+        for (oCNpc* figure : fast.npcs)
+            figure->UpdateSlotVobs();
+        for (oCNpc* figure : plain.npcs)
+            FollowNodesPlainly(figure);
+        std::map<const zCBspTreeLeaf*, const zCBspTreeLeaf*> leaves;   // each leaf's list compared once
+        for (size_t v = 0; v < fast.vobs.size(); v++) {
+            const zCVob* a = fast.vobs[v];
+            const zCVob* b = plain.vobs[v];
+            ASSERT_EQ(std::memcmp(&a->trafoOSToWS, &b->trafoOSToWS, sizeof(zMAT4)), 0) << "round " << round << ", vob " << v;
+            ASSERT_EQ(std::memcmp(&a->trafo, &b->trafo, sizeof(zMAT4)), 0) << "round " << round << ", vob " << v;
+            ASSERT_EQ(std::memcmp(&a->bbox3DWS, &b->bbox3DWS, sizeof(zAABB3D)), 0) << "round " << round << ", vob " << v;
+            ASSERT_EQ(a->groundPoly == nullptr, b->groundPoly == nullptr);
+            ASSERT_EQ(a->leafList.GetNumInArray(), b->leafList.GetNumInArray());
+            for (int l = 0; l < a->leafList.GetNumInArray(); l++) {
+                const auto known = leaves.find(a->leafList[l]);
+                if (known != leaves.end()) {
+                    ASSERT_EQ(known->second, b->leafList[l]) << "round " << round << ", vob " << v << ", leaf " << l;
+                    continue;
+                }
+                leaves[a->leafList[l]] = b->leafList[l];
+                ASSERT_EQ(indexes(fast, a->leafList[l]->leafVobList), indexes(plain, b->leafList[l]->leafVobList))
+                    << "round " << round << ", vob " << v << ", leaf " << l;
+            }
+        }
+        step(fast, round);
+        step(plain, round);
+    }
+    for (zTSlotScene* scene : { &fast, &plain }) {
+        for (oCNpc* figure : scene->npcs) {
+            figure->Disable();
+            delete figure;
+        }
+        for (zCVob* vob : scene->held) {
+            scene->world->RemoveVob(vob);
             vob->Release();
         }
     }

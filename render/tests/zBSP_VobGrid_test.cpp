@@ -235,6 +235,47 @@ TEST_F(zCBspVobGridTest, ALeafListChangedByHandIsScannedWholeUntilTheNextFiling)
     ExpectLikeScan(Box(1995, -100, 1995, 2005, 100, 2005), "removed by hand");
 }
 
+// Characters placed row by row: each row lies beyond the cells the grid
+// was laid out over, and the grid is laid out again as the leaf grows. Vobs
+// loosened before (their boxes changing without a word until refiled) stay
+// loose through every new layout.
+TEST_F(zCBspVobGridTest, ALeafFilledRowByRowAnswersAsAScanAndKeepsItsLooseVobsLoose)
+{
+    zBspGridTree grid(tree, zBSP_MODE_OUTDOOR, 1, 100000.0f);
+    std::vector<zTGridVob*> loosened;
+    for (int row = 0; row < 40; ++row) {
+        for (int column = 0; column < 24; ++column)
+            for (int part = 0; part < 4; ++part) {
+                const float x = float(column) * 50.0f + float(part) * 9.0f - 15.0f, z = float(row) * 50.0f;
+                File(Box(x, 0, z, x + 4, 10 + float(part), z + 4));
+            }
+        if (row % 5 == 2) {
+            zTGridVob& v = vobs[vobs.size() / 2];
+            zCBspTree::LoosenVob(&v);
+            loosened.push_back(&v);
+        }
+        // Loosened vobs wander off silently.
+        for (zTGridVob* v : loosened) {
+            const float x = Rand(-100, 1300), z = Rand(-100, float(row) * 50.0f + 100.0f);
+            v->bbox3DWS = Box(x, 0, z, x + 6, 10, z + 6);
+        }
+        ASSERT_NE(tree.leafList[0].vobGrid, nullptr);
+        EXPECT_EQ(tree.leafList[0].vobGrid->GetNumLoose(), int(loosened.size())) << "row " << row;
+        for (zTGridVob* v : loosened)
+            ExpectLikeScan(v->bbox3DWS, "a loosened vob's box");
+        for (int i = 0; i < 12; ++i) {
+            const float x = Rand(-100, 1300), z = Rand(-100, float(row) * 50.0f + 100.0f), reach = Rand(1, 120);
+            ExpectLikeScan(Box(x, -20, z, x + reach, 20, z + reach), "rows");
+        }
+        ExpectLikeScan(Box(-100, -20, float(row) * 50.0f, 1300, 20, float(row) * 50.0f + 4), "the newest row");
+    }
+    ExpectBookkeeping();
+    for (zTGridVob* v : loosened)
+        tree.RefileVob(v);
+    EXPECT_EQ(tree.leafList[0].vobGrid->GetNumLoose(), 0);
+    ExpectAllLikeScan(50, 200.0f, "refiled");
+}
+
 TEST_P(zCBspVobGridFilingTest, RaysListTheVobsMeetingTheirBoxAsAFilterOfTheWholeLeafDoes)
 {
     zBspGridTree grid(tree, zBSP_MODE_OUTDOOR, 2, 2000.0f);
