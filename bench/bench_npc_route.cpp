@@ -206,11 +206,12 @@ void BM_NpcRoutes(benchmark::State& state)
     // costs about as much as ten rays, and one read per pass of ten walkers
     // would be counted into their rays.
     zCWorld& world = bench->w.level.world;
-    const double bareRay = zBenchCpuSecondsPerCallBatched([&] {
+    const auto bareRays = [&] {
         for (oCNpc* npc : bench->w.npcs)
             benchmark::DoNotOptimize(
                 world.RayTestNearest(npc->GetWorldPosition(), npc->GetWorldAtVector() * 80.0f, npc, 16));
-    }, 0.05) / double(npcs);
+    };
+    const double bareRay = zBenchCpuSecondsPerCallBatched(bareRays, 0.05) / double(npcs);
     state.counters["bare_ray_us"] = bareRay * 1e6;
     // The rays' own time: the same bare rays, then the rays of further
     // scenarios' frames (untimed, as the clock's reads cost a little in
@@ -220,9 +221,7 @@ void BM_NpcRoutes(benchmark::State& state)
     const zCRayClockOn rayClock(ticksPerSecond);
     const uint64_t bareTicksBefore = zGetRayTicksOfThread(), bareRaysBefore = zGetTimedRaysOfThread();
     for (int pass = 0; pass < std::max(10, 20000 / npcs); ++pass)
-        for (oCNpc* npc : bench->w.npcs)
-            benchmark::DoNotOptimize(
-                world.RayTestNearest(npc->GetWorldPosition(), npc->GetWorldAtVector() * 80.0f, npc, 16));
+        bareRays();
     const double bareTicks = double(zGetRayTicksOfThread() - bareTicksBefore) /
                              double(std::max<uint64_t>(1, zGetTimedRaysOfThread() - bareRaysBefore)) - readPair;
     uint64_t clockedRays = 0, timedRays = 0, clockedTicks = 0;
