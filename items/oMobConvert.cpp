@@ -114,6 +114,19 @@ zTEXT ClassName(zCObject* object)
     return def ? def->GetClassName() : zTEXT(typeid(*object).name());
 }
 
+// A line of the conversion, put together only when an output takes it (a
+// game without a console or a viewer takes none); reported either way, so
+// that the log keeps its last level and ID.
+template <class Line>
+void Report(int level, Line&& line)
+{
+    const zTEXT text = zLOG::IsTextUsed(level) ? zTEXT(line()) : zTEXT();
+    if (level == zERR_WARN)
+        zLOG::Warn(text);
+    else
+        zLOG::Info(text);
+}
+
 // The player's focus may be the vob that goes.
 void ClearPlayerFocus()
 {
@@ -180,9 +193,32 @@ bool StillHolds(const oTNodeLook& look, zCVobTreeNode* node)
     return look.node == node && look.vob == node->GetVob() && look.vob && look.visual == look.vob->visual;
 }
 
+// Step 4 for a mob: the object of its kind made in its place (not yet in
+// the world), or null when it stays as it is.
+zCVob* ConvertedOf(zCVob* vob)
+{
+    if (!dynamic_cast<oCMOB*>(vob))
+        return nullptr;
+    const zTEXT name = VisualName(vob);
+    if (name.Search("DEFECT") >= 0)
+        return nullptr;
+    const char* className = oCMobConvert::GetKindClass(name, vob);
+    return className ? oCMobConvert::CreateConverted(vob, className) : nullptr;
+}
+
+// Whether a plain vob of the table may go straight to the object of its
+// kind, its mob made but never entering the world: nothing hangs under it
+// and it hangs under no vob, so its transform is taken over unchanged and
+// the world's lists end up as two replacements leave them.
+bool ReplacedOnce(zCVobTreeNode* node)
+{
+    return !node->GetFirstChild() && node->GetParent() && !node->GetParent()->GetVob();
+}
+
 // One node; the node standing in its place afterwards, null when the vob is gone.
 // `look` is what was learned of it ahead, when it still holds (used up).
-zCVobTreeNode* ConvertNode(zCWorld* world, zCVobTreeNode* node, oTNodeLook* look)
+// `once`: a plain vob that ReplacedOnce allows is replaced a single time.
+zCVobTreeNode* ConvertNode(zCWorld* world, zCVobTreeNode* node, oTNodeLook* look, bool once)
 {
     zCVob* vob = node->GetVob();
     if (!vob)
@@ -192,22 +228,29 @@ zCVobTreeNode* ConvertNode(zCWorld* world, zCVobTreeNode* node, oTNodeLook* look
         LookAt(node, now);
         look = &now;
     }
-    zTEXT name = std::move(look->name);
+    const zTEXT name = std::move(look->name);
     if (name == kHideVisual) {                                                  // 1
-        zLOG::Warn("U:MOB:Deleting " + name);
+        Report(zERR_WARN, [&] { return "U:MOB:Deleting " + name; });
         ClearPlayerFocus();
         world->DeleteVobs(node);
         return nullptr;
     }
     if (look->newModel) {                                                       // 2: a plain vob of the table
-        zLOG::Warn("U:MOB:Converting zCVob to new oCMob : " + name);
+        Report(zERR_WARN, [&] { return "U:MOB:Converting zCVob to new oCMob : " + name; });
         oCMOB* mob = TakeVisual(new oCMOB, vob);
+        if (once && ReplacedOnce(node))
+            if (zCVob* made = ConvertedOf(mob)) {
+                node = oCMobConvert::ReplaceVob(world, node, made);
+                delete mob;
+                ClearPlayerFocus();
+                return node;
+            }
         node = oCMobConvert::ReplaceVob(world, node, mob);
         ClearPlayerFocus();
         vob = mob;
     } else if (auto* old = dynamic_cast<oCMob*>(vob)) {                         // 3
         if (name == kGateVisuals[0] || name == kGateVisuals[1]) {
-            zLOG::Warn("U:MOB:Converting old oCMob to zCMover : " + name);
+            Report(zERR_WARN, [&] { return "U:MOB:Converting old oCMob to zCMover : " + name; });
             auto* mover = dynamic_cast<zCVob*>(zCClassDef::CreateNewInstanceByName("zCMover"));
             if (!mover)
                 return node;
@@ -218,7 +261,7 @@ zCVobTreeNode* ConvertNode(zCWorld* world, zCVobTreeNode* node, oTNodeLook* look
         auto* mob = dynamic_cast<oCMOB*>(zCClassDef::CreateNewInstanceByName("oCMOB"));
         if (!mob)
             return node;
-        zLOG::Info("U:MOB:Converting old oCMob to new oCMOB : " + name);
+        Report(zERR_INFO, [&] { return "U:MOB:Converting old oCMob to new oCMOB : " + name; });
         TakeVisual(mob, old);
         mob->focusName = old->block.name.Get();
         mob->hitpoints = old->block.oldHitpoints;
@@ -235,15 +278,7 @@ zCVobTreeNode* ConvertNode(zCWorld* world, zCVobTreeNode* node, oTNodeLook* look
         ClearPlayerFocus();
         vob = mob;
     }
-    if (!dynamic_cast<oCMOB*>(vob))                                             // 4
-        return node;
-    name = VisualName(vob);
-    if (name.Search("DEFECT") >= 0)
-        return node;
-    const char* className = oCMobConvert::GetKindClass(name, vob);
-    if (!className)
-        return node;
-    zCVob* made = oCMobConvert::CreateConverted(vob, className);
+    zCVob* made = ConvertedOf(vob);                                             // 4
     if (!made)
         return node;
     node = oCMobConvert::ReplaceVob(world, node, made);
@@ -396,7 +431,7 @@ void ConvertTree(zCWorld* world, zCVobTreeNode* root)
         level.count--;
         const bool holds = StillHolds(look, node);
         look.node = nullptr;
-        zCVobTreeNode* now = ConvertNode(world, node, holds ? &look : nullptr);
+        zCVobTreeNode* now = ConvertNode(world, node, holds ? &look : nullptr, true);
         if (now && now->GetFirstChild())
             levels.emplace_back(now);                           // `level` is not used past here
     }
@@ -415,7 +450,7 @@ void ConvertTreeOnEachTurn(zCWorld* world, zCVobTreeNode* root)
     while (!pending.empty()) {
         zCVobTreeNode* node = pending.back();
         pending.pop_back();
-        if (zCVobTreeNode* now = ConvertNode(world, node, nullptr))
+        if (zCVobTreeNode* now = ConvertNode(world, node, nullptr, false))
             pushChain(now->GetFirstChild());
     }
 }
@@ -484,8 +519,10 @@ zCVob* oCMobConvert::CreateConverted(zCVob* oldVob, const char* className)
     const int at = newName.Search(".3DS");
     if (dynamic_cast<oCMobInter*>(made) && at >= 0 && !LookupNewModel(newName))
         newName.replace(size_t(at), 4, ".MDS");
-    zLOG::Info("U:MOB:Converting " + ClassName(oldVob) + " to " + ClassName(made) + " (" + oldName + " to " +   // 4
-               newName + ")");
+    Report(zERR_INFO, [&] {                                                     // 4
+        return "U:MOB:Converting " + ClassName(oldVob) + " to " + ClassName(made) + " (" + oldName + " to " + newName +
+               ")";
+    });
     made->SetVisual(newName);                                                   // 5
     return made;
 }

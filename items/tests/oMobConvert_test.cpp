@@ -6,6 +6,7 @@
 #include "oMobInterTestKit.h"
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <sstream>
 
@@ -26,30 +27,68 @@ zCVisual* CreateModelOn(zCModelPrototype* proto) { return new zCModel(proto); }
 
 oCMobUser* s_hero = nullptr;
 
-// Every vob as "class visual", children indented, in tree order; given the
-// first ID of the world's making, each line ends in the vob's ID counted
-// from it (so the order in which vobs were made shows).
-std::string DumpWorld(zCWorld& world, const int* firstID = nullptr)
+// Calls visit(vob, depth) for every vob in tree order.
+template <class Visit>
+void ForEachVob(zCWorld& world, Visit&& visit)
 {
-    std::ostringstream out;
     std::vector<std::pair<zCVobTreeNode*, int>> stack;
     for (zCVobTreeNode* n = world.GetGlobalVobTree().GetFirstChild(); n; n = n->GetNextChild())
         stack.insert(stack.begin(), { n, 0 });
     while (!stack.empty()) {
         auto [node, depth] = stack.back();
         stack.pop_back();
-        zCVob* vob = node->GetVob();
-        out << std::string(size_t(depth) * 2, ' ') << vob->GetClassDef()->GetClassName().c_str() << " "
-            << (vob->visual ? vob->visual->GetVisualName().c_str() : "-");
-        if (firstID)
-            out << " " << vob->GetID() - *firstID;
-        out << "\n";
+        visit(node->GetVob(), depth);
         std::vector<zCVobTreeNode*> children;
         for (zCVobTreeNode* c = node->GetFirstChild(); c; c = c->GetNextChild())
             children.push_back(c);
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             stack.push_back({ *it, depth + 1 });
     }
+}
+
+// Every vob as "class visual", children indented, in tree order; given the
+// first ID of the world's making, each line ends in the vob's ID counted
+// from it (so the order in which vobs were made shows).
+std::string DumpWorld(zCWorld& world, const int* firstID = nullptr)
+{
+    std::ostringstream out;
+    ForEachVob(world, [&](zCVob* vob, int depth) {
+        out << std::string(size_t(depth) * 2, ' ') << vob->GetClassDef()->GetClassName().c_str() << " "
+            << (vob->visual ? vob->visual->GetVisualName().c_str() : "-");
+        if (firstID)
+            out << " " << vob->GetID() - *firstID;
+        out << "\n";
+    });
+    return out.str();
+}
+
+// Where every vob stands, bit for bit, in tree order: its transforms and
+// world box, its collision flags, and its slot in each of its leaves' lists
+// (so the lists' order shows); then the awake list by IDs.
+std::string DumpPlacing(zCWorld& world, int firstID)
+{
+    std::ostringstream out;
+    auto bits = [&out](const void* data, size_t bytes) {
+        for (size_t at = 0; at < bytes; at += 4) {
+            uint32_t word = 0;
+            std::memcpy(&word, static_cast<const char*>(data) + at, 4);
+            out << " " << std::hex << word << std::dec;
+        }
+    };
+    ForEachVob(world, [&](zCVob* vob, int) {
+        out << vob->GetID() - firstID << ":";
+        bits(&vob->trafo, sizeof(vob->trafo));
+        bits(&vob->trafoOSToWS, sizeof(vob->trafoOSToWS));
+        bits(&vob->bbox3DWS, sizeof(vob->bbox3DWS));
+        out << " cd " << int(vob->cdStatic) << int(vob->cdDyn) << " leaves";
+        for (int i = 0; i < vob->leafSlotList.GetNumInArray(); i++)
+            out << " " << vob->leafSlotList[i];
+        out << "\n";
+    });
+    out << "awake";
+    for (int i = 0; i < world.activeVobList.GetNumInArray(); i++)
+        out << " " << world.activeVobList[i]->GetID() - firstID;
+    out << "\n";
     return out.str();
 }
 
@@ -241,7 +280,7 @@ std::string ConvertGenerated(unsigned seed, bool lookAhead, bool wide = false)
     ConvertOldMobs(&world);
     oSetMobConvertLookAhead(true);
     std::ostringstream out;
-    out << DumpWorld(world, &firstID);
+    out << DumpWorld(world, &firstID) << DumpPlacing(world, firstID);
     for (const std::string& line : log.Lines()) {
         const size_t at = line.find("U:MOB:");
         if (at != std::string::npos)
