@@ -18,6 +18,7 @@
 #include "zRenderer.h"
 #include "z3d.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -255,232 +256,250 @@ void zCMorphMesh::ProcessRandAnis(float dt)
 
 namespace {
 
-// One instance's listed vertices blended into the scratch: each becomes
-// d * (a + (b - a) * t) + k * itself and is marked. Four lanes at a time, each
-// doing the very operations of the plain loop, so the values are the same;
-// the fourth lane (the next vertex's first float, of the frame and of the
-// scratch, which holds one float more) is worked but never stored. An index
-// outside the mesh (negative or beyond) is passed over.
-void BlendListed(float* out, uint8_t* mark, const int32_t* index, int count, int numVert, const float* a,
-                 const float* b, float d, float k, float t)
-{
-    int j = 0;
-#if defined(__SSE2__)
-    const __m128 dd = _mm_set1_ps(d), kk = _mm_set1_ps(k), tt = _mm_set1_ps(t);
-    for (; j + 1 < count; j++) {                                // the last one reads no float beyond its frame
-        const int v = index[j];
-        if (unsigned(v) >= unsigned(numVert))
-            continue;
-        const __m128 aa = _mm_loadu_ps(a + size_t(j) * 3), bb = _mm_loadu_ps(b + size_t(j) * 3);
-        const __m128 value = _mm_mul_ps(dd, _mm_add_ps(aa, _mm_mul_ps(_mm_sub_ps(bb, aa), tt)));
-        float* p = out + size_t(v) * 3;
-        const __m128 x = _mm_add_ps(value, _mm_mul_ps(kk, _mm_loadu_ps(p)));
-        _mm_storel_pi(reinterpret_cast<__m64*>(p), x);
-        _mm_store_ss(p + 2, _mm_movehl_ps(x, x));
-        mark[v] = 1;
-    }
-#endif
-    for (; j < count; j++) {
-        const int v = index[j];
-        if (unsigned(v) >= unsigned(numVert))
-            continue;
-        float* p = out + size_t(v) * 3;
-        for (int c = 0; c < 3; c++) {
-            const size_t e = size_t(j) * 3 + size_t(c);
-            p[c] = d * (a[e] + (b[e] - a[e]) * t) + k * p[c];
-        }
-        mark[v] = 1;
-    }
-}
+// Blend plans made in this run: each takes the next stamp (main thread only).
+uint64_t s_blendStampCtr = 0;
 
-// The places of the set bits of 8-bit masks, in order (the rest of a row 0),
-// and their counts.
-struct zTBitPlaces {
-    uint8_t         place[256][8];
-    uint8_t         count[256];
+// The runs of an instance's steps, in the order they go: the vertex's first
+// blend with more to come (from 0, into the scratch), one between (from the
+// scratch, into it), the last of several (from the scratch, into the mesh),
+// its only blend (from 0, into the mesh).
+enum { zBLEND_FIRST, zBLEND_AGAIN, zBLEND_LAST, zBLEND_ONLY, zBLEND_NUM_RUNS };
+
+// One instance's frames and factors: each listed vertex becomes
+// d * (a + (b - a) * t) + k * what it was (0 at its first blend).
+struct zTBlendFrames {
+    const float*    a;
+    const float*    b;
+    float           d, k, t;
+    int             lastEntry;                                  // its fourth float lies beyond the frame
 };
-constexpr zTBitPlaces MakeBitPlaces()
-{
-    zTBitPlaces t{};
-    for (int m = 0; m < 256; m++) {
-        int n = 0;
-        for (int b = 0; b < 8; b++)
-            if (m >> b & 1)
-                t.place[m][n++] = uint8_t(b);
-        t.count[m] = uint8_t(n);
-    }
-    return t;
-}
-constexpr zTBitPlaces s_bitPlaces = MakeBitPlaces();
 
-// Appends first + the place of each set bit of the 16-bit mask, in order;
-// writes up to 16 entries whatever the count. Returns the count.
-int ListBits(int32_t* list, unsigned bits, int first)
+// A blended vertex into the mesh: the sum plus its base (0 past the
+// reference positions).
+inline void PutBlended(zVEC3& dst, const float* sum, const zVEC3* ref, int numRef, int v)
 {
-    int n = 0;
-    for (int half = 0; half < 2; half++, bits >>= 8, first += 8) {
-        const unsigned m = bits & 0xFFu;
-        const uint8_t* place = s_bitPlaces.place[m];
+    const zVEC3 base = v < numRef ? ref[v] : zVEC3(0, 0, 0);
+    dst = zVEC3(sum[0] + base.x, sum[1] + base.y, sum[2] + base.z);
+}
+
+// The steps of one run. Four lanes at a time, each doing the very operations
+// of the plain loop, so the values are the same; the fourth lane (the next
+// listed vertex's first float of the frames, the next vertex's of the
+// scratch, which holds one float more, and of the base) is worked but never
+// stored. A first blend adds k times 0, worked once.
+template <bool kFromScratch, bool kIntoMesh, class Step>
+void RunSteps(const Step* step, const Step* end, const zTBlendFrames f, float* scratch, zCMeshVertex* const* verts,
+              const zVEC3* ref, int numRef)
+{
 #if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128(), base = _mm_set1_epi32(first);
-        const __m128i places = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(place)), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(list + n), _mm_add_epi32(_mm_unpacklo_epi16(places, zero), base));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(list + n + 4), _mm_add_epi32(_mm_unpackhi_epi16(places, zero), base));
-#else
-        for (int i = 0; i < 8; i++)                             // all eight, whatever the count
-            list[n + i] = first + place[i];
-#endif
-        n += s_bitPlaces.count[m];
+    const __m128 dd = _mm_set1_ps(f.d), kk = _mm_set1_ps(f.k), tt = _mm_set1_ps(f.t);
+    const __m128 fromZero = _mm_mul_ps(kk, _mm_setzero_ps());
+    for (; step < end; step++) {
+        const float* a = f.a + size_t(step->entry) * 3;
+        const float* b = f.b + size_t(step->entry) * 3;
+        const bool inFrame = step->entry != f.lastEntry;
+        const __m128 aa = inFrame ? _mm_loadu_ps(a) : _mm_setr_ps(a[0], a[1], a[2], 0.0f);
+        const __m128 bb = inFrame ? _mm_loadu_ps(b) : _mm_setr_ps(b[0], b[1], b[2], 0.0f);
+        const __m128 value = _mm_mul_ps(dd, _mm_add_ps(aa, _mm_mul_ps(_mm_sub_ps(bb, aa), tt)));
+        const int v = step->vert;
+        float* p = scratch + size_t(v) * 3;
+        __m128 x = _mm_add_ps(value, kFromScratch ? _mm_mul_ps(kk, _mm_loadu_ps(p)) : fromZero);
+        float* dst = p;
+        if (kIntoMesh) {
+            dst = &verts[v]->position.x;
+            if (v + 1 >= numRef) {
+                float sum[4];
+                _mm_storeu_ps(sum, x);
+                PutBlended(verts[v]->position, sum, ref, numRef, v);
+                continue;
+            }
+            x = _mm_add_ps(x, _mm_loadu_ps(&ref[v].x));
+        }
+        _mm_storel_pi(reinterpret_cast<__m64*>(dst), x);
+        _mm_store_ss(dst + 2, _mm_movehl_ps(x, x));
     }
-    return n;
+#else
+    const float fromZero = f.k * 0.0f;
+    for (; step < end; step++) {
+        const size_t e = size_t(step->entry) * 3;
+        float* p = scratch + size_t(step->vert) * 3;
+        float x[3];
+        for (int c = 0; c < 3; c++)
+            x[c] = f.d * (f.a[e + c] + (f.b[e + c] - f.a[e + c]) * f.t) + (kFromScratch ? f.k * p[c] : fromZero);
+        if (kIntoMesh)
+            PutBlended(verts[step->vert]->position, x, ref, numRef, step->vert);
+        else
+            std::memcpy(p, x, sizeof x);
+    }
+#endif
 }
-
-// The blended vertices of the morph being set (main thread only).
-thread_local std::vector<int32_t> s_setList;
 
 } // namespace
+
+bool zCMorphMesh::BlendPlanFits(int numVert) const
+{
+    if (numVert != blendKeyVerts || size_t(aniChannels.GetNumInArray()) != blendKey.size())
+        return false;
+    for (size_t i = 0; i < blendKey.size(); i++) {
+        const zCMorphAni* ani = aniChannels[int(i)]->ani;
+        const zTBlendKey& key = blendKey[i];
+        if (ani != key.ani || ani->serial != key.serial || ani->vertIndexList.data() != key.list ||
+            ani->numVert != key.count)
+            return false;
+    }
+    return true;
+}
+
+void zCMorphMesh::MakeBlendPlan(int numVert)
+{
+    const int numInst = aniChannels.GetNumInArray();
+    blendKey.clear();
+    blendKeyVerts = numVert;
+    blendWideSteps.clear();
+    blendRuns.assign(size_t(numInst) * zBLEND_NUM_RUNS + 1, 0);
+    blendWeights.clear();
+    blendStamp = ++s_blendStampCtr;
+    // An index outside the mesh (negative or beyond) is passed over.
+    auto listOf = [&](const zCMorphAni* ani) {
+        const size_t count = std::min(size_t(std::max(ani->numVert, 0)), ani->vertIndexList.size());
+        return std::span<const int32_t>(ani->vertIndexList.data(), count);
+    };
+    std::vector<int> blends(size_t(numVert), 0), done(size_t(numVert), 0);
+    for (int i = 0; i < numInst; i++) {
+        const zCMorphAni* ani = aniChannels[i]->ani;
+        blendKey.push_back({ ani, ani->serial, ani->vertIndexList.data(), ani->numVert });
+        const float weight = aniChannels[i]->weight;
+        blendWeights.push_back({ std::bit_cast<uint32_t>(weight), zMorphEaseWeight(weight) });
+        for (const int32_t v : listOf(ani))
+            if (unsigned(v) < unsigned(numVert))
+                blends[size_t(v)]++;
+    }
+    blendedBits.assign((size_t(numVert) + 15) / 16, 0);
+    for (int v = 0; v < numVert; v++)
+        if (blends[size_t(v)])
+            blendedBits[size_t(v) / 16] |= uint16_t(1u << (v % 16));
+    std::vector<uint8_t> runOf;
+    for (int i = 0; i < numInst; i++) {
+        const std::span<const int32_t> list = listOf(aniChannels[i]->ani);
+        runOf.assign(list.size(), zBLEND_NUM_RUNS);
+        for (size_t j = 0; j < list.size(); j++) {
+            const int32_t v = list[j];
+            if (unsigned(v) >= unsigned(numVert))
+                continue;
+            const bool first = done[size_t(v)]++ == 0, last = done[size_t(v)] == blends[size_t(v)];
+            runOf[j] = uint8_t(first ? (last ? zBLEND_ONLY : zBLEND_FIRST) : (last ? zBLEND_LAST : zBLEND_AGAIN));
+        }
+        for (int run = 0; run < zBLEND_NUM_RUNS; run++) {
+            blendRuns[size_t(i) * zBLEND_NUM_RUNS + size_t(run)] = int(blendWideSteps.size());
+            for (size_t j = 0; j < list.size(); j++)
+                if (runOf[j] == run)
+                    blendWideSteps.push_back({ int32_t(j), list[j] });
+        }
+    }
+    blendRuns.back() = int(blendWideSteps.size());
+    blendSteps.clear();
+    const bool narrow = numVert <= 0x10000 && std::all_of(blendWideSteps.begin(), blendWideSteps.end(),
+                                                           [](const auto& step) { return step.entry < 0x10000; });
+    if (narrow) {
+        for (const zTBlendStep<int32_t>& step : blendWideSteps)
+            blendSteps.push_back({ uint16_t(step.entry), uint16_t(step.vert) });
+        blendWideSteps.clear();
+    }
+}
+
+void zCMorphMesh::RunBlendPlan(bool intoMesh, const zVEC3* ref, int numRef)
+{
+    float* scratch = morphVerts.data();
+    zCMeshVertex* const* verts = morphMesh->vertList;
+    for (int i = 0; i < aniChannels.GetNumInArray(); i++) {
+        const zTMorphAniInst* inst = aniChannels[i];
+        const zCMorphAni* ani = inst->ani;
+        zTBlendWeight& weight = blendWeights[size_t(i)];
+        if (weight.weightBits != std::bit_cast<uint32_t>(inst->weight))
+            weight = { std::bit_cast<uint32_t>(inst->weight), zMorphEaseWeight(inst->weight) };
+        const float d = weight.eased;
+        const bool moves = ani->numFrames > 1;
+        const zTBlendFrames f{ ani->GetFrame(moves ? inst->frame : 0),
+                               ani->GetFrame(moves ? inst->nextFrame : 0),
+                               d,
+                               (ani->flags & zCMorphAni::zMORPH_FLAG_ADDITIVE) ? 1.0f : 1.0f - d,
+                               moves ? inst->frac : 0.0f,
+                               ani->numVert - 1 };
+        const int* run = blendRuns.data() + size_t(i) * zBLEND_NUM_RUNS;
+        auto runAll = [&](const auto* steps) {
+            auto from = [&](int which) { return steps + run[which]; };
+            RunSteps<false, false>(from(zBLEND_FIRST), from(zBLEND_AGAIN), f, scratch, verts, ref, numRef);
+            RunSteps<true, false>(from(zBLEND_AGAIN), from(zBLEND_LAST), f, scratch, verts, ref, numRef);
+            if (intoMesh) {
+                RunSteps<true, true>(from(zBLEND_LAST), from(zBLEND_ONLY), f, scratch, verts, ref, numRef);
+                RunSteps<false, true>(from(zBLEND_ONLY), from(zBLEND_NUM_RUNS), f, scratch, verts, ref, numRef);
+            } else {
+                RunSteps<true, false>(from(zBLEND_LAST), from(zBLEND_ONLY), f, scratch, verts, ref, numRef);
+                RunSteps<false, false>(from(zBLEND_ONLY), from(zBLEND_NUM_RUNS), f, scratch, verts, ref, numRef);
+            }
+        };
+        if (blendSteps.empty() && !blendWideSteps.empty())
+            runAll(blendWideSteps.data());
+        else
+            runAll(blendSteps.data());
+    }
+}
+
+void zCMorphMesh::PutBackOthers(const zVEC3* ref, int numRef)
+{
+    zCMorphMeshProto* proto = morphProto;
+    std::vector<uint16_t>& off = proto->offBaseBits;
+    const bool allOff = proto->allOffBase || off.size() != blendedBits.size();
+    if (!allOff && proto->offBaseStamp == blendStamp)
+        return;                                                 // the last morph ran this very blend
+    zCMeshVertex* const* verts = morphMesh->vertList;
+    for (size_t block = 0; block < blendedBits.size(); block++) {
+        const int first = int(block) * 16, inMesh = std::min(16, blendKeyVerts - first);
+        unsigned back = (allOff ? 0xFFFFu : off[block]) & ~unsigned(blendedBits[block]) & ((1u << inMesh) - 1);
+        for (; back; back &= back - 1) {
+            const int v = first + std::countr_zero(back);
+            verts[v]->position = v < numRef ? ref[v] : zVEC3(0, 0, 0);
+        }
+    }
+    off = blendedBits;
+    proto->offBaseStamp = blendStamp;
+    proto->allOffBase = 0;
+}
 
 void zCMorphMesh::CalcMorphedVerts()
 {
     if (!morphMesh || !morphProto)
         return;
-    zCMesh* mesh = morphMesh;
     zCMorphMeshProto* proto = morphProto;
-    zCMeshVertex** verts = mesh->vertList;
-    const int numVert = mesh->numVert;
-
-    // The blend runs over a contiguous copy, from 0 at each listed vertex;
-    // every other vertex ends at its base position. The copy is 0 everywhere
-    // between morphs (each road below clears what it blended), and so are the
-    // marks; the scatter marks the vertices it blends, without a branch on
-    // whether a vertex was blended before. One float more: the write-back
-    // reads four at a time. The marks run on to a whole block of 16.
-    const size_t numMark = (size_t(numVert) + 15) & ~size_t(15);
+    const int numVert = std::max(morphMesh->numVert, 0);
+    if (!BlendPlanFits(numVert))
+        MakeBlendPlan(numVert);
     if (morphVerts.size() != size_t(numVert) * 3 + 1)
         morphVerts.assign(size_t(numVert) * 3 + 1, 0.0f);
-    if (listedMark.size() != numMark)
-        listedMark.assign(numMark, 0);
-    float* out = morphVerts.data();
-    uint8_t* mark = listedMark.data();
-    for (int i = 0; i < aniChannels.GetNumInArray(); i++) {
-        const zTMorphAniInst* inst = aniChannels[i];
-        const zCMorphAni* ani = inst->ani;
-        const float d = zMorphEaseWeight(inst->weight);
-        const float k = (ani->flags & zCMorphAni::zMORPH_FLAG_ADDITIVE) ? 1.0f : 1.0f - d;
-        const float* a = ani->GetFrame(ani->numFrames > 1 ? inst->frame : 0);
-        const float* b = ani->GetFrame(ani->numFrames > 1 ? inst->nextFrame : 0);
-        const float t = ani->numFrames > 1 ? inst->frac : 0.0f;
-        BlendListed(out, mark, ani->vertIndexList.data(), ani->numVert, numVert, a, b, d, k, t);
-    }
 
     if (refShapeAni) {
         // The reference-shape animation is the base; the shared mesh is left
         // off its reference positions everywhere.
+        RunBlendPlan(false, nullptr, 0);
         const float* shape = refShapeAni->GetFrame(0);
         const int n = std::min(refShapeAni->numVert, numVert);
         for (int v = 0; v < numVert; v++) {
-            const float* p = out + size_t(v) * 3;
-            zVEC3 pos = mark[v] ? zVEC3(p[0], p[1], p[2]) : zVEC3(0, 0, 0);
+            const float* p = morphVerts.data() + size_t(v) * 3;
+            zVEC3 pos = (blendedBits[size_t(v) / 16] >> (v % 16) & 1u) ? zVEC3(p[0], p[1], p[2]) : zVEC3(0, 0, 0);
             if (v < n)
                 pos = pos + zVEC3(shape[3 * v], shape[3 * v + 1], shape[3 * v + 2]);
-            verts[v]->position = pos;
+            morphMesh->vertList[v]->position = pos;
         }
         proto->allOffBase = 1;
-        std::fill(listedMark.begin(), listedMark.end(), 0);
-        std::fill(morphVerts.begin(), morphVerts.end(), 0.0f);
         return;
     }
-    // The reference positions are the base. A blended vertex takes the copy
+    // The reference positions are the base. A blended vertex takes its blend
     // plus its base; one not blended takes its base itself (not 0 plus it,
-    // which would turn a base of -0 into +0).
+    // which would turn a base of -0 into +0), set only where the last morph
+    // of the shared mesh left it off.
     const int numRef = std::min(int(proto->refPositions.size()), numVert);
-    const zVEC3* ref = proto->refPositions.data();
-    auto setVertex = [&](int v, bool blended) {
-        float* p = out + size_t(v) * 3;
-        zVEC3& dst = verts[v]->position;
-#if defined(__SSE2__)
-        if (v + 1 < numRef) {
-            // Four floats of the copy and of the base (the fourth one is the
-            // next vertex's and is not stored): the same sums.
-            const __m128 base = _mm_loadu_ps(&ref[v].x);
-            const __m128 pos = blended ? _mm_add_ps(_mm_loadu_ps(p), base) : base;
-            _mm_storel_pi(reinterpret_cast<__m64*>(&dst.x), pos);
-            _mm_store_ss(&dst.z, _mm_movehl_ps(pos, pos));
-            if (blended) {
-                _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_setzero_ps());
-                _mm_store_ss(p + 2, _mm_setzero_ps());
-            }
-            return;
-        }
-#endif
-        const zVEC3 base = v < numRef ? ref[v] : zVEC3(0, 0, 0);
-        if (blended) {
-            dst = zVEC3(p[0] + base.x, p[1] + base.y, p[2] + base.z);
-            p[0] = p[1] = p[2] = 0.0f;
-        } else {
-            dst = base;
-        }
-    };
-    std::vector<uint8_t>& offBase = proto->offBaseMark;
-    if (proto->allOffBase || offBase.size() != numMark) {
-        // Every vertex, in order.
-        for (int v = 0; v < numVert; v++)
-            setVertex(v, mark[v] != 0);
-        offBase.assign(listedMark.begin(), listedMark.end());  // now off their base: the blended ones
-        std::fill(listedMark.begin(), listedMark.end(), 0);
-        proto->allOffBase = 0;
-        return;
-    }
-    // Only the vertices blended now or left off their base by the last morph
-    // of the shared mesh are set; the rest are at their base already. The
-    // marks are read sixteen at a time: a whole block blended is set at once,
-    // the blended vertices of any other block go to a list in vertex order
-    // (no branch per vertex: the list takes all eight places of a half block
-    // and moves on by its count), set in one run after the walk; those moved
-    // by the last morph alone take their base at once.
-    const size_t wholeEnd = numRef > 0 ? size_t(numRef - 1) / 16 * 16 : 0;   // blocks whose every vertex has a
-                                                                            // next base to read four floats
-    if (s_setList.size() < numMark + 16)
-        s_setList.resize(numMark + 16);
-    int32_t* list = s_setList.data();
-    int listed = 0;
-    uint8_t* off = offBase.data();
-    for (size_t block = 0; block < numMark; block += 16) {
-        unsigned blended = 0, wasOff = 0;
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mark + block));
-        const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(off + block));
-        blended = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(now, zero))) ^ 0xFFFFu;
-        wasOff = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(was, zero))) ^ 0xFFFFu;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(off + block), now);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(mark + block), zero);
-#else
-        for (unsigned i = 0; i < 16; i++) {
-            blended |= unsigned(mark[block + i] != 0) << i;
-            wasOff |= unsigned(off[block + i] != 0) << i;
-            off[block + i] = mark[block + i];
-            mark[block + i] = 0;
-        }
-#endif
-        if (blended == 0xFFFFu && block < wholeEnd) {           // a whole block blended
-            for (int i = 0; i < 16; i++)
-                setVertex(int(block) + i, true);
-            continue;
-        }
-        if (s_bitPlaces.count[blended & 0xFFu] + s_bitPlaces.count[blended >> 8] > 4) {
-            listed += ListBits(list + listed, blended, int(block));
-            for (unsigned back = wasOff & ~blended; back; back &= back - 1)
-                setVertex(int(block) + std::countr_zero(back), false);
-            continue;
-        }
-        for (unsigned moved = blended | wasOff; moved; moved &= moved - 1) {   // a few: at once
-            const int i = std::countr_zero(moved);
-            setVertex(int(block) + i, (blended >> i) & 1u);
-        }
-    }
-    for (int i = 0; i < listed; i++)
-        setVertex(list[i], true);
+    PutBackOthers(proto->refPositions.data(), numRef);
+    RunBlendPlan(true, proto->refPositions.data(), numRef);
 }
 
 // ----------------------------------------------------------------------------

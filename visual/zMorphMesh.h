@@ -44,6 +44,13 @@ public:
 
     const float*    GetFrame(int frame) const { return frameData.data() + size_t(frame) * size_t(numVert) * 3; }
 
+    // Told apart from every other animation made in this run, so a morph
+    // mesh knows an animation at a freed one's address for a new one. A
+    // morph mesh keeps what it worked out from the index list while the list
+    // keeps its place and length: the list is not changed in place once the
+    // animation plays.
+    const uint64_t  serial = s_serialCtr++;
+
     zTEXT           aniName;
     zTEXT           ascName;
     float           blendInSpeed = 0;                           // weight per ms
@@ -56,6 +63,9 @@ public:
     std::vector<int32_t> vertIndexList;
     int             numFrames = 0;
     std::vector<float> frameData;                               // numFrames x numVert x 3
+
+private:
+    static inline uint64_t s_serialCtr = 1;
 };
 
 // ----------------------------------------------------------------------------
@@ -94,10 +104,11 @@ public:
     zCMesh*         refMesh = nullptr;
     std::vector<zVEC3> refPositions;
     std::vector<zCMorphAni*> aniList;
-    // Per vertex of the shared mesh (in blocks of 16): 1 where the last
-    // morph moved it off its reference position (all of them while
-    // allOffBase is set).
-    std::vector<uint8_t> offBaseMark;
+    // One bit a vertex of the shared mesh, 16 to a block: set where the
+    // last morph moved it off its reference position (all of them while
+    // allOffBase is set); offBaseStamp names the blend that morph ran.
+    std::vector<uint16_t> offBaseBits;
+    uint64_t        offBaseStamp = 0;
     int             allOffBase = 1;
 
     static zCMorphMeshProto* s_morphRoot;
@@ -134,6 +145,14 @@ public:
         float           probA = 0;
     };
     enum { zMORPH_BLEND_IN = 0, zMORPH_HOLD = 1, zMORPH_BLEND_OUT = 2 };
+    // One listed vertex of an instance as the blend runs it: its place in
+    // the animation's list and the mesh vertex (16 bits each where they fit:
+    // the blend reads less).
+    template <class T>
+    struct zTBlendStep {
+        T               entry;
+        T               vert;
+    };
 
                     zCMorphMesh();                              // no prototype, no mesh
     explicit        zCMorphMesh(zCMorphMeshProto* proto);
@@ -170,9 +189,40 @@ public:
     zCArray<zTMorphRandAni> randAniList;
 
 private:
+    // The instance's eased weight, kept while its weight stays the same.
+    struct zTBlendWeight {
+        uint32_t        weightBits = 0;
+        float           eased = 0;
+    };
+    // What one instance of the blend is worked out from.
+    struct zTBlendKey {
+        const zCMorphAni* ani;
+        uint64_t        serial;
+        const int32_t*  list;
+        int             count;
+    };
+
     void            DrawMesh(int clipFlags);
-    std::vector<float> morphVerts;                              // the blend's scratch, 3 floats a vertex
-    std::vector<uint8_t> listedMark;                            // vertices blended in this pass, in blocks of 16
+    bool            BlendPlanFits(int numVert) const;
+    void            MakeBlendPlan(int numVert);
+    void            RunBlendPlan(bool intoMesh, const zVEC3* ref, int numRef);
+    void            PutBackOthers(const zVEC3* ref, int numRef);
+
+    // The blend worked out for the instances in their order: each listed
+    // vertex inside the mesh goes to one of four runs of its instance, by
+    // whether an instance before it (or an earlier place of its list) blends
+    // the vertex too and whether one after it does; the last one to blend a
+    // vertex writes it into the mesh. Made again when the instances, their
+    // animations or the mesh change.
+    std::vector<zTBlendKey> blendKey;
+    int             blendKeyVerts = -1;
+    std::vector<zTBlendStep<uint16_t>> blendSteps;
+    std::vector<zTBlendStep<int32_t>> blendWideSteps;           // instead, for larger meshes or lists
+    std::vector<int> blendRuns;                                 // 4 runs an instance: their starts, and the end
+    std::vector<uint16_t> blendedBits;                          // the vertices blended, 16 to a block
+    uint64_t        blendStamp = 0;                             // new with every plan made in this run
+    std::vector<zTBlendWeight> blendWeights;
+    std::vector<float> morphVerts;                              // vertices blended again: 3 floats a vertex, one more
 };
 
 // The eased weight the morph blends with: the pairwise ease applied twice.

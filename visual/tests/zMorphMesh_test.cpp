@@ -521,10 +521,9 @@ zCMorphMeshProto* TriangleProto(int count, zCMesh*& mesh, F place)
 
 } // namespace
 
-// A mesh's morphs in turn, blending few, many or all vertices (a morph sets
-// only those blended now or moved by the last one, whole blocks blended at
-// once, a few of a block at once, more of a block from a list after the walk,
-// and every vertex after the mesh's first morph), two meshes sharing
+// A mesh's morphs in turn, blending few, many or all vertices, once or by
+// several instances (a morph sets only those blended now or moved by the
+// last one, and every vertex after the mesh's first morph), two meshes sharing
 // the prototype's mesh: each leaves every vertex exactly where the plain
 // blend puts it, a base of -0 included.
 TEST_F(MorphVisual, FewOrManyListedVerticesGiveThePlainBlendEverywhere)
@@ -656,8 +655,9 @@ TEST_F(MorphVisual, IndicesOutsideTheMeshArePassedOver)
 }
 
 // Generated meshes (one vertex to a few hundred, bases with -0) and
-// animations (lists with repeats, indices outside the mesh, one to three
-// frames, additive or not), morphed again and again by two meshes of one
+// animations (lists with repeats, indices outside the mesh, now and then one
+// too long to number its places in 16 bits, one to three frames, additive or
+// not), morphed again and again by two meshes of one
 // prototype while instances come and go and their weights and frames change,
 // now and then over a reference shape: after every morph each vertex is
 // exactly where the plain blend puts it.
@@ -680,8 +680,9 @@ TEST_F(MorphVisual, RepeatedMorphsOfGeneratedMeshesGiveThePlainBlend)
             ani->aniName = "T_GEN" + std::to_string(i);
             ani->layer = uniform(0, 4);
             ani->flags = zCMorphAni::zMORPH_FLAG_HOLD | (uniform(0, 1) ? zCMorphAni::zMORPH_FLAG_ADDITIVE : 0);
-            const int shape = uniform(0, 3);                    // few, about half, all in a row, many with repeats
-            const int count = shape == 0 ? uniform(0, 5) : shape == 2 ? numVert : uniform(1, 2 * numVert);
+            const bool huge = seed % 12 == 5 && i == 0;         // more places than 16 bits number
+            const int shape = huge ? 3 : uniform(0, 3);         // few, about half, all in a row, many with repeats
+            const int count = huge ? 70000 : shape == 0 ? uniform(0, 5) : shape == 2 ? numVert : uniform(1, 2 * numVert);
             for (int j = 0; j < count; j++)
                 ani->vertIndexList.push_back(shape == 2 ? j : uniform(0, 60) == 0 ? uniform(-3, 2) * numVert - 1
                                                                                   : uniform(0, numVert - 1));
