@@ -150,21 +150,15 @@ bool oCAniCtrl_Human::CheckWeaponMode(int mode, const char* where) const
 //  Construction
 // ----------------------------------------------------------------------------
 
-oCAniCtrl_Human::oCAniCtrl_Human()
+// Nothing of the movement AI's defaults survives but the random draw: no
+// banking (unless a deriving class asks for it), the frame counter 0, no
+// reaction configured, the collision allowed.
+oCAniCtrl_Human::oCAniCtrl_Human() : oCAniCtrl_Human(zAIPL_START_COLLISION)
 {
-    // Nothing of the movement AI's defaults survives: a deriving class sets
-    // again what it needs.
-    bankTarget = 0.0f;
-    bankRate = 0.0f;
-    bankMaxDegrees = 0.0f;
-    bankEnabled = 0;
-    frameCounter = 0;
-    stateBits = 0;
-    configBits = 0;
+}
 
-    weaponMode = 1;
-    SetBit(zAIPL_COLLISION_ALLOWED, true);
-    SetCollisionReaction(zAIPL_STUMBLE_REACTION, 0);
+oCAniCtrl_Human::oCAniCtrl_Human(int movementStart) : zCAIPlayer(movementStart), weaponMode(1)
+{
 }
 
 void oCAniCtrl_Human::ResetStatics()

@@ -129,7 +129,7 @@ public:
     // Walk word of walk modes 0 to 2 ("RUN", "WALK", "SNEAK"), else "".
     static const char* GetWalkWord(int walkMode);
 
-                    oCAniCtrl_Human();
+                    oCAniCtrl_Human();                          // no banking, the frame counter 0
                     ~oCAniCtrl_Human() override = default;
 
     // ---- zCObject, zCAIBase ----
@@ -324,6 +324,11 @@ public:
 
     // Objects the limbs of the present attack have hit: each one once.
     std::vector<zCVob*> limbHitObjects;
+
+protected:
+    // A deriving class that starts the movement AI otherwise (zAIPL_START_...)
+    // says so here: its values are then written once.
+    explicit        oCAniCtrl_Human(int movementStart);
 
 private:
     void            TouchWithLimb(zCModelNodeState* limb, oCNpcInterface* enemy);  // the first vob it touches

@@ -29,20 +29,31 @@ const zTClassEntry kCharacterClasses[] = {
 constexpr float kDeg = 3.14159265358979f / 180.0f;
 constexpr float kMaxPitchDeg = 80.0f;
 
+// The frame counter's start: drawn in every case, kept or 0.
+int DrawFrameCounter(bool keep)
+{
+    const int drawn = zRand();
+    return keep ? drawn : 0;
+}
+
 } // namespace
 
 std::span<const zTClassEntry> zGetCharacterClassList() { return kCharacterClasses; }
 
 void (*zCAIPlayer::traceHook)(const zCAIPlayer&, const zTEXT&) = nullptr;
 
-zCAIPlayer::zCAIPlayer()
+zCAIPlayer::zCAIPlayer() : zCAIPlayer(zAIPL_START_BANKING | zAIPL_START_RANDOM_FRAME)
 {
-    bankTarget = 1.0f;
-    bankRate = 0.003f;
-    bankMaxDegrees = 10.0f;
-    bankEnabled = 1;
-    frameCounter = zRand();
-    stateBits = 0;
+}
+
+zCAIPlayer::zCAIPlayer(int startFlags)
+    : stateBits((startFlags & zAIPL_START_COLLISION) ? zAIPL_COLLISION_ALLOWED : 0),
+      frameCounter(DrawFrameCounter(startFlags & zAIPL_START_RANDOM_FRAME)),
+      bankTarget((startFlags & zAIPL_START_BANKING) ? 1.0f : 0.0f),
+      bankRate((startFlags & zAIPL_START_BANKING) ? 0.003f : 0.0f),
+      bankMaxDegrees((startFlags & zAIPL_START_BANKING) ? 10.0f : 0.0f),
+      bankEnabled((startFlags & zAIPL_START_BANKING) ? 1 : 0)
+{
 }
 
 void zCAIPlayer::TraceText(const zTEXT& text) const

@@ -64,7 +64,7 @@ enum {
 class zCAIPlayer : public zCAIBase {
     zCLASS_DECLARATION(zCAIPlayer)
 public:
-                    zCAIPlayer();
+                    zCAIPlayer();                               // banking on, a random frame counter
                     ~zCAIPlayer() override = default;
 
     // ---- zCAIBase ----
@@ -202,6 +202,17 @@ public:
     int             frameInvalid = 0;
 
 protected:
+    // How a deriving class starts the movement AI, each value written once:
+    // the banking defaults or none, the collision allowed or not, the random
+    // frame counter kept or 0. The counter is drawn in every case: the draw
+    // moves the random sequence that later draws read.
+    enum {
+        zAIPL_START_BANKING         = 0x01,
+        zAIPL_START_COLLISION       = 0x02,
+        zAIPL_START_RANDOM_FRAME    = 0x04,
+    };
+    explicit        zCAIPlayer(int startFlags);
+
     bool            HasBit(uint8_t bit) const { return (stateBits & bit) != 0; }
     void            SetBit(uint8_t bit, bool on) { stateBits = on ? (stateBits | bit) : (stateBits & ~bit); }
     bool            HasConfig(uint8_t bit) const { return (configBits & bit) != 0; }

@@ -241,28 +241,33 @@ int zLOG::Report(int level, int id, const zTEXT& text)
     if (level < msgBoxLevel && level != zERR_FATAL && !IsLineUsed())
         return lastId;
 
-    // The line is built only for an output that takes it.
-    zTEXT line;
-    if (IsLineUsed()) {
-        const long elapsed = static_cast<long>(difftime(zGetTime(), startTime));
-        line = ElapsedText(elapsed) + " " + LevelPrefix(level) + " " + text;
-    }
+    // The line, built only for an output that takes it, and its sending: apart
+    // from the tests above, so that the many reports no output takes leave
+    // without setting up what building a line needs.
+    const auto write = [level, &text]() __attribute__((noinline)) -> int {
+        zTEXT line;
+        if (IsLineUsed()) {
+            const long elapsed = static_cast<long>(difftime(zGetTime(), startTime));
+            line = ElapsedText(elapsed) + " " + LevelPrefix(level) + " " + text;
+        }
 
-    if (consoleOutput) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);                                    // only after a line of ours: a lock and a call each
-    }
+        if (consoleOutput) {
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);                                // only after a line of ours: a lock and a call each
+        }
 
-    if (viewerOutput)
-        SendToViewer(0, line);
-    if (messageLog)
-        LogFileWrite(messageLog, line + "\n");
-    if (level >= msgBoxLevel)
-        ShowErrorBox(text);
-    if (level == zERR_FATAL && exitCallback)
-        exitCallback();
-    return lastId;
+        if (viewerOutput)
+            SendToViewer(0, line);
+        if (messageLog)
+            LogFileWrite(messageLog, line + "\n");
+        if (level >= msgBoxLevel)
+            ShowErrorBox(text);
+        if (level == zERR_FATAL && exitCallback)
+            exitCallback();
+        return lastId;
+    };
+    return write();
 }
 
 int zLOG::Info(const zTEXT& text)  { return Report(zERR_INFO, 0, text); }

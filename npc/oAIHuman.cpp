@@ -53,25 +53,27 @@ void InstallEnemyHook()
     }
 }
 
-// The value's length is known here: the comparison is a few loads, not a
-// count of its characters and a call.
+[[gnu::noinline, gnu::cold]] void SetCamMode(zTEXT& mode, const char* value)
+{
+    mode = value;
+}
+
+// The value's length is known here: the comparison is a few loads in the
+// caller, not a count of its characters and a call; only a changed mode
+// calls out to be set.
 template <size_t N>
-void ResetCamMode(zTEXT& mode, const char (&value)[N])
+[[gnu::always_inline]] inline void ResetCamMode(zTEXT& mode, const char (&value)[N])
 {
     const std::string& now = mode;
     if (now.size() != N - 1 || std::memcmp(now.data(), value, N - 1) != 0)
-        mode = value;
+        SetCamMode(mode, value);
 }
 
 } // namespace
 
-oCAIHuman::oCAIHuman()
+// A human banks: the controller starts the movement AI with its banking.
+oCAIHuman::oCAIHuman() : oCAniCtrl_Human(zAIPL_START_COLLISION | zAIPL_START_BANKING)
 {
-    // The controller cleared the movement AI's banking; a human banks.
-    bankTarget = 1.0f;
-    bankRate = 0.003f;
-    bankMaxDegrees = 10.0f;
-    bankEnabled = 1;
     // Every new human AI puts the camera modes back; mostly they hold them
     // already, and a comparison is cheaper than making the text anew.
     ResetCamMode(camModeStand, "CAMMODNORMAL");

@@ -414,9 +414,9 @@ void oCNpc::BindScriptInstance(int instanceIndex, int fromSaveGame)
         zLOG::Warn("U:NPC: no game scripts: NPC of instance " + zTEXT(instanceIndex) + " left unbound");
         return;
     }
-    // The block is read whole (blank already?) and then written by the
-    // initialiser: its lines are asked for now, while the checks run.
-    zPrefetchLinesForWrite(&block, sizeof(block));
+    // The block's lines are not asked for here: a character is bound right
+    // after its constructor blanked the block, which left them in the cache,
+    // and the requests only held back those of the AI and the manager below.
     oScriptBound::CheckClassSize("C_NPC", kScriptBlockSize);                   // 1
     zCScriptSymbol* symbol = instanceIndex >= 0 ? ogameParser->GetSymbol(instanceIndex) : nullptr;
     static const zTEXT kLoading("U: (NPC) Loading Script-NPC ");

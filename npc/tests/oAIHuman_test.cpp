@@ -12,6 +12,7 @@
 #include "z3d.h"
 #include "zArchiver.h"
 #include "zModel.h"
+#include "zRandom.h"
 #include "zFrameClock.h"
 #include "zScratchRoot.h"
 #include "zSimAniTable.h"
@@ -69,7 +70,14 @@ protected:
 TEST_F(oCAIHumanTest, ConstructionRestoresTheBankAndBindingMakesItTheNpcsController)
 {
     oCAIHuman::camModeRun = "CAMMODMELEE";
+    // The movement AI's random frame counter is drawn though a human keeps
+    // 0: later draws (the NPC's perception timer) follow one draw on.
+    zSRand(11);
+    zRand();
+    const int secondDraw = zRand();
+    zSRand(11);
     auto* ai = new oCAIHuman;
+    EXPECT_EQ(zRand(), secondDraw) << "construction draws one random value";
     EXPECT_EQ(ai->bankTarget, 1.0f);
     EXPECT_EQ(ai->bankRate, 0.003f);
     EXPECT_EQ(ai->bankMaxDegrees, 10.0f);
