@@ -19,20 +19,30 @@
 //  as the NPCs grow in number. rays_per_npc_frame: every ray test the frame
 //  pays for, per NPC-frame (the movement AI's and the walk's, and those of
 //  the collision's search for a free place); ai_rays_per_npc_frame: the
-//  movement AI's and the walk's alone; bare_ray_us: one bare RayTestNearest
-//  along a walker's facing in the last scenario's level, in this thread's
-//  CPU time. ray_cost_ratio: each ray's own cost in the frame over that bare
-//  ray (within 1.5x); both sides are timed by the world's ray clock (ticks
-//  summed inside every ray test, switched on for the bench alone), less what
-//  a pair of clock reads costs, so the animation, AI and queue work of the
-//  frame around the rays is not counted into them. The frame's side is taken
-//  over the same 100 frames of further scenarios (at least 5,000 NPC-frames)
-//  run after the timed ones, so the clock's reads stay out of npc_frame_us.
+//  movement AI's and the walk's alone.
+//  ray_cost_ratio: a ray's own cost in the frame over the same ray cast
+//  bare (within 1.5x). Further scenarios (untimed, at least 5,000
+//  NPC-frames, so the ray clock stays out of npc_frame_us) run the same 100
+//  frames with the world's ray clock on (ticks summed inside every ray
+//  test, switched on for the bench alone). Each is run again from the same
+//  seed, which casts the same rays, with the ray log noting every ray test
+//  its frames ask for (floor and ceiling probes, probes ahead, the static
+//  level's ray along each move); right after those frames, before the level
+//  is torn down, the rays are cast again by the same calls, one after
+//  another in the order noted, in the level as the frames left it, under
+//  the same clock. Both sides are less what a pair of clock reads costs, so
+//  the animation, AI and queue work of the frame around the rays is not
+//  counted into them; the ratio is what the frame adds to its own rays
+//  (colder caches), not the mix of the rays it casts.
+//  frame_ray_us, bare_ray_us: those two, a ray's own time in microseconds.
 //  The clock runs on while the thread waits for a core: a ray interrupted
-//  so (longer than 20 us) is left out; rays_interrupted: their share.
-//  frame_ray_us: a ray's own time in the frame in microseconds.
-//  frame_cost_per_ray_ratio: the whole frame's CPU time per ray over the
-//  bare ray's.
+//  so (longer than 20 us) is left out; rays_interrupted,
+//  bare_rays_interrupted: their share on each side.
+//  ahead_ray_us: one RayTestNearest 80 ahead along a walker's facing (flags
+//  16, as the probe ahead casts it) in the last timed scenario's level, in
+//  this thread's CPU time; a cheap ray, as most of its way is empty air.
+//  frame_cost_per_ray_ratio: the whole frame's CPU time per ray over that
+//  ray's.
 //  No peer: the movement code is the engine's own.
 // ============================================================================
 #include "oNpcMoveKit.h"
@@ -92,6 +102,57 @@ double zRayTicksPerSecond()
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     while (wall < 0.02);
     return double(zReadRayTicks() - ticksStart) / wall;
+}
+
+// The ray clock's sums over a stretch of ray tests, added up over stretches.
+struct zTRayTicks {
+    uint64_t        ticks = 0, timed = 0, rays = 0;
+    uint64_t        ticksAt = 0, timedAt = 0, raysAt = 0;
+
+    void Start()
+    {
+        ticksAt = zGetRayTicksOfThread();
+        timedAt = zGetTimedRaysOfThread();
+        raysAt = zGetRayTestsOfThread();
+    }
+    void Stop()
+    {
+        ticks += zGetRayTicksOfThread() - ticksAt;
+        timed += zGetTimedRaysOfThread() - timedAt;
+        rays += zGetRayTestsOfThread() - raysAt;
+    }
+    // A ray's own ticks, less the clock's read pair; 0 without a timed ray.
+    double PerRay(double readPair) const { return timed > 0 ? double(ticks) / double(timed) - readPair : 0.0; }
+    double Interrupted() const { return rays > 0 ? double(rays - timed) / double(rays) : 0.0; }
+};
+
+// Casts noted ray tests again, in order, each by the call it was made with.
+void CastAgain(zCWorld& world, const std::vector<zTRayAsked>& log)
+{
+    zCArray<zCVob*> list;
+    for (const zTRayAsked& asked : log) {
+        int found = 0;
+        switch (asked.test) {
+        case zTRayAsked::zRAY_ANY:
+            found = world.RayTestAny(asked.start, asked.ray, asked.ignoreVob, asked.flags);
+            break;
+        case zTRayAsked::zRAY_NEAREST:
+            found = world.RayTestNearest(asked.start, asked.ray, asked.ignoreVob, asked.flags);
+            break;
+        case zTRayAsked::zRAY_ANY_LIST:
+        case zTRayAsked::zRAY_NEAREST_LIST: {
+            list.numInArray = 0;
+            for (zCVob* vob : asked.ignoreList)
+                list.Append(vob);
+            const zCArray<zCVob*>* ignore = asked.listGiven ? &list : nullptr;
+            found = asked.test == zTRayAsked::zRAY_ANY_LIST
+                        ? world.RayTestAnyIgnoreList(asked.start, asked.ray, ignore, asked.flags)
+                        : world.RayTestNearestIgnoreList(asked.start, asked.ray, ignore, asked.flags);
+            break;
+        }
+        }
+        benchmark::DoNotOptimize(found);
+    }
 }
 
 class oCRouteBench {
@@ -176,12 +237,16 @@ void BM_NpcRoutes(benchmark::State& state)
     long rays = 0, aiRays = 0, npcFrames = 0;
     double scenarioCpu = 0;
     unsigned seed = 7;
-    for (auto _ : state) {
-        state.PauseTiming();
+    // A fresh scenario whose walkers have set off.
+    const auto startScenario = [&](unsigned scenarioSeed) {
         bench.reset();
-        bench = std::make_unique<oCRouteBench>(polys, nodes, npcs, seed++);
+        bench = std::make_unique<oCRouteBench>(polys, nodes, npcs, scenarioSeed);
         for (int i = 0; i < kStartFrames; ++i)
             bench->Frame();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        startScenario(seed++);
         const long aiRaysBefore = bench->Rays();
         const uint64_t raysBefore = zGetRayTestsOfThread();
         state.ResumeTiming();
@@ -200,50 +265,57 @@ void BM_NpcRoutes(benchmark::State& state)
         benchmark::Counter(double(npcFrames) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["rays_per_npc_frame"] = raysPerFrame;
     state.counters["ai_rays_per_npc_frame"] = double(aiRays) / double(npcFrames);
-    // One bare ray along each walker's facing, as the probe ahead casts it,
-    // in the last scenario's level as it stands. Timed in this thread's CPU
+    // One ray along each walker's facing, as the probe ahead casts it, in
+    // the last scenario's level as it stands. Timed in this thread's CPU
     // time, as npc_frame_us is, in batches of passes: a read of that clock
     // costs about as much as ten rays, and one read per pass of ten walkers
     // would be counted into their rays.
-    zCWorld& world = bench->w.level.world;
-    const auto bareRays = [&] {
+    zCWorld& aheadWorld = bench->w.level.world;
+    const auto aheadRays = [&] {
         for (oCNpc* npc : bench->w.npcs)
             benchmark::DoNotOptimize(
-                world.RayTestNearest(npc->GetWorldPosition(), npc->GetWorldAtVector() * 80.0f, npc, 16));
+                aheadWorld.RayTestNearest(npc->GetWorldPosition(), npc->GetWorldAtVector() * 80.0f, npc, 16));
     };
-    const double bareRay = zBenchCpuSecondsPerCallBatched(bareRays, 0.05) / double(npcs);
-    state.counters["bare_ray_us"] = bareRay * 1e6;
-    // The rays' own time: the same bare rays, then the rays of further
-    // scenarios' frames (untimed, as the clock's reads cost a little in
-    // every ray), each by the ray clock, less its reads.
+    const double aheadRay = zBenchCpuSecondsPerCallBatched(aheadRays, 0.05) / double(npcs);
+    state.counters["ahead_ray_us"] = aheadRay * 1e6;
+    // The rays' own time, by the ray clock less its reads, in further
+    // scenarios (untimed, as the clock's reads cost a little in every ray):
+    // the rays of their frames, then the same rays, noted in the ray log,
+    // cast again alone, in order, in the level those frames left.
     const double readPair = zRayClockReadPairTicks();
     const double ticksPerSecond = zRayTicksPerSecond();
     const zCRayClockOn rayClock(ticksPerSecond);
-    const uint64_t bareTicksBefore = zGetRayTicksOfThread(), bareRaysBefore = zGetTimedRaysOfThread();
-    for (int pass = 0; pass < std::max(10, 20000 / npcs); ++pass)
-        bareRays();
-    const double bareTicks = double(zGetRayTicksOfThread() - bareTicksBefore) /
-                             double(std::max<uint64_t>(1, zGetTimedRaysOfThread() - bareRaysBefore)) - readPair;
-    uint64_t clockedRays = 0, timedRays = 0, clockedTicks = 0;
+    std::vector<zTRayAsked> asked;
+    zTRayTicks frame, bare;
     for (int npcFrame = 0; npcFrame < 5000; npcFrame += kTimedFrames * npcs) {
-        bench.reset();
-        bench = std::make_unique<oCRouteBench>(polys, nodes, npcs, seed + 1000 + unsigned(npcFrame));
-        for (int i = 0; i < kStartFrames; ++i)
-            bench->Frame();
-        const uint64_t ticksBefore = zGetRayTicksOfThread(), raysBefore = zGetRayTestsOfThread(),
-                       timedBefore = zGetTimedRaysOfThread();
+        const unsigned twinSeed = seed + 1000 + unsigned(npcFrame);
+        startScenario(twinSeed);
+        frame.Start();
         for (int i = 0; i < kTimedFrames; ++i)
             bench->Frame();
-        clockedTicks += zGetRayTicksOfThread() - ticksBefore;
-        clockedRays += zGetRayTestsOfThread() - raysBefore;
-        timedRays += zGetTimedRaysOfThread() - timedBefore;
+        frame.Stop();
+        // Its twin (the same seed casts the same rays) with the log on:
+        // noting is left out of a ray's ticks, but the log it fills pushes
+        // the level out of the caches and slows the frame's rays (by up to
+        // half at 500 NPCs), so the clocked frames note nothing.
+        startScenario(twinSeed);
+        asked.clear();
+        zSetRayLogOfThread(&asked);
+        for (int i = 0; i < kTimedFrames; ++i)
+            bench->Frame();
+        zSetRayLogOfThread(nullptr);
+        bare.Start();
+        CastAgain(bench->w.level.world, asked);
+        bare.Stop();
     }
-    const double frameTicks = timedRays > 0 ? double(clockedTicks) / double(timedRays) - readPair : 0.0;
+    const double frameTicks = frame.PerRay(readPair), bareTicks = bare.PerRay(readPair);
     state.counters["ray_cost_ratio"] = frameTicks > 0 && bareTicks > 0 ? frameTicks / bareTicks : 0.0;
     state.counters["frame_ray_us"] = frameTicks / ticksPerSecond * 1e6;
-    state.counters["rays_interrupted"] = clockedRays > 0 ? double(clockedRays - timedRays) / double(clockedRays) : 0.0;
+    state.counters["bare_ray_us"] = bareTicks / ticksPerSecond * 1e6;
+    state.counters["rays_interrupted"] = frame.Interrupted();
+    state.counters["bare_rays_interrupted"] = bare.Interrupted();
     const double frameCpu = state.iterations() > 0 ? scenarioCpu / double(npcFrames) : 0.0;
-    state.counters["frame_cost_per_ray_ratio"] = raysPerFrame > 0 ? frameCpu / raysPerFrame / bareRay : 0.0;
+    state.counters["frame_cost_per_ray_ratio"] = raysPerFrame > 0 ? frameCpu / raysPerFrame / aheadRay : 0.0;
     state.counters["polys"] = bench->w.level.numPolys;
     state.counters["nodes"] = bench->side * bench->side;         // in each room
     state.counters["rooms"] = double(bench->names.size());

@@ -11,7 +11,9 @@
 #include "zMaterial.h"
 #include "zPolygon.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 zCArray<zCPolygon*> zCBspTreeNodeBase::s_polyBuffer;
@@ -199,18 +201,33 @@ namespace {
 // own, so rays may be traced on several threads at once.
 // The vobs already in a ray's list. Many vobs (lights above all) are filed
 // in every leaf a ray passes; a set keeps collecting them linear in what the
-// leaves hold, where a search of the list made it quadratic. Open addressing
-// over room kept in the record for the usual few vobs.
+// leaves hold, where a search of the list made it quadratic. Most rays list
+// a few vobs or none: the first few are searched in a short array, which a
+// ray starting needs not clear, and only a longer list is spread into open
+// addressing over room kept in the record, then on the heap.
 class zCRayVobSet {
 public:
     bool Insert(const zCBspVob* vob)                               // true when it was not there yet
     {
+        if (!vob)
+            return false;                                       // never listed, as the table answers
+        if (capacity == 0) {
+            for (int i = 0; i < count; ++i)
+                if (few[i] == vob)
+                    return false;
+            if (count < kFew) {
+                few[count++] = vob;
+                return true;
+            }
+            Spread();
+        }
         if ((count + 1) * 2 > capacity)
             Grow();
         return Place(slots, capacity, vob);
     }
 
 private:
+    static constexpr int kFew = 8;
     static constexpr int kInline = 32;
 
     bool Place(const zCBspVob** table, int size, const zCBspVob* vob)
@@ -226,6 +243,17 @@ private:
             }
         }
     }
+    // The few into the cleared room in the record.
+    void Spread()
+    {
+        std::fill(std::begin(inlineSlots), std::end(inlineSlots), nullptr);
+        slots = inlineSlots;
+        capacity = kInline;
+        const int listed = count;
+        count = 0;
+        for (int i = 0; i < listed; ++i)
+            Place(slots, capacity, few[i]);
+    }
     void Grow()
     {
         std::vector<const zCBspVob*> bigger(size_t(capacity) * 2, nullptr);
@@ -240,10 +268,11 @@ private:
         slots = heap.data();
     }
 
-    const zCBspVob*            inlineSlots[kInline] = {};
+    const zCBspVob*            few[kFew];                          // the first ones, while capacity is 0
+    const zCBspVob*            inlineSlots[kInline];               // cleared when the few are spread
     std::vector<const zCBspVob*> heap;
-    const zCBspVob**           slots = inlineSlots;
-    int                     capacity = kInline;
+    const zCBspVob**           slots = nullptr;
+    int                     capacity = 0;                       // 0: the few only
     int                     count = 0;
 };
 

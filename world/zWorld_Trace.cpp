@@ -28,25 +28,61 @@ struct zCWorld::zTVobHit {
 
 namespace {
 
-// This thread's ray tests, and their ticks while the ray clock is on (see
-// zWorld_RayCount.h); one record, so a ray test finds both at one address.
-struct zTRayTally {
+// This thread's ray tests, their ticks while the ray clock is on and the ray
+// log (see zWorld_RayCount.h); one record on one cache line, so a ray test
+// finds them all at one address.
+struct alignas(64) zTRayTally {
     uint64_t        tests = 0;
+    std::vector<zTRayAsked>* log = nullptr;                     // null: off
     uint64_t        ticks = 0;
     uint64_t        timed = 0;
     uint64_t        longestTicks = 0;                           // 0: the clock is off
 };
 thread_local zTRayTally rayTally;
 
-// Counts a ray test and, with the clock on, adds its ticks when it ends.
+// The list the one-vob forms hand on their vob in; ray tests never nest, so
+// one per thread serves every call without allocating.
+zCArray<zCVob*>& OneVobList()
+{
+    thread_local zCArray<zCVob*> list;
+    return list;
+}
+
+// Notes a ray test in the log, as the call was made.
+[[gnu::noinline, gnu::cold]] void NoteRayTest(bool nearest, const zVEC3& start, const zVEC3& ray,
+                                              const zCArray<zCVob*>* ignoreList, int flags)
+{
+    zTRayAsked& asked = rayTally.log->emplace_back();
+    asked.flags = flags;
+    asked.start = start;
+    asked.ray = ray;
+    if (ignoreList == &OneVobList()) {
+        asked.test = nearest ? zTRayAsked::zRAY_NEAREST : zTRayAsked::zRAY_ANY;
+        asked.ignoreVob = (*ignoreList)[0];
+        return;
+    }
+    asked.test = nearest ? zTRayAsked::zRAY_NEAREST_LIST : zTRayAsked::zRAY_ANY_LIST;
+    asked.listGiven = ignoreList != nullptr;
+    if (ignoreList)
+        asked.ignoreList.assign(ignoreList->array, ignoreList->array + ignoreList->GetNumInArray());
+}
+
+// Counts a ray test, notes it when the log is on and, with the clock on,
+// adds its ticks when it ends (the note is made before the clock is read).
 class zCRayTally {
 public:
-    zCRayTally() : start(rayTally.longestTicks ? zReadRayTicks() : 0) { ++rayTally.tests; }
+    zCRayTally(bool nearest, const zVEC3& start, const zVEC3& ray, const zCArray<zCVob*>* ignoreList, int flags)
+    {
+        ++rayTally.tests;
+        if (rayTally.log)
+            NoteRayTest(nearest, start, ray, ignoreList, flags);
+        begin = rayTally.longestTicks ? zReadRayTicks() : 0;
+    }
     ~zCRayTally()
     {
-        if (!start)
+        if (!begin)
             return;
-        const uint64_t took = zReadRayTicks() - start;
+        const uint64_t took = zReadRayTicks() - begin;
         if (took <= rayTally.longestTicks) {
             rayTally.ticks += took;
             ++rayTally.timed;
@@ -56,7 +92,7 @@ public:
     zCRayTally& operator=(const zCRayTally&) = delete;
 
 private:
-    uint64_t        start;                                      // 0: the clock is off
+    uint64_t        begin = 0;                                  // 0: the clock is off
 };
 
 // The vobs of the leaves a ray passes, in the order met. Each thread keeps
@@ -223,10 +259,11 @@ uint64_t zGetRayTestsOfThread() { return rayTally.tests; }
 void zSetRayClockOfThread(uint64_t longestTicks) { rayTally.longestTicks = longestTicks; }
 uint64_t zGetRayTicksOfThread() { return rayTally.ticks; }
 uint64_t zGetTimedRaysOfThread() { return rayTally.timed; }
+void zSetRayLogOfThread(std::vector<zTRayAsked>* log) { rayTally.log = log; }
 
 int zCWorld::RayTestAnyIgnoreList(const zVEC3& start, const zVEC3& ray, const zCArray<zCVob*>* ignoreList, int flags)
 {
-    zCRayTally tally;
+    zCRayTally tally(false, start, ray, ignoreList, flags);
     zCRayVobs met;
     TraceLevel(*this, start, ray, flags, ignoreList, met.vobs);
     if (rayReport.foundHit) {
@@ -255,7 +292,7 @@ int zCWorld::RayTestAnyIgnoreList(const zVEC3& start, const zVEC3& ray, const zC
 int zCWorld::RayTestNearestIgnoreList(const zVEC3& start, const zVEC3& ray, const zCArray<zCVob*>* ignoreList,
                                       int flags)
 {
-    zCRayTally tally;
+    zCRayTally tally(true, start, ray, ignoreList, flags);
     zCRayVobs met;
     TraceLevel(*this, start, ray, flags, ignoreList, met.vobs);
     if (!(flags & zTRACERAY_STAT_ONLY)) {
@@ -284,14 +321,13 @@ int zCWorld::RayTestNearestIgnoreList(const zVEC3& start, const zVEC3& ray, cons
 
 namespace {
 
-// The one-vob forms: no list for no vob, else a list of that vob. Ray tests
-// never nest, so one list per thread serves every call without allocating.
+// The one-vob forms: no list for no vob, else a list of that vob.
 int WithIgnoreList(zCWorld& world, int (zCWorld::*test)(const zVEC3&, const zVEC3&, const zCArray<zCVob*>*, int),
                    const zVEC3& start, const zVEC3& ray, zCVob* ignoreVob, int flags)
 {
     if (!ignoreVob)
         return (world.*test)(start, ray, nullptr, flags);
-    thread_local zCArray<zCVob*> list;
+    zCArray<zCVob*>& list = OneVobList();
     list.numInArray = 0;
     list.Append(ignoreVob);
     return (world.*test)(start, ray, &list, flags);

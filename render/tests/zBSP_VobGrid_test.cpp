@@ -314,6 +314,39 @@ TEST_P(zCBspVobGridFilingTest, RaysListTheVobsMeetingTheirBoxAsAFilterOfTheWhole
     }
 }
 
+// A ray lists each vob it meets once, however many of the leaves it passes
+// hold that vob: none, a few, and the many past the short list a ray keeps
+// at first and past the room kept in its record. Indoors without polygon
+// tests nothing stops the ray, so it passes every leaf of its row, as the
+// box query over its box reaches them.
+TEST_F(zCBspVobGridTest, ARayListsEveryVobItMeetsOnceHoweverManyLeavesHoldIt)
+{
+    zBspGridTree grid(tree, zBSP_MODE_INDOOR, 16, 100.0f);
+    for (int i = 0; i < 60; ++i) {                              // along the middle rows, over many leaves
+        const float x0 = Rand(-50, 1500), z0 = Rand(700, 880);
+        File(Box(x0, Rand(0, 20), z0, x0 + Rand(50, 1600), Rand(30, 50), z0 + Rand(5, 120)));
+    }
+    for (int i = 0; i < 200; ++i)
+        File(RandomBox(80.0f));
+    size_t most = 0;
+    for (int i = 0; i < 300; ++i) {
+        const float y = Rand(1, 49), z = Rand(705, 895);
+        const zVEC3 a(Rand(1, 1599), y, z), b(i % 3 == 0 ? a.x + Rand(-300, 300) : Rand(1, 1599), y, z);
+        const zAABB3D rayBox = Box(std::min(a.x, b.x), y, z, std::max(a.x, b.x), y, z);
+        std::vector<zCVob*> met;
+        zVEC3 hit;
+        zCPolygon* poly = nullptr;
+        zBspTestRay(tree, a, b, 0, 0, 0, hit, poly, met, nullptr, nullptr, &rayBox);
+        std::vector<zCVob*> listed = met, scanned = Scan(rayBox);
+        std::sort(listed.begin(), listed.end());
+        std::sort(scanned.begin(), scanned.end());
+        EXPECT_EQ(std::adjacent_find(listed.begin(), listed.end()), listed.end()) << "ray " << i << " lists a vob twice";
+        EXPECT_EQ(listed, scanned) << "ray " << i;
+        most = std::max(most, met.size());
+    }
+    EXPECT_GT(most, 16u);                                       // past the room in the record (32, half full)
+}
+
 // The ray index's compact copy of an outdoor tree's nodes, walked from
 // where the segment starts down the tree, meets the leaves the walk of the
 // nodes themselves from the root meets, in the same order: the same hits

@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -109,6 +111,49 @@ TEST_F(zWorldTrace, TheRayClockSumsOnlyWhileItIsOnAndLeavesOutLongRays)
     world.RayTestAny(kStart, kRay, nullptr, kWalls);
     EXPECT_EQ(zGetRayTicksOfThread(), afterNearest);
     EXPECT_EQ(zGetRayTestsOfThread() - rays, 4u);                 // counted, clock or not
+}
+
+TEST_F(zWorldTrace, TheRayLogNotesEachRayTestAsAskedInOrderAndNothingWhenOff)
+{
+    zCVob* a = BoxVob(zVISUAL_KIND_DECAL);
+    zCVob* b = BoxVob(zVISUAL_KIND_DECAL, 60.0f);
+    zCArray<zCVob*> ignore;
+    ignore.Append(b);
+    ignore.Append(a);
+    const zVEC3 shortRay(5.0f, 0.0f, 0.0f);
+    std::vector<zTRayAsked> log;
+    zSetRayLogOfThread(&log);
+    world.RayTestAny(kStart, kRay, a, kWalls);
+    world.RayTestNearest(kStart, shortRay, b, zTRACERAY_STAT_ONLY);
+    world.RayTestAnyIgnoreList(shortRay, kRay, &ignore, zTRACERAY_IGNORE_MODELS);
+    world.RayTestNearestIgnoreList(kRay, kStart, nullptr, 0);
+    world.RayTestNearest(kStart, kRay, nullptr, kWalls);          // no vob: the list form without a list
+    zSetRayLogOfThread(nullptr);
+    world.RayTestAny(kStart, kRay, a, kWalls);
+    world.RayTestNearestIgnoreList(kStart, kRay, &ignore, kWalls);
+
+    struct zTCase { zTRayAsked::zTTest test; zVEC3 start, ray; int flags; zCVob* vob; bool listGiven;
+                    std::vector<zCVob*> list; };
+    const zTCase cases[] = {
+        { zTRayAsked::zRAY_ANY, kStart, kRay, kWalls, a, false, {} },
+        { zTRayAsked::zRAY_NEAREST, kStart, shortRay, zTRACERAY_STAT_ONLY, b, false, {} },
+        { zTRayAsked::zRAY_ANY_LIST, shortRay, kRay, zTRACERAY_IGNORE_MODELS, nullptr, true, { b, a } },
+        { zTRayAsked::zRAY_NEAREST_LIST, kRay, kStart, 0, nullptr, false, {} },
+        { zTRayAsked::zRAY_NEAREST_LIST, kStart, kRay, kWalls, nullptr, false, {} },
+    };
+    ASSERT_EQ(log.size(), std::size(cases));
+    for (size_t i = 0; i < log.size(); ++i) {
+        SCOPED_TRACE(i);
+        const zTRayAsked& asked = log[i];
+        const zTCase& c = cases[i];
+        EXPECT_EQ(asked.test, c.test);
+        EXPECT_EQ(asked.start, c.start);
+        EXPECT_EQ(asked.ray, c.ray);
+        EXPECT_EQ(asked.flags, c.flags);
+        EXPECT_EQ(asked.ignoreVob, c.vob);
+        EXPECT_EQ(asked.listGiven, c.listGiven);
+        EXPECT_EQ(asked.ignoreList, c.list);
+    }
 }
 
 TEST_F(zWorldTrace, ARayThatMeetsNothingLeavesNoVobAndNoPolygon)
