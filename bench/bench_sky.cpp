@@ -14,7 +14,10 @@
 //  the scheduler interrupted (over 50 us, some fifty times a cold batch)
 //  left out and the frame's time scaled to all its vertices. The goal: cost
 //  per vertex flat from 10k to 1M, the sine road at most 3 x the table road
-//  (ratio_to_table: the two roads' shade timed so, in turns).
+//  (ratio_to_table: the two roads' shade timed so, in turns). The sizes run
+//  one after the other, at different moments of a noisy machine, so the
+//  larger levels also give their growth measured in turns against a 10k
+//  (and the 1M against a 100k) level: growth_from_10k, growth_from_100k.
 //  BM_SkyInterpolate blends the presets and rebuilds the light table for a
 //  moving time; the goal: constant per call. BM_SkyBoardFrame draws an
 //  outdoor frame at 640 x 480 on the software board over terrain grids of
@@ -61,7 +64,7 @@ struct zTSkyBenchPolys {
     zCRenderCamera cam;
     zTRGBA      light[zBSP_LIGHT_BATCH_CORNERS];
     long        prepared = 0;                                   // polygons to be lit in the last frame
-    double      clockCost = 0;                                  // an empty timing's seconds (median)
+    double      clockCost = 0;                                  // an empty timing's seconds (EmptyTimingSeconds)
 
     explicit zTSkyBenchPolys(long vertices)
         : count(vertices / 4), verts(new zCMeshVertex[size_t(count) * 4]), polys(new zCPolygon[size_t(count)])
@@ -86,12 +89,30 @@ struct zTSkyBenchPolys {
         cam.camMatrixInv = zMAT4::MakeIdentity();
         cam.camMatrixInv.PostRotateX(90.0f);                    // looking straight down
         cam.camMatrixInv.SetTranslation(zVEC3(10000.0f, 20000.0f, 2500.0f));
-        std::vector<double> empty;
-        for (int i = 0; i < 1001; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            empty.push_back(zBenchSeconds(start, std::chrono::steady_clock::now()));
-        }
-        clockCost = zBenchMedian(empty);
+        clockCost = EmptyTimingSeconds();
+    }
+
+    // What an empty timing adds, found once for the process, so every level
+    // takes off the same. An empty timing reads about 20 ns or about 30 ns,
+    // near half of each: its median flips between the two from one level to
+    // the next (some 5 % of a batch's shade). The mean of the middle 80 % is
+    // what a batch's timing gains on average, interruptions left out.
+    static double EmptyTimingSeconds()
+    {
+        static const double seconds = [] {
+            std::vector<double> empty;
+            for (int i = 0; i < 10001; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                empty.push_back(zBenchSeconds(start, std::chrono::steady_clock::now()));
+            }
+            std::sort(empty.begin(), empty.end());
+            const size_t trim = empty.size() / 10;
+            double sum = 0;
+            for (size_t i = trim; i < empty.size() - trim; ++i)
+                sum += empty[i];
+            return sum / double(empty.size() - 2 * trim);
+        }();
+        return seconds;
     }
 
     // A frame of the level pass over these polygons, batch by batch: each
@@ -136,6 +157,20 @@ struct zTSkyBenchPolys {
     }
 };
 
+// The level's shade per vertex over that of a level of `smaller` vertices,
+// round by round: both timed at the same moment of the machine, so the
+// growth with the level's size is read without the machine's phases.
+zTBenchRatio GrowthInTurns(zCSkyControler_Outdoor& sky, zTSkyBenchPolys& level, long smaller)
+{
+    zTSkyBenchPolys small(smaller);
+    const zTBenchRatio growth = zBenchRatioOfRounds(15, [&] {
+        const double large = level.ShadePerVertex(sky, 0.003);
+        return large / small.ShadePerVertex(sky, 0.003);
+    });
+    level.cam.MakeCurrent();
+    return growth;
+}
+
 void BM_SkyCloudShadow(benchmark::State& state)
 {
     zCSkyBenchRenderer rnd;
@@ -155,6 +190,10 @@ void BM_SkyCloudShadow(benchmark::State& state)
             state.SetIterationTime(level.Frame(sky));
         state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(level.count) * 4);
         state.counters["clock_ns"] = level.clockCost * 1e9;
+        if (level.count * 4 > 10000)
+            zBenchSetRatio(state, "growth_from_10k", GrowthInTurns(sky, level, 10000));
+        if (level.count * 4 > 100000)
+            zBenchSetRatio(state, "growth_from_100k", GrowthInTurns(sky, level, 100000));
     }
     if (state.range(1) && level.prepared == level.count) {
         // The sine road against the table road over the same level, in turns.
