@@ -7,7 +7,13 @@
 //  zBSP_LIGHT_BATCH_POLYS at once), each batch prepared just before as the
 //  pass prepares it: every polygon of it culled, clipped (a leaf wholly in
 //  view: its own outline) and projected by zCBspTree::PreparePoly, so the
-//  shade finds the polygons as the game hands them. Each iteration is such a
+//  shade finds the polygons as the game hands them. The level goes through
+//  the BSP build an outdoor level goes through, and the batches are its
+//  leaves' polygons in the build's order (a leaf's polygons side by side in
+//  memory only a few dozen at a time, then a jump), as the game's levels
+//  hand them: handed in the mesh's own order the whole level would stream
+//  through memory, which no level of the game does (memory_run: polygons
+//  handed side by side in memory on average). Each iteration is such a
 //  frame; its time is the shade's alone, each batch's call timed on the wall
 //  clock (reading the thread's CPU clock is a system call costing several
 //  times a batch's shade; the wall clock's own cost is taken off), a batch
@@ -32,9 +38,11 @@
 #include "zBenchTime.h"
 #include "zBenchWorld.h"
 #include "zBSP.h"
+#include "zBSP_Constr.h"
 #include "zBspTestKit.h"
 #include "zCamera.h"
 #include "zFrameClock.h"
+#include "zLevelMeshTestKit.h"
 #include "zMaterial.h"
 #include "zPolygon.h"
 #include "zRenderer.h"
@@ -45,46 +53,86 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
 
 class zCSkyBenchRenderer : public zCBareRenderer {};
 
-// Quads of four vertices spread over a 20000-unit square, light levels varied;
-// vertices and polygons each in one block, as a level mesh keeps them close.
-// The ground faces up to a camera high above it, and every polygon has a
-// material, so the pass's preparation finds each one to be lit and drawn.
+// Quads of four vertices spread over a 20000-unit square, light levels varied,
+// put through the BSP build an outdoor level goes through (the construction
+// tree over the level's mesh, then the render tree), so that the batches are
+// the leaves' polygons in the order the build files them: a leaf is a patch
+// of the ground, its strips each a run of polygons side by side in memory,
+// a jump between strips and between leaves (what the game's levels give, far
+// from the mesh's own order). The ground faces up to a camera high above it,
+// and every polygon has a material, so the pass's preparation finds each one
+// to be lit and drawn.
 struct zTSkyBenchPolys {
-    long        count;
-    std::unique_ptr<zCMeshVertex[]> verts;
-    std::unique_ptr<zCPolygon[]> polys;
+    long        count = 0;                                      // polygons handed to the sky
+    long        corners = 0;
+    double      meanRun = 0;                                    // polygons a batch hands with their corner blocks
+                                                                // side by side (either way), on average
+    zCBspTree   tree;
     std::vector<zCPolygon*> list;                               // the polygons in drawing order
+    std::vector<std::pair<long, int>> batches;                  // first in list, count
     zCRenderCamera cam;
     zTRGBA      light[zBSP_LIGHT_BATCH_CORNERS];
     long        prepared = 0;                                   // polygons to be lit in the last frame
     double      clockCost = 0;                                  // an empty timing's seconds (EmptyTimingSeconds)
 
     explicit zTSkyBenchPolys(long vertices)
-        : count(vertices / 4), verts(new zCMeshVertex[size_t(count) * 4]), polys(new zCPolygon[size_t(count)])
     {
         zCMaterial* ground = new zCMaterial;
-        list.reserve(size_t(count));
-        for (long q = 0; q < count; ++q) {
-            zCPolygon& poly = polys[size_t(q)];
-            const float x = float(q % 1000) * 20.0f, z = float(q / 1000 % 1000) * 20.0f;
-            for (int k = 0; k < 4; ++k) {
-                zCMeshVertex& v = verts[size_t(q) * 4 + size_t(k)];
-                v.position = zVEC3(x + float(k & 1) * 20.0f, 0.0f, z + float(k >> 1) * 20.0f);
-                poly.AddVertex(&v);
-                poly.feature[k]->lightStat = zTRGBA{uint8_t((q * 7 + k * 60) & 255), 0, 0, 255};
+        {
+            zCMesh* source = new zCMesh;
+            zCLevelMeshBuilder build(source);
+            for (long q = 0; q < vertices / 4; ++q) {
+                const float x = float(q % 1000) * 20.0f, z = float(q / 1000 % 1000) * 20.0f;
+                build.Quad(zVEC3(x, 0.0f, z), zVEC3(x, 0.0f, z + 20.0f), zVEC3(x + 20.0f, 0.0f, z + 20.0f),
+                           zVEC3(x + 20.0f, 0.0f, z), zVEC3(0.0f, 1.0f, 0.0f), ground, false);
             }
-            poly.polyPlane = zPLANE{0.0f, zVEC3(0.0f, 1.0f, 0.0f)};
-            poly.SetMaterial(ground);
-            list.push_back(&poly);
+            zCBspConstrTree constr;
+            constr.InitParams(zBSP_MODE_OUTDOOR);
+            constr.AddPolys(source, zMAT4::MakeIdentity());
+            source->Release();
+            constr.BuildTree(1.0f);
+            tree.Build(&constr);
         }
         ground->Release();
+        list.reserve(size_t(tree.numPolys));
+        std::unordered_set<const zCPolygon*> listed;            // a polygon in several leaves is drawn once
+        for (int l = 0; l < tree.numLeafs; ++l) {
+            const zCBspTreeLeaf& leaf = tree.leafList[l];
+            int n = 0;
+            for (int i = 0; i < leaf.numPolys; ++i) {
+                if (!listed.insert(leaf.polyList[i]).second)
+                    continue;
+                if (n == zBSP_LIGHT_BATCH_POLYS) {
+                    batches.emplace_back(long(list.size()) - n, n);
+                    n = 0;
+                }
+                list.push_back(leaf.polyList[i]);
+                ++n;
+            }
+            if (n > 0)
+                batches.emplace_back(long(list.size()) - n, n);
+        }
+        count = long(list.size());
+        long runs = 0;                                          // of corner blocks side by side
+        for (const auto& [first, n] : batches)
+            for (int i = 0; i < n; ++i) {
+                const auto at = [&](int k) { return reinterpret_cast<uintptr_t>(list[size_t(first + k)]->vertex); };
+                runs += i == 0 || (at(i) > at(i - 1) ? at(i) - at(i - 1) : at(i - 1) - at(i)) > 256;
+            }
+        meanRun = runs > 0 ? double(count) / double(runs) : 0.0;
+        for (long q = 0; q < count; ++q)
+            for (int k = 0; k < list[size_t(q)]->polyNumVert; ++k, ++corners)
+                list[size_t(q)]->feature[k]->lightStat = zTRGBA{uint8_t((q * 7 + k * 60) & 255), 0, 0, 255};
         zBenchCamera640(cam, nullptr, 60000.0f);
         cam.camMatrixInv = zMAT4::MakeIdentity();
         cam.camMatrixInv.PostRotateX(90.0f);                    // looking straight down
@@ -126,9 +174,8 @@ struct zTSkyBenchPolys {
         prepared = 0;
         double spent = 0;
         long kept = 0;
-        for (long q = 0; q < count; q += zBSP_LIGHT_BATCH_POLYS) {
-            const int n = int(std::min<long>(count - q, zBSP_LIGHT_BATCH_POLYS));
-            zCPolygon* const* batch = &list[size_t(q)];
+        for (const auto& [first, n] : batches) {
+            zCPolygon* const* batch = &list[size_t(first)];
             for (int i = 0; i < n; ++i)
                 prepared += zCBspTree::PreparePoly(batch[i], 0) == 2;
             const auto start = std::chrono::steady_clock::now();
@@ -153,7 +200,7 @@ struct zTSkyBenchPolys {
             spent += Frame(sky);
             ++frames;
         } while (spent < minSeconds && frames < 10000);
-        return spent / (double(frames) * double(count) * 4);
+        return spent / (double(frames) * double(corners));
     }
 };
 
@@ -188,11 +235,13 @@ void BM_SkyCloudShadow(benchmark::State& state)
     } else {
         for (auto _ : state)
             state.SetIterationTime(level.Frame(sky));
-        state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(level.count) * 4);
+        state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(level.corners));
         state.counters["clock_ns"] = level.clockCost * 1e9;
-        if (level.count * 4 > 10000)
+        state.counters["leafs"] = level.tree.numLeafs;
+        state.counters["memory_run"] = level.meanRun;
+        if (level.corners > 10000)
             zBenchSetRatio(state, "growth_from_10k", GrowthInTurns(sky, level, 10000));
-        if (level.count * 4 > 100000)
+        if (level.corners > 100000)
             zBenchSetRatio(state, "growth_from_100k", GrowthInTurns(sky, level, 100000));
     }
     if (state.range(1) && level.prepared == level.count) {
