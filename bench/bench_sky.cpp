@@ -9,11 +9,9 @@
 //  view: its own outline) and projected by zCBspTree::PreparePoly, so the
 //  shade finds the polygons as the game hands them. The level goes through
 //  the BSP build an outdoor level goes through, and the batches are its
-//  leaves' polygons in the build's order (a leaf's polygons side by side in
-//  memory only a few dozen at a time, then a jump), as the game's levels
-//  hand them: handed in the mesh's own order the whole level would stream
-//  through memory, which no level of the game does (memory_run: polygons
-//  handed side by side in memory on average). Each iteration is such a
+//  leaves' polygons in the build's order, as the game's levels hand them,
+//  their corner blocks laid out leaf by leaf as the build lays them out
+//  (memory_run: polygons handed side by side in memory on average). Each iteration is such a
 //  frame; its time is the shade's alone, each batch's call timed on the wall
 //  clock (reading the thread's CPU clock is a system call costing several
 //  times a batch's shade; the wall clock's own cost is taken off), a batch
