@@ -7,14 +7,21 @@
 //  zBSP_LIGHT_BATCH_POLYS at once), each batch prepared just before as the
 //  pass prepares it: every polygon of it culled, clipped (a leaf wholly in
 //  view: its own outline) and projected by zCBspTree::PreparePoly, so the
-//  shade finds the polygons as the game hands them. Each iteration is such a
+//  shade finds the polygons as the game hands them. The level goes through
+//  the BSP build an outdoor level goes through, and the batches are its
+//  leaves' polygons in the build's order, as the game's levels hand them,
+//  their corner blocks laid out leaf by leaf as the build lays them out
+//  (memory_run: polygons handed side by side in memory on average). Each iteration is such a
 //  frame; its time is the shade's alone, each batch's call timed on the wall
 //  clock (reading the thread's CPU clock is a system call costing several
 //  times a batch's shade; the wall clock's own cost is taken off), a batch
 //  the scheduler interrupted (over 50 us, some fifty times a cold batch)
 //  left out and the frame's time scaled to all its vertices. The goal: cost
 //  per vertex flat from 10k to 1M, the sine road at most 3 x the table road
-//  (ratio_to_table: the two roads' shade timed so, in turns).
+//  (ratio_to_table: the two roads' shade timed so, in turns). The sizes run
+//  one after the other, at different moments of a noisy machine, so the
+//  larger levels also give their growth measured in turns against a 10k
+//  (and the 1M against a 100k) level: growth_from_10k, growth_from_100k.
 //  BM_SkyInterpolate blends the presets and rebuilds the light table for a
 //  moving time; the goal: constant per call. BM_SkyBoardFrame draws an
 //  outdoor frame at 640 x 480 on the software board over terrain grids of
@@ -29,9 +36,11 @@
 #include "zBenchTime.h"
 #include "zBenchWorld.h"
 #include "zBSP.h"
+#include "zBSP_Constr.h"
 #include "zBspTestKit.h"
 #include "zCamera.h"
 #include "zFrameClock.h"
+#include "zLevelMeshTestKit.h"
 #include "zMaterial.h"
 #include "zPolygon.h"
 #include "zRenderer.h"
@@ -42,56 +51,114 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
 
 class zCSkyBenchRenderer : public zCBareRenderer {};
 
-// Quads of four vertices spread over a 20000-unit square, light levels varied;
-// vertices and polygons each in one block, as a level mesh keeps them close.
-// The ground faces up to a camera high above it, and every polygon has a
-// material, so the pass's preparation finds each one to be lit and drawn.
+// Quads of four vertices spread over a 20000-unit square, light levels varied,
+// put through the BSP build an outdoor level goes through (the construction
+// tree over the level's mesh, then the render tree), so that the batches are
+// the leaves' polygons in the order the build files them: a leaf is a patch
+// of the ground, its strips each a run of polygons side by side in memory,
+// a jump between strips and between leaves (what the game's levels give, far
+// from the mesh's own order). The ground faces up to a camera high above it,
+// and every polygon has a material, so the pass's preparation finds each one
+// to be lit and drawn.
 struct zTSkyBenchPolys {
-    long        count;
-    std::unique_ptr<zCMeshVertex[]> verts;
-    std::unique_ptr<zCPolygon[]> polys;
+    long        count = 0;                                      // polygons handed to the sky
+    long        corners = 0;
+    double      meanRun = 0;                                    // polygons a batch hands with their corner blocks
+                                                                // side by side (either way), on average
+    zCBspTree   tree;
     std::vector<zCPolygon*> list;                               // the polygons in drawing order
+    std::vector<std::pair<long, int>> batches;                  // first in list, count
     zCRenderCamera cam;
     zTRGBA      light[zBSP_LIGHT_BATCH_CORNERS];
     long        prepared = 0;                                   // polygons to be lit in the last frame
-    double      clockCost = 0;                                  // an empty timing's seconds (median)
+    double      clockCost = 0;                                  // an empty timing's seconds (EmptyTimingSeconds)
 
     explicit zTSkyBenchPolys(long vertices)
-        : count(vertices / 4), verts(new zCMeshVertex[size_t(count) * 4]), polys(new zCPolygon[size_t(count)])
     {
         zCMaterial* ground = new zCMaterial;
-        list.reserve(size_t(count));
-        for (long q = 0; q < count; ++q) {
-            zCPolygon& poly = polys[size_t(q)];
-            const float x = float(q % 1000) * 20.0f, z = float(q / 1000 % 1000) * 20.0f;
-            for (int k = 0; k < 4; ++k) {
-                zCMeshVertex& v = verts[size_t(q) * 4 + size_t(k)];
-                v.position = zVEC3(x + float(k & 1) * 20.0f, 0.0f, z + float(k >> 1) * 20.0f);
-                poly.AddVertex(&v);
-                poly.feature[k]->lightStat = zTRGBA{uint8_t((q * 7 + k * 60) & 255), 0, 0, 255};
+        {
+            zCMesh* source = new zCMesh;
+            zCLevelMeshBuilder build(source);
+            for (long q = 0; q < vertices / 4; ++q) {
+                const float x = float(q % 1000) * 20.0f, z = float(q / 1000 % 1000) * 20.0f;
+                build.Quad(zVEC3(x, 0.0f, z), zVEC3(x, 0.0f, z + 20.0f), zVEC3(x + 20.0f, 0.0f, z + 20.0f),
+                           zVEC3(x + 20.0f, 0.0f, z), zVEC3(0.0f, 1.0f, 0.0f), ground, false);
             }
-            poly.polyPlane = zPLANE{0.0f, zVEC3(0.0f, 1.0f, 0.0f)};
-            poly.SetMaterial(ground);
-            list.push_back(&poly);
+            zCBspConstrTree constr;
+            constr.InitParams(zBSP_MODE_OUTDOOR);
+            constr.AddPolys(source, zMAT4::MakeIdentity());
+            source->Release();
+            constr.BuildTree(1.0f);
+            tree.Build(&constr);
         }
         ground->Release();
+        list.reserve(size_t(tree.numPolys));
+        std::unordered_set<const zCPolygon*> listed;            // a polygon in several leaves is drawn once
+        for (int l = 0; l < tree.numLeafs; ++l) {
+            const zCBspTreeLeaf& leaf = tree.leafList[l];
+            int n = 0;
+            for (int i = 0; i < leaf.numPolys; ++i) {
+                if (!listed.insert(leaf.polyList[i]).second)
+                    continue;
+                if (n == zBSP_LIGHT_BATCH_POLYS) {
+                    batches.emplace_back(long(list.size()) - n, n);
+                    n = 0;
+                }
+                list.push_back(leaf.polyList[i]);
+                ++n;
+            }
+            if (n > 0)
+                batches.emplace_back(long(list.size()) - n, n);
+        }
+        count = long(list.size());
+        long runs = 0;                                          // of corner blocks side by side
+        for (const auto& [first, n] : batches)
+            for (int i = 0; i < n; ++i) {
+                const auto at = [&](int k) { return reinterpret_cast<uintptr_t>(list[size_t(first + k)]->vertex); };
+                runs += i == 0 || (at(i) > at(i - 1) ? at(i) - at(i - 1) : at(i - 1) - at(i)) > 256;
+            }
+        meanRun = runs > 0 ? double(count) / double(runs) : 0.0;
+        for (long q = 0; q < count; ++q)
+            for (int k = 0; k < list[size_t(q)]->polyNumVert; ++k, ++corners)
+                list[size_t(q)]->feature[k]->lightStat = zTRGBA{uint8_t((q * 7 + k * 60) & 255), 0, 0, 255};
         zBenchCamera640(cam, nullptr, 60000.0f);
         cam.camMatrixInv = zMAT4::MakeIdentity();
         cam.camMatrixInv.PostRotateX(90.0f);                    // looking straight down
         cam.camMatrixInv.SetTranslation(zVEC3(10000.0f, 20000.0f, 2500.0f));
-        std::vector<double> empty;
-        for (int i = 0; i < 1001; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            empty.push_back(zBenchSeconds(start, std::chrono::steady_clock::now()));
-        }
-        clockCost = zBenchMedian(empty);
+        clockCost = EmptyTimingSeconds();
+    }
+
+    // What an empty timing adds, found once for the process, so every level
+    // takes off the same. An empty timing reads about 20 ns or about 30 ns,
+    // near half of each: its median flips between the two from one level to
+    // the next (some 5 % of a batch's shade). The mean of the middle 80 % is
+    // what a batch's timing gains on average, interruptions left out.
+    static double EmptyTimingSeconds()
+    {
+        static const double seconds = [] {
+            std::vector<double> empty;
+            for (int i = 0; i < 10001; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                empty.push_back(zBenchSeconds(start, std::chrono::steady_clock::now()));
+            }
+            std::sort(empty.begin(), empty.end());
+            const size_t trim = empty.size() / 10;
+            double sum = 0;
+            for (size_t i = trim; i < empty.size() - trim; ++i)
+                sum += empty[i];
+            return sum / double(empty.size() - 2 * trim);
+        }();
+        return seconds;
     }
 
     // A frame of the level pass over these polygons, batch by batch: each
@@ -105,9 +172,8 @@ struct zTSkyBenchPolys {
         prepared = 0;
         double spent = 0;
         long kept = 0;
-        for (long q = 0; q < count; q += zBSP_LIGHT_BATCH_POLYS) {
-            const int n = int(std::min<long>(count - q, zBSP_LIGHT_BATCH_POLYS));
-            zCPolygon* const* batch = &list[size_t(q)];
+        for (const auto& [first, n] : batches) {
+            zCPolygon* const* batch = &list[size_t(first)];
             for (int i = 0; i < n; ++i)
                 prepared += zCBspTree::PreparePoly(batch[i], 0) == 2;
             const auto start = std::chrono::steady_clock::now();
@@ -132,9 +198,23 @@ struct zTSkyBenchPolys {
             spent += Frame(sky);
             ++frames;
         } while (spent < minSeconds && frames < 10000);
-        return spent / (double(frames) * double(count) * 4);
+        return spent / (double(frames) * double(corners));
     }
 };
+
+// The level's shade per vertex over that of a level of `smaller` vertices,
+// round by round: both timed at the same moment of the machine, so the
+// growth with the level's size is read without the machine's phases.
+zTBenchRatio GrowthInTurns(zCSkyControler_Outdoor& sky, zTSkyBenchPolys& level, long smaller)
+{
+    zTSkyBenchPolys small(smaller);
+    const zTBenchRatio growth = zBenchRatioOfRounds(15, [&] {
+        const double large = level.ShadePerVertex(sky, 0.003);
+        return large / small.ShadePerVertex(sky, 0.003);
+    });
+    level.cam.MakeCurrent();
+    return growth;
+}
 
 void BM_SkyCloudShadow(benchmark::State& state)
 {
@@ -153,8 +233,14 @@ void BM_SkyCloudShadow(benchmark::State& state)
     } else {
         for (auto _ : state)
             state.SetIterationTime(level.Frame(sky));
-        state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(level.count) * 4);
+        state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(level.corners));
         state.counters["clock_ns"] = level.clockCost * 1e9;
+        state.counters["leafs"] = level.tree.numLeafs;
+        state.counters["memory_run"] = level.meanRun;
+        if (level.corners > 10000)
+            zBenchSetRatio(state, "growth_from_10k", GrowthInTurns(sky, level, 10000));
+        if (level.corners > 100000)
+            zBenchSetRatio(state, "growth_from_100k", GrowthInTurns(sky, level, 100000));
     }
     if (state.range(1) && level.prepared == level.count) {
         // The sine road against the table road over the same level, in turns.

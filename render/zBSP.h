@@ -362,6 +362,7 @@ public:
     void            Build(zCBspConstrTree* constrTree);         // converts it; the old tree's vobs re-filed
     zCBspTreeNodeBase* BuildRecursive(const zCBspConstrNode* node);            // depth first, front first
     void            SortLeafPolys(zCBspTreeNodeBase* root);     // plain, then portals, then sector polygons
+    void            LayOutLeafCorners();                        // the polygons' corner blocks in leaf order
     void            TakeSectors(zCBspConstrTree* constrTree);   // outdoor: the sectors move over
     void            MarkOccluders();                            // outdoor: occluder bits of the mesh
     int             FindLeaks(zCArray<zCPolygon*>& leakPolys);  // indoor: 1 when polygons open onto a leaf

@@ -567,6 +567,7 @@ int zCBspTree::LoadBIN(zCFileBin& file, int skip)
     if (!ok)
         return 0;
     loader.MoveInto(*this);
+    LayOutLeafCorners();
     BuildRayIndex();
     BuildBoxStarts();
     LinkSectorMaterials();

@@ -191,6 +191,7 @@ void zCBspTree::Build(zCBspConstrTree* constrTree)
         MarkOccluders();
     }
     SortLeafPolys(bspRoot);
+    LayOutLeafCorners();
     BuildRayIndex();
     BuildBoxStarts();
     zLOG::Info("D: RBSP: ... Finished Building RENDER-BSP.");
@@ -307,6 +308,22 @@ void zCBspTree::SortLeafPolys(zCBspTreeNodeBase* root)
         if (nodeList[i].numPolys > 0)
             zSortPolyRange(&nodeList[i]);
     (void)root;
+}
+
+// The render pass walks a leaf's polygons one after the other; their corner
+// blocks, laid out in the mesh's order, would lie scattered over the level.
+// They are laid out again leaf by leaf, the first leaf first.
+void zCBspTree::LayOutLeafCorners()
+{
+    std::vector<zCPolygon*> walk;
+    walk.reserve(size_t(std::max(numPolys, 0)));
+    for (int l = 0; leafList && l < numLeafs; l++)
+        if (leafList[l].polyList)
+            walk.insert(walk.end(), leafList[l].polyList, leafList[l].polyList + std::max(leafList[l].numPolys, 0));
+    std::vector<zCPolygon*> holders(treePolyList, treePolyList + (treePolyList ? std::max(numPolys, 0) : 0));
+    if (mesh && mesh->polyList)
+        holders.insert(holders.end(), mesh->polyList, mesh->polyList + std::max(mesh->numPoly, 0));
+    zCPolygon::LayOutCornerBlocks(walk.data(), int(walk.size()), holders.data(), int(holders.size()));
 }
 
 // The mean of the portals' centres; a sector without portals sits at the origin.

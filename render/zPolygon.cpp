@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 // ============================================================================
 //  Building and editing
@@ -224,6 +227,134 @@ void zCPolygon::CopyTo(zCPolygon* target) const
     target->axisFlags = axisFlags;
     target->SetMaterial(material);
     target->SetLightmap(lightmap);
+}
+
+// ----------------------------------------------------------------------------
+//  Laying the corner blocks out again. The blocks of a size trade contents:
+//  the k-th polygon of the walk gets the k-th lowest of their addresses, so a
+//  walk over them reads memory forwards. Pointers into a block keep their
+//  offset in it.
+// ----------------------------------------------------------------------------
+namespace {
+
+struct zTCornerSlot {
+    char*           block;                                      // where the polygon's block lies now
+    int             first;                                      // where the walk first lists the polygon
+    zCPolygon*      poly;
+};
+
+struct zTCornerMove {
+    char*           from;
+    char*           to;
+    std::size_t     bytes;
+};
+
+// The moves by old address; a pointer into a moved block goes along with it.
+class zCCornerMoves {
+public:
+    std::vector<zTCornerMove> list;
+
+    template <typename T>
+    T* Moved(T* pointer) const
+    {
+        char* at = reinterpret_cast<char*>(pointer);
+        auto it = std::upper_bound(list.begin(), list.end(), at,
+                                   [](const char* a, const zTCornerMove& m) { return a < m.from; });
+        if (it == list.begin())
+            return pointer;
+        --it;
+        if (at >= it->from + it->bytes)
+            return pointer;
+        return reinterpret_cast<T*>(it->to + (at - it->from));
+    }
+};
+
+// One pool's blocks: which address each polygon gets, and the contents moved
+// there, one cycle of the permutation at a time through one spare block.
+void zMoveCornerBlocks(std::vector<zTCornerSlot>& slots, std::size_t bytes, zCCornerMoves& moves)
+{
+    std::sort(slots.begin(), slots.end(), [](const zTCornerSlot& a, const zTCornerSlot& b) {
+        return a.block != b.block ? a.block < b.block : a.first < b.first;
+    });
+    slots.erase(std::unique(slots.begin(), slots.end(),
+                            [](const zTCornerSlot& a, const zTCornerSlot& b) { return a.block == b.block; }),
+                slots.end());
+    const std::size_t n = slots.size();
+    std::vector<uint32_t> byFirst(n);
+    for (std::size_t j = 0; j < n; j++)
+        byFirst[j] = uint32_t(j);
+    std::sort(byFirst.begin(), byFirst.end(), [&](uint32_t a, uint32_t b) { return slots[a].first < slots[b].first; });
+    // source[k]: the slot whose contents go to the k-th address.
+    const std::vector<uint32_t>& source = byFirst;
+    for (std::size_t k = 0; k < n; k++)
+        moves.list.push_back({ slots[source[k]].block, slots[k].block, bytes });
+
+    std::vector<char> spare(bytes);
+    std::vector<bool> done(n, false);
+    for (std::size_t start = 0; start < n; start++) {
+        if (done[start])
+            continue;
+        std::memcpy(spare.data(), slots[start].block, bytes);
+        std::size_t at = start;
+        while (source[at] != start) {
+            std::memcpy(slots[at].block, slots[source[at]].block, bytes);
+            done[at] = true;
+            at = source[at];
+        }
+        std::memcpy(slots[at].block, spare.data(), bytes);
+        done[at] = true;
+    }
+}
+
+} // namespace
+
+void zCPolygon::LayOutCornerBlocks(zCPolygon* const* polys, int numPolys, zCPolygon* const* holders, int numHolders)
+{
+    std::vector<zTCornerSlot> slots[2];                         // triangles, quads
+    for (int i = 0; i < numPolys; i++) {
+        zCPolygon* poly = polys[i];
+        if (poly && poly->vertex && (poly->polyNumVert == 3 || poly->polyNumVert == 4))
+            slots[poly->polyNumVert - 3].push_back({ reinterpret_cast<char*>(poly->vertex), i, poly });
+    }
+    zCCornerMoves moves;
+    zMoveCornerBlocks(slots[0], CornerBlockBytes(3), moves);
+    zMoveCornerBlocks(slots[1], CornerBlockBytes(4), moves);
+    if (moves.list.empty())
+        return;
+    std::sort(moves.list.begin(), moves.list.end(),
+              [](const zTCornerMove& a, const zTCornerMove& b) { return a.from < b.from; });
+
+    // The polygons' own lists; the feature pointers came along with the block
+    // and still name the old one.
+    for (const std::vector<zTCornerSlot>& group : slots)
+        for (const zTCornerSlot& slot : group) {
+            zCPolygon* poly = slot.poly;
+            poly->vertex = moves.Moved(poly->vertex);
+            poly->feature = reinterpret_cast<zCMeshFeature**>(poly->vertex + poly->polyNumVert);
+            for (int c = 0; c < poly->polyNumVert; c++)
+                poly->feature[c] = moves.Moved(poly->feature[c]);
+        }
+
+    // Clipped outlines: a polygon's own lists, a copy's lists (copies share
+    // them), or a frame's lists in the clip pools, whose corners may be
+    // features of moved blocks. Each polygon and each pool list is mended once.
+    std::vector<zCPolygon*> each(holders, holders + std::max(numHolders, 0));
+    std::sort(each.begin(), each.end());
+    each.erase(std::unique(each.begin(), each.end()), each.end());
+    std::unordered_map<zCMeshFeature**, int> mendedLists;
+    for (zCPolygon* holder : each) {
+        if (!holder)
+            continue;
+        holder->clipVert = moves.Moved(holder->clipVert);
+        zCMeshFeature** const list = moves.Moved(holder->clipFeat);
+        if (IsClipPoolList(list)) {
+            int& mended = mendedLists[list];
+            for (int c = mended; c < std::clamp<int>(holder->numClipVert, 0, MAX_CLIP_VERT); c++)
+                list[c] = moves.Moved(list[c]);
+            mended = std::max(mended, std::clamp<int>(holder->numClipVert, 0, MAX_CLIP_VERT));
+        }
+        holder->clipFeat = list;
+    }
 }
 
 // ============================================================================

@@ -100,6 +100,13 @@ public:
     void            CopyValuesTo(zCPolygon* target) const;      // plane, flags, material, own feature copies
     void            CopyTo(zCPolygon* target) const;            // everything; own lists, same vertices
     void            DeleteVertexLists();                        // polyNumVert 0
+    // Lays the pooled corner blocks (triangles and quads) of `polys` out again
+    // in that order (a polygon listed twice where it is first met): the same
+    // blocks trade contents, so their values stay and nothing is allocated.
+    // Every pointer `holders` keep into a moved block (clipped corner lists,
+    // too) follows it; holders must name each polygon that can hold one.
+    static void     LayOutCornerBlocks(zCPolygon* const* polys, int numPolys, zCPolygon* const* holders,
+                                       int numHolders);
     void            Clear();                                    // lists freed, material released
 
     // ---- Geometry ----
@@ -140,6 +147,7 @@ public:
 
     static int      GetNumClipVertUsed();                       // pool use counts, for the renderer's statistics
     static int      GetNumClipListUsed();
+    static bool     IsClipPoolList(zCMeshFeature* const* list);   // a clipped outline's features in the pools
 
     // ---- Lighting and texture mapping ----
     void            ResetStaticLight();                         // (0, 0, 0, 255)

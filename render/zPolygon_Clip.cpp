@@ -63,6 +63,11 @@ void zCPolygon::ResetClipPools()
 int zCPolygon::GetNumClipVertUsed() { return s_pools.numVert; }
 int zCPolygon::GetNumClipListUsed() { return s_pools.numList; }
 
+bool zCPolygon::IsClipPoolList(zCMeshFeature* const* list)
+{
+    return list >= s_pools.featList && list < s_pools.featList + CLIP_LIST_POOL;
+}
+
 void zCPolygon::ResetClipVertList()
 {
     numClipVert = polyNumVert;

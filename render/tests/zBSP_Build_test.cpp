@@ -5,6 +5,12 @@
 
 #include "zTestSupport.h"
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <set>
+#include <vector>
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -375,6 +381,202 @@ TEST(zCBspSectorTest, TheCentreIsTheMeanOfThePortalCentresAndZeroWithoutPortals)
     const float third = 2.0f / 3.0f;
     EXPECT_NEAR(sector.sectorCenter.x, (third + 10 + third) / 2, 1e-5f);
     EXPECT_NEAR(sector.sectorCenter.z, 5.0f, 1e-5f);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+//  Corner blocks laid out in leaf order
+// ---------------------------------------------------------------------------
+namespace {
+
+// What a level answers from its polygons' corners: every polygon's vertices
+// and features (bit for bit), the clipped outlines of the polygons drawn, and
+// a set of rays' hits.
+struct zTCornerAnswers {
+    std::vector<const void*> pointers;
+    std::vector<uint8_t> bytes;
+
+    void Feature(const zCMeshFeature& f)
+    {
+        const auto* at = reinterpret_cast<const uint8_t*>(&f);
+        bytes.insert(bytes.end(), at, at + sizeof(f));
+    }
+    bool operator==(const zTCornerAnswers&) const = default;
+};
+
+class zCBspCornerLayoutTest : public zCBspTestKit {
+protected:
+    void SetUp() override
+    {
+        zCBspTestKit::SetUp();
+        mat = Material(false);
+        constr.InitParams(zBSP_MODE_OUTDOOR);
+    }
+
+    // Ground quads and triangles at random heights over 2000 x 2000 and some
+    // walls, made in a random order with polygons deleted between them, so
+    // the corner blocks lie in no order the tree's leaves follow; corners
+    // mapped and lit at random. One five-cornered polygon has a block of its own.
+    void BuildLevel(unsigned seed)
+    {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::vector<int> cells(1600);
+        std::iota(cells.begin(), cells.end(), 0);
+        std::shuffle(cells.begin(), cells.end(), rng);
+        zCMesh* mesh = constr.mesh;
+        for (int cell : cells) {
+            const float x = float(cell % 40) * 50.0f, z = float(cell / 40) * 50.0f, y = unit(rng) * 20.0f;
+            zCPolygon* poly;
+            if (cell % 3 == 0)
+                poly = mesh->AddPoly(mesh->AddVertex(zVEC3(x, y, z)), mesh->AddVertex(zVEC3(x, y, z + 50)),
+                                     mesh->AddVertex(zVEC3(x + 50, y, z)));
+            else
+                poly = Quad(mesh, zVEC3(x + 25, y, z + 25), zVEC3(0, 1, 0), 25, mat);
+            poly->SetMaterial(mat);
+            if (cell % 7 == 0)
+                mesh->DeletePoly(Quad(mesh, zVEC3(x, 500, z), zVEC3(0, 1, 0), 5, mat));
+            if (cell % 11 == 0)
+                Quad(mesh, zVEC3(x + 25, 40, z + 25), zVEC3(0, 0, -1), 20, mat);
+        }
+        zCPolygon* five = mesh->AddPoly();
+        for (const zVEC3& v : {zVEC3(900, 60, 900), zVEC3(900, 60, 950), zVEC3(950, 60, 970), zVEC3(990, 60, 930),
+                               zVEC3(950, 60, 890)})
+            five->AddVertex(mesh->AddVertex(v));
+        five->CalcNormal();
+        five->SetMaterial(mat);
+        for (int i = 0; i < mesh->numPoly; i++)
+            for (int c = 0; c < mesh->polyList[i]->polyNumVert; c++) {
+                zCMeshFeature& f = *mesh->polyList[i]->feature[c];
+                f.texu = unit(rng);
+                f.texv = unit(rng);
+                f.lightStat = zTRGBA{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 255};
+                f.vertNormal = zVEC3(unit(rng), 1, unit(rng));
+            }
+        constr.BuildTree(1.0f);
+        tree.Build(&constr);
+    }
+
+    std::vector<zCPolygon*> Walk() const
+    {
+        std::vector<zCPolygon*> walk;
+        for (int l = 0; l < tree.numLeafs; l++)
+            walk.insert(walk.end(), tree.leafList[l].polyList, tree.leafList[l].polyList + tree.leafList[l].numPolys);
+        return walk;
+    }
+    std::vector<zCPolygon*> Holders() const
+    {
+        std::vector<zCPolygon*> all(tree.treePolyList, tree.treePolyList + tree.numPolys);
+        all.insert(all.end(), tree.mesh->polyList, tree.mesh->polyList + tree.mesh->numPoly);
+        return all;
+    }
+
+    void Frame()
+    {
+        rnd.drawn.clear();
+        Look(zVEC3(1000, 150, -300), zVEC3(0.2f, 0, 1));
+        tree.Render();
+    }
+
+    zTCornerAnswers Answers()
+    {
+        zTCornerAnswers a;
+        for (int i = 0; i < tree.numPolys; i++) {
+            const zCPolygon* poly = tree.treePolyList[i];
+            for (int c = 0; c < poly->polyNumVert; c++) {
+                a.pointers.push_back(poly->vertex[c]);
+                a.Feature(*poly->feature[c]);
+            }
+        }
+        for (const zCPolygon* poly : rnd.drawn) {
+            a.pointers.push_back(poly);
+            for (int c = 0; c < poly->numClipVert; c++) {
+                a.pointers.push_back(poly->clipVert[c]);
+                a.Feature(*poly->clipFeat[c]);
+            }
+        }
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> pos(-100.0f, 2100.0f);
+        for (int r = 0; r < 300; r++) {
+            const zVEC3 from(pos(rng), 300, pos(rng)), to(pos(rng), -50, pos(rng));
+            zVEC3 hit(0, 0, 0);
+            zCPolygon* poly = nullptr;
+            a.pointers.push_back(reinterpret_cast<const void*>(intptr_t(tree.TestRay(from, to, 1, 0, 1, hit, poly, nullptr))));
+            a.pointers.push_back(poly);
+            a.bytes.insert(a.bytes.end(), reinterpret_cast<const uint8_t*>(&hit),
+                           reinterpret_cast<const uint8_t*>(&hit) + sizeof(hit));
+        }
+        return a;
+    }
+
+    zCBspConstrTree constr;
+    zCBspTree       tree;
+    zCMaterial*     mat = nullptr;
+};
+
+TEST_F(zCBspCornerLayoutTest, LeafOrderMovesOnlyAddressesAndEveryPointerFollows)
+{
+    BuildLevel(5);
+    // Scatter the blocks again (the build laid them out), then draw a frame:
+    // its clipped outlines point into the blocks, too.
+    std::vector<zCPolygon*> scattered = Walk();
+    std::shuffle(scattered.begin(), scattered.end(), std::mt19937(9));
+    const std::vector<zCPolygon*> holders = Holders();
+    zCPolygon::LayOutCornerBlocks(scattered.data(), int(scattered.size()), holders.data(), int(holders.size()));
+    Frame();
+    ASSERT_GT(rnd.drawn.size(), 50u);
+    const zTCornerAnswers before = Answers();
+
+    tree.LayOutLeafCorners();
+    EXPECT_TRUE(Answers() == before) << "the frame's outlines or the corners changed with the layout";
+    Frame();
+    EXPECT_TRUE(Answers() == before) << "a frame after the layout answers otherwise";
+
+    // The walk now reads each pool's blocks forwards, a polygon where it is
+    // first met; the five-cornered one keeps its own block.
+    std::set<const zCPolygon*> met;
+    const void* last[2] = {nullptr, nullptr};
+    int moved = 0;
+    for (const zCPolygon* poly : Walk()) {
+        if (!met.insert(poly).second || (poly->polyNumVert != 3 && poly->polyNumVert != 4))
+            continue;
+        const void*& previous = last[poly->polyNumVert - 3];
+        EXPECT_LT(previous, static_cast<const void*>(poly->vertex));
+        previous = poly->vertex;
+        EXPECT_EQ(static_cast<const void*>(poly->feature), static_cast<const void*>(poly->vertex + poly->polyNumVert));
+        moved++;
+    }
+    EXPECT_GT(moved, 1000);
+}
+
+TEST_F(zCBspCornerLayoutTest, ACopysSharedOutlineAndAPolygonListedTwiceFollowTheirBlocks)
+{
+    zCPolygon a, b, copy;
+    for (zCPolygon* p : {&a, &b}) {
+        p->AllocVerts(4);
+        for (int c = 0; c < 4; c++)
+            p->feature[c]->texu = float(c) + (p == &a ? 0.0f : 10.0f);
+        p->ResetClipVertList();
+    }
+    // The walk lists the polygon of the higher block first: the two swap.
+    zCPolygon* high = a.vertex > b.vertex ? &a : &b;
+    zCPolygon* low = high == &a ? &b : &a;
+    const void* lowBlock = low->vertex;
+    const void* highBlock = high->vertex;
+    high->CopyTo(&copy);                                        // the copy's outline is high's own list
+    zCPolygon* order[] = {high, low, high};
+    zCPolygon* holders[] = {&a, &b, &copy, high};
+    zCPolygon::LayOutCornerBlocks(order, 3, holders, 4);
+    EXPECT_EQ(static_cast<const void*>(high->vertex), lowBlock);
+    EXPECT_EQ(static_cast<const void*>(low->vertex), highBlock);
+    for (const zCPolygon* p : {&a, &b, &copy}) {
+        ASSERT_EQ(p->numClipVert, 4);
+        for (int c = 0; c < 4; c++)
+            EXPECT_EQ(p->clipFeat[c]->texu, float(c) + (p == &a || (p == &copy && high == &a) ? 0.0f : 10.0f));
+    }
+    EXPECT_EQ(copy.clipFeat, high->feature);
+    EXPECT_EQ(a.clipFeat, a.feature);
 }
 
 } // namespace
