@@ -327,6 +327,10 @@ struct oTLevel {
             next = node == first ? nullptr : node->prev;
             if (next)
                 __builtin_prefetch(next);
+            if (const zCVob* vob = node->GetVob()) {              // the node is here: its vob comes next
+                __builtin_prefetch(vob);
+                __builtin_prefetch(&vob->visual);
+            }
         }
     }
 };
@@ -532,6 +536,7 @@ zCVobTreeNode* oCMobConvert::ReplaceVob(zCWorld* world, zCVobTreeNode* node, zCV
     zCVob* oldVob = node ? node->GetVob() : nullptr;
     if (!world || !oldVob || !newVob)
         return node;
+    world->vobSet.Prefetch(newVob);                                             // read when it goes in
     std::vector<zCVob*> children;                                               // 1
     for (zCVobTreeNode* child = node->GetFirstChild(); child; child = child->GetNextChild())
         children.push_back(child->GetVob());

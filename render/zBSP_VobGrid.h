@@ -73,7 +73,9 @@ public:
     // its entry and its boxes' lanes, then (the entry being there) the cells
     // it stands in, their lists' heads with `lists` false, the lists
     // themselves (the heads being there) with `lists` true. Nothing changes.
-    void            PrefetchEntry(int index) const
+    // Always inlined: the compiler drops a call whose only effects are
+    // prefetches.
+    [[gnu::always_inline]] void PrefetchEntry(int index) const
     {
         if (index < 0 || size_t(index) >= entries.size())
             return;
@@ -84,7 +86,7 @@ public:
             __builtin_prefetch(&lanes[lane + 23]);
         }
     }
-    void            PrefetchCells(int index, bool lists) const
+    [[gnu::always_inline]] void PrefetchCells(int index, bool lists) const
     {
         if (index < 0 || size_t(index) >= entries.size())
             return;
