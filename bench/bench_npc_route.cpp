@@ -209,12 +209,7 @@ void BM_NpcRoutes(benchmark::State& state)
                     bench->Frame();
             });
     }
-    state.counters["ray_cost_ratio"] = rayCost.Ratio();
-    state.counters["frame_ray_us"] = rayCost.FrameRayMicroseconds();
-    state.counters["bare_ray_us"] = rayCost.ReplayedRayMicroseconds();
-    state.counters["rays_interrupted"] = rayCost.FrameRaysInterrupted();
-    state.counters["bare_rays_interrupted"] = rayCost.ReplayedRaysInterrupted();
-    state.counters["twin_rays_alike"] = rayCost.RaysAlike();
+    rayCost.Report(state, "bare");
     const double frameCpu = state.iterations() > 0 ? scenarioCpu / double(npcFrames) : 0.0;
     state.counters["frame_cost_per_ray_ratio"] = raysPerFrame > 0 ? frameCpu / raysPerFrame / aheadRay : 0.0;
     state.counters["polys"] = bench->w.level.numPolys;

@@ -23,8 +23,9 @@
 //  around the rays is not counted; the ratio is what the frame adds to its
 //  own rays (colder caches), not the mix of the rays it casts.
 //  frame_ray_us, replayed_ray_us: those two, a ray's own time in
-//  microseconds; rays_interrupted: the share of the frames' rays left out
-//  as the thread lost its core within them (longer than 20 us).
+//  microseconds. rays_interrupted, replayed_rays_interrupted: the share of
+//  rays left out on each side, as the thread lost its core within them
+//  (longer than 20 us).
 //  twin_rays_alike: the share of noted rays that the replay asks again
 //  exactly as noted; below 1 the replay casts other rays than the frames
 //  noted.
@@ -169,11 +170,7 @@ void BM_PlayerMoveFrame(benchmark::State& state)
             for (int i = 0; i < twinFrames; ++i)
                 level->Frame();
         });
-    state.counters["ray_cost_ratio"] = rayCost.Ratio();
-    state.counters["frame_ray_us"] = rayCost.FrameRayMicroseconds();
-    state.counters["replayed_ray_us"] = rayCost.ReplayedRayMicroseconds();
-    state.counters["rays_interrupted"] = rayCost.FrameRaysInterrupted();
-    state.counters["twin_rays_alike"] = rayCost.RaysAlike();
+    rayCost.Report(state, "replayed");
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The world's ray clock, on for as long as one lives. A ray test that takes
@@ -168,12 +169,22 @@ public:
         const double frameTicks = frame.PerRay(readPair), replayTicks = replay.PerRay(readPair);
         return frameTicks > 0 && replayTicks > 0 ? frameTicks / replayTicks : 0.0;
     }
-    double FrameRayMicroseconds() const { return frame.PerRay(readPair) / ticksPerSecond * 1e6; }
-    double ReplayedRayMicroseconds() const { return replay.PerRay(readPair) / ticksPerSecond * 1e6; }
-    double FrameRaysInterrupted() const { return frame.Interrupted(); }
-    double ReplayedRaysInterrupted() const { return replay.Interrupted(); }
     // The share of noted rays the replay asked again exactly as noted.
     double RaysAlike() const { return noted > 0 ? double(alike) / double(noted) : 0.0; }
+
+    // The counters: ray_cost_ratio; frame_ray_us and <replayed>_ray_us, a
+    // ray's own time on each side in microseconds; rays_interrupted and
+    // <replayed>_rays_interrupted, the share of rays left out on each side;
+    // twin_rays_alike.
+    void Report(benchmark::State& state, const std::string& replayed) const
+    {
+        state.counters["ray_cost_ratio"] = Ratio();
+        state.counters["frame_ray_us"] = frame.PerRay(readPair) / ticksPerSecond * 1e6;
+        state.counters[replayed + "_ray_us"] = replay.PerRay(readPair) / ticksPerSecond * 1e6;
+        state.counters["rays_interrupted"] = frame.Interrupted();
+        state.counters[replayed + "_rays_interrupted"] = replay.Interrupted();
+        state.counters["twin_rays_alike"] = RaysAlike();
+    }
 
 private:
     double          readPair;
