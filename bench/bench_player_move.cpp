@@ -13,7 +13,7 @@
 //  ray_cost_ratio: a ray's own cost in the frame over the same ray cast bare
 //  (within 1.5x), by the twin loop of zBenchRayClock.h, outside the timed
 //  loop (the clock's reads cost a little in every ray): a fresh level's
-//  frames (10 to set off, then enough for 5,000 character-frames, at least
+//  frames (10 to set off, then enough for 20,000 character-frames, at least
 //  20) with the world's ray clock on, summing the ticks spent inside the ray
 //  tests; the same level and frames again with the ray log noting every ray
 //  test (floor and ceiling probes, wall probes, the moves' rays); those rays
@@ -155,7 +155,7 @@ void BM_PlayerMoveFrame(benchmark::State& state)
     // The rays' own cost in fresh levels' frames against the same rays
     // replayed, by the ray clock.
     constexpr int kSetOffFrames = 10;
-    const int twinFrames = std::max(20, (5000 + characters - 1) / characters);
+    const int twinFrames = std::max(20, (20000 + characters - 1) / characters);
     level.reset();
     zCBenchRayCost rayCost;
     rayCost.Twin(
