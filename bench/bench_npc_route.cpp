@@ -21,23 +21,27 @@
 //  the collision's search for a free place); ai_rays_per_npc_frame: the
 //  movement AI's and the walk's alone.
 //  ray_cost_ratio: a ray's own cost in the frame over the same ray cast
-//  bare (within 1.5x). Further scenarios (untimed, at least 5,000
-//  NPC-frames, so the ray clock stays out of npc_frame_us) run the same 100
-//  frames with the world's ray clock on (ticks summed inside every ray
-//  test, switched on for the bench alone). Each is run again from the same
-//  seed, which casts the same rays, with the ray log noting every ray test
-//  its frames ask for (floor and ceiling probes, probes ahead, the static
-//  level's ray along each move); right after those frames, before the level
-//  is torn down, the rays are cast again by the same calls, one after
-//  another in the order noted, in the level as the frames left it, under
-//  the same clock. Both sides are less what a pair of clock reads costs, so
-//  the animation, AI and queue work of the frame around the rays is not
-//  counted into them; the ratio is what the frame adds to its own rays
-//  (colder caches), not the mix of the rays it casts.
+//  bare (within 1.5x), by the twin loop of zBenchRayClock.h. Further
+//  scenarios (untimed, at least 5,000 NPC-frames, so the ray clock stays out
+//  of npc_frame_us) run the same 100 frames with the world's ray clock on
+//  (ticks summed inside every ray test, switched on for the bench alone).
+//  Each is run again from the same seed, which casts the same rays, with the
+//  ray log noting every ray test its frames ask for (floor and ceiling
+//  probes, probes ahead, the static level's ray along each move); right
+//  after those frames, before the level is torn down, the rays are cast
+//  again by the same calls, one after another in the order noted, in the
+//  level as the frames left it, under the same clock. Both sides are less
+//  what a pair of clock reads costs, so the animation, AI and queue work of
+//  the frame around the rays is not counted into them; the ratio is what
+//  the frame adds to its own rays (colder caches), not the mix of the rays
+//  it casts.
 //  frame_ray_us, bare_ray_us: those two, a ray's own time in microseconds.
 //  The clock runs on while the thread waits for a core: a ray interrupted
 //  so (longer than 20 us) is left out; rays_interrupted,
-//  bare_rays_interrupted: their share on each side.
+//  bare_rays_interrupted: their share on each side. twin_rays_alike: the
+//  share of noted rays that the replay asks again exactly as noted (the
+//  same test, start, ray, flags and ignored vobs); below 1 the replay casts
+//  other rays than the frames noted.
 //  ahead_ray_us: one RayTestNearest 80 ahead along a walker's facing (flags
 //  16, as the probe ahead casts it) in the last timed scenario's level, in
 //  this thread's CPU time; a cheap ray, as most of its way is empty air.
@@ -47,13 +51,13 @@
 // ============================================================================
 #include "oNpcMoveKit.h"
 
+#include "zBenchRayClock.h"
 #include "zBenchTime.h"
 #include "zWorld_RayCount.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -64,96 +68,6 @@ namespace {
 
 constexpr int kStartFrames = 25;                                // untimed: the walkers set off
 constexpr int kTimedFrames = 100;
-
-// The world's ray clock, on for as long as one lives. A ray test that takes
-// longer than 20 us was interrupted (the thread lost its core) and is left
-// out: a ray here takes 0.05-2 us.
-struct zCRayClockOn {
-    explicit zCRayClockOn(double ticksPerSecond) { zSetRayClockOfThread(uint64_t(ticksPerSecond * 20e-6)); }
-    ~zCRayClockOn() { zSetRayClockOfThread(0); }
-};
-
-// What a start and an end read of the ray clock add to a ray's ticks: the
-// lowest mean over a few batches, as a ray test reads it (the ticks between
-// its two reads).
-double zRayClockReadPairTicks()
-{
-    constexpr int kPairs = 10000;
-    double best = 1e30;
-    for (int batch = 0; batch < 20; ++batch) {
-        uint64_t sum = 0;
-        for (int i = 0; i < kPairs; ++i) {
-            const uint64_t start = zReadRayTicks();
-            benchmark::ClobberMemory();
-            sum += zReadRayTicks() - start;
-        }
-        best = std::min(best, double(sum) / kPairs);
-    }
-    return best;
-}
-
-// Ray clock ticks per second of the steady clock, over a short busy wait.
-double zRayTicksPerSecond()
-{
-    const auto wallStart = std::chrono::steady_clock::now();
-    const uint64_t ticksStart = zReadRayTicks();
-    double wall = 0;
-    do
-        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    while (wall < 0.02);
-    return double(zReadRayTicks() - ticksStart) / wall;
-}
-
-// The ray clock's sums over a stretch of ray tests, added up over stretches.
-struct zTRayTicks {
-    uint64_t        ticks = 0, timed = 0, rays = 0;
-    uint64_t        ticksAt = 0, timedAt = 0, raysAt = 0;
-
-    void Start()
-    {
-        ticksAt = zGetRayTicksOfThread();
-        timedAt = zGetTimedRaysOfThread();
-        raysAt = zGetRayTestsOfThread();
-    }
-    void Stop()
-    {
-        ticks += zGetRayTicksOfThread() - ticksAt;
-        timed += zGetTimedRaysOfThread() - timedAt;
-        rays += zGetRayTestsOfThread() - raysAt;
-    }
-    // A ray's own ticks, less the clock's read pair; 0 without a timed ray.
-    double PerRay(double readPair) const { return timed > 0 ? double(ticks) / double(timed) - readPair : 0.0; }
-    double Interrupted() const { return rays > 0 ? double(rays - timed) / double(rays) : 0.0; }
-};
-
-// Casts noted ray tests again, in order, each by the call it was made with.
-void CastAgain(zCWorld& world, const std::vector<zTRayAsked>& log)
-{
-    zCArray<zCVob*> list;
-    for (const zTRayAsked& asked : log) {
-        int found = 0;
-        switch (asked.test) {
-        case zTRayAsked::zRAY_ANY:
-            found = world.RayTestAny(asked.start, asked.ray, asked.ignoreVob, asked.flags);
-            break;
-        case zTRayAsked::zRAY_NEAREST:
-            found = world.RayTestNearest(asked.start, asked.ray, asked.ignoreVob, asked.flags);
-            break;
-        case zTRayAsked::zRAY_ANY_LIST:
-        case zTRayAsked::zRAY_NEAREST_LIST: {
-            list.numInArray = 0;
-            for (zCVob* vob : asked.ignoreList)
-                list.Append(vob);
-            const zCArray<zCVob*>* ignore = asked.listGiven ? &list : nullptr;
-            found = asked.test == zTRayAsked::zRAY_ANY_LIST
-                        ? world.RayTestAnyIgnoreList(asked.start, asked.ray, ignore, asked.flags)
-                        : world.RayTestNearestIgnoreList(asked.start, asked.ray, ignore, asked.flags);
-            break;
-        }
-        }
-        benchmark::DoNotOptimize(found);
-    }
-}
 
 class oCRouteBench {
 public:
@@ -282,38 +196,20 @@ void BM_NpcRoutes(benchmark::State& state)
     // scenarios (untimed, as the clock's reads cost a little in every ray):
     // the rays of their frames, then the same rays, noted in the ray log,
     // cast again alone, in order, in the level those frames left.
-    const double readPair = zRayClockReadPairTicks();
-    const double ticksPerSecond = zRayTicksPerSecond();
-    const zCRayClockOn rayClock(ticksPerSecond);
-    std::vector<zTRayAsked> asked;
-    zTRayTicks frame, bare;
+    zCBenchRayCost rayCost;
     for (int npcFrame = 0; npcFrame < 5000; npcFrame += kTimedFrames * npcs) {
         const unsigned twinSeed = seed + 1000 + unsigned(npcFrame);
-        startScenario(twinSeed);
-        frame.Start();
-        for (int i = 0; i < kTimedFrames; ++i)
-            bench->Frame();
-        frame.Stop();
-        // Its twin (the same seed casts the same rays) with the log on:
-        // noting is left out of a ray's ticks, but the log it fills pushes
-        // the level out of the caches and slows the frame's rays (by up to
-        // half at 500 NPCs), so the clocked frames note nothing.
-        startScenario(twinSeed);
-        asked.clear();
-        zSetRayLogOfThread(&asked);
-        for (int i = 0; i < kTimedFrames; ++i)
-            bench->Frame();
-        zSetRayLogOfThread(nullptr);
-        bare.Start();
-        CastAgain(bench->w.level.world, asked);
-        bare.Stop();
+        rayCost.Twin(
+            [&]() -> zCWorld& {
+                startScenario(twinSeed);
+                return bench->w.level.world;
+            },
+            [&] {
+                for (int i = 0; i < kTimedFrames; ++i)
+                    bench->Frame();
+            });
     }
-    const double frameTicks = frame.PerRay(readPair), bareTicks = bare.PerRay(readPair);
-    state.counters["ray_cost_ratio"] = frameTicks > 0 && bareTicks > 0 ? frameTicks / bareTicks : 0.0;
-    state.counters["frame_ray_us"] = frameTicks / ticksPerSecond * 1e6;
-    state.counters["bare_ray_us"] = bareTicks / ticksPerSecond * 1e6;
-    state.counters["rays_interrupted"] = frame.Interrupted();
-    state.counters["bare_rays_interrupted"] = bare.Interrupted();
+    rayCost.Report(state, "bare");
     const double frameCpu = state.iterations() > 0 ? scenarioCpu / double(npcFrames) : 0.0;
     state.counters["frame_cost_per_ray_ratio"] = raysPerFrame > 0 ? frameCpu / raysPerFrame / aheadRay : 0.0;
     state.counters["polys"] = bench->w.level.numPolys;

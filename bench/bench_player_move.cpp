@@ -6,25 +6,53 @@
 //  900 from the camera (their wall probes run in half the frames). Each
 //  iteration runs one movement frame of every character, from BeginFrame to
 //  EndMovement: the time per character (items_per_second) should stay within
-//  1.3x from 100 to 1,000 characters. rays_per_frame counts the ray tests of
-//  one character's frame; ray_cost_ratio is the frame's cost per ray over
-//  the cost of a bare RayTestNearest down from the same places (within 1.5x),
-//  both sides in CPU time.
+//  1.3x from 100 to 1,000 characters. The level's randomness (zRand, which
+//  starts each movement AI's frame counter) is seeded, so that every level
+//  of a size is built alike and its frames cast the same rays.
+//  rays_per_frame: the ray tests of one character's frame.
+//  ray_cost_ratio: a ray's own cost in the frame over the same ray cast bare
+//  (within 1.5x), by the twin loop of zBenchRayClock.h, outside the timed
+//  loop (the clock's reads cost a little in every ray): a fresh level's
+//  frames (10 to set off, then enough for 20,000 character-frames, at least
+//  20) with the world's ray clock on, summing the ticks spent inside the ray
+//  tests; the same level and frames again with the ray log noting every ray
+//  test (floor and ceiling probes, wall probes, the moves' rays); those rays
+//  cast again by the same calls, one after another in the order noted, in
+//  the level as the frames left it, under the same clock. Both sides are
+//  less what a pair of clock reads costs, so the animation and AI work
+//  around the rays is not counted; the ratio is what the frame adds to its
+//  own rays (colder caches), not the mix of the rays it casts.
+//  frame_ray_us, replayed_ray_us: those two, a ray's own time in
+//  microseconds. rays_interrupted, replayed_rays_interrupted: the share of
+//  rays left out on each side, as the thread lost its core within them
+//  (longer than 20 us).
+//  twin_rays_alike: the share of noted rays that the replay asks again
+//  exactly as noted; below 1 the replay casts other rays than the frames
+//  noted.
+//  bare_ray_us: a bare RayTestNearest down from every character's place in
+//  the timed level, in this thread's CPU time.
+//  frame_cost_per_ray_ratio: the whole frame's CPU time per ray (a
+//  character's frame over rays_per_frame) over bare_ray_us, both in this
+//  thread's CPU time on the timed level: the animation and AI work of the
+//  frame counts as ray cost in it.
 //  No peer: the movement AI is the engine's own.
 // ============================================================================
 #include "zAIPlayer.h"
 #include "zFrameClock.h"
 #include "zModel.h"
 #include "zObject.h"
+#include "zRandom.h"
 #include "zSimPlayer.h"
 #include "zVob.h"
 #include "zWorldClasses.h"
 #include "z3d.h"
 
+#include "zBenchRayClock.h"
 #include "zBenchTime.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -37,6 +65,7 @@ public:
         : foundation(zGetFoundationClassList()), render(zGetRenderClassList()), worldClasses(zGetWorldClassList()),
           character(zGetCharacterClassList())
     {
+        zSRand(1);
         sim = std::make_unique<zCPlayerSim>();
         const float span = 4000.0f;
         sim->level.Ground(-span, -span, span, span);
@@ -101,26 +130,47 @@ public:
 
 void BM_PlayerMoveFrame(benchmark::State& state)
 {
-    zCPlayerBenchLevel level(int(state.range(0)), int(state.range(1)));
-    const int raysBefore = level.Rays();
+    const int polys = int(state.range(0)), characters = int(state.range(1));
+    auto level = std::make_unique<zCPlayerBenchLevel>(polys, characters);
+    const int raysBefore = level->Rays();
     int64_t frames = 0;
     for (auto _ : state) {
-        level.Frame();
+        level->Frame();
         ++frames;
     }
-    const double characterFrames = double(frames) * double(level.vobs.size());
-    const double raysPerFrame = double(level.Rays() - raysBefore) / characterFrames;
+    const double characterFrames = double(frames) * double(characters);
+    const double raysPerFrame = double(level->Rays() - raysBefore) / characterFrames;
     state.SetItemsProcessed(int64_t(characterFrames));
-    state.counters["polys"] = level.numPolys;
+    state.counters["polys"] = level->numPolys;
     state.counters["rays_per_frame"] = raysPerFrame;
 
-    // Cost per ray of the frame against a bare ray test from the same places,
-    // both in this thread's CPU time (as items_per_second), so that the load
-    // of the machine falls on neither side alone.
-    const double frameSeconds = zBenchCpuSecondsPerCall([&] { level.Frame(); }, 0.1) / double(level.vobs.size());
-    const double raySeconds = zBenchCpuSecondsPerCall([&] { level.BareRays(); }, 0.1) / double(level.vobs.size());
+    // The whole frame's cost per ray against a bare ray test from the same
+    // places, both in this thread's CPU time (as items_per_second), so that
+    // the load of the machine falls on neither side alone.
+    const double frameSeconds = zBenchCpuSecondsPerCall([&] { level->Frame(); }, 0.1) / double(characters);
+    const double raySeconds = zBenchCpuSecondsPerCall([&] { level->BareRays(); }, 0.1) / double(characters);
     state.counters["bare_ray_us"] = raySeconds * 1e6;
-    state.counters["ray_cost_ratio"] = raysPerFrame > 0 ? frameSeconds / raysPerFrame / raySeconds : 0.0;
+    state.counters["frame_cost_per_ray_ratio"] = raysPerFrame > 0 ? frameSeconds / raysPerFrame / raySeconds : 0.0;
+
+    // The rays' own cost in fresh levels' frames against the same rays
+    // replayed, by the ray clock.
+    constexpr int kSetOffFrames = 10;
+    const int twinFrames = std::max(20, (20000 + characters - 1) / characters);
+    level.reset();
+    zCBenchRayCost rayCost;
+    rayCost.Twin(
+        [&]() -> zCWorld& {
+            level.reset();
+            level = std::make_unique<zCPlayerBenchLevel>(polys, characters);
+            for (int i = 0; i < kSetOffFrames; ++i)
+                level->Frame();
+            return level->sim->level.world;
+        },
+        [&] {
+            for (int i = 0; i < twinFrames; ++i)
+                level->Frame();
+        });
+    rayCost.Report(state, "replayed");
 }
 
 } // namespace
