@@ -7,8 +7,13 @@
 //    the waypoint, a daily routine) and given their human AI and command
 //    manager; "per_npc" (of the binding's CPU time alone) should stay flat
 //    over the counts. "initialiser_share": the instance's initialiser and
-//    routine run alone on as many fresh NPCs, over the binding (the rest is
-//    the block's blanking, the human AI, the manager and the log lines).
+//    routine over the binding (the rest is the block's blanking, the human
+//    AI, the manager and the log lines). Binding runs the initialiser on a
+//    block it has just blanked, which brought the block's lines in: so the
+//    initialiser is timed the same way, right after a blanking, on as many
+//    fresh NPCs, less the blanking timed alone on as many again. (Run on
+//    the block as the constructor left it, the initialiser also paid for
+//    fetching the block, which binding pays in its blanking.)
 //    The NPCs are made ten at a time, each ten bound right after, as a game
 //    binds a character it has just made.
 //  - BM_NpcUpdateSlotVobs: 10, 100 and 1,000 NPCs on a model with nine
@@ -18,6 +23,10 @@
 //    apart, as characters stand about a level: on one line the grid (at most
 //    256 cells an axis) would put ever more vobs into each cell. The models
 //    share one prototype, as the models made from one file do in a game.
+//    A vob put in a slot is filed where it stands, at the world's origin:
+//    each NPC's held vobs follow its nodes once when it is set up, as the
+//    game's next frame has them do, so the timing starts from vobs filed
+//    by their NPCs, not from thousands in the origin's cell.
 //    "per_npc" should stay flat.
 //  NPCs are made and destroyed outside the timing. No peer.
 // ============================================================================
@@ -96,9 +105,10 @@ double ClockCost()
 constexpr size_t kNpcsMadeTogether = 10;
 
 // The thread's CPU seconds of `work` over fresh NPCs made (and destroyed)
-// outside the timing, less the clock's own cost.
+// outside the timing, clock readings and all: two passes over as many NPCs
+// read the clock as often, so their difference holds no clock cost.
 template <class F>
-double TimeOnFreshNpcs(std::vector<oCNpc*>& npcs, F work)
+double TimeOnFreshNpcsWithClock(std::vector<oCNpc*>& npcs, F work)
 {
     double spent = 0;
     for (size_t first = 0; first < npcs.size(); first += kNpcsMadeTogether) {
@@ -108,17 +118,27 @@ double TimeOnFreshNpcs(std::vector<oCNpc*>& npcs, F work)
         const double start = zBenchThreadCpuSeconds();
         for (size_t i = first; i < end; i++)
             work(npcs[i]);
-        spent += std::max(0.0, zBenchThreadCpuSeconds() - start - ClockCost());
+        spent += zBenchThreadCpuSeconds() - start;
     }
     for (oCNpc* npc : npcs)
         delete npc;
     return spent;
 }
 
+// As above, less the clock's own cost.
+template <class F>
+double TimeOnFreshNpcs(std::vector<oCNpc*>& npcs, F work)
+{
+    const double batches = double((npcs.size() + kNpcsMadeTogether - 1) / kNpcsMadeTogether);
+    return std::max(0.0, TimeOnFreshNpcsWithClock(npcs, work) - batches * ClockCost());
+}
+
 // Each iteration binds `count` fresh NPCs (timed: the iteration's time),
-// then runs the instance's initialiser and routine alone on as many fresh
-// ones, the way binding runs them: "initialiser_share" is the second time
-// over the first, both in the thread's CPU time and from the same state.
+// then blanks the blocks of as many fresh ones and runs the instance's
+// initialiser and routine on each right after, as binding does, and blanks
+// as many again alone: "initialiser_share" is the second time less the
+// third over the first, all in the thread's CPU time and from the same
+// state.
 void BM_NpcBindScriptInstance(benchmark::State& state)
 {
     zTNpcBench ready;
@@ -132,13 +152,15 @@ void BM_NpcBindScriptInstance(benchmark::State& state)
         const double binding = TimeOnFreshNpcs(npcs, [&](oCNpc* npc) { npc->BindScriptInstance(bench->instance, 0); });
         state.SetIterationTime(binding);
         bound += binding;
-        initialised += TimeOnFreshNpcs(npcs, [&](oCNpc* npc) {
+        initialised += TimeOnFreshNpcsWithClock(npcs, [&](oCNpc* npc) {
+            npc->block.Blank();
             bench->kit.parser.CreateInstance(bench->instance, npc);
             zCScriptParser::CallScriptFunction(&bench->kit.parser, npc->block.dailyRoutine);
         });
+        initialised -= TimeOnFreshNpcsWithClock(npcs, [&](oCNpc* npc) { npc->block.Blank(); });
     }
     SetPerNpc(state, count);
-    state.counters["initialiser_share"] = bound > 0 ? initialised / bound : 0.0;
+    state.counters["initialiser_share"] = bound > 0 ? std::max(0.0, initialised) / bound : 0.0;
     state.counters["clock_ns"] = ClockCost() * 1e9;
 }
 BENCHMARK(BM_NpcBindScriptInstance)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime();
@@ -186,6 +208,7 @@ void BM_NpcUpdateSlotVobs(benchmark::State& state)
         }
         held.push_back(new zCVob);
         npc->PutInTwoSlots(NPC_SLOT_RIGHTHAND, NPC_SLOT_LEFTHAND, held.back(), 0);
+        npc->UpdateSlotVobs();
         npcs.push_back(npc);
     }
     for (auto _ : state)
