@@ -19,6 +19,7 @@
 zCArray<zCPolygon*> zCBspTreeNodeBase::s_polyBuffer;
 zCBspTree*          zCBspTree::s_currentTree = nullptr;
 int                 zCBspTree::s_renderFrame = 0;
+bool                (*zCBspTree::s_vobRayInert)(const zCBspVob*) = nullptr;
 
 // ----------------------------------------------------------------------------
 //  Life cycle
@@ -283,6 +284,7 @@ struct zTBspRayState {
     zCBspTree::zTBspVobFilter vobFilter = nullptr;
     const void*         filterContext = nullptr;
     const zAABB3D*      vobBox = nullptr;
+    bool                skipRayInert = false;                   // vobs marked rayInert left out unread
     int                 polyTest = 0;
     int                 opaqueOnly = 0;
     int                 skipPortals = 0;
@@ -393,13 +395,31 @@ int LeafNearestHit(zTBspRayState& ray, const zCBspTreeNodeBase* leaf, const zTBs
 }
 
 // As CollectVobsInSubtree on the leaf: each vob once, in the order met.
+constexpr int kPrefetchLeafVobs = 16;                           // a leaf's vob boxes asked for ahead, at most
+
 void CollectLeafVobs(zTBspRayState& ray, const zCBspTreeNodeBase* leaf)
 {
     if (!ray.vobList)
         return;
     const zCBspTreeLeaf& filed = *static_cast<const zCBspTreeLeaf*>(leaf);
     const zCArray<zCBspVob*>& vobs = filed.leafVobList;
+    // Entries the leaf knows no ray can hit (waypoints and other vobs
+    // without a visual) are passed over without reading their vobs.
+    const uint64_t inert = ray.skipRayInert ? filed.GetRayInertSlots() : 0;
+    const auto isInert = [inert](int i) { return i < zCBspTreeLeaf::kRayInertSlots && ((inert >> i) & 1u); };
+    // A leaf without a grid has every other vob's box read: their lines are
+    // asked for together, so the misses overlap instead of coming one by one.
+    if (!filed.vobGrid && vobs.GetNumInArray() <= kPrefetchLeafVobs)
+        for (int i = 0; i < vobs.GetNumInArray(); ++i) {
+            if (isInert(i))
+                continue;
+            const char* box = reinterpret_cast<const char*>(&vobs[i]->bbox3DWS);
+            __builtin_prefetch(box);
+            __builtin_prefetch(box + sizeof(zAABB3D) - 1);
+        }
     zBspForVobsNear(filed, ray.vobBox, [&](int i) {
+        if (isInert(i))
+            return;
         if (ray.vobBox && !vobs[i]->bbox3DWS.IsIntersecting(*ray.vobBox))
             return;
         if ((!ray.vobFilter || ray.vobFilter(vobs[i]->owner, ray.filterContext)) && ray.vobsListed.Insert(vobs[i]))
@@ -553,7 +573,8 @@ int TraceOutdoor(zTBspRayState& ray, const Nodes& tree, typename Nodes::Ref node
 
 int TraceRay(const zCBspTree& tree, const zVEC3& start, const zVEC3& end, int polyTest, int opaqueOnly,
              int skipPortals, zVEC3& hitPoint, zCPolygon*& hitPoly, std::vector<zCVob*>* vobList,
-             zCBspTree::zTBspVobFilter vobFilter, const void* filterContext, const zAABB3D* vobBox)
+             zCBspTree::zTBspVobFilter vobFilter, const void* filterContext, const zAABB3D* vobBox,
+             bool skipRayInert = false)
 {
     zTBspRayState ray;
     ray.tree = &tree;
@@ -561,6 +582,7 @@ int TraceRay(const zCBspTree& tree, const zVEC3& start, const zVEC3& end, int po
     ray.vobFilter = vobFilter;
     ray.filterContext = filterContext;
     ray.vobBox = vobBox;
+    ray.skipRayInert = skipRayInert;
     ray.polyTest = polyTest || opaqueOnly;
     ray.opaqueOnly = opaqueOnly;
     ray.skipPortals = skipPortals;
@@ -604,11 +626,12 @@ int zCBspTree::TestRay(const zVEC3& start, const zVEC3& end, int polyTest, int o
 
 int zBspTestRay(const zCBspTree& tree, const zVEC3& start, const zVEC3& end, int polyTest, int opaqueOnly,
                 int skipPortals, zVEC3& hitPoint, zCPolygon*& hitPoly, std::vector<zCVob*>& vobs,
-                zCBspTree::zTBspVobFilter vobFilter, const void* filterContext, const zAABB3D* vobBox)
+                zCBspTree::zTBspVobFilter vobFilter, const void* filterContext, const zAABB3D* vobBox,
+                bool skipRayInert)
 {
     vobs.clear();
     return TraceRay(tree, start, end, polyTest, opaqueOnly, skipPortals, hitPoint, hitPoly, &vobs, vobFilter,
-                    filterContext, vobBox);
+                    filterContext, vobBox, skipRayInert);
 }
 
 void zCBspTree::BuildRayIndex()

@@ -209,6 +209,19 @@ public:
     zCArray<zCBspVob*> leafVobList;                             // vobs filed here; order not kept on unlinking
     zCBspLeafVobGrid* vobGrid = nullptr;                        // owned; a crowded leaf's vobs by place
                                                                 // (zBSP_VobGrid.h), kept by filing and unlinking
+    // Which of the first kRayInertSlots entries of leafVobList hold a vob
+    // no ray can hit (zCBspTree::s_vobRayInert), bit i for entry i, valid
+    // while the list holds rayInertFor entries: kept by filing, unlinking
+    // and VobRayInertChanged; a list changed by hand has none until a vob is
+    // filed in it again. A ray that passes over such vobs anyway reads these
+    // bits instead of the vobs.
+    static constexpr int kRayInertSlots = 64;
+    uint64_t        rayInertSlots = 0;
+    int             rayInertFor = 0;
+    uint64_t        GetRayInertSlots() const                    // the bits while valid, else none
+    {
+        return rayInertFor == leafVobList.GetNumInArray() ? rayInertSlots : 0;
+    }
 
     // ---- rendering (zBSP_Render.cpp, zBSP_Vobs.cpp) ----
     static void     RenderPolysIndoor(zCBspTreeLeaf* leaf, int clipFlags);      // up to the first portal
@@ -283,6 +296,11 @@ public:
     // looks at the vob till then; VobBoxChanged leaves a loose vob loose).
     static void     VobBoxChanged(zCBspVob* vob);
     static void     LoosenVob(zCBspVob* vob);
+    // Vobs no ray can hit (the world's vobs without a visual): the world
+    // installs the test the leaves' marks are taken by when a vob is filed
+    // (null: no vob is marked), and says when a filed vob's answer changes.
+    static bool     (*s_vobRayInert)(const zCBspVob* vob);
+    static void     VobRayInertChanged(zCBspVob* vob);
 
     // ---- ray test ----
     // 1 on a hit: hitPoint and hitPoly (null for solid space). polyTest: the

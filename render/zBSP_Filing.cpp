@@ -66,6 +66,31 @@ void ForVobInGrids(zCBspVob* vob, F&& f)
     }
 }
 
+bool IsRayInert(const zCBspVob* vob)
+{
+    return vob && zCBspTree::s_vobRayInert && zCBspTree::s_vobRayInert(vob);
+}
+
+// The leaf's inert bits taken again from its list (a list changed by hand).
+void RetakeRayInert(zCBspTreeLeaf* leaf)
+{
+    const zCArray<zCBspVob*>& vobs = leaf->leafVobList;
+    leaf->rayInertSlots = 0;
+    for (int i = 0; i < vobs.GetNumInArray() && i < zCBspTreeLeaf::kRayInertSlots; ++i)
+        if (IsRayInert(vobs[i]))
+            leaf->rayInertSlots |= uint64_t(1) << i;
+    leaf->rayInertFor = vobs.GetNumInArray();
+}
+
+// Entry i's inert bit set to `inert` (i within the bits).
+void SetRayInertSlot(zCBspTreeLeaf* leaf, int i, bool inert)
+{
+    if (i < 0 || i >= zCBspTreeLeaf::kRayInertSlots)
+        return;
+    const uint64_t bit = uint64_t(1) << i;
+    leaf->rayInertSlots = inert ? leaf->rayInertSlots | bit : leaf->rayInertSlots & ~bit;
+}
+
 void DropGrid(zCBspTreeLeaf* leaf)
 {
     delete leaf->vobGrid;
@@ -77,9 +102,16 @@ void FileInLeaf(zCBspTreeNodeBase* node, zCBspVob* vob)
     zCBspTreeLeaf* leaf = static_cast<zCBspTreeLeaf*>(node);
     SyncSlots(vob);
     const int slot = leaf->leafVobList.GetNumInArray();
+    const bool inertInStep = leaf->rayInertFor == slot;
     leaf->leafVobList.Append(vob);
     vob->leafList.Append(leaf);
     vob->leafSlotList.Append(slot);
+    if (inertInStep) {
+        SetRayInertSlot(leaf, slot, IsRayInert(vob));
+        leaf->rayInertFor = slot + 1;
+    } else {
+        RetakeRayInert(leaf);
+    }
 
     // The grid takes the new entry; a leaf grown crowded, or changed by hand,
     // gets a new one.
@@ -173,9 +205,19 @@ void zCBspTree::UnlinkVob(zCBspVob* vob)
             continue;
         zCArray<zCBspVob*>& vobs = leaf->leafVobList;
         zCBspLeafVobGrid* grid = GridInStep(leaf);
+        const bool inertInStep = leaf->rayInertFor == vobs.numInArray;
         const int last = vobs.numInArray - 1;
         vobs[k] = vobs[last];
         vobs[--vobs.numInArray] = nullptr;
+        if (inertInStep) {
+            const bool lastInert = last < zCBspTreeLeaf::kRayInertSlots ? ((leaf->rayInertSlots >> last) & 1u) != 0
+                                                                        : IsRayInert(vobs[k]);
+            SetRayInertSlot(leaf, k, k < last && lastInert);
+            SetRayInertSlot(leaf, last, false);
+            leaf->rayInertFor = last;
+        } else {
+            RetakeRayInert(leaf);
+        }
         if (grid)
             grid->RemoveAt(k);
         if (!grid || grid->GetNumEntries() < zCBspLeafVobGrid::kMinVobs / 2)
@@ -288,6 +330,17 @@ zCBspTreeLeaf::~zCBspTreeLeaf()
 // ----------------------------------------------------------------------------
 //  zCBspVob
 // ----------------------------------------------------------------------------
+
+void zCBspTree::VobRayInertChanged(zCBspVob* vob)
+{
+    const bool inert = IsRayInert(vob);
+    SyncSlots(vob);
+    for (int i = 0; i < vob->leafList.GetNumInArray(); ++i) {
+        zCBspTreeLeaf* leaf = vob->leafList[i];
+        if (leaf && leaf->rayInertFor == leaf->leafVobList.GetNumInArray())
+            SetRayInertSlot(leaf, SlotIn(vob, i), inert);
+    }
+}
 
 float zCBspVob::GetApproxLength(const zVEC3& v)
 {

@@ -44,6 +44,12 @@ void RemoveUnordered(zCArray<zCVob*>& list, const zCVob* vob)
     }
 }
 
+// No ray hits a vob without a visual (the world's ray tests refuse it).
+bool HasNoVisual(const zCBspVob* vob)
+{
+    return !vob->owner || !vob->owner->visual;
+}
+
 } // namespace
 
 // ----------------------------------------------------------------------------
@@ -55,6 +61,9 @@ zCVob::zCVob() : zCBspVob(this)
     // Every relay finds its host's event part through this; it is set before
     // the first vob owns a relay.
     zCEventManager::hostInterfaceOf = &EventInterfaceOf;
+    // The leaves mark the vobs without a visual, which no ray hits; set
+    // before the first vob is filed.
+    zCBspTree::s_vobRayInert = &HasNoVisual;
 
     leafList.AllocDelta(4);
     trafo.SetIdentity();
@@ -203,9 +212,12 @@ void zCVob::SetVisual(zCVisual* newVisual)
     if (ignoreVisuals || newVisual == visual)
         return;
 
+    const bool hadVisual = visual != nullptr;
     if (visual)
         visual->Release();
     visual = newVisual;
+    if (hadVisual != (visual != nullptr))
+        zCBspTree::VobRayInertChanged(this);                    // the leaves mark vobs without one
     if (!visual) {
         showVisual = 0;
         return;

@@ -184,14 +184,16 @@ void TraceLevel(zCWorld& world, const zVEC3& start, const zVEC3& ray, int flags,
         // Vobs the ray would pass over anyway are not listed: lights, filed
         // in every leaf they reach, and every vob whose box lies off the
         // ray's box (a large leaf holds many vobs far from the ray; the
-        // tree's grid over a crowded leaf passes them over unseen). A ray
-        // that is not a number rejects nothing here.
+        // tree's grid over a crowded leaf passes them over unseen), and
+        // vobs without a visual, which the leaves mark rayInert and the
+        // sieve refuses anyway (VobMayBeHit). A ray that is not a number
+        // rejects nothing here.
         const zVEC3 end = start + ray;
         const zAABB3D rayBox{ zVEC3(std::min(start.x, end.x), std::min(start.y, end.y), std::min(start.z, end.z)),
                               zVEC3(std::max(start.x, end.x), std::max(start.y, end.y), std::max(start.z, end.z)) };
         const zTRaySieve sieve{ &world, flags, ignoreList };
         found = zBspTestRay(world.bspTree, start, end, polyTest, opaqueOnly, 1, hit, poly, vobs, PassesSieve, &sieve,
-                            &rayBox);
+                            &rayBox, true);
     }
     report.foundHit = found ? 1 : 0;
     if (report.foundHit) {

@@ -188,6 +188,55 @@ TEST_F(zWorldTrace, HiddenLightAndIgnoredVobsAreNeverHit)
     }
 }
 
+// The leaf's marks of the vobs no ray can hit are those of the vobs its
+// list holds, and each vob's mark says whether it has a visual.
+void ExpectRayInertMarksFollowTheList(const zCBspTreeLeaf& leaf)
+{
+    const zCArray<zCBspVob*>& vobs = leaf.leafVobList;
+    ASSERT_EQ(leaf.rayInertFor, vobs.GetNumInArray());
+    for (int i = 0; i < vobs.GetNumInArray(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(((leaf.GetRayInertSlots() >> i) & 1u) != 0, vobs[i]->owner->visual == nullptr);
+    }
+}
+
+TEST_F(zWorldTrace, VobsWithoutAVisualArePassedOverUntilTheyGetOne)
+{
+    const zCBspTreeLeaf& leaf = world.bspTree.leafList[0];
+    zCVob* far = BoxVob(zVISUAL_KIND_DECAL, 70.0f);
+    std::vector<zCVob*> bare;
+    for (int i = 0; i < 4; ++i) {                                 // before the box, their boxes points
+        zCVob* vob = new zCVob;
+        vob->trafo = zMAT4::MakeTranslation(zVEC3(30.0f + float(i), 15.0f, 40.0f));
+        world.InsertVob(vob);
+        bare.push_back(vob);
+    }
+    ExpectRayInertMarksFollowTheList(leaf);
+    ASSERT_EQ(world.RayTestNearest(kStart, kRay, nullptr, kWalls), 1);
+    EXPECT_EQ(report().foundVob, far);
+
+    delete bare[0];                                               // the last entry takes its slot
+    ExpectRayInertMarksFollowTheList(leaf);
+
+    bare[3]->SetVisual(new zCTestVisual(zVISUAL_KIND_DECAL, zMakeBox(20.0f, 20.0f, 20.0f)));
+    ExpectRayInertMarksFollowTheList(leaf);
+    for (int nearest : {1, 0}) {
+        SCOPED_TRACE(nearest);
+        ASSERT_EQ(nearest ? world.RayTestNearest(kStart, kRay, nullptr, 0) : world.RayTestAny(kStart, kRay, nullptr, 0),
+                  1);
+        EXPECT_EQ(report().foundVob, bare[3]);
+    }
+
+    bare[3]->SetVisual(static_cast<zCVisual*>(nullptr));          // passed over again
+    ExpectRayInertMarksFollowTheList(leaf);
+    world.RayTestNearest(kStart, kRay, nullptr, 0);
+    EXPECT_EQ(report().foundVob, far);
+
+    for (size_t i = 1; i < bare.size(); ++i)
+        delete bare[i];
+    ExpectRayInertMarksFollowTheList(leaf);
+}
+
 TEST_F(zWorldTrace, AModelIsPassedOnlyWhenAskedTo)
 {
     zCVob* model = BoxVob(zVISUAL_KIND_MODEL);
