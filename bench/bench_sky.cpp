@@ -22,6 +22,8 @@
 //  one after the other, at different moments of a noisy machine, so the
 //  larger levels also give their growth measured in turns against a 10k
 //  (and the 1M against a 100k) level: growth_from_10k, growth_from_100k.
+//  layout_ms: laying the level's corner blocks out in leaf order from a
+//  random scatter, the most the build or a load pays for that order.
 //  BM_SkyInterpolate blends the presets and rebuilds the light table for a
 //  moving time; the goal: constant per call. BM_SkyBoardFrame draws an
 //  outdoor frame at 640 x 480 on the software board over terrain grids of
@@ -53,6 +55,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -216,6 +219,28 @@ zTBenchRatio GrowthInTurns(zCSkyControler_Outdoor& sky, zTSkyBenchPolys& level, 
     return growth;
 }
 
+// The layout of the corner blocks in leaf order over the level's polygons
+// first scattered at random: the most the build or a load pays for it (a
+// level's mesh comes nearer its leaves' order). The median of three, in
+// milliseconds; the blocks end as the build laid them out.
+double LayoutMs(zTSkyBenchPolys& level)
+{
+    zCBspTree& tree = level.tree;
+    std::vector<zCPolygon*> holders(tree.treePolyList, tree.treePolyList + tree.numPolys);
+    holders.insert(holders.end(), tree.mesh->polyList, tree.mesh->polyList + tree.mesh->numPoly);
+    std::vector<zCPolygon*> scattered = level.list;
+    double took[3];
+    for (int r = 0; r < 3; ++r) {
+        std::shuffle(scattered.begin(), scattered.end(), std::mt19937(unsigned(r + 1)));
+        zCPolygon::LayOutCornerBlocks(scattered.data(), int(scattered.size()), holders.data(), int(holders.size()));
+        const auto start = std::chrono::steady_clock::now();
+        tree.LayOutLeafCorners();
+        took[r] = zBenchSeconds(start, std::chrono::steady_clock::now()) * 1e3;
+    }
+    std::sort(took, took + 3);
+    return took[1];
+}
+
 void BM_SkyCloudShadow(benchmark::State& state)
 {
     zCSkyBenchRenderer rnd;
@@ -226,6 +251,7 @@ void BM_SkyCloudShadow(benchmark::State& state)
     const float scale = state.range(1) ? 1.0f : 0.0f;
     sky.cloudShadowScale = scale;
     zTSkyBenchPolys level(state.range(0));
+    const double layoutMs = LayoutMs(level);
     zframeClock.Reset();
     level.Frame(sky);
     if (level.prepared != level.count) {
@@ -237,6 +263,7 @@ void BM_SkyCloudShadow(benchmark::State& state)
         state.counters["clock_ns"] = level.clockCost * 1e9;
         state.counters["leafs"] = level.tree.numLeafs;
         state.counters["memory_run"] = level.meanRun;
+        state.counters["layout_ms"] = layoutMs;
         if (level.corners > 10000)
             zBenchSetRatio(state, "growth_from_10k", GrowthInTurns(sky, level, 10000));
         if (level.corners > 100000)

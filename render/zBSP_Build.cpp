@@ -320,9 +320,16 @@ void zCBspTree::LayOutLeafCorners()
     for (int l = 0; leafList && l < numLeafs; l++)
         if (leafList[l].polyList)
             walk.insert(walk.end(), leafList[l].polyList, leafList[l].polyList + std::max(leafList[l].numPolys, 0));
-    std::vector<zCPolygon*> holders(treePolyList, treePolyList + (treePolyList ? std::max(numPolys, 0) : 0));
-    if (mesh && mesh->polyList)
-        holders.insert(holders.end(), mesh->polyList, mesh->polyList + std::max(mesh->numPoly, 0));
+    // The tree's polygons are mostly the mesh's: each named once, in order.
+    const int treeHolders = treePolyList ? std::max(numPolys, 0) : 0;
+    const int meshHolders = mesh && mesh->polyList ? std::max(mesh->numPoly, 0) : 0;
+    std::vector<zCPolygon*> holders;
+    holders.reserve(size_t(treeHolders) + size_t(meshHolders));
+    holders.insert(holders.end(), treePolyList, treePolyList + treeHolders);
+    if (meshHolders > 0)
+        holders.insert(holders.end(), mesh->polyList, mesh->polyList + meshHolders);
+    std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
     zCPolygon::LayOutCornerBlocks(walk.data(), int(walk.size()), holders.data(), int(holders.size()));
 }
 

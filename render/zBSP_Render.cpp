@@ -249,6 +249,7 @@ int zCBspTree::PreparePoly(zCPolygon* poly, int clipFlags)
     if (!poly || !cam || poly->renderStamp == zCBspTree::s_renderFrame)
         return 0;
     poly->renderStamp = zCBspTree::s_renderFrame;
+    poly->PrefetchFeatures();                                   // lit next: here while the corners are projected
     const bool isPortal = poly->GetPortalKind() != 0;
     if (!isPortal && !(zCRenderCamera::activeCamPos * poly->polyPlane.normal > poly->polyPlane.distance))
         return 0;                                               // back face, or a plane through the eye

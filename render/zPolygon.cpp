@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -237,120 +239,202 @@ void zCPolygon::CopyTo(zCPolygon* target) const
 // ----------------------------------------------------------------------------
 namespace {
 
-struct zTCornerSlot {
-    char*           block;                                      // where the polygon's block lies now
-    int             first;                                      // where the walk first lists the polygon
-    zCPolygon*      poly;
-};
+// Nearly every polygon of a level is a triangle or a quad.
+constexpr int kCornerPools = 2;
 
-struct zTCornerMove {
-    char*           from;
-    char*           to;
-    std::size_t     bytes;
-};
+// One pool's blocks met on the walk, in the order of their addresses.
+struct zTCornerPool {
+    std::size_t     bytes = 0;
+    // A block's old address above, the walk's index where its polygon is
+    // first met below: sorted, one key per block.
+    std::vector<unsigned __int128> keys;
+    std::vector<uint32_t> source;                               // source[k]: the block whose contents go to
+                                                                // the k-th address (the walk's k-th polygon)
+    std::vector<uint32_t> dest;                                 // its inverse: where block j's contents go
 
-// The moves by old address; a pointer into a moved block goes along with it.
-class zCCornerMoves {
-public:
-    std::vector<zTCornerMove> list;
-
-    template <typename T>
-    T* Moved(T* pointer) const
+    char*           Block(std::size_t j) const { return reinterpret_cast<char*>(uintptr_t(keys[j] >> 64)); }
+    int             First(std::size_t j) const { return int(uint32_t(keys[j])); }
+    // The block holding `at`, or -1.
+    long            Find(const char* at) const
     {
-        char* at = reinterpret_cast<char*>(pointer);
-        auto it = std::upper_bound(list.begin(), list.end(), at,
-                                   [](const char* a, const zTCornerMove& m) { return a < m.from; });
-        if (it == list.begin())
-            return pointer;
-        --it;
-        if (at >= it->from + it->bytes)
-            return pointer;
-        return reinterpret_cast<T*>(it->to + (at - it->from));
+        const auto it = std::upper_bound(keys.begin(), keys.end(), uintptr_t(at),
+                                         [](uintptr_t a, unsigned __int128 key) { return a < uintptr_t(key >> 64); });
+        if (it == keys.begin())
+            return -1;
+        const long j = long(it - keys.begin()) - 1;
+        return at < Block(size_t(j)) + bytes ? j : -1;
     }
 };
 
-// One pool's blocks: which address each polygon gets, and the contents moved
-// there, one cycle of the permutation at a time through one spare block.
-void zMoveCornerBlocks(std::vector<zTCornerSlot>& slots, std::size_t bytes, zCCornerMoves& moves)
-{
-    std::sort(slots.begin(), slots.end(), [](const zTCornerSlot& a, const zTCornerSlot& b) {
-        return a.block != b.block ? a.block < b.block : a.first < b.first;
-    });
-    slots.erase(std::unique(slots.begin(), slots.end(),
-                            [](const zTCornerSlot& a, const zTCornerSlot& b) { return a.block == b.block; }),
-                slots.end());
-    const std::size_t n = slots.size();
-    std::vector<uint32_t> byFirst(n);
-    for (std::size_t j = 0; j < n; j++)
-        byFirst[j] = uint32_t(j);
-    std::sort(byFirst.begin(), byFirst.end(), [&](uint32_t a, uint32_t b) { return slots[a].first < slots[b].first; });
-    // source[k]: the slot whose contents go to the k-th address.
-    const std::vector<uint32_t>& source = byFirst;
-    for (std::size_t k = 0; k < n; k++)
-        moves.list.push_back({ slots[source[k]].block, slots[k].block, bytes });
+// The layout of a walk's corner blocks: which address each block's contents
+// get, the contents moved, and the pointers into the blocks mended. Little
+// is kept per block: fresh memory is slow to come by on some systems, and a
+// level has hundreds of thousands of blocks.
+class zCCornerLayout {
+public:
+    zCCornerLayout(zCPolygon* const* polys, int numPolys);
 
+    bool            Empty() const { return pools[0].keys.empty() && pools[1].keys.empty(); }
+    void            MoveBlocks() const;
+    void            MendOwnLists() const;
+    template <typename T>
+    T*              Moved(T* pointer) const;                    // where a pointer into a moved block goes
+
+private:
+    static void     MoveBlocks(const zTCornerPool& pool);
+
+    zCPolygon* const* polys;
+    zTCornerPool    pools[kCornerPools];
+};
+
+// The blocks of each pool by address, a polygon listed twice kept where it
+// is first met (one sort of keys), and in one pass over the walk which block
+// each address gets.
+zCCornerLayout::zCCornerLayout(zCPolygon* const* polys_, int numPolys)
+    : polys(polys_)
+{
+    pools[0].bytes = CornerBlockBytes(3);
+    pools[1].bytes = CornerBlockBytes(4);
+    for (zTCornerPool& pool : pools)
+        pool.keys.reserve(size_t(std::max(numPolys, 0)));       // what goes unused is never touched
+    for (int i = 0; i < numPolys; i++) {
+        const zCPolygon* poly = polys[i];
+        if (poly && poly->vertex && (poly->polyNumVert == 3 || poly->polyNumVert == 4))
+            pools[poly->polyNumVert - 3].keys.push_back((unsigned __int128)uintptr_t(poly->vertex) << 64 | uint32_t(i));
+    }
+    if (Empty())
+        return;
+    std::vector<int32_t> atWalk(size_t(numPolys), -1);          // a block's index by address * 2 + its pool
+    for (int p = 0; p < kCornerPools; p++) {
+        std::vector<unsigned __int128>& keys = pools[p].keys;
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end(),
+                               [](unsigned __int128 a, unsigned __int128 b) { return a >> 64 == b >> 64; }),
+                   keys.end());
+        for (size_t j = 0; j < keys.size(); j++)
+            atWalk[size_t(pools[p].First(j))] = int32_t(j * kCornerPools + size_t(p));
+        pools[p].source.reserve(keys.size());
+        pools[p].dest.resize(keys.size());
+    }
+    for (const int32_t at : atWalk)
+        if (at >= 0) {
+            zTCornerPool& pool = pools[at % kCornerPools];
+            pool.dest[size_t(at / kCornerPools)] = uint32_t(pool.source.size());
+            pool.source.push_back(uint32_t(at / kCornerPools));
+        }
+}
+
+template <typename T>
+T* zCCornerLayout::Moved(T* pointer) const
+{
+    const char* at = reinterpret_cast<const char*>(pointer);
+    for (const zTCornerPool& pool : pools) {
+        const long j = pool.Find(at);
+        if (j >= 0)
+            return reinterpret_cast<T*>(pool.Block(pool.dest[size_t(j)]) + (at - pool.Block(size_t(j))));
+    }
+    return pointer;
+}
+
+void zCCornerLayout::MoveBlocks() const
+{
+    for (const zTCornerPool& pool : pools)
+        MoveBlocks(pool);
+}
+
+// The contents moved to their new addresses, one cycle of the permutation at
+// a time through one spare block. The blocks lie scattered: the one a few
+// steps ahead on the cycle is asked for while the current one is copied (a
+// step writes the block the step before read).
+void zCCornerLayout::MoveBlocks(const zTCornerPool& pool)
+{
+    constexpr int kAhead = 8;
+    const std::size_t n = pool.keys.size(), bytes = pool.bytes;
+    auto prefetch = [bytes](const char* block) {
+        for (std::size_t at = 0; at < bytes; at += 64)
+            __builtin_prefetch(block + at);
+        __builtin_prefetch(block + bytes - 1);
+    };
     std::vector<char> spare(bytes);
     std::vector<bool> done(n, false);
     for (std::size_t start = 0; start < n; start++) {
         if (done[start])
             continue;
-        std::memcpy(spare.data(), slots[start].block, bytes);
+        std::size_t ahead = start;
+        for (int s = 0; s < kAhead; s++)
+            ahead = pool.source[ahead];
+        std::memcpy(spare.data(), pool.Block(start), bytes);
         std::size_t at = start;
-        while (source[at] != start) {
-            std::memcpy(slots[at].block, slots[source[at]].block, bytes);
+        while (pool.source[at] != start) {
+            ahead = pool.source[ahead];
+            prefetch(pool.Block(ahead));
+            const std::size_t from = pool.source[at];
+            std::memcpy(pool.Block(at), pool.Block(from), bytes);
             done[at] = true;
-            at = source[at];
+            at = from;
         }
-        std::memcpy(slots[at].block, spare.data(), bytes);
+        std::memcpy(pool.Block(at), spare.data(), bytes);
         done[at] = true;
     }
+}
+
+// A polygon's own lists: the walk's k-th polygon has the k-th address. The
+// feature pointers came along with the block and still name the old one.
+void zCCornerLayout::MendOwnLists() const
+{
+    constexpr std::size_t kAhead = 8;
+    for (const zTCornerPool& pool : pools)
+        for (std::size_t k = 0; k < pool.source.size(); k++) {
+            if (k + kAhead < pool.source.size())                // the polygons lie anywhere, their
+                __builtin_prefetch(polys[pool.First(pool.source[k + kAhead])], 1);   // blocks now in order
+            const std::size_t j = pool.source[k];
+            zCPolygon* poly = polys[pool.First(j)];
+            char* const old = pool.Block(j);
+            char* const now = pool.Block(k);
+            poly->vertex = reinterpret_cast<zCMeshVertex**>(now);
+            poly->feature = reinterpret_cast<zCMeshFeature**>(poly->vertex + poly->polyNumVert);
+            for (int c = 0; c < poly->polyNumVert; c++) {
+                char* const at = reinterpret_cast<char*>(poly->feature[c]);
+                poly->feature[c] = at >= old && at < old + pool.bytes
+                                       ? reinterpret_cast<zCMeshFeature*>(now + (at - old))
+                                       : Moved(poly->feature[c]);
+            }
+        }
 }
 
 } // namespace
 
 void zCPolygon::LayOutCornerBlocks(zCPolygon* const* polys, int numPolys, zCPolygon* const* holders, int numHolders)
 {
-    std::vector<zTCornerSlot> slots[2];                         // triangles, quads
-    for (int i = 0; i < numPolys; i++) {
-        zCPolygon* poly = polys[i];
-        if (poly && poly->vertex && (poly->polyNumVert == 3 || poly->polyNumVert == 4))
-            slots[poly->polyNumVert - 3].push_back({ reinterpret_cast<char*>(poly->vertex), i, poly });
-    }
-    zCCornerMoves moves;
-    zMoveCornerBlocks(slots[0], CornerBlockBytes(3), moves);
-    zMoveCornerBlocks(slots[1], CornerBlockBytes(4), moves);
-    if (moves.list.empty())
+    const zCCornerLayout layout(polys, numPolys);
+    if (layout.Empty())
         return;
-    std::sort(moves.list.begin(), moves.list.end(),
-              [](const zTCornerMove& a, const zTCornerMove& b) { return a.from < b.from; });
-
-    // The polygons' own lists; the feature pointers came along with the block
-    // and still name the old one.
-    for (const std::vector<zTCornerSlot>& group : slots)
-        for (const zTCornerSlot& slot : group) {
-            zCPolygon* poly = slot.poly;
-            poly->vertex = moves.Moved(poly->vertex);
-            poly->feature = reinterpret_cast<zCMeshFeature**>(poly->vertex + poly->polyNumVert);
-            for (int c = 0; c < poly->polyNumVert; c++)
-                poly->feature[c] = moves.Moved(poly->feature[c]);
-        }
+    layout.MoveBlocks();
+    layout.MendOwnLists();
 
     // Clipped outlines: a polygon's own lists, a copy's lists (copies share
     // them), or a frame's lists in the clip pools, whose corners may be
-    // features of moved blocks. Each polygon and each pool list is mended once.
-    std::vector<zCPolygon*> each(holders, holders + std::max(numHolders, 0));
-    std::sort(each.begin(), each.end());
-    each.erase(std::unique(each.begin(), each.end()), each.end());
+    // features of moved blocks. Each polygon and each pool list is mended
+    // once: holders listed twice are sorted out, unless the caller did.
+    numHolders = holders ? std::max(numHolders, 0) : 0;
+    std::vector<zCPolygon*> each;
+    if (!std::is_sorted(holders, holders + numHolders, std::less_equal<>())) {
+        each.assign(holders, holders + numHolders);
+        std::sort(each.begin(), each.end());
+        each.erase(std::unique(each.begin(), each.end()), each.end());
+        holders = each.data();
+        numHolders = int(each.size());
+    }
     std::unordered_map<zCMeshFeature**, int> mendedLists;
-    for (zCPolygon* holder : each) {
+    for (zCPolygon* holder : std::span(holders, size_t(numHolders))) {
         if (!holder)
             continue;
-        holder->clipVert = moves.Moved(holder->clipVert);
-        zCMeshFeature** const list = moves.Moved(holder->clipFeat);
+        holder->clipVert = layout.Moved(holder->clipVert);
+        zCMeshFeature** const list = layout.Moved(holder->clipFeat);
         if (IsClipPoolList(list)) {
             int& mended = mendedLists[list];
             for (int c = mended; c < std::clamp<int>(holder->numClipVert, 0, MAX_CLIP_VERT); c++)
-                list[c] = moves.Moved(list[c]);
+                list[c] = layout.Moved(list[c]);
             mended = std::max(mended, std::clamp<int>(holder->numClipVert, 0, MAX_CLIP_VERT));
         }
         holder->clipFeat = list;

@@ -104,10 +104,17 @@ public:
     // in that order (a polygon listed twice where it is first met): the same
     // blocks trade contents, so their values stay and nothing is allocated.
     // Every pointer `holders` keep into a moved block (clipped corner lists,
-    // too) follows it; holders must name each polygon that can hold one.
+    // too) follows it; holders must name each polygon that can hold one
+    // (given sorted by address, each once, they are not copied to be sorted).
     static void     LayOutCornerBlocks(zCPolygon* const* polys, int numPolys, zCPolygon* const* holders,
                                        int numHolders);
     void            Clear();                                    // lists freed, material released
+    // Asks for the corner block (vertex and feature lists, then the features;
+    // at most four cache lines) ahead of a walk over the corners, so that it
+    // arrives while other work runs. Only a hint: nothing is read. Forced
+    // inline: a call to a function that only prefetches is free of effects,
+    // and the compiler may drop it.
+    [[gnu::always_inline]] inline void PrefetchFeatures() const;
 
     // ---- Geometry ----
     bool            CalcNormal();                               // plane + dominant axis; false (and a warning) if degenerate
@@ -190,3 +197,19 @@ private:
                                  const zMAT4* worldToPoly);
     bool            GrowTo(int count);                          // at least `count` corners; false past 255
 };
+
+inline void zCPolygon::PrefetchFeatures() const
+{
+    constexpr int kLine = 64;
+    const char* block = reinterpret_cast<const char*>(vertex);
+    const int bytes = int(polyNumVert) * int(sizeof(zCMeshVertex*) + sizeof(zCMeshFeature*) + sizeof(zCMeshFeature));
+    if (!block || bytes == 0)
+        return;
+    const int last = (bytes < 4 * kLine ? bytes : 4 * kLine) - 1;   // the block's start need not open a line
+    __builtin_prefetch(block);
+    if (last >= kLine)
+        __builtin_prefetch(block + kLine);
+    if (last >= 2 * kLine)
+        __builtin_prefetch(block + 2 * kLine);
+    __builtin_prefetch(block + last);
+}

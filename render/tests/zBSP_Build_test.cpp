@@ -472,6 +472,25 @@ protected:
         return all;
     }
 
+    // The polygons of a walk (each where first met) whose block does not lie
+    // after the one before of their size; triangles and quads counted.
+    static int OutOfOrder(const std::vector<zCPolygon*>& walk, int* counted = nullptr)
+    {
+        std::set<const zCPolygon*> met;
+        const void* last[2] = {nullptr, nullptr};
+        int wrong = 0;
+        for (const zCPolygon* poly : walk) {
+            if (!met.insert(poly).second || (poly->polyNumVert != 3 && poly->polyNumVert != 4))
+                continue;
+            const void*& previous = last[poly->polyNumVert - 3];
+            wrong += !(previous < static_cast<const void*>(poly->vertex));
+            previous = poly->vertex;
+            if (counted)
+                ++*counted;
+        }
+        return wrong;
+    }
+
     void Frame()
     {
         rnd.drawn.clear();
@@ -535,19 +554,50 @@ TEST_F(zCBspCornerLayoutTest, LeafOrderMovesOnlyAddressesAndEveryPointerFollows)
 
     // The walk now reads each pool's blocks forwards, a polygon where it is
     // first met; the five-cornered one keeps its own block.
-    std::set<const zCPolygon*> met;
-    const void* last[2] = {nullptr, nullptr};
     int moved = 0;
-    for (const zCPolygon* poly : Walk()) {
-        if (!met.insert(poly).second || (poly->polyNumVert != 3 && poly->polyNumVert != 4))
-            continue;
-        const void*& previous = last[poly->polyNumVert - 3];
-        EXPECT_LT(previous, static_cast<const void*>(poly->vertex));
-        previous = poly->vertex;
-        EXPECT_EQ(static_cast<const void*>(poly->feature), static_cast<const void*>(poly->vertex + poly->polyNumVert));
-        moved++;
-    }
+    EXPECT_EQ(OutOfOrder(Walk(), &moved), 0);
     EXPECT_GT(moved, 1000);
+    for (int i = 0; i < tree.numPolys; i++) {
+        const zCPolygon* poly = tree.treePolyList[i];
+        EXPECT_EQ(static_cast<const void*>(poly->feature), static_cast<const void*>(poly->vertex + poly->polyNumVert));
+    }
+}
+
+TEST_F(zCBspCornerLayoutTest, RedoneAfterAFrameItMovesNothingThenFollowsAnotherScatter)
+{
+    BuildLevel(11);
+    auto blocks = [&] {
+        std::vector<const void*> all;
+        for (int i = 0; i < tree.numPolys; i++)
+            all.push_back(tree.treePolyList[i]->vertex);
+        return all;
+    };
+    Frame();
+    ASSERT_GT(rnd.drawn.size(), 50u);
+    const zTCornerAnswers before = Answers();
+    const std::vector<const void*> built = blocks();
+
+    // The build left the blocks in leaf order: laying out again, twice, with
+    // a frame's outlines in the clip pools, moves nothing.
+    tree.LayOutLeafCorners();
+    tree.LayOutLeafCorners();
+    EXPECT_TRUE(blocks() == built) << "a layout already in leaf order moved blocks";
+    EXPECT_TRUE(Answers() == before) << "a layout that moves nothing changed the corners or outlines";
+
+    // Another scatter over the frame's outlines: every pointer follows it,
+    // and leaf order gives each polygon its block of before again.
+    std::vector<zCPolygon*> scattered = Walk();
+    std::shuffle(scattered.begin(), scattered.end(), std::mt19937(21));
+    const std::vector<zCPolygon*> holders = Holders();
+    zCPolygon::LayOutCornerBlocks(scattered.data(), int(scattered.size()), holders.data(), int(holders.size()));
+    EXPECT_EQ(OutOfOrder(scattered), 0) << "the blocks do not follow the scatter";
+    EXPECT_FALSE(blocks() == built) << "the scatter moved nothing";
+    EXPECT_TRUE(Answers() == before) << "a pointer did not follow the scatter";
+    Frame();
+    EXPECT_TRUE(Answers() == before) << "a frame after the scatter answers otherwise";
+    tree.LayOutLeafCorners();
+    EXPECT_TRUE(blocks() == built) << "leaf order depends on the layout before it";
+    EXPECT_TRUE(Answers() == before);
 }
 
 TEST_F(zCBspCornerLayoutTest, ACopysSharedOutlineAndAPolygonListedTwiceFollowTheirBlocks)
