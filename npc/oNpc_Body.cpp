@@ -434,8 +434,6 @@ void oCNpc::UpdateSlotVobs()
         const zAABB3D& box = s.vob->bbox3DWS;
         const float height = box.maxs.y - box.mins.y;
         const zVEC3 middle = (position + other) * 0.5f - zVEC3(0.0f, height * 0.5f, 0.0f);
-        s.vob->ClearRotation();
-        s.vob->SetWorldPosition(middle);
-        s.vob->FaceWorldPoint(middle + GetWorldAtVector());
+        s.vob->PlaceFacing(middle, GetWorldAtVector());
     }
 }

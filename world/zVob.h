@@ -220,6 +220,7 @@ public:
     void            ClearRotation();
     void            FaceDirection(const zVEC3& at);             // unit at-vector; straight up/down keeps the right axis
     void            FaceWorldPoint(const zVEC3& point);
+    void            PlaceFacing(const zVEC3& position, const zVEC3& at);   // no rotation, at position, facing position + at
     void            MakeUpright();                              // same heading, no pitch or roll
     void            FaceWorldPointUpright(const zVEC3& point);
     void            FaceVobUpright(zCVob* vob);

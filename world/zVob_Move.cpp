@@ -950,13 +950,44 @@ void zCVob::FaceDirection(const zVEC3& at)
     });
 }
 
-void zCVob::FaceWorldPoint(const zVEC3& point)
+namespace {
+
+// `from`: where the vob stands in the world, or will once its bracket ends.
+void FacePointFrom(zCVob& vob, const zVEC3& from, const zVEC3& point)
 {
-    const zVEC3 at = point - GetWorldPosition();
+    const zVEC3 at = point - from;
     const float length = at.Length();
     if (!(length > 0.0f))                                       // the point itself: no direction to face
         return;
-    FaceDirection(at * (1.0f / length));
+    vob.FaceDirection(at * (1.0f / length));
+}
+
+} // namespace
+
+void zCVob::FaceWorldPoint(const zVEC3& point)
+{
+    FacePointFrom(*this, GetWorldPosition(), point);
+}
+
+// The three moves in one bracket: the vob is filed and finds its ground once,
+// not three times. Each move ends where it would have on its own: without a
+// parent the world position at the end of the bracket is `position` itself.
+// A vob that collides takes the moves one by one (each is tested), as does
+// one under a parent or inside a bracket already.
+void zCVob::PlaceFacing(const zVEC3& position, const zVEC3& at)
+{
+    const zVEC3 point = position + at;
+    if (cdStatic || cdDyn || IsInMovement() || ParentVobOf(this)) {
+        ClearRotation();
+        SetWorldPosition(position);
+        FaceWorldPoint(point);
+        return;
+    }
+    BeginMovement();
+    ClearRotation();
+    SetWorldPosition(position);
+    FacePointFrom(*this, position, point);
+    EndMovement();
 }
 
 void zCVob::MakeUpright()

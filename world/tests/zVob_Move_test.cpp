@@ -506,4 +506,63 @@ TEST_F(zVobTransform, FacingStraightUpOrDownKeepsTheRightAxisAndNoNaN)
     ExpectNear(vob.GetWorldAtVector(), zVEC3(0.0f, 0.0f, 1.0f));
 }
 
+// Placing a vob facing a point in one move ends where clearing its rotation,
+// setting its position and facing the point, one move each, end: the same
+// transform to the bit, box and ground, for a free vob, one that collides,
+// one facing straight up, one in a bracket already and a parent's child.
+TEST(zVobPlace, PlacingFacingEndsWhereTheThreeMovesEnd)
+{
+    struct zTCase {
+        const char* name;
+        bool        collides;
+        zVEC3       at;
+        bool        inBracket;
+        bool        child;
+    };
+    const zTCase cases[] = {
+        {"free", false, zVEC3(0.6f, 0.0f, 0.8f), false, false},
+        {"colliding", true, zVEC3(0.6f, 0.0f, 0.8f), false, false},
+        {"facing straight up", false, zVEC3(0.0f, 1.0f, 0.0f), false, false},
+        {"in a bracket", false, zVEC3(-0.8f, 0.0f, 0.6f), true, false},
+        {"a child", false, zVEC3(0.0f, 0.0f, -1.0f), false, true},
+    };
+    const zVEC3 start(300.0f, 100.0f, 300.0f);
+    const zVEC3 target(512.25f, 140.5f, 377.75f);
+    for (const zTCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        zCMoveTestLevel one, three;
+        const auto make = [&](zCMoveTestLevel& level) {
+            zCVob* vob = level.AddBox(zVISUAL_KIND_MESH, kCrate, start, c.collides);
+            if (c.child) {
+                zCVob* parent = level.AddBox(zVISUAL_KIND_DECAL, zVEC3(2.0f), zVEC3(100.0f, 50.0f, 100.0f), false);
+                parent->TurnLocalY(35.0f);
+                vob = new zCVob;
+                vob->SetVisual(new zCTestVisual(zVISUAL_KIND_MESH, zMakeBox(kCrate.x, kCrate.y, kCrate.z)));
+                level.world.InsertVobUnderVob(vob, parent);
+            }
+            vob->TurnLocalY(30.0f);                             // a rotation to clear
+            if (c.inBracket)
+                vob->BeginMovement();
+            return vob;
+        };
+        zCVob* placed = make(one);
+        zCVob* moved = make(three);
+        placed->PlaceFacing(target, c.at);
+        moved->ClearRotation();
+        moved->SetWorldPosition(target);
+        moved->FaceWorldPoint(target + c.at);
+        if (c.inBracket) {
+            placed->EndMovement();
+            moved->EndMovement();
+        }
+        for (int axis = 0; axis < 4; axis++)
+            for (int row = 0; row < 3; row++)
+                EXPECT_EQ(placed->trafoOSToWS[row][axis], moved->trafoOSToWS[row][axis]) << row << "," << axis;
+        EXPECT_EQ(placed->bbox3DWS.mins, moved->bbox3DWS.mins);
+        EXPECT_EQ(placed->bbox3DWS.maxs, moved->bbox3DWS.maxs);
+        EXPECT_EQ(placed->groundPoly != nullptr, moved->groundPoly != nullptr);
+        EXPECT_FALSE(placed->IsInMovement());
+    }
+}
+
 } // namespace
