@@ -316,9 +316,14 @@ oCAI_NpcManager::~oCAI_NpcManager()
 
 void oCAI_NpcManager::SetNpc(oCAI_NpcHost* host)
 {
+    SetNpc(host, host ? host->GetHostModel() : nullptr, host ? host->GetHostAniCtrl() : nullptr);
+}
+
+void oCAI_NpcManager::SetNpc(oCAI_NpcHost* host, zCModel* hostModel, oCAniCtrl_Human* hostAniCtrl)
+{
     npc = host;
-    model = host ? host->GetHostModel() : nullptr;
-    aniCtrl = host ? host->GetHostAniCtrl() : nullptr;
+    model = hostModel;
+    aniCtrl = hostAniCtrl;
     actorHost = nullptr;                                        // the actor side found anew
 }
 

@@ -192,6 +192,7 @@ public:
     void            Archive(zCArchiver& arc) override;          // savegames: group "NpcManager"
     void            Unarchive(zCArchiver& arc) override;        // directions in their saved order
     void            SetNpc(oCAI_NpcHost* host);                 // caches its model and controller
+    void            SetNpc(oCAI_NpcHost* host, zCModel* hostModel, oCAniCtrl_Human* hostAniCtrl);   // as the host answers them
     oCAI_NpcHost*   GetNpc() const { return npc; }
     bool            ExecuteCommand(zCAICommand* command) override;
     void            DeleteAllCommands() override;               // in a cutscene only the cutscene's commands

@@ -105,7 +105,7 @@ void oCNpcAIHost::BindManager(oCAI_NpcManager& manager)
 {
     if (!oCAI_NpcManager::playerHook)
         oCAI_NpcManager::playerHook = PlayerHost;
-    manager.SetNpc(this);
+    manager.SetNpc(this, npc.GetModel(), npc.humanAI);         // what GetHostModel and GetHostAniCtrl answer
     boundManager = &manager;
 }
 
@@ -115,8 +115,8 @@ void oCNpcAIHost::ProcessQueue()
     if (!manager)
         return;
     // The model and the human AI may come after the manager.
-    if (manager->model != npc.GetModel() || manager->aniCtrl != GetHostAniCtrl())
-        manager->SetNpc(this);
+    if (zCModel* model = npc.GetModel(); manager->model != model || manager->aniCtrl != npc.humanAI)
+        manager->SetNpc(this, model, npc.humanAI);
     if (!manager->IsEmpty())
         manager->ProcessCommands();
 }
