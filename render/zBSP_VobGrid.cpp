@@ -150,7 +150,7 @@ void zCBspLeafVobGrid::Insert(int index)
     const zTEntry& e = entries[size_t(index)];
     for (int z = e.rect.z0; z <= e.rect.z1; ++z)
         for (int x = e.rect.x0; x <= e.rect.x1; ++x)
-            cells[size_t(z * dimX + x)].push_back(zTCellEntry{ e.box, index });
+            cells[size_t(z * dimX + x)].push_back(zTCellEntry{ e.box, index, e.rect.x0, e.rect.z0 });
 }
 
 void zCBspLeafVobGrid::Detach(int index)
@@ -245,11 +245,9 @@ bool zCBspLeafVobGrid::CollectCandidates(const zAABB3D& box, std::vector<int>& o
         // of them only: where both rectangles' low ends meet.
         for (int z = q.z0; z <= q.z1; ++z)
             for (int x = q.x0; x <= q.x1; ++x)
-                for (const zTCellEntry& c : cells[size_t(z * dimX + x)]) {
-                    const zTRect& r = entries[size_t(c.index)].rect;
-                    if (std::max(r.x0, q.x0) == x && std::max(r.z0, q.z0) == z && c.box.IsIntersecting(box))
+                for (const zTCellEntry& c : cells[size_t(z * dimX + x)])
+                    if (std::max(c.x0, q.x0) == x && std::max(c.z0, q.z0) == z && c.box.IsIntersecting(box))
                         out.push_back(c.index);
-                }
     out.insert(out.end(), loose.begin(), loose.end());
     std::sort(out.begin(), out.end());
     return true;
@@ -265,15 +263,22 @@ void zCBspLeafVobGrid::CollectInCell(const std::vector<zTCellEntry>& cell, const
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const __m128 queryMaxs = _mm_setr_ps(box.maxs.x, box.maxs.y, box.maxs.z, nan);
     const __m128 queryMins = _mm_setr_ps(box.mins.x, box.mins.y, box.mins.z, nan);
-    out.resize(cell.size());
-    int* at = out.data();
-    for (const zTCellEntry& c : cell) {
-        const __m128 off = _mm_or_ps(_mm_cmplt_ps(queryMaxs, _mm_loadu_ps(&c.box.mins.x)),
-                                     _mm_cmpgt_ps(queryMins, _mm_loadu_ps(&c.box.maxs.x)));
-        *at = c.index;
-        at += _mm_movemask_ps(off) == 0;
+    // Through a buffer on the stack a few dozen at a time: growing `out`
+    // to the cell's size first would clear what is written over anyway.
+    constexpr size_t kChunk = 32;
+    int met[kChunk];
+    for (size_t first = 0; first < cell.size(); first += kChunk) {
+        const size_t end = std::min(cell.size(), first + kChunk);
+        int n = 0;
+        for (size_t i = first; i < end; ++i) {
+            const zTCellEntry& c = cell[i];
+            const __m128 off = _mm_or_ps(_mm_cmplt_ps(queryMaxs, _mm_loadu_ps(&c.box.mins.x)),
+                                         _mm_cmpgt_ps(queryMins, _mm_loadu_ps(&c.box.maxs.x)));
+            met[n] = c.index;
+            n += _mm_movemask_ps(off) == 0;
+        }
+        out.insert(out.end(), met, met + n);
     }
-    out.resize(size_t(at - out.data()));
 }
 
 // ----------------------------------------------------------------------------

@@ -127,8 +127,9 @@ private:
     struct zTCellEntry {
         zAABB3D     box;
         int         index;                                      // right after the box: read with its last row
+        int16_t     x0, z0;                                     // the entry's first cell
     };
-    static_assert(sizeof(zAABB3D) == 24 && offsetof(zTCellEntry, index) == 24);
+    static_assert(sizeof(zAABB3D) == 24 && offsetof(zTCellEntry, index) == 24 && sizeof(zTCellEntry) == 32);
     static zAABB3D  Everywhere();                               // the box of an entry without a vob
 
     zTRect          RectOf(const zAABB3D& box) const;
