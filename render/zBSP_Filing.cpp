@@ -107,7 +107,7 @@ void FileInLeaf(zCBspTreeNodeBase* node, zCBspVob* vob)
     vob->leafList.Append(leaf);
     vob->leafSlotList.Append(slot);
     if (inertInStep) {
-        SetRayInertSlot(leaf, slot, IsRayInert(vob));
+        SetRayInertSlot(leaf, slot, slot < zCBspTreeLeaf::kRayInertSlots && IsRayInert(vob));
         leaf->rayInertFor = slot + 1;
     } else {
         RetakeRayInert(leaf);
@@ -210,9 +210,12 @@ void zCBspTree::UnlinkVob(zCBspVob* vob)
         vobs[k] = vobs[last];
         vobs[--vobs.numInArray] = nullptr;
         if (inertInStep) {
-            const bool lastInert = last < zCBspTreeLeaf::kRayInertSlots ? ((leaf->rayInertSlots >> last) & 1u) != 0
-                                                                        : IsRayInert(vobs[k]);
-            SetRayInertSlot(leaf, k, k < last && lastInert);
+            // The moved vob is asked only when its new slot has a bit: in a
+            // crowded leaf it is most often beyond them, and cold.
+            const bool lastInert = k < zCBspTreeLeaf::kRayInertSlots && k < last &&
+                                   (last < zCBspTreeLeaf::kRayInertSlots ? ((leaf->rayInertSlots >> last) & 1u) != 0
+                                                                         : IsRayInert(vobs[k]));
+            SetRayInertSlot(leaf, k, lastInert);
             SetRayInertSlot(leaf, last, false);
             leaf->rayInertFor = last;
         } else {

@@ -147,10 +147,10 @@ zCBspLeafVobGrid::zTRect zCBspLeafVobGrid::RectOf(const zAABB3D& box) const
 
 void zCBspLeafVobGrid::Insert(int index)
 {
-    const zTRect& r = entries[size_t(index)].rect;
-    for (int z = r.z0; z <= r.z1; ++z)
-        for (int x = r.x0; x <= r.x1; ++x)
-            cells[size_t(z * dimX + x)].push_back(index);
+    const zTEntry& e = entries[size_t(index)];
+    for (int z = e.rect.z0; z <= e.rect.z1; ++z)
+        for (int x = e.rect.x0; x <= e.rect.x1; ++x)
+            cells[size_t(z * dimX + x)].push_back(zTCellEntry{ e.box, index, e.rect.x0, e.rect.z0 });
 }
 
 void zCBspLeafVobGrid::Detach(int index)
@@ -166,8 +166,8 @@ void zCBspLeafVobGrid::Detach(int index)
     }
     for (int z = e.rect.z0; z <= e.rect.z1; ++z)
         for (int x = e.rect.x0; x <= e.rect.x1; ++x) {
-            std::vector<int>& cell = cells[size_t(z * dimX + x)];
-            const auto it = std::find(cell.begin(), cell.end(), index);
+            std::vector<zTCellEntry>& cell = cells[size_t(z * dimX + x)];
+            const auto it = std::find_if(cell.begin(), cell.end(), [index](const zTCellEntry& c) { return c.index == index; });
             if (it != cell.end()) {
                 *it = cell.back();
                 cell.pop_back();
@@ -184,8 +184,9 @@ void zCBspLeafVobGrid::Relabel(int from, int to)
     }
     for (int z = e.rect.z0; z <= e.rect.z1; ++z)
         for (int x = e.rect.x0; x <= e.rect.x1; ++x) {
-            std::vector<int>& cell = cells[size_t(z * dimX + x)];
-            std::replace(cell.begin(), cell.end(), from, to);
+            for (zTCellEntry& c : cells[size_t(z * dimX + x)])
+                if (c.index == from)
+                    c.index = to;
         }
 }
 
@@ -237,18 +238,47 @@ bool zCBspLeafVobGrid::CollectCandidates(const zAABB3D& box, std::vector<int>& o
     const int area = (q.x1 - q.x0 + 1) * (q.z1 - q.z0 + 1);
     if (2 * area > dimX * dimZ && dimX * dimZ > 1)
         return false;
-    // An entry over several of the query's cells is taken in the first of
-    // them only: where both rectangles' low ends meet.
-    for (int z = q.z0; z <= q.z1; ++z)
-        for (int x = q.x0; x <= q.x1; ++x)
-            for (int index : cells[size_t(z * dimX + x)]) {
-                const zTEntry& e = entries[size_t(index)];
-                if (std::max(e.rect.x0, q.x0) == x && std::max(e.rect.z0, q.z0) == z && e.box.IsIntersecting(box))
-                    out.push_back(index);
-            }
+    if (area == 1)
+        CollectInCell(cells[size_t(q.z0 * dimX + q.x0)], box, out);
+    else
+        // An entry over several of the query's cells is taken in the first
+        // of them only: where both rectangles' low ends meet.
+        for (int z = q.z0; z <= q.z1; ++z)
+            for (int x = q.x0; x <= q.x1; ++x)
+                for (const zTCellEntry& c : cells[size_t(z * dimX + x)])
+                    if (std::max(c.x0, q.x0) == x && std::max(c.z0, q.z0) == z && c.box.IsIntersecting(box))
+                        out.push_back(c.index);
     out.insert(out.end(), loose.begin(), loose.end());
     std::sort(out.begin(), out.end());
     return true;
+}
+
+void zCBspLeafVobGrid::CollectInCell(const std::vector<zTCellEntry>& cell, const zAABB3D& box, std::vector<int>& out)
+{
+    // Each entry's box in two loads, (min x, y, z, max x) and (max x, y, z,
+    // index), tested against the query's without a branch an entry: the
+    // fourth lanes are compared with not-a-number, which is false, as the
+    // ordered comparisons are where either side is not a number (as
+    // IsIntersecting's).
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const __m128 queryMaxs = _mm_setr_ps(box.maxs.x, box.maxs.y, box.maxs.z, nan);
+    const __m128 queryMins = _mm_setr_ps(box.mins.x, box.mins.y, box.mins.z, nan);
+    // Through a buffer on the stack a few dozen at a time: growing `out`
+    // to the cell's size first would clear what is written over anyway.
+    constexpr size_t kChunk = 32;
+    int met[kChunk];
+    for (size_t first = 0; first < cell.size(); first += kChunk) {
+        const size_t end = std::min(cell.size(), first + kChunk);
+        int n = 0;
+        for (size_t i = first; i < end; ++i) {
+            const zTCellEntry& c = cell[i];
+            const __m128 off = _mm_or_ps(_mm_cmplt_ps(queryMaxs, _mm_loadu_ps(&c.box.mins.x)),
+                                         _mm_cmpgt_ps(queryMins, _mm_loadu_ps(&c.box.maxs.x)));
+            met[n] = c.index;
+            n += _mm_movemask_ps(off) == 0;
+        }
+        out.insert(out.end(), met, met + n);
+    }
 }
 
 // ----------------------------------------------------------------------------

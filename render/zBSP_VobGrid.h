@@ -15,7 +15,8 @@
 //  Each entry also keeps the box its vob was placed by, packed beside the
 //  others, so a query passes over the vobs whose boxes lie off its box
 //  without reading the vobs themselves; a leaf too small for cells is
-//  scanned through these boxes alone.
+//  scanned through these boxes alone. The cells hold that box with each
+//  index, so a query reads its cells' lists and nothing else of the grid.
 //
 //  The grid follows the list: filing appends an entry, unlinking moves the
 //  last entry into the freed slot. A vob whose box may change before it is
@@ -29,6 +30,7 @@
 #include "zBVolume.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -119,6 +121,15 @@ private:
         int         loosePos = -1;                              // place in `loose`, or -1 when in cells
         zAABB3D     box{};                                      // the box it was placed by
     };
+    // An entry as a cell holds it: with its box, so that a query passes
+    // over the entries of its cells without reading `entries` (one line a
+    // vob, scattered, when a crowd's grid is out of the cache).
+    struct zTCellEntry {
+        zAABB3D     box;
+        int         index;                                      // right after the box: read with its last row
+        int16_t     x0, z0;                                     // the entry's first cell
+    };
+    static_assert(sizeof(zAABB3D) == 24 && offsetof(zTCellEntry, index) == 24 && sizeof(zTCellEntry) == 32);
     static zAABB3D  Everywhere();                               // the box of an entry without a vob
 
     zTRect          RectOf(const zAABB3D& box) const;
@@ -126,12 +137,14 @@ private:
     void            Detach(int index);                          // out of its cells or the loose list
     void            Relabel(int from, int to);                  // the entry's index in its cells or the loose list
     void            KeepLanes(int index);                       // the entry's box into `lanes` (loose: everywhere)
+    // Appends the entries of a cell whose box meets `box`, in the cell's order.
+    static void     CollectInCell(const std::vector<zTCellEntry>& cell, const zAABB3D& box, std::vector<int>& out);
 
     float           originX = 0.0f, originZ = 0.0f;
     float           scaleX = 0.0f, scaleZ = 0.0f;               // cells per unit
     int             dimX = 1, dimZ = 1;
     int             laidOutFor = 0;                             // entries when it was built
-    std::vector<std::vector<int>> cells;                        // dimX * dimZ, x fastest
+    std::vector<std::vector<zTCellEntry>> cells;                // dimX * dimZ, x fastest
     std::vector<zTEntry> entries;                               // one per entry of the leaf's list
     std::vector<int> loose;                                     // loose entries, any order
     // The entries' boxes by fours, each four as min x, max x, min y, max y,

@@ -428,7 +428,7 @@ TEST_F(zCBspVobGridTest, AnEntryMayMeetExactlyTheBoxesItsVobsBoxMeets)
     File(Box(kNaN, 0, 300, 350, 10, kNaN));
     const zCBspTreeLeaf& leaf = tree.leafList[0];
     ASSERT_NE(leaf.vobGrid, nullptr);
-    int met = 0, off = 0;
+    int met = 0, off = 0, collectedQueries = 0;
     const auto expectLikeBoxTests = [&](const char* what) {
         const zCBspLeafVobGrid& cells = *leaf.vobGrid;
         const int count = leaf.leafVobList.GetNumInArray();
@@ -451,12 +451,22 @@ TEST_F(zCBspVobGridTest, AnEntryMayMeetExactlyTheBoxesItsVobsBoxMeets)
                             if (cells.IsLoose(k) || leaf.leafVobList[k]->bbox3DWS.IsIntersecting(q))
                                 byOne.push_back(k);
                         ASSERT_EQ(byFours, byOne) << what << " entry " << i << " axis " << axis << " " << lo << " " << hi;
+                        // The cells hold the boxes too: a query they answer
+                        // finds the same entries, touching and not-a-number
+                        // sides alike.
+                        std::vector<int> collected;
+                        if (cells.CollectCandidates(q, collected)) {
+                            ++collectedQueries;
+                            ASSERT_EQ(collected, byOne)
+                                << what << " entry " << i << " axis " << axis << " " << lo << " " << hi;
+                        }
                     }
         }
     };
     expectLikeBoxTests("filed");
     EXPECT_GT(met, 0);
     EXPECT_GT(off, 0);
+    EXPECT_GT(collectedQueries, 0);
     zCBspTree::LoosenVob(&vobs[3]);
     zCBspTree::LoosenVob(&vobs[40]);
     expectLikeBoxTests("two loose");
