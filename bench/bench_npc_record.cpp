@@ -5,10 +5,12 @@
 //  - BM_NpcBindScriptInstance: 10, 100 and 1,000 NPCs bound to an instance
 //    of the engine's C_NPC class (a prototype, names, attributes, talents,
 //    the waypoint, a daily routine) and given their human AI and command
-//    manager; "per_npc" (of the binding's CPU time alone) should stay flat
+//    manager; "per_npc" (of the binding's time alone) should stay flat
 //    over the counts. "initialiser_share": the instance's initialiser and
 //    routine over the binding (the rest is the block's blanking, the human
-//    AI, the manager and the log lines). Binding runs the initialiser on a
+//    AI, the manager and the log lines). Each few NPCs are timed by the
+//    thread's CPU clock and by the wall clock, and the smaller reading
+//    counts (see TimeOnFreshNpcs). Binding runs the initialiser on a
 //    block it has just blanked, which brought the block's lines in: so the
 //    initialiser is timed the same way, right after a blanking, on as many
 //    fresh NPCs, less the blanking timed alone on as many again. (Run on
@@ -40,6 +42,7 @@
 #include "zBenchTime.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -83,18 +86,33 @@ bool Ready(benchmark::State& state, const zTNpcBench& bench)
     return false;
 }
 
-// The thread's CPU time of an empty timing: what a reading of the clock
-// adds to each timed stretch (the median of many, taken once).
+// What a pair of readings of `read` adds to each timed stretch: the median
+// of many back-to-back pairs, taken once per clock.
+template <class R>
+double PairCost(R read)
+{
+    std::vector<double> pairs;
+    for (int i = 0; i < 201; i++) {
+        const double start = read();
+        pairs.push_back(read() - start);
+    }
+    return zBenchMedian(pairs);
+}
+
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 double ClockCost()
 {
-    static const double cost = [] {
-        std::vector<double> pairs;
-        for (int i = 0; i < 201; i++) {
-            const double start = zBenchThreadCpuSeconds();
-            pairs.push_back(zBenchThreadCpuSeconds() - start);
-        }
-        return zBenchMedian(pairs);
-    }();
+    static const double cost = PairCost(zBenchThreadCpuSeconds);
+    return cost;
+}
+
+double WallClockCost()
+{
+    static const double cost = PairCost(WallSeconds);
     return cost;
 }
 
@@ -104,41 +122,42 @@ double ClockCost()
 // reached, as characters stay in a world.
 constexpr size_t kNpcsMadeTogether = 10;
 
-// The thread's CPU seconds of `work` over fresh NPCs made (and destroyed)
-// outside the timing, clock readings and all: two passes over as many NPCs
-// read the clock as often, so their difference holds no clock cost.
+// The seconds of `work` over fresh NPCs made (and destroyed) outside the
+// timing. Each few are timed by two clocks, each less what its own readings
+// cost, and the smaller reading counts. The thread's CPU clock leaves out
+// the time the thread was not running, but it is read by a system call: the
+// reading after the work costs more than back-to-back readings do (the
+// kernel's code and data are fetched again after the work put them out of
+// the cache), so it adds about a tenth to a few microseconds' work.
+// The wall clock is read in user space at a steady cost, but counts
+// whatever ran in the thread's place: in a stretch this short that is
+// seldom, and then the CPU clock's reading is the smaller.
 template <class F>
-double TimeOnFreshNpcsWithClock(std::vector<oCNpc*>& npcs, F work)
+double TimeOnFreshNpcs(std::vector<oCNpc*>& npcs, F work)
 {
     double spent = 0;
     for (size_t first = 0; first < npcs.size(); first += kNpcsMadeTogether) {
         const size_t end = std::min(npcs.size(), first + kNpcsMadeTogether);
         for (size_t i = first; i < end; i++)
             npcs[i] = new oCNpc;
-        const double start = zBenchThreadCpuSeconds();
+        const double cpuStart = zBenchThreadCpuSeconds();
+        const double wallStart = WallSeconds();
         for (size_t i = first; i < end; i++)
             work(npcs[i]);
-        spent += zBenchThreadCpuSeconds() - start;
+        const double wall = WallSeconds() - wallStart - WallClockCost();
+        const double cpu = zBenchThreadCpuSeconds() - cpuStart - ClockCost() - 2 * WallClockCost();
+        spent += std::max(0.0, std::min(wall, cpu));
     }
     for (oCNpc* npc : npcs)
         delete npc;
     return spent;
 }
 
-// As above, less the clock's own cost.
-template <class F>
-double TimeOnFreshNpcs(std::vector<oCNpc*>& npcs, F work)
-{
-    const double batches = double((npcs.size() + kNpcsMadeTogether - 1) / kNpcsMadeTogether);
-    return std::max(0.0, TimeOnFreshNpcsWithClock(npcs, work) - batches * ClockCost());
-}
-
 // Each iteration binds `count` fresh NPCs (timed: the iteration's time),
 // then blanks the blocks of as many fresh ones and runs the instance's
 // initialiser and routine on each right after, as binding does, and blanks
 // as many again alone: "initialiser_share" is the second time less the
-// third over the first, all in the thread's CPU time and from the same
-// state.
+// third over the first, all timed alike and from the same state.
 void BM_NpcBindScriptInstance(benchmark::State& state)
 {
     zTNpcBench ready;
@@ -152,16 +171,17 @@ void BM_NpcBindScriptInstance(benchmark::State& state)
         const double binding = TimeOnFreshNpcs(npcs, [&](oCNpc* npc) { npc->BindScriptInstance(bench->instance, 0); });
         state.SetIterationTime(binding);
         bound += binding;
-        initialised += TimeOnFreshNpcsWithClock(npcs, [&](oCNpc* npc) {
+        initialised += TimeOnFreshNpcs(npcs, [&](oCNpc* npc) {
             npc->block.Blank();
             bench->kit.parser.CreateInstance(bench->instance, npc);
             zCScriptParser::CallScriptFunction(&bench->kit.parser, npc->block.dailyRoutine);
         });
-        initialised -= TimeOnFreshNpcsWithClock(npcs, [&](oCNpc* npc) { npc->block.Blank(); });
+        initialised -= TimeOnFreshNpcs(npcs, [&](oCNpc* npc) { npc->block.Blank(); });
     }
     SetPerNpc(state, count);
     state.counters["initialiser_share"] = bound > 0 ? std::max(0.0, initialised) / bound : 0.0;
     state.counters["clock_ns"] = ClockCost() * 1e9;
+    state.counters["wall_clock_ns"] = WallClockCost() * 1e9;
 }
 BENCHMARK(BM_NpcBindScriptInstance)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime();
 
