@@ -186,12 +186,12 @@ int zCVob::DoFrameActivity()
     // what it points to after the animation step, its model's animations
     // after the AI.
     zPrefetchLinesForWrite(this, sizeof(zCVob));
+    const int mode = sleepMode;
+    if (mode == zVOB_SLEEPING)
+        return 0;                                               // no pass: not in the order either
     FollowInFrameOrder();
     if (frameNext)
         zPrefetchLinesForWrite(frameNext, sizeof(zCVob));
-    const int mode = sleepMode;
-    if (mode == zVOB_SLEEPING)
-        return 0;
     AskForFrameParts(this);
 
     int deleteRequested = 0;
