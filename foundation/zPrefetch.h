@@ -11,8 +11,9 @@
 
 // Every line of the `bytes` from `first` on asked for, to be written; none
 // waited on. By address, not by pointer: the bytes may run past the end of
-// a smaller object than the caller assumed.
-inline void zPrefetchLinesForWrite(const void* first, size_t bytes)
+// a smaller object than the caller assumed. Forced inline: a call that is
+// left out of line is free of effects to the compiler, which may drop it.
+[[gnu::always_inline]] inline void zPrefetchLinesForWrite(const void* first, size_t bytes)
 {
     const uintptr_t start = reinterpret_cast<uintptr_t>(first);
     for (size_t b = 0; b < bytes; b += 64)

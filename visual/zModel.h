@@ -15,6 +15,7 @@
 #pragma once
 
 #include "zModelProto.h"
+#include "zPrefetch.h"
 #include "zVisual.h"
 
 #include <cstdint>
@@ -243,6 +244,9 @@ public:
 
     // The frame (zModel_Frame.cpp)
     void            ProcessAniFrame();
+    // Asks for the active instances and the first node slots, waiting for
+    // none: for a model whose frame comes next, while another runs.
+    [[gnu::always_inline]] inline void PrefetchFrameAhead() const;
     void            HandleAniEnd(zCModelAniInst* inst, int& wrapped);
     void            BlendRootMotion();
     void            BlendNodes();
@@ -350,6 +354,19 @@ private:
                                    int nextFrame, bool interp, bool wrapped, float t, const zQUAT& rot);
     friend class zCModelNodeState;
 };
+
+// Forced inline: a call to a function that only prefetches may be dropped
+// as free of effects.
+inline void zCModel::PrefetchFrameAhead() const
+{
+    // Every line of each active instance: the frame reads its frame state,
+    // its links and its root fields, which lie on different lines.
+    for (int a = 0; a < numActiveAnis; a++)
+        zPrefetchLinesForWrite(aniChannels[a], sizeof(zCModelAniInst));
+    const int numNodes = nodeList.GetNumInArray();
+    for (int i = 0; i < kFramePrefetchNodes && i < numNodes; i++)
+        __builtin_prefetch(&nodeFrameBlock[i], 1);
+}
 
 // The eased weight of a pairwise cross-fade: (sin(t*pi - pi/2) + 1) / 2.
 float zMdlEaseWeight(float t);

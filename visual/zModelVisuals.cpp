@@ -43,6 +43,12 @@ zVEC3 GetRootVelocity(zCVisual* visual)
     return m ? m->GetVelocity() : zVEC3(0, 0, 0);
 }
 
+void PrefetchAdvance(const zCVisual* visual)
+{
+    if (visual && visual->visualKind == zVISUAL_KIND_MODEL)
+        static_cast<const zCModel*>(visual)->PrefetchFrameAhead();
+}
+
 void AdvanceAnimations(zCVisual* visual, zCVob* vob, zVEC3& trans, zQUAT& rot, int& hasRot)
 {
     zCModel* m = AsModel(visual);
@@ -148,6 +154,7 @@ void zInstallModelVisuals()
     zmodelCalls.GetCollisionBox = &GetCollisionBox;
     zmodelCalls.GetRootVelocity = &GetRootVelocity;
     zmodelCalls.AdvanceAnimations = &AdvanceAnimations;
+    zmodelCalls.PrefetchAdvance = &PrefetchAdvance;
     zmodelCalls.SearchNode = &SearchNode;
     zmodelCalls.GetNodeTransform = &GetNodeTransform;
     zmodelCalls.GetNodeBBox3D = &GetNodeBBox3D;

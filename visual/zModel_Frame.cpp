@@ -217,13 +217,7 @@ void zCModel::PrefetchFrameData() const
             touchPages(nodeStateBlock, sizeof(zCModelNodeState) * size_t(numNodeStates));
     }
     asm volatile("" ::"r"(touched));
-    // Every line of each active instance: the frame reads its frame state,
-    // its links and its root fields, which lie on different lines.
-    for (int a = 0; a < numActiveAnis; a++)
-        zPrefetchLinesForWrite(aniChannels[a], sizeof(zCModelAniInst));
-    const int numNodes = nodeList.GetNumInArray();
-    for (int i = 0; i < kFramePrefetchNodes && i < numNodes; i++)
-        __builtin_prefetch(&nodeFrameBlock[i], 1);
+    PrefetchFrameAhead();
 }
 
 void zCModel::ProcessAniNodes(zCModelAniInst* inst, int f, int next, bool interp, bool wrapped, float t, bool move)

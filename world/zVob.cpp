@@ -21,6 +21,12 @@ int                 zCVob::nextFreeVobID = 0;
 void                (*zCVob::createVobHook)(int, zCVob*&) = nullptr;
 int                 zCVob::ignoreVisuals = 0;
 zCVob*              zCVob::renderedVob = nullptr;
+zCVob*              zCVob::frameRanLast = nullptr;
+
+// Script classes reach the fields of NPCs, items and mobs from right after
+// their zCVob part, and the game's compiled scripts hold those offsets: a
+// vob of another size needs its compiled data made again.
+static_assert(sizeof(zCVob) == 440, "the vob's size is in the compiled scripts");
 int                 zCVob::movingVobFlag = 0;
 zTVobVisualLoaders  zCVob::visualLoaders;
 
@@ -82,6 +88,7 @@ zCVob::zCVob() : zCBspVob(this)
 zCVob::~zCVob()
 {
     LetGoWhileReading(this);
+    LeaveFrameOrder();
     DetachFromWorld();
     if (visual)
         visual->Release();

@@ -272,12 +272,15 @@ public:
 
     // ---- the data, in this order; read directly by the world and movement code ----
     // (the world transform and box, the kind, the leaves, the ground polygon
-    // and the render stamp are the zCBspVob part, which the BSP reads too)
+    // and the render stamp are the zCBspVob part, which the BSP reads too).
+    // The small fields share words so that the vob keeps the size the
+    // compiled scripts know (zVob.cpp).
     zCVobTreeNode*  vobTreeNode = nullptr;                      // null while in no tree
     zMAT4           trafo;                                      // local: relative to the parent vob (or the world)
     zAABB3D         bbox3DLocal;
     zCAIBase*       ai = nullptr;                               // owned
     int             vobID = 0;
+    int             sleepMode = zVOB_SLEEPING;
     zCWorld*        homeWorld = nullptr;
     zTEXT*          vobName = nullptr;                          // owned; null when unnamed
     uint16_t        emergencyStopCounter = 0;
@@ -290,19 +293,23 @@ public:
     uint8_t         cdStatic : 1;                               // collides with the level
     uint8_t         cdDyn : 1;                                  // collides with other vobs
     uint8_t         visibleInLastTest : 1;                      // second byte
+    uint8_t         movementMode = 0;                           // 0 still, 1 in a bracket with collision, 2 without
+    uint8_t         collisionClass = 0;                         // collision response: 1 NPCs, 2 items and missiles, 3 mobs
+    uint8_t         timerArmed = 0;                             // TimerHook due at timerDue (0 is a valid time)
+    uint8_t         movementRefused = 0;                        // BeginMovement refused: EndMovement restores trafo
     zCVisual*       visual = nullptr;                           // one reference held
     int             visualCamAlign = zVISUAL_CAMALIGN_NONE;
     float           visualAlpha = 1.0f;                         // opacity while visualAlphaEnabled
     zCArray<zCVob*> touchVobList;                               // vobs touching this one now
-    int             sleepMode = zVOB_SLEEPING;
-    uint8_t         movementMode = 0;                           // 0 still, 1 in a bracket with collision, 2 without
+    // The vobs whose passes ran just after and just before this one's last
+    // time: frames keep their order, so the next pass's data is asked for
+    // while this one runs. Each link is cleared when its vob is destroyed.
+    zCVob*          frameNext = nullptr;
+    zCVob*          framePrev = nullptr;
     zCVobRigidBody* rigidBody = nullptr;                        // owned, always present
     int             collisionVolume = zVOB_CDVOLUME_NONE;
-    int             collisionClass = 0;                         // collision response: 1 NPCs, 2 items and missiles, 3 mobs
-    zCEventManager* eventManager = nullptr;                     // owned
     float           timerDue = 0.0f;                            // frame-clock ms; 0 when never set
-    uint8_t         timerArmed = 0;                             // TimerHook due at timerDue (0 is a valid time)
-    uint8_t         movementRefused = 0;                        // BeginMovement refused: EndMovement restores trafo
+    zCEventManager* eventManager = nullptr;                     // owned
     zMAT4           refusedTrafo;                               // trafo before the refused bracket
 
     // ---- class-wide state ----
@@ -312,6 +319,7 @@ public:
     static zCVob*   renderedVob;                                // the vob whose visual is being drawn
     static int      movingVobFlag;                              // a vob is inside a movement bracket with collision
     static int      numCollisionChecks;                         // brackets that ran the collision part (statistics)
+    static zCVob*   frameRanLast;                               // the vob whose pass began last; null when gone
     static zTVobVisualLoaders visualLoaders;
 
 private:
@@ -327,6 +335,8 @@ private:
     void            SendTouchEvents();                          // partners found now against the last ones
     void            ApplyFramePhysics();                        // the physics step of the per-frame pass
     void            ApplyModelRootMotion();                     // the model step of the per-frame pass
+    void            FollowInFrameOrder();                       // this pass comes after frameRanLast's
+    void            LeaveFrameOrder();                          // no link to this vob remains
 
     static zCEventInterface* EventInterfaceOf(zCVob* vob) { return vob; }
 };

@@ -40,6 +40,29 @@ bool IsModelVisual(const zCVisual* visual)
     return visual && visual->visualKind == zVISUAL_KIND_MODEL;
 }
 
+// What an awake vob's pass reads through its pointers: a visual or an AI
+// smaller than the bytes asked for costs only the requests. Forced inline:
+// a call to a function that only prefetches may be dropped as free of effects.
+[[gnu::always_inline]] inline void AskForFrameParts(const zCVob* vob)
+{
+    if (vob->sleepMode == zVOB_SLEEPING)
+        return;
+    if (const zCVisual* shown = vob->visual)
+        zPrefetchLinesForWrite(shown, kVisualPrefetchBytes);
+    if (const zCAIBase* steering = vob->ai)
+        zPrefetchLinesForWrite(steering, kAIPrefetchBytes);
+    if (const zCVobTreeNode* node = vob->vobTreeNode)
+        __builtin_prefetch(node);
+}
+
+// The animations an awake vob's model advances first (through a hook: no
+// call is dropped).
+void AskForAdvanceData(const zCVob* vob)
+{
+    if (vob->sleepMode == zVOB_AWAKE && IsModelVisual(vob->visual) && zmodelCalls.PrefetchAdvance)
+        zmodelCalls.PrefetchAdvance(vob->visual);
+}
+
 zVEC3 OverlapCenter(const zAABB3D& a, const zAABB3D& b)
 {
     zAABB3D overlap = a;
@@ -157,17 +180,19 @@ int zCVob::DoFrameActivity()
     // for together here. The vob's own lines go first, before the sleep mode
     // is read, so that its first line is not waited for alone; the others as
     // soon as the vob's pointers arrive (a visual or an AI smaller than the
-    // bytes asked for costs only the requests).
+    // bytes asked for costs only the requests). The pass that comes next is
+    // asked for in the same three steps while this one runs, each once the
+    // lines the step before asked for have had time to arrive: its vob now,
+    // what it points to after the animation step, its model's animations
+    // after the AI.
     zPrefetchLinesForWrite(this, sizeof(zCVob));
     const int mode = sleepMode;
     if (mode == zVOB_SLEEPING)
-        return 0;
-    if (const zCVisual* shown = visual)
-        zPrefetchLinesForWrite(shown, kVisualPrefetchBytes);
-    if (const zCAIBase* steering = ai)
-        zPrefetchLinesForWrite(steering, kAIPrefetchBytes);
-    if (const zCVobTreeNode* node = vobTreeNode)
-        __builtin_prefetch(node);
+        return 0;                                               // no pass: not in the order either
+    FollowInFrameOrder();
+    if (frameNext)
+        zPrefetchLinesForWrite(frameNext, sizeof(zCVob));
+    AskForFrameParts(this);
 
     int deleteRequested = 0;
     BeginMovement();
@@ -177,11 +202,15 @@ int zCVob::DoFrameActivity()
         if (IsModelVisual(visual))
             ApplyModelRootMotion();
     }
+    if (frameNext)
+        AskForFrameParts(frameNext);
     if (zCAIBase* running = ai) {
         running->DoAI(this, deleteRequested);
         zCAIBase::ReleaseIfEnded(this, running);
     }
     if (!deleteRequested) {
+        if (frameNext)
+            AskForAdvanceData(frameNext);
         FrameHook();
         // Due once at or after timerDue, then disarmed.
         if (timerArmed && zframeClock.totalTimeFloat >= timerDue) {
@@ -194,6 +223,43 @@ int zCVob::DoFrameActivity()
     if (deleteRequested)
         delete this;
     return 0;
+}
+
+// ----------------------------------------------------------------------------
+//  The order of the passes and the look-ahead
+// ----------------------------------------------------------------------------
+//  A vob's pass starts on lines that fell out of the cache since its last
+//  one, and each of them leads to the next (vob -> model -> animations):
+//  met at the pass's start, they are waits one after another. Passes come in
+//  the same order frame after frame, so each vob remembers which one followed
+//  it and asks for that one's lines while its own pass runs. Only prefetches
+//  and reads of live vobs: no answer depends on the order being kept.
+
+void zCVob::FollowInFrameOrder()
+{
+    zCVob* prev = frameRanLast;
+    frameRanLast = this;
+    if (prev == framePrev || prev == this)
+        return;                                                 // the order of the last frame
+    if (framePrev)
+        framePrev->frameNext = nullptr;
+    if (prev) {
+        if (prev->frameNext)
+            prev->frameNext->framePrev = nullptr;
+        prev->frameNext = this;
+    }
+    framePrev = prev;
+}
+
+void zCVob::LeaveFrameOrder()
+{
+    if (frameRanLast == this)
+        frameRanLast = nullptr;
+    if (framePrev)
+        framePrev->frameNext = nullptr;
+    if (frameNext)
+        frameNext->framePrev = nullptr;
+    framePrev = frameNext = nullptr;
 }
 
 zVEC3 zCVob::GetCurrentVelocity()

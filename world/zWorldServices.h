@@ -117,6 +117,9 @@ struct zTWorldModelCalls {
     // space and, when hasRotation is set, its rotation.
     void            (*AdvanceAnimations)(zCVisual* model, zCVob* vob, zVEC3& rootTranslation,
                                          zQUAT& rootRotation, int& hasRotation) = nullptr;
+    // Asks for the memory the model's next advance reads first, without
+    // waiting for any of it (the model's own lines are already asked for).
+    void            (*PrefetchAdvance)(const zCVisual* model) = nullptr;
     zCModelNodeInst* (*SearchNode)(zCVisual* model, const zTEXT& name) = nullptr;   // null when unknown
     zMAT4           (*GetNodeTransform)(zCVisual* model, zCModelNodeInst* node) = nullptr;   // in object space
     // The node's box in world space for the model placed by trafoOSToWS.

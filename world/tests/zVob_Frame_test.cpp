@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -96,6 +97,52 @@ TEST_F(zVobFrame, AnAIAskingForDeletionGetsNoFrameHookAndGoesAfterTheMovement)
     EXPECT_EQ(world.activeVobList.GetNumInArray(), 1);
     EXPECT_EQ(neighbour->Count("frame"), 1);
     EXPECT_EQ(zCVob::movingVobFlag, 0);
+}
+
+// Each pass asks for the lines of the one that followed it last time: the
+// links must follow a changed order and never lead to a vob that is gone.
+TEST_F(zVobFrame, PassesRememberTheirOrderAndLetGoOfVobsThatAreGone)
+{
+    zCEventVob* a = Awake(zVEC3(100.0f), "a");
+    zCEventVob* b = Awake(zVEC3(300.0f), "b");
+    zCEventVob* c = Awake(zVEC3(500.0f), "c");
+    zCEventVob* d = Awake(zVEC3(700.0f), "d");
+    const auto run = [](std::initializer_list<zCVob*> order) {
+        for (zCVob* vob : order)
+            vob->DoFrameActivity();
+    };
+    const auto expectChain = [](std::initializer_list<zCVob*> chain) {
+        const zCVob* prev = nullptr;
+        for (zCVob* vob : chain) {
+            if (prev) {
+                EXPECT_EQ(prev->frameNext, vob) << vob->GetName().c_str();
+                EXPECT_EQ(vob->framePrev, prev) << vob->GetName().c_str();
+            }
+            prev = vob;
+        }
+    };
+
+    run({a, b, c, d});
+    expectChain({a, b, c, d});
+    run({a, c, b, d});                                          // the middle two change places
+    expectChain({d, a, c, b, d});
+
+    // c's AI deletes the vob that followed it, in c's own pass.
+    zGiveAI(c)->onDoAI = [&b](zCVob*) { delete std::exchange(b, nullptr); };
+    run({a, c});
+    EXPECT_EQ(c->frameNext, nullptr);
+    EXPECT_EQ(d->framePrev, nullptr);
+    run({d});
+    expectChain({a, c, d});
+
+    // d deletes itself at the end of its pass: nothing leads to it, and the
+    // next pass follows none.
+    zGiveAI(d)->requestDeletion = 1;
+    run({a, c, d});
+    EXPECT_EQ(c->frameNext, nullptr);
+    EXPECT_EQ(zCVob::frameRanLast, nullptr);
+    run({a});
+    EXPECT_EQ(a->framePrev, nullptr);
 }
 
 TEST_F(zVobFrame, TheAIOnlyModeSkipsPhysicsAndModel)
