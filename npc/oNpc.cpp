@@ -336,6 +336,7 @@ oCNpc::~oCNpc()
     delete route;
     route = nullptr;
     UnlinkFromNpcList();
+    LeaveSlotUpdateOrder();                                     // no slot update asks for it again
     UnfileHeldVobs();
     (livePrev ? livePrev->liveNext : liveHead) = liveNext;
     if (liveNext)

@@ -781,6 +781,18 @@ private:
     static oCNpc*   npcListTail;
     static int      npcListCount;
     static int      numFocusHolders;                            // NPCs with a focus vob or NPC
+
+public:
+    // The NPCs whose slot updates ran just after and just before this one's
+    // last time (oNpc_Body.cpp): the updates keep their order frame after
+    // frame, so the next one's data is asked for while this one's runs.
+    // Each link is cleared when its NPC goes or leaves the world.
+    oCNpc*          slotUpdateNext = nullptr;
+    oCNpc*          slotUpdatePrev = nullptr;
+    static oCNpc*   slotUpdateRanLast;                          // the NPC whose slot update began last; null when gone
+private:
+    void            FollowInSlotUpdateOrder();                  // this update comes after slotUpdateRanLast's
+    void            LeaveSlotUpdateOrder();                     // no link to this NPC remains
 };
 
 void oCNpcLink::Set(oCNpc* target)

@@ -387,7 +387,101 @@ void FindSlotNodes(zCModel* model, unsigned wanted, zCModelNodeInst* (&nodes)[NP
     __builtin_prefetch(&vob->leafList);
 }
 
+// The held vob of a slot that moves it, or null.
+[[gnu::always_inline]] inline const zCVob* MovedVob(const oSNpcSlot& s)
+{
+    return s.used && !s.inInventory ? s.vob : nullptr;
+}
+
+// The next NPC's slot update, asked for in three steps while this one's
+// runs, each a few moves after the one before: each step reads only what
+// the step before asked for, so none waits on memory. First its slots and
+// the fields that lead to its model, then its held vobs and its model, then
+// the vobs' leaf lists and tree nodes and the model's node list. What these
+// lead to (the leaves' grids, the node states) is left to that update's own
+// requests: asked for here too, they cost this one more than they saved.
+[[gnu::always_inline]] inline void AskForSlots(const oCNpc& npc)
+{
+    const char* bytes = reinterpret_cast<const char*>(npc.bodySlots);
+    for (size_t at = 0; at < sizeof(npc.bodySlots); at += 64)
+        __builtin_prefetch(bytes + at);
+    __builtin_prefetch(bytes + sizeof(npc.bodySlots) - 1);
+    __builtin_prefetch(&npc.visual);
+    __builtin_prefetch(&npc.trafoOSToWS);
+    __builtin_prefetch(reinterpret_cast<const char*>(&npc.trafoOSToWS) + sizeof(zMAT4) - 1);
+}
+
+[[gnu::always_inline]] inline void AskForHeldVobs(const oCNpc& npc)
+{
+    for (const oSNpcSlot& s : npc.bodySlots)
+        if (const zCVob* vob = MovedVob(s))
+            PrefetchHeldVob(vob);
+    if (const zCVisual* visual = npc.visual) {
+        // By address only: whether it is a model is read in the next step.
+        const auto* model = static_cast<const zCModel*>(visual);
+        __builtin_prefetch(&visual->visualKind);
+        __builtin_prefetch(&model->nodeList);
+        __builtin_prefetch(&model->modelScaleOn);
+    }
+}
+
+[[gnu::always_inline]] inline void AskForLeafLists(const oCNpc& npc)
+{
+    for (const oSNpcSlot& s : npc.bodySlots)
+        if (const zCVob* vob = MovedVob(s)) {
+            __builtin_prefetch(vob->leafList.array);
+            __builtin_prefetch(vob->leafSlotList.array);
+            __builtin_prefetch(vob->vobTreeNode);
+        }
+    const zCVisual* visual = npc.visual;
+    if (visual && visual->visualKind == zVISUAL_KIND_MODEL) {
+        const zCArray<zCModelNodeState*>& nodes = static_cast<const zCModel*>(visual)->nodeList;
+        const char* bytes = reinterpret_cast<const char*>(nodes.array);
+        for (size_t at = 0; at < size_t(nodes.numInArray) * sizeof(zCModelNodeState*); at += 64)
+            __builtin_prefetch(bytes + at);
+    }
+}
+
 } // namespace
+
+// ----------------------------------------------------------------------------
+//  The order of the slot updates and the look-ahead
+// ----------------------------------------------------------------------------
+//  An NPC's slot update starts on its slots, its held vobs, their leaves and
+//  its model's nodes, all fallen out of the cache since its last frame, and
+//  each leads to the next. Every NPC's AI pass runs it, in the same order
+//  frame after frame, so each NPC remembers whose update followed its own
+//  and asks for that one's data while its own runs. Only prefetches and
+//  reads of live objects: no answer depends on the order being kept.
+
+oCNpc* oCNpc::slotUpdateRanLast = nullptr;
+
+void oCNpc::FollowInSlotUpdateOrder()
+{
+    oCNpc* prev = slotUpdateRanLast;
+    slotUpdateRanLast = this;
+    if (prev == slotUpdatePrev || prev == this)
+        return;                                                 // the order of the last frame
+    if (slotUpdatePrev)
+        slotUpdatePrev->slotUpdateNext = nullptr;
+    if (prev) {
+        if (prev->slotUpdateNext)
+            prev->slotUpdateNext->slotUpdatePrev = nullptr;
+        prev->slotUpdateNext = this;
+    }
+    slotUpdatePrev = prev;
+}
+
+void oCNpc::LeaveSlotUpdateOrder()
+{
+    if (slotUpdateRanLast == this)
+        slotUpdateRanLast = nullptr;
+    if (slotUpdatePrev)
+        slotUpdatePrev->slotUpdateNext = nullptr;
+    if (slotUpdateNext)
+        slotUpdateNext->slotUpdatePrev = nullptr;
+    slotUpdatePrev = slotUpdateNext = nullptr;
+}
 
 void oCNpc::UpdateSlotVobs()
 {
@@ -402,13 +496,27 @@ void oCNpc::UpdateSlotVobs()
             wanted |= 1u << s.linkedSlot;
     }
     if (!wanted)
-        return;
+        return;                                                 // nothing moves: not in the order either
+    FollowInSlotUpdateOrder();
+    // The next NPC is read from the link at each step: a move may run code
+    // that destroys it, which clears the link.
+    if (slotUpdateNext)
+        AskForSlots(*slotUpdateNext);
     zCModelNodeInst* nodes[NPC_SLOT_COUNT];
     FindSlotNodes(GetModel(), wanted, nodes);
+    int moves = 0;
     for (int i = 0; i < NPC_SLOT_COUNT; i++) {
         oSNpcSlot& s = bodySlots[i];
         if (!s.used || s.inInventory || !s.vob)
             continue;
+        // The next NPC's steps, one every other move.
+        if (const oCNpc* next = slotUpdateNext) {
+            if (moves == 0)
+                AskForHeldVobs(*next);
+            else if (moves == 2)
+                AskForLeafLists(*next);
+        }
+        moves++;
         // The next held vob has arrived by now: its leaves are fetched while
         // this one moves.
         for (int j = i + 1; j < NPC_SLOT_COUNT; j++)

@@ -147,6 +147,7 @@ int oCNpc::Disable()
 {
     oScriptBound::RemoveSubtree(this);
     UnlinkFromNpcList();
+    LeaveSlotUpdateOrder();
     return 1;
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <utility>
 
 #include "oAIDrop.h"
 #include "oAIHuman.h"
@@ -278,6 +279,77 @@ TEST_F(oCNpcBodyTest, SlotVobsFollowTheirNodesAndALinkedPairHangsBetweenThem)
     kit.world.RemoveVob(pole);
     torch->Release();
     pole->Release();
+}
+
+// Each slot update asks for the data of the one that followed it last time:
+// the links must follow a changed order and never lead to an NPC that is
+// gone or out of the world.
+TEST_F(oCNpcBodyTest, SlotUpdatesRememberTheirOrderAndLetGoOfNpcsThatAreGone)
+{
+    std::vector<zCVob*> held;
+    auto figure = [&](float x) {
+        auto* one = new oCNpc;
+        one->SetVisual(MakeFigure());
+        one->Enable(x, 0.0f, 0.0f, nullptr);
+        held.push_back(MakeBox(10.0f));
+        one->PutInSlot(NPC_SLOT_SWORD, held.back(), 0);
+        return one;
+    };
+    oCNpc* a = figure(100.0f);
+    oCNpc* b = figure(200.0f);
+    oCNpc* c = figure(300.0f);
+    oCNpc* d = figure(400.0f);
+    const auto run = [](std::initializer_list<oCNpc*> order) {
+        for (oCNpc* one : order)
+            one->UpdateSlotVobs();
+    };
+    const auto expectChain = [](std::initializer_list<oCNpc*> chain) {
+        const oCNpc* prev = nullptr;
+        int at = 0;
+        for (oCNpc* one : chain) {
+            if (prev) {
+                EXPECT_EQ(prev->slotUpdateNext, one) << "link " << at;
+                EXPECT_EQ(one->slotUpdatePrev, prev) << "link " << at;
+            }
+            prev = one;
+            at++;
+        }
+    };
+
+    run({a, b, c, d});
+    expectChain({a, b, c, d});
+    run({a, c, b, d});                                          // the middle two change places
+    expectChain({d, a, c, b, d});
+
+    // The fixture's NPC holds nothing: its update takes no part in the order.
+    run({a, npc, c, b, d});
+    expectChain({d, a, c, b, d});
+    EXPECT_EQ(npc->slotUpdateNext, nullptr);
+    EXPECT_EQ(npc->slotUpdatePrev, nullptr);
+
+    // c is destroyed where it stands: nothing leads to it any more.
+    delete std::exchange(c, nullptr);
+    EXPECT_EQ(a->slotUpdateNext, nullptr);
+    EXPECT_EQ(b->slotUpdatePrev, nullptr);
+    run({a, b, d});
+    expectChain({d, a, b, d});
+
+    // d, whose update ran last, leaves the world: the next update follows none.
+    d->Disable();
+    EXPECT_EQ(b->slotUpdateNext, nullptr);
+    EXPECT_EQ(a->slotUpdatePrev, nullptr);
+    EXPECT_EQ(oCNpc::slotUpdateRanLast, nullptr);
+    run({a});
+    EXPECT_EQ(a->slotUpdatePrev, nullptr);
+
+    for (oCNpc* one : {a, b, d}) {
+        one->Disable();
+        delete one;
+    }
+    for (zCVob* vob : held) {
+        kit.world.RemoveVob(vob);
+        vob->Release();
+    }
 }
 
 TEST_F(oCNpcBodyTest, SlotVobsGoWhereTheNodeFoundByNameSendsThemOnAnyFigure)
