@@ -87,6 +87,16 @@ struct zTRowLayout {
 constexpr zTRowLayout kLayout;
 static_assert(kLayout.total == oCAniCtrl_Human::NUM_HANDLES, "aniTable holds every row");
 
+// The places the frame rows take at the head of aniTable.
+constexpr int FrameHandles()
+{
+    int count = 0;
+    for (int row : kFrameRows)
+        count += zTRowLayout::Width(row);
+    return count;
+}
+constexpr int kFrameHandles = FrameHandles();
+
 const char* const kWalkPrefix[oCAniCtrl_Human::NUM_WEAPONMODES] = {
     "", "FIST", "1H", "1H", "2HS", "2HA", "BOW", "CBOW", "MAG", "PSI" };
 const char* const kFightWord[oCAniCtrl_Human::NUM_WEAPONMODES] = {
@@ -112,6 +122,12 @@ zCModelAniInst* oCAniCtrl_Human::GetAni(int row, int mode) const
     if (row < 1 || row > NUM_ROWS || mode < 0 || mode >= (IsModeRow(row) ? NUM_WEAPONMODES : 1))
         return nullptr;
     return aniTable ? aniTable[kLayout.start[row] + mode] : nullptr;
+}
+
+void oPrefetchFrameAniTable(const oCAniCtrl_Human& ctrl)
+{
+    if (const zCModelAniInst* const* table = ctrl.aniTable.get())
+        zPrefetchLinesForWrite(table, kFrameHandles * sizeof(*table));
 }
 
 void oPrefetchFrameAnis(const oCAniCtrl_Human& ctrl)

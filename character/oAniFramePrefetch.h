@@ -10,3 +10,7 @@ class oCAniCtrl_Human;
 // rows), so that their loads overlap instead of each waiting for the one
 // before. Changes nothing.
 void oPrefetchFrameAnis(const oCAniCtrl_Human& ctrl);
+
+// Starts loading the places of those animations in the controller's table,
+// a step before oPrefetchFrameAnis reads them. Changes nothing.
+void oPrefetchFrameAniTable(const oCAniCtrl_Human& ctrl);

@@ -4,6 +4,7 @@
 // ============================================================================
 #include "oAIHuman.h"
 
+#include "oAI_NpcManager.h"
 #include "oAniFramePrefetch.h"
 #include "oItem.h"
 #include "oNpc.h"
@@ -12,10 +13,12 @@
 #include "zError.h"
 #include "zFrameClock.h"
 #include "zModel.h"
+#include "zPrefetch.h"
 #include "zTree.h"
 #include "zRenderer.h"
 #include "zView.h"
 #include "zWorld.h"
+#include "zWorldServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,6 +56,84 @@ void InstallEnemyHook()
     }
 }
 
+// ----------------------------------------------------------------------------
+//  The look-ahead of the world's frame pass, the characters' part
+// ----------------------------------------------------------------------------
+//  The pass that comes next is a character's: its own lines past the vob
+//  part and its AI's are asked for while the pass before runs its AI, what
+//  they point to once its AI is done, and what the character's AI reads
+//  first at the start of its own pass. Only prefetches; a vob of another
+//  class (the kind code alone does not tell) is left alone.
+
+const oCNpc* FrameCharacter(const zCVob* vob)
+{
+    if (vob->vobType != zVOB_TYPE_NSC || vob->GetClassDef() != oCNpc::classDef)
+        return nullptr;
+    return static_cast<const oCNpc*>(vob);
+}
+
+// The bytes from `first` up to `end`, asked for.
+[[gnu::always_inline]] inline void AskForSpan(const void* first, const void* end)
+{
+    zPrefetchLinesForWrite(first, size_t(static_cast<const char*>(end) - static_cast<const char*>(first)));
+}
+
+// The fields of the character its frame reads (its attributes, guild and
+// fight mode, its state machine and attitudes, the carried vob, the spell
+// books, focus, ranges, AI, manager and timers), and its AI, by address.
+void AskForCharacterLines(const zCVob* vob)
+{
+    const oCNpc* npc = FrameCharacter(vob);
+    if (!npc)
+        return;
+    AskForSpan(&npc->block.attribute[0], &npc->block.fightMode + 1);
+    AskForSpan(&npc->stateMachine, &npc->trueGuild + 1);
+    __builtin_prefetch(&npc->carryVob, 1);
+    AskForSpan(&npc->magicBook, &npc->canTeleport);
+    if (const zCAIBase* steering = vob->ai)
+        zPrefetchLinesForWrite(steering, sizeof(oCAIHuman));
+}
+
+// The command manager's lines the frame reads (not its table of actor
+// handles), and the places of the frame's animations.
+void AskForCharacterData(const zCVob* vob)
+{
+    const oCNpc* npc = FrameCharacter(vob);
+    if (!npc)
+        return;
+    if (const oCAIHuman* steering = npc->humanAI; steering && steering == vob->ai)
+        oPrefetchFrameAniTable(*steering);
+    if (const oCAI_NpcManager* manager = npc->npcManager) {
+        const char* bytes = reinterpret_cast<const char*>(manager);
+        const char* table = reinterpret_cast<const char*>(&manager->actorAnis[0]);
+        AskForSpan(bytes, table);
+        AskForSpan(table + sizeof(manager->actorAnis), bytes + sizeof(oCAI_NpcManager));
+    }
+}
+
+// The frame's animations and the manager's current command and list.
+void AskForCharacterStart(const zCVob* vob)
+{
+    const oCNpc* npc = FrameCharacter(vob);
+    if (!npc)
+        return;
+    if (const oCAIHuman* steering = npc->humanAI; steering && steering == vob->ai)
+        oPrefetchFrameAnis(*steering);
+    if (const oCAI_NpcManager* manager = npc->npcManager) {
+        if (const oCAI_NpcCommand* command = manager->currentCommand)
+            zPrefetchLinesForWrite(command, sizeof(oCAI_NpcCommand));
+        if (manager->commandList.GetNumInArray() > 0)
+            __builtin_prefetch(&manager->commandList[0]);
+    }
+}
+
+void InstallFrameLookAhead()
+{
+    zvobFrameCalls.AskForOwnStart = &AskForCharacterStart;
+    zvobFrameCalls.AskForNextLines = &AskForCharacterLines;
+    zvobFrameCalls.AskForNextData = &AskForCharacterData;
+}
+
 [[gnu::noinline, gnu::cold]] void SetCamMode(zTEXT& mode, const char* value)
 {
     mode = value;
@@ -80,6 +161,7 @@ oCAIHuman::oCAIHuman() : oCAniCtrl_Human(zAIPL_START_COLLISION | zAIPL_START_BAN
     ResetCamMode(camModeRun, "CAMMODRUN");
     ResetCamMode(camModeFight, "CAMMODNORMAL");
     InstallEnemyHook();
+    InstallFrameLookAhead();
 }
 
 oCAIHuman::~oCAIHuman() = default;
@@ -189,7 +271,8 @@ void oCAIHuman::DoAI(zCVob* frameVob, int& deleteRequested)
             return;
         }
     }
-    oPrefetchFrameAnis(*this);
+    // The frame's animations were asked for at the start of the character's
+    // pass (AskForCharacterStart), before its animation step.
     if (CheckDeath())
         return;
     CheckStandAni();

@@ -24,6 +24,7 @@
 #include <cstddef>
 
 zTWorldModelCalls zmodelCalls;
+zTVobFrameCalls zvobFrameCalls;
 
 namespace {
 
@@ -55,12 +56,23 @@ bool IsModelVisual(const zCVisual* visual)
         __builtin_prefetch(node);
 }
 
-// The animations an awake vob's model advances first (through a hook: no
-// call is dropped).
+// The animations an awake vob's model advances first, and the records its
+// kind's part points to (through hooks: no call is dropped).
 void AskForAdvanceData(const zCVob* vob)
 {
-    if (vob->sleepMode == zVOB_AWAKE && IsModelVisual(vob->visual) && zmodelCalls.PrefetchAdvance)
+    if (vob->sleepMode != zVOB_AWAKE)
+        return;
+    if (IsModelVisual(vob->visual) && zmodelCalls.PrefetchAdvance)
         zmodelCalls.PrefetchAdvance(vob->visual);
+    if (zvobFrameCalls.AskForNextData)
+        zvobFrameCalls.AskForNextData(vob);
+}
+
+// The lines of an awake vob's kind's own part and its AI's.
+void AskForKindLines(const zCVob* vob)
+{
+    if (vob->sleepMode == zVOB_AWAKE && zvobFrameCalls.AskForNextLines)
+        zvobFrameCalls.AskForNextLines(vob);
 }
 
 zVEC3 OverlapCenter(const zAABB3D& a, const zAABB3D& b)
@@ -183,8 +195,10 @@ int zCVob::DoFrameActivity()
     // bytes asked for costs only the requests). The pass that comes next is
     // asked for in the same three steps while this one runs, each once the
     // lines the step before asked for have had time to arrive: its vob now,
-    // what it points to after the animation step, its model's animations
-    // after the AI.
+    // what it points to and its kind's own lines (a character's) after the
+    // animation step, its model's animations and what those kind's lines
+    // point to after the AI. With all that at hand, a kind asks at the start
+    // of its own pass for what its AI reads first.
     zPrefetchLinesForWrite(this, sizeof(zCVob));
     const int mode = sleepMode;
     if (mode == zVOB_SLEEPING)
@@ -193,6 +207,8 @@ int zCVob::DoFrameActivity()
     if (frameNext)
         zPrefetchLinesForWrite(frameNext, sizeof(zCVob));
     AskForFrameParts(this);
+    if (mode == zVOB_AWAKE && zvobFrameCalls.AskForOwnStart)
+        zvobFrameCalls.AskForOwnStart(this);
 
     int deleteRequested = 0;
     BeginMovement();
@@ -202,8 +218,10 @@ int zCVob::DoFrameActivity()
         if (IsModelVisual(visual))
             ApplyModelRootMotion();
     }
-    if (frameNext)
+    if (frameNext) {
         AskForFrameParts(frameNext);
+        AskForKindLines(frameNext);
+    }
     if (zCAIBase* running = ai) {
         running->DoAI(this, deleteRequested);
         zCAIBase::ReleaseIfEnded(this, running);

@@ -135,6 +135,28 @@ struct zTWorldModelCalls {
 extern zTWorldModelCalls zmodelCalls;
 
 // ----------------------------------------------------------------------------
+//  What the per-frame pass asks of the layer whose vobs own more than the
+//  vob part (characters: their own fields, their AI's, the records those
+//  point to), installed by that layer. Each entry only asks for memory,
+//  waits for none of it and reads only lines asked for a step before; it is
+//  called for awake vobs of any kind and leaves alone those not its own. A
+//  null entry asks for nothing.
+// ----------------------------------------------------------------------------
+struct zTVobFrameCalls {
+    // At the start of the vob's own pass, before its animation step: what
+    // its AI reads first, found through the lines the last two steps asked for.
+    void            (*AskForOwnStart)(const zCVob* vob) = nullptr;
+    // For the pass that comes next, once its vob's lines have arrived: the
+    // lines of the kind's own part and its AI's that the pass reads.
+    void            (*AskForNextLines)(const zCVob* vob) = nullptr;
+    // For the pass that comes next, once those lines have arrived: the
+    // records they point to.
+    void            (*AskForNextData)(const zCVob* vob) = nullptr;
+};
+
+extern zTVobFrameCalls zvobFrameCalls;
+
+// ----------------------------------------------------------------------------
 //  What a mover asks of its animated model, installed by the model layer. A
 //  null entry does nothing (and reports no animation as active).
 // ----------------------------------------------------------------------------

@@ -4,11 +4,13 @@
 //  with timed legs, and its recalculation
 // ============================================================================
 #include "oNpcMoveKit.h"
+#include "zWorldServices.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -352,6 +354,56 @@ TEST_F(NpcMove, TheRoomsRoutesClimbTheLedgeAndDiveIntoThePool)
         dived = diver->humanAI->GetWalkMode() == oCAniCtrl_Human::WALKMODE_DIVE;
     }
     EXPECT_TRUE(dived) << "the leg from S to D dives";
+}
+
+// The world's frame asks ahead for the next character's lines through the
+// hooks the human AI fills in: they only ask for memory, so walks end where
+// they end without them, and a plain vob that carries the characters' kind
+// code, its pass between theirs, is left alone.
+TEST_F(NpcMove, TheFrameLookAheadChangesNoWalkAndLeavesAPlainVobOfTheKindAlone)
+{
+    const auto walk = [](bool lookAhead) {
+        oCNpcMoveWorld world;
+        world.level.Ground(-3000, -3000, 3000, 3000);
+        world.level.Compile();
+        zCWayNode* nodes[4] = { world.Node("LA_0", zVEC3(0, 0, 0)), world.Node("LA_1", zVEC3(600, 0, 0)),
+                                world.Node("LA_2", zVEC3(600, 0, 600)), world.Node("LA_3", zVEC3(0, 0, 600)) };
+        for (int i = 0; i < 4; ++i)
+            world.Connect(nodes[i], nodes[(i + 1) % 4]);
+        std::vector<zCVob*> order;
+        for (int i = 0; i < 3; ++i) {
+            oCNpc* npc = world.AddNpc(nodes[i]->GetPosition());
+            npc->npcManager->QueueGoRoute(i == 2 ? "LA_0" : "LA_3");
+            order.push_back(npc);
+        }
+        auto* plain = new zCVob;
+        plain->vobType = zVOB_TYPE_NSC;
+        world.level.world.InsertVob(plain);
+        plain->SetSleepMode(zVOB_AWAKE);
+        order.insert(order.begin() + 1, plain);
+        EXPECT_NE(zvobFrameCalls.AskForNextLines, nullptr) << "filled in with the human AI";
+        if (!lookAhead)
+            zvobFrameCalls = zTVobFrameCalls();
+        for (int frame = 0; frame < 80; ++frame) {
+            zframeClock.frameTime = 40;
+            zframeClock.SetFrameTime(40.0f);
+            for (zCVob* vob : order)
+                vob->DoFrameActivity();
+        }
+        std::vector<zVEC3> places;
+        for (zCVob* vob : order)
+            places.push_back(vob->GetWorldPosition());
+        return places;
+    };
+    const std::vector<zVEC3> without = walk(false);
+    const std::vector<zVEC3> with = walk(true);
+    ASSERT_EQ(with.size(), without.size());
+    EXPECT_GT(oCNpcMoveWorld::FlatDistance(with[0], zVEC3(0, 0, 0)), 100.0f) << "the walk is under way";
+    for (size_t i = 0; i < with.size(); ++i) {
+        EXPECT_EQ(with[i].x, without[i].x) << i;
+        EXPECT_EQ(with[i].y, without[i].y) << i;
+        EXPECT_EQ(with[i].z, without[i].z) << i;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "zVob.h"
 
 #include "zFrameClock.h"
+#include "zWorldServices.h"
 #include "zVobMoveTestKit.h"
 
 #include "zBSP_VobGrid.h"
@@ -143,6 +144,40 @@ TEST_F(zVobFrame, PassesRememberTheirOrderAndLetGoOfVobsThatAreGone)
     EXPECT_EQ(zCVob::frameRanLast, nullptr);
     run({a});
     EXPECT_EQ(a->framePrev, nullptr);
+}
+
+// The layer of a richer kind asks ahead through hooks: for the next pass
+// only while its vob is there and awake, for its own only when awake, and
+// never for a vob the running AI deleted.
+TEST_F(zVobFrame, KindHooksAskOnlyForAwakePassesStillThere)
+{
+    static std::vector<std::pair<char, const zCVob*>> calls;
+    calls.clear();
+    const zTVobFrameCalls previous = zvobFrameCalls;
+    zvobFrameCalls.AskForOwnStart = [](const zCVob* vob) { calls.emplace_back('S', vob); };
+    zvobFrameCalls.AskForNextLines = [](const zCVob* vob) { calls.emplace_back('L', vob); };
+    zvobFrameCalls.AskForNextData = [](const zCVob* vob) { calls.emplace_back('D', vob); };
+    zCEventVob* a = Awake(zVEC3(100.0f), "a");
+    zCEventVob* b = Awake(zVEC3(300.0f), "b");
+    zCEventVob* s = Awake(zVEC3(500.0f), "s", zVOB_AWAKE_DOAI_ONLY);
+    zGiveAI(s);
+    const auto run = [](std::initializer_list<zCVob*> order) {
+        calls.clear();
+        for (zCVob* vob : order)
+            vob->DoFrameActivity();
+    };
+    using zTCalls = std::vector<std::pair<char, const zCVob*>>;
+
+    run({a, b, s});
+    run({a, b, s});
+    EXPECT_EQ(calls, (zTCalls{ {'S', a}, {'L', b}, {'D', b}, {'S', b}, {'L', a}, {'D', a} }));
+
+    // a's AI deletes b, the pass after its own: asked for before, not after.
+    const zCVob* gone = b;
+    zGiveAI(a)->onDoAI = [&b](zCVob*) { delete std::exchange(b, nullptr); };
+    run({a});
+    EXPECT_EQ(calls, (zTCalls{ {'S', a}, {'L', gone} }));
+    zvobFrameCalls = previous;
 }
 
 TEST_F(zVobFrame, TheAIOnlyModeSkipsPhysicsAndModel)
