@@ -17,6 +17,7 @@
 #include "zModel.h"
 #include "zMorphMesh.h"
 #include "zResourceFile.h"
+#include "zPrefetch.h"
 #include "zVobRigidBody.h"
 #include "zWorld.h"
 
@@ -458,29 +459,12 @@ oCNpc* oCNpc::slotUpdateRanLast = nullptr;
 
 void oCNpc::FollowInSlotUpdateOrder()
 {
-    oCNpc* prev = slotUpdateRanLast;
-    slotUpdateRanLast = this;
-    if (prev == slotUpdatePrev || prev == this)
-        return;                                                 // the order of the last frame
-    if (slotUpdatePrev)
-        slotUpdatePrev->slotUpdateNext = nullptr;
-    if (prev) {
-        if (prev->slotUpdateNext)
-            prev->slotUpdateNext->slotUpdatePrev = nullptr;
-        prev->slotUpdateNext = this;
-    }
-    slotUpdatePrev = prev;
+    zFollowRunOrder(this, slotUpdateRanLast, &oCNpc::slotUpdateNext, &oCNpc::slotUpdatePrev);
 }
 
 void oCNpc::LeaveSlotUpdateOrder()
 {
-    if (slotUpdateRanLast == this)
-        slotUpdateRanLast = nullptr;
-    if (slotUpdatePrev)
-        slotUpdatePrev->slotUpdateNext = nullptr;
-    if (slotUpdateNext)
-        slotUpdateNext->slotUpdatePrev = nullptr;
-    slotUpdatePrev = slotUpdateNext = nullptr;
+    zLeaveRunOrder(this, slotUpdateRanLast, &oCNpc::slotUpdateNext, &oCNpc::slotUpdatePrev);
 }
 
 void oCNpc::UpdateSlotVobs()

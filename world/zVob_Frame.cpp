@@ -255,29 +255,12 @@ int zCVob::DoFrameActivity()
 
 void zCVob::FollowInFrameOrder()
 {
-    zCVob* prev = frameRanLast;
-    frameRanLast = this;
-    if (prev == framePrev || prev == this)
-        return;                                                 // the order of the last frame
-    if (framePrev)
-        framePrev->frameNext = nullptr;
-    if (prev) {
-        if (prev->frameNext)
-            prev->frameNext->framePrev = nullptr;
-        prev->frameNext = this;
-    }
-    framePrev = prev;
+    zFollowRunOrder(this, frameRanLast, &zCVob::frameNext, &zCVob::framePrev);
 }
 
 void zCVob::LeaveFrameOrder()
 {
-    if (frameRanLast == this)
-        frameRanLast = nullptr;
-    if (framePrev)
-        framePrev->frameNext = nullptr;
-    if (frameNext)
-        frameNext->framePrev = nullptr;
-    framePrev = frameNext = nullptr;
+    zLeaveRunOrder(this, frameRanLast, &zCVob::frameNext, &zCVob::framePrev);
 }
 
 zVEC3 zCVob::GetCurrentVelocity()
